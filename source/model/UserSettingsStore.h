@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+
+namespace grovik
+{
+// The only settings that live outside the project: the theme and the editor's size.
+// Callers hold `lock` while they use the properties file.
+class UserSettingsStore
+{
+public:
+    static constexpr const char* themeKey = "uiTheme";
+    static constexpr const char* editorWidthKey = "editorWidthV2";
+    static constexpr const char* editorHeightKey = "editorHeightV2";
+    static constexpr int defaultEditorWidth = 1074;
+    static constexpr int defaultEditorHeight = 563;
+
+    UserSettingsStore();
+    ~UserSettingsStore();
+
+    // Opened on first use: "Brindlex.settings" in the per-user data folder, XML, written
+    // 3000 ms after the last change and when the store is destroyed.
+    juce::PropertiesFile& getUserSettings();
+
+    juce::CriticalSection lock;
+
+private:
+    std::unique_ptr<juce::PropertiesFile> settings;
+
+    JUCE_DECLARE_NON_COPYABLE (UserSettingsStore)
+};
+
+// True exactly when "uiTheme" reads "light" (case-sensitive); absent or anything else is dark.
+bool isLightTheme (UserSettingsStore& store);
+
+// The editor size to open with: the stored size, or 1074 x 563 when either side is 0 or less.
+juce::Rectangle<int> storedEditorSize (UserSettingsStore& store);
+} // namespace grovik
