@@ -69,7 +69,12 @@ TEST (SpscQueue, MultiBlockQueueKeepsOrderAcrossBlocksAndWraps)
     {
         while (q.tryEnqueue (next))
             ++next;
-        EXPECT_EQ (q.sizeApprox(), 4u * 511u) << round;
+        // A block the consumer is still reading is not refilled until it has been emptied,
+        // so after a partial drain up to one block's worth of room waits.
+        if (round == 0)
+            EXPECT_EQ (q.sizeApprox(), 4u * 511u);
+        else
+            EXPECT_GE (q.sizeApprox(), 3u * 511u) << round;
 
         const int drain = 700 + round * 211; // uneven amounts leave the front mid-block
         for (int i = 0; i < drain; ++i)
