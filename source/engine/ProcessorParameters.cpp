@@ -50,7 +50,7 @@ juce::NormalisableRange<float> trackVolumeRange()
 {
     return { -120.0f, 6.0f,
              [] (float, float, float position) { return position <= 0.0f ? -120.0f : 30.0f * position - 24.0f; },
-             [] (float, float, float value) { return value <= -24.0f ? 0.0f : (value + 24.0f) / 30.0f; },
+             [] (float, float, float value) { return value <= -24.0f ? 0.0f : juce::jmin (1.0f, (value + 24.0f) / 30.0f); },
              [] (float, float, float value) { return value; } };
 }
 
