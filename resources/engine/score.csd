@@ -422,7 +422,7 @@ opcode FxLevel, a, i
 endop
 
 ; Repeat, Tape stop, Pitch and Mouth: level only for now.
-instr 205, 206, 207, 218
+instr 205, 206, 207, 217
   p3 = p3 + p12
   kon, kphase FxWindow p12, p3 - p12
   if kon == 1 then
@@ -501,7 +501,7 @@ instr 216
 endin
 
 ; Filter: p7 type (0 low-pass, 1 high-pass), p8 from, p9 to (0..1), p10 resonance.
-instr 217
+instr 218
   p3 = p3 + p12
   kon, kphase FxWindow p12, p3 - p12
   if kon == 1 then

@@ -1,6 +1,10 @@
 #include "engine/EngineInterface.h"
 
 #include "engine/CsoundEngine.h"
+#include "engine/ParameterText.h"
+#include "engine/ProcessorParameters.h"
+#include "engine/SendEffects.h"
+#include "engine/TrackSoundSettings.h"
 #include "model/EmbeddedResources.h"
 
 #include <algorithm>
@@ -10,19 +14,15 @@
 
 namespace grovik
 {
-std::string formatFixed (double value, int decimals)
-{
-    if (! std::isfinite (value))
-        value = 0.0;
-    char buffer[64];
-    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return "0";
-    return std::string (buffer, result.ptr);
-}
-
 namespace
 {
+// A number as score text: fixed-point whatever the C locale says, and never "nan" or "inf",
+// which the score reader would misread.
+std::string scoreNumber (double value, int decimals)
+{
+    return formatFixed (std::isfinite (value) ? value : 0.0, decimals);
+}
+
 void appendInt (std::string& s, long long v) { s += std::to_string (v); }
 
 bool copyIntoLine (const std::string& text, ScoreLine& out)
@@ -132,64 +132,90 @@ void buildTrackChannelNames (TrackChannelNames& names)
                 std::string (trackChannelWords[static_cast<size_t> (w)]) + std::to_string (t + 1);
 }
 
-// The thresholds compare in the parameters' own single precision, so 0.999 itself is not "off".
-double sendLowCutHz (float x)
+SendBusSettingsInput sendBusSettings (const ProcessorParameters& p, int bus)
 {
-    const float c = juce::jlimit (0.0f, 1.0f, x);
-    return c < 0.001f ? 0.0 : roundHalfAway (20.0 * std::pow (50.0, static_cast<double> (c)));
+    const auto n = static_cast<size_t> (juce::jlimit (0, sendBusCount - 1, bus));
+    SendBusSettingsInput s;
+    s.effect = p.sendEffect[n]->getIndex();
+    s.a = p.sendA[n]->get();
+    s.b = p.sendB[n]->get();
+    s.slotEffectChoice = p.sendSlotEffect[n]->getIndex();
+    s.slotA = p.sendSlotA[n]->get();
+    s.slotB = p.sendSlotB[n]->get();
+    s.lowCut = p.sendLowCut[n]->get();
+    s.highCut = p.sendHighCut[n]->get();
+    s.volumeDb = p.sendVolume[n]->get();
+    s.slotVolumeDb = p.sendSlotVolume[n]->get();
+    return s;
 }
 
-double sendHighCutHz (float x)
+std::array<double, channelsPerSendBus> sendBusChannelValues (const SendBusSettingsInput& bus)
 {
-    const float c = juce::jlimit (0.0f, 1.0f, x);
-    return c > 0.999f ? 0.0 : roundHalfAway (1000.0 * std::pow (20.0, static_cast<double> (c)));
-}
-
-std::array<double, channelsPerSendBus> sendBusChannelValues (const SendBusSettingsInput& bus, SendEffectMapper map)
-{
-    const auto a = map (bus.effect, bus.a, bus.b);
+    const auto a = sendEffectToEngine (bus.effect, bus.a, bus.b);
     const int k = bus.slotEffectChoice - 1;
     const bool slotOn = k >= 0 && k <= 15;
-    SendEffectNumbers b;
+    SendEffectEngineValues b;
     if (slotOn)
-        b = map (k, bus.slotA, bus.slotB);
-    const bool keep = slotOn && k != 3 && k != 6 && k != 15;
+        b = sendEffectToEngine (k, bus.slotA, bus.slotB);
+    // Grit, Lo-fi and Ring mod in the second slot replace the first slot's sound rather than
+    // joining it.
+    const bool keep = slotOn && k != sendEffectGrit && k != sendEffectLoFi && k != sendEffectRingMod;
 
-    return { a.type, a.p1, a.p2,
-             slotOn ? b.type + 1.0 : 0.0, slotOn ? b.p1 : 0.0, slotOn ? b.p2 : 0.0,
+    return { a.code, a.p1, a.p2,
+             slotOn ? b.code + 1.0 : 0.0, slotOn ? b.p1 : 0.0, slotOn ? b.p2 : 0.0,
              keep ? 1.0 : 0.0,
-             sendLowCutHz (bus.lowCut), sendHighCutHz (bus.highCut),
+             static_cast<double> (lowCutHz (bus.lowCut)), static_cast<double> (highCutHz (bus.highCut)),
              static_cast<double> (bus.volumeDb), static_cast<double> (bus.slotVolumeDb) };
 }
 
-void pushSendBusChannels (const std::array<SendBusSettingsInput, sendBusCount>& buses,
-                          SendEffectMapper map, CsoundEngine& engine)
+void pushSendBusChannels (const ProcessorParameters& parameters, CsoundEngine& engine)
 {
-    for (size_t n = 0; n < buses.size(); ++n)
+    for (int n = 0; n < sendBusCount; ++n)
     {
-        const auto values = sendBusChannelValues (buses[n], map);
+        const auto values = sendBusChannelValues (sendBusSettings (parameters, n));
         for (size_t i = 0; i < values.size(); ++i)
-            engine.csound.SetControlChannel (sendBusChannelNames[n * channelsPerSendBus + i], values[i]);
+            engine.csound.SetControlChannel (sendBusChannelNames[static_cast<size_t> (n) * channelsPerSendBus + i], values[i]);
     }
 }
 
-std::array<double, channelsPerLfo> lfoChannelValues (const LfoSettingsInput& lfo)
+std::array<double, channelsPerLfo> lfoChannelValues (const LfoSlotSettings& lfo)
 {
     static constexpr double rates[] = { 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 32.0 };
     const int rateIndex = juce::jlimit (0, 7, lfo.rateIndex);
-    const int track = (lfo.trackChoice >= 1 && lfo.trackChoice <= 12) ? lfo.trackChoice : 0;
+    const int track = (lfo.track >= 0 && lfo.track <= 11) ? lfo.track + 1 : 0;
     return { static_cast<double> (lfo.shape), rates[rateIndex], static_cast<double> (lfo.depth),
              static_cast<double> (track), static_cast<double> (lfo.target) };
 }
 
-void pushLfoChannels (const std::array<LfoSettingsInput, lfoCount>& lfos, CsoundEngine& engine)
+void pushLfoChannels (const ProcessorParameters& parameters, CsoundEngine& engine)
 {
-    for (size_t k = 0; k < lfos.size(); ++k)
+    for (int k = 0; k < lfoCount; ++k)
     {
-        const auto values = lfoChannelValues (lfos[k]);
+        const auto values = lfoChannelValues (parameters.lfoSlotSettings (k));
         for (size_t i = 0; i < values.size(); ++i)
-            engine.csound.SetControlChannel (lfoChannelNames[k * channelsPerLfo + i], values[i]);
+            engine.csound.SetControlChannel (lfoChannelNames[static_cast<size_t> (k) * channelsPerLfo + i], values[i]);
     }
+}
+
+const std::array<int, channelsPerTrack> trackChannelRecordIndex {
+    TrackChannelValues::volume, TrackChannelValues::filter, TrackChannelValues::pan,
+    TrackChannelValues::pitch, TrackChannelValues::macroA, TrackChannelValues::macroB,
+    TrackChannelValues::macroC, TrackChannelValues::decay, TrackChannelValues::djFilter,
+    TrackChannelValues::resonance, TrackChannelValues::crush, TrackChannelValues::driveMode,
+    TrackChannelValues::attack, TrackChannelValues::bellFreq, TrackChannelValues::bellGain,
+    TrackChannelValues::bellQ,
+    TrackChannelValues::eqFreq (0), TrackChannelValues::eqGain (0), TrackChannelValues::eqQ (0),
+    TrackChannelValues::eqFreq (1), TrackChannelValues::eqGain (1), TrackChannelValues::eqQ (1),
+    TrackChannelValues::eqFreq (2), TrackChannelValues::eqGain (2), TrackChannelValues::eqQ (2),
+    TrackChannelValues::eqFreq (3), TrackChannelValues::eqGain (3), TrackChannelValues::eqQ (3)
+};
+
+void pushTrackChannels (const TrackChannelTable& table, const TrackChannelNames& names, CsoundEngine& engine)
+{
+    for (int t = 0; t < channelTracks; ++t)
+        for (int w = 0; w < channelsPerTrack; ++w)
+            engine.csound.SetControlChannel (names[static_cast<size_t> (t)][static_cast<size_t> (w)].c_str(),
+                                             table[t].get (trackChannelRecordIndex[static_cast<size_t> (w)]));
 }
 
 //==============================================================================
@@ -261,6 +287,13 @@ int sendFxLaneEvent (CsoundEngine& engine, const FxLanePFields& pfields) noexcep
     return engine.csound.Event ('i', pfields.data(), fxLanePFieldCount, 0);
 }
 
+int sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int length, int step,
+                      double stepSeconds, double leadSeconds, CsoundEngine& engine) noexcept
+{
+    return sendFxStepEvents (lanes, rack, length, step, stepSeconds, leadSeconds,
+                             [&engine] (const FxLanePFields& p) { sendFxLaneEvent (engine, p); });
+}
+
 void stopAllVoices (CsoundEngine& engine, const std::array<bool, 12>& trackLoops) noexcept
 {
     sendFxStopEvent (engine);
@@ -312,11 +345,11 @@ bool buildAuditionNoteLine (int track, double durationSeconds, int table,
 
     std::string line = "i ";
     appendInt (line, track + firstVoiceInstrument);
-    line += " 0 " + formatFixed (durationSeconds, 6) + " 1.0 ";
+    line += " 0 " + scoreNumber (durationSeconds, 6) + " 1.0 ";
     appendInt (line, table);
     for (int i = 0; i < 4; ++i)
-        line += " " + formatFixed (region[static_cast<size_t> (i)], 0);
-    line += " " + formatFixed (region[4], 6);
+        line += " " + scoreNumber (region[static_cast<size_t> (i)], 0);
+    line += " " + scoreNumber (region[4], 6);
     for (int i = 0; i < 15 && line.size() + 2 < static_cast<size_t> (ScoreLine::capacity); ++i)
         line += " 0";
     return copyIntoLine (line, out);
@@ -346,15 +379,15 @@ void appendFxScoreEvent (juce::String& out, int step, int fxType, int runLength,
 
     std::string line = "i";
     appendInt (line, fxInstrumentForType (fxType));
-    line += " " + formatFixed (start, 6);
-    line += " " + formatFixed (stepBeats, 6);
+    line += " " + scoreNumber (start, 6);
+    line += " " + scoreNumber (stepBeats, 6);
     line += " ";
     appendInt (line, runLength);
     line += tie ? " 1 " : " 0 ";
     appendInt (line, preset);
     for (const float v : params)
-        line += " " + formatFixed (v, 6);
-    line += " " + formatFixed (lead, 6);
+        line += " " + scoreNumber (v, 6);
+    line += " " + scoreNumber (lead, 6);
     line += "\n";
     out << juce::String (line);
 }

@@ -11,6 +11,11 @@ namespace grovik
 {
 class Csound;
 class CsoundEngine;
+class ProcessorParameters;
+class TrackChannelTable;
+struct LfoSlotSettings;
+struct FxLanes;
+struct FxRackState;
 
 //==============================================================================
 // The compiled text and its options.
@@ -114,35 +119,26 @@ struct SendBusSettingsInput
     float volumeDb = 0.0f, slotVolumeDb = 0.0f;
 };
 
-// The three engine numbers {type, p1, p2} of a send effect and its A and B controls.
-struct SendEffectNumbers
-{
-    double type = 0.0, p1 = 0.0, p2 = 0.0;
-};
-using SendEffectMapper = SendEffectNumbers (*) (int type, float a, float b);
+// Bus 0..2 read from the host parameters.
+SendBusSettingsInput sendBusSettings (const ProcessorParameters& parameters, int bus);
 
 // The eleven channel values of one bus, in the order of its names.
-std::array<double, channelsPerSendBus> sendBusChannelValues (const SendBusSettingsInput& bus, SendEffectMapper map);
-double sendLowCutHz (float x);
-double sendHighCutHz (float x);
+std::array<double, channelsPerSendBus> sendBusChannelValues (const SendBusSettingsInput& bus);
 
-// Writes the 33 send-bus channels (bus 1, 2, 3).
-void pushSendBusChannels (const std::array<SendBusSettingsInput, sendBusCount>& buses,
-                          SendEffectMapper map, CsoundEngine& engine);
-
-struct LfoSettingsInput
-{
-    int shape = 0;
-    int rateIndex = 2;
-    float depth = 0.0f;
-    int trackChoice = 0;
-    int target = 0;
-};
+// Writes the 33 send-bus channels (bus 1, 2, 3) from the host parameters.
+void pushSendBusChannels (const ProcessorParameters& parameters, CsoundEngine& engine);
 
 // The five channel values of one LFO, in the order of its names.
-std::array<double, channelsPerLfo> lfoChannelValues (const LfoSettingsInput& lfo);
-// Writes the 40 LFO channels (LFO 1..8).
-void pushLfoChannels (const std::array<LfoSettingsInput, lfoCount>& lfos, CsoundEngine& engine);
+std::array<double, channelsPerLfo> lfoChannelValues (const LfoSlotSettings& lfo);
+// Writes the 40 LFO channels (LFO 1..8) from the host parameters.
+void pushLfoChannels (const ProcessorParameters& parameters, CsoundEngine& engine);
+
+// For each channel word (in trackChannelWords order), the matching value of a TrackChannelValues
+// record.
+extern const std::array<int, channelsPerTrack> trackChannelRecordIndex;
+
+// Writes the 12 x 28 per-track channels from the table, with the names built beforehand.
+void pushTrackChannels (const TrackChannelTable& table, const TrackChannelNames& names, CsoundEngine& engine);
 
 //==============================================================================
 // Numeric events (sent synchronously with the engine's event call; audio or export thread).
@@ -186,6 +182,18 @@ int sendFxLaneEvent (CsoundEngine& engine, const FxLanePFields& pfields) noexcep
 // sound on after the transport stops).
 void stopAllVoices (CsoundEngine& engine, const std::array<bool, 12>& trackLoops) noexcept;
 
+// The FX-lane events of one step: nothing when step < 0, step >= length or the rack is muted;
+// otherwise one event per row that is on and holds a value 1..4 at the step, with its preset's
+// parameters, run length (within `length` and step 127) and continuation flag. Each event goes
+// to `send` (a callable taking const FxLanePFields&). Returns the number of events.
+template <typename Sender>
+int sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int length, int step,
+                      double stepSeconds, double leadSeconds, Sender&& send);
+
+// The same, sent to an engine as numeric events.
+int sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int length, int step,
+                      double stepSeconds, double leadSeconds, CsoundEngine& engine) noexcept;
+
 //==============================================================================
 // Text score lines. Builders never let outside text change what a line does: they refuse
 // (return false, leave `out` empty) rather than write it.
@@ -209,7 +217,41 @@ double auditionDurationSeconds (int frames, bool fullDefaultRegion, bool loops, 
 // 0 < lead <= start (p12 then 352 / 44100, else 0). Appends one line ending in a newline.
 void appendFxScoreEvent (juce::String& out, int step, int fxType, int runLength, bool tie,
                          int preset, const std::array<float, 5>& params, double stepBeats, double leadBeats);
+} // namespace grovik
 
-// Locale-independent fixed-point text of a number ("%.*f" without the C locale).
-std::string formatFixed (double value, int decimals);
+#include "model/FxModel.h"
+
+namespace grovik
+{
+template <typename Sender>
+int sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int length, int step,
+                      double stepSeconds, double leadSeconds, Sender&& send)
+{
+    if (step < 0 || step >= length || rack.muted)
+        return 0;
+
+    int sent = 0;
+    for (int row = 0; row < numFxRows; ++row)
+    {
+        if (! rack.rowOn[static_cast<size_t> (row)] || step >= numSteps)
+            continue;
+        const int value = lanes.get (row, step);
+        if (value == 0)
+            continue;
+
+        const int type = juce::jlimit (0, numFxTypes - 1, rack.rowFx[static_cast<size_t> (row)]);
+        const auto& preset = rack.presets[static_cast<size_t> (type)][static_cast<size_t> (value - 1)];
+        const bool continues = step > 0 && lanes.get (row, step - 1) == value;
+        int run = 0;
+        for (int k = step; k < length && k < numSteps && lanes.get (row, k) == value; ++k)
+            ++run;
+
+        std::array<float, 5> params {};
+        for (size_t i = 0; i < params.size(); ++i)
+            params[i] = preset[i];
+        send (makeFxLaneEvent (type, 0.0, stepSeconds, run, continues, value, params, leadSeconds));
+        ++sent;
+    }
+    return sent;
+}
 } // namespace grovik

@@ -1,10 +1,14 @@
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
+#include "engine/ProcessorParameters.h"
+#include "engine/SendEffects.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <set>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -105,63 +109,77 @@ TEST (EngineInterface, NoteAndFxEventsCarryTheirPFields)
         EXPECT_EQ (fxInstrumentForType (type), expected[type + 1]) << type;
 }
 
-SendEffectNumbers passThrough (int type, float a, float b)
-{
-    return { static_cast<double> (type), static_cast<double> (a), static_cast<double> (b) };
-}
-
 TEST (EngineInterface, SendBusChannelValues)
 {
     SendBusSettingsInput bus;
-    bus.effect = 2;
+    bus.effect = sendEffectDelay;
     bus.a = 0.3f;
     bus.b = 0.4f;
     bus.volumeDb = -3.0f;
     bus.slotVolumeDb = -6.0f;
+    const auto slotA = sendEffectToEngine (sendEffectDelay, 0.3f, 0.4f);
 
     struct Case
     {
         int slotChoice;
-        double typeB, keepB;
+        int effect; // -1: slot off
+        double keepB;
     };
     const Case cases[] = {
-        { 0, 0, 0 },   // "Off"
-        { 1, 1, 1 },   // effect 0: one above its own type
-        { 4, 0 + 4, 0 }, // effect 3 "Grit": series only
-        { 7, 7, 0 },   // effect 6 "Lo-fi"
-        { 16, 16, 0 }, // effect 15 "Ring mod"
-        { 15, 15, 1 },
-        { 17, 0, 0 },  // outside 0..15: off
+        { 0, -1, 0 },                        // "Off"
+        { 1, sendEffectRoom, 1 },            // one above the effect's own type
+        { 4, sendEffectGrit, 0 },            // replaces slot A's sound
+        { 7, sendEffectLoFi, 0 },
+        { 16, sendEffectRingMod, 0 },
+        { 15, sendEffectDuckedReverb, 1 },
+        { 17, -1, 0 },                       // outside 0..15: off
     };
     for (const auto& c : cases)
     {
         bus.slotEffectChoice = c.slotChoice;
         bus.slotA = 0.6f;
         bus.slotB = 0.7f;
-        const auto v = sendBusChannelValues (bus, passThrough);
-        EXPECT_EQ (v[0], 2.0);
-        EXPECT_DOUBLE_EQ (v[1], 0.3f);
-        EXPECT_DOUBLE_EQ (v[2], 0.4f);
-        EXPECT_EQ (v[3], c.typeB) << c.slotChoice;
-        EXPECT_DOUBLE_EQ (v[4], c.typeB > 0 ? 0.6f : 0.0) << c.slotChoice;
-        EXPECT_DOUBLE_EQ (v[5], c.typeB > 0 ? 0.7f : 0.0) << c.slotChoice;
+        const auto v = sendBusChannelValues (bus);
+        EXPECT_EQ (v[0], slotA.code);
+        EXPECT_EQ (v[1], slotA.p1);
+        EXPECT_EQ (v[2], slotA.p2);
+        if (c.effect < 0)
+        {
+            EXPECT_EQ (v[3], 0.0) << c.slotChoice;
+            EXPECT_EQ (v[4], 0.0) << c.slotChoice;
+            EXPECT_EQ (v[5], 0.0) << c.slotChoice;
+        }
+        else
+        {
+            const auto b = sendEffectToEngine (c.effect, 0.6f, 0.7f);
+            EXPECT_EQ (v[3], c.effect + 1.0) << c.slotChoice;
+            EXPECT_EQ (v[4], b.p1) << c.slotChoice;
+            EXPECT_EQ (v[5], b.p2) << c.slotChoice;
+        }
         EXPECT_EQ (v[6], c.keepB) << c.slotChoice;
         EXPECT_EQ (v[9], -3.0);
         EXPECT_EQ (v[10], -6.0);
     }
 
-    EXPECT_EQ (sendLowCutHz (0.0005f), 0.0);
-    EXPECT_EQ (sendLowCutHz (0.001f), 20.0);
-    EXPECT_EQ (sendLowCutHz (1.0f), 1000.0);
-    EXPECT_EQ (sendLowCutHz (5.0f), 1000.0);
-    EXPECT_EQ (sendHighCutHz (1.0f), 0.0);
-    EXPECT_EQ (sendHighCutHz (0.0f), 1000.0);
-    EXPECT_EQ (sendHighCutHz (0.999f), 19940.0);
+    const std::tuple<float, float, double, double> cuts[] = {
+        // low-cut x, high-cut x, "sendlc", "sendhc"
+        { 0.0005f, 1.0f, 0.0, 0.0 },
+        { 1.0f, 0.0f, 1000.0, 1000.0 },
+        { 0.001f, 0.999f, 20.0, 19940.0 },
+    };
+    for (const auto& [lc, hc, lcHz, hcHz] : cuts)
+    {
+        bus.lowCut = lc;
+        bus.highCut = hc;
+        const auto v = sendBusChannelValues (bus);
+        EXPECT_EQ (v[7], lcHz) << lc;
+        EXPECT_EQ (v[8], hcHz) << hc;
+    }
 }
 
 TEST (EngineInterface, LfoChannelValues)
 {
-    LfoSettingsInput lfo;
+    LfoSlotSettings lfo;
     lfo.shape = 3;
     lfo.depth = 0.4f;
     lfo.target = 10;
@@ -172,16 +190,67 @@ TEST (EngineInterface, LfoChannelValues)
         lfo.rateIndex = index;
         EXPECT_EQ (lfoChannelValues (lfo)[1], beats) << index;
     }
-    const std::pair<int, double> tracks[] = { { 0, 0.0 }, { 1, 1.0 }, { 12, 12.0 }, { 13, 0.0 }, { -1, 0.0 } };
-    for (const auto& [choice, value] : tracks)
+    // The settings hold the track as choice - 1 (-1 for "None").
+    const std::pair<int, double> tracks[] = { { -1, 0.0 }, { 0, 1.0 }, { 11, 12.0 }, { 12, 0.0 } };
+    for (const auto& [track, value] : tracks)
     {
-        lfo.trackChoice = choice;
-        EXPECT_EQ (lfoChannelValues (lfo)[3], value) << choice;
+        lfo.track = track;
+        EXPECT_EQ (lfoChannelValues (lfo)[3], value) << track;
     }
     const auto v = lfoChannelValues (lfo);
     EXPECT_EQ (v[0], 3.0);
     EXPECT_DOUBLE_EQ (v[2], 0.4f);
     EXPECT_EQ (v[4], 10.0);
+}
+
+TEST (EngineInterface, FxStepEventsFollowTheLanesAndTheRack)
+{
+    FxRackState rack = makeDefaultFxRack();
+    rack.rowFx = { fxRepeat, fxFilter, fxBitrot, fxVolume };
+    rack.rowOn = { true, true, true, false };
+    FxLanes lanes;
+    lanes.set (0, 10, 2);
+    lanes.set (1, 10, 2);
+    lanes.set (3, 10, 3);
+    for (int step = 4; step <= 7; ++step)
+        lanes.set (2, step, 1);
+
+    std::vector<FxLanePFields> sent;
+    auto collect = [&sent] (const FxLanePFields& p) { sent.push_back (p); };
+
+    // Rows 0 and 1 play; row 2 is empty at this step and row 3 is off.
+    EXPECT_EQ (sendFxStepEvents (lanes, rack, 16, 10, 0.125, 0.008, collect), 2);
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_EQ (sent[0][0], 205.0);
+    EXPECT_EQ (sent[1][0], 218.0);
+    EXPECT_EQ (sent[1][5], 2.0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (sent[1][static_cast<size_t> (6 + i)], rack.presets[fxFilter][1][static_cast<size_t> (i)]);
+    EXPECT_EQ (sent[1][2], 0.125);
+    EXPECT_EQ (sent[1][11], 0.008);
+
+    struct Case
+    {
+        int length, step;
+        double run, continues;
+    };
+    const Case runs[] = { { 16, 4, 4, 0 }, { 16, 6, 2, 1 }, { 6, 4, 2, 0 } };
+    for (const auto& c : runs)
+    {
+        sent.clear();
+        EXPECT_EQ (sendFxStepEvents (lanes, rack, c.length, c.step, 0.125, 0.0, collect), 1);
+        ASSERT_EQ (sent.size(), 1u);
+        EXPECT_EQ (sent[0][0], 216.0);
+        EXPECT_EQ (sent[0][3], c.run) << c.step;
+        EXPECT_EQ (sent[0][4], c.continues) << c.step;
+    }
+
+    sent.clear();
+    EXPECT_EQ (sendFxStepEvents (lanes, rack, 10, 10, 0.125, 0.0, collect), 0); // past the loop
+    EXPECT_EQ (sendFxStepEvents (lanes, rack, 16, -1, 0.125, 0.0, collect), 0);
+    rack.muted = true;
+    EXPECT_EQ (sendFxStepEvents (lanes, rack, 16, 10, 0.125, 0.0, collect), 0);
+    EXPECT_TRUE (sent.empty());
 }
 
 TEST (EngineInterface, TableLoadLineRefusesPathsThatWouldChangeTheLine)

@@ -1,5 +1,7 @@
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
+#include "engine/TrackSoundSettings.h"
+#include "ParameterTestProcessor.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -143,55 +145,73 @@ TEST_F (Orchestra, DeclaresEveryChannelTheProgramWrites)
     EXPECT_EQ (audioOut.count (eqTapOutChannel), 1u);
 }
 
-TEST_F (Orchestra, SendBusAndLfoChannelsReachTheEngine)
+TEST_F (Orchestra, ParameterChannelsReachTheEngine)
 {
-    std::array<SendBusSettingsInput, 3> buses {};
+    test::ParameterTestProcessor processor;
+    auto& params = processor.table();
     for (int n = 0; n < 3; ++n)
     {
-        buses[static_cast<size_t> (n)].effect = n;
-        buses[static_cast<size_t> (n)].a = 0.1f * static_cast<float> (n + 1);
-        buses[static_cast<size_t> (n)].slotEffectChoice = n == 1 ? 4 : 0;
-        buses[static_cast<size_t> (n)].lowCut = 1.0f;
-        buses[static_cast<size_t> (n)].volumeDb = -2.0f * static_cast<float> (n);
+        *params.sendEffect[static_cast<size_t> (n)] = 5 + n;
+        *params.sendSlotEffect[static_cast<size_t> (n)] = n == 1 ? 4 : 0;
+        *params.sendLowCut[static_cast<size_t> (n)] = 1.0f;
+        *params.sendVolume[static_cast<size_t> (n)] = -2.0f * static_cast<float> (n);
     }
-    pushSendBusChannels (buses, [] (int type, float a, float b) {
-        return SendEffectNumbers { static_cast<double> (type), static_cast<double> (a), static_cast<double> (b) };
-    }, engine);
-
-    std::array<LfoSettingsInput, 8> lfos {};
     for (int k = 0; k < 8; ++k)
     {
-        lfos[static_cast<size_t> (k)].shape = k % 5;
-        lfos[static_cast<size_t> (k)].rateIndex = k;
-        lfos[static_cast<size_t> (k)].trackChoice = k + 5;
-        lfos[static_cast<size_t> (k)].target = k;
+        *params.lfoShape[static_cast<size_t> (k)] = k % 5;
+        *params.lfoRate[static_cast<size_t> (k)] = k;
+        *params.lfoTrack[static_cast<size_t> (k)] = k + 5;
+        *params.lfoTarget[static_cast<size_t> (k)] = k;
     }
-    pushLfoChannels (lfos, engine);
+    *params.pitch[3] = 0.5f;
+    *params.eqBands[2].freq[11] = 9000.0f;
 
+    pushSendBusChannels (params, engine);
+    pushLfoChannels (params, engine);
+    TrackChannelTable table (params);
+    TrackChannelNames names;
+    buildTrackChannelNames (names);
+    pushTrackChannels (table, names, engine);
+
+    auto read = [this] (const std::string& name) {
+        bool ok = false;
+        const double v = engine.csound.GetControlChannel (name.c_str(), &ok);
+        EXPECT_TRUE (ok) << name;
+        return v;
+    };
     for (int n = 0; n < 3; ++n)
     {
-        const auto expected = sendBusChannelValues (buses[static_cast<size_t> (n)], [] (int type, float a, float b) {
-            return SendEffectNumbers { static_cast<double> (type), static_cast<double> (a), static_cast<double> (b) };
-        });
+        const auto expected = sendBusChannelValues (sendBusSettings (params, n));
         for (int i = 0; i < channelsPerSendBus; ++i)
-        {
-            bool ok = false;
-            const auto* name = sendBusChannelNames[static_cast<size_t> (n * channelsPerSendBus + i)];
-            EXPECT_DOUBLE_EQ (engine.csound.GetControlChannel (name, &ok), expected[static_cast<size_t> (i)]) << name;
-            EXPECT_TRUE (ok) << name;
-        }
+            EXPECT_DOUBLE_EQ (read (sendBusChannelNames[static_cast<size_t> (n * channelsPerSendBus + i)]),
+                              expected[static_cast<size_t> (i)]);
     }
-    EXPECT_EQ (engine.csound.GetControlChannel ("sendtypeb2"), 4.0);
-    EXPECT_EQ (engine.csound.GetControlChannel ("sendkeepb2"), 0.0);
-    EXPECT_EQ (engine.csound.GetControlChannel ("sendlc3"), 1000.0);
-    EXPECT_EQ (engine.csound.GetControlChannel ("lfoRate8"), 32.0);
-    EXPECT_EQ (engine.csound.GetControlChannel ("lfoTrack8"), 12.0);
-    EXPECT_EQ (engine.csound.GetControlChannel ("lfoTrack1"), 5.0);
-    EXPECT_EQ (engine.csound.GetControlChannel ("lfoShape7"), 1.0);
+    EXPECT_EQ (read ("sendtype1"), 5.0);
+    EXPECT_EQ (read ("sendtypeb2"), 4.0);
+    EXPECT_EQ (read ("sendkeepb2"), 0.0);
+    EXPECT_EQ (read ("sendlc3"), 1000.0);
+    EXPECT_EQ (read ("sendvol3"), -4.0);
+    EXPECT_EQ (read ("lfoRate8"), 32.0);
+    EXPECT_EQ (read ("lfoTrack8"), 12.0);
+    EXPECT_EQ (read ("lfoTrack1"), 5.0);
+    EXPECT_EQ (read ("lfoShape7"), 1.0);
+    EXPECT_EQ (read ("lfoTarget4"), 3.0);
 
-    // The engine keeps running with any of these settings.
-    const auto out = perform (engine, 100);
+    // Per-track channels by meaning, not by record position.
+    EXPECT_DOUBLE_EQ (read ("pitch4"), 0.5);
+    EXPECT_NEAR (read ("hsfreq12"), 9000.0, 0.01);
+    for (int t = 0; t < 12; ++t)
+        for (int w = 0; w < channelsPerTrack; ++w)
+            EXPECT_DOUBLE_EQ (read (names[static_cast<size_t> (t)][static_cast<size_t> (w)]),
+                              table[t].get (trackChannelRecordIndex[static_cast<size_t> (w)]))
+                << names[static_cast<size_t> (t)][static_cast<size_t> (w)];
+
+    // The engine keeps running with these settings.
+    const int tableNumber = loadFixture (3, 22050);
+    sendNote (3, tableNumber, 0.5);
+    const auto out = perform (engine, 300);
     EXPECT_TRUE (out.finite);
+    EXPECT_GT (out.rms(), 0.01);
 }
 
 TEST_F (Orchestra, PlaysASampleAndANoteSentRightAfterAChokeSurvives)
@@ -269,6 +289,49 @@ TEST_F (Orchestra, RegionsReverseLoopLocksAndTheAnalyserTap)
     sendNoteEvent (engine, makeNoteEvent (4, 0.3, 127, table, { 0, 0, 0, 0, 0 }, locks));
     perform (engine, 40); // the choked voice's fade
     EXPECT_LT (perform (engine, 100).peak, silence);
+}
+
+TEST_F (Orchestra, EveryInstrumentNumberIsAnswered)
+{
+    // A probe instrument (a free number below the highest, since growing the instrument table of
+    // a running engine corrupts its memory) reports how many instances of instrument p4 are
+    // active: -1 stays when p4 is not defined. Numbers that share one body count together.
+    ASSERT_EQ (engine.csound.CompileOrc ("instr 150\n iact active p4\n chnset iact, \"probeActive\"\n turnoff\nendin\n"), 0);
+    auto activeCount = [this] (int instrument) {
+        engine.csound.SetControlChannel ("probeActive", -1.0);
+        const double p[4] = { 150, 0, 0.01, static_cast<double> (instrument) };
+        engine.csound.Event ('i', p, 4, 0);
+        engine.performStep();
+        return static_cast<int> (engine.csound.GetControlChannel ("probeActive"));
+    };
+
+    perform (engine, 2);
+    EXPECT_LT (activeCount (204), 1); // the probe itself tells a missing number apart
+    for (const int instrument : alwaysOnInstruments)
+        EXPECT_GE (activeCount (instrument), 1) << instrument;
+
+    for (int track = 0; track < 12; ++track)
+    {
+        const int table = loadFixture (track, 22050);
+        sendNote (track, table, 0.5);
+    }
+    perform (engine, 1);
+    for (int track = 0; track < 12; ++track)
+        EXPECT_GE (activeCount (track + 2), 1) << "voice of track " << track;
+
+    const std::array<float, 5> params { 0.0f, 0.2f, 0.8f, 0.5f, 0.0f };
+    for (int type = 0; type <= 8; ++type)
+        sendFxLaneEvent (engine, makeFxLaneEvent (type, 0.0, 1.0, 8, false, 1, params, 0.0));
+    perform (engine, 1);
+    for (const int instrument : fxLaneInstruments)
+        EXPECT_GE (activeCount (instrument), 1) << instrument;
+
+    // The choke (1) and the FX stop (209) act once and end at once.
+    sendChokeEvent (engine, 0);
+    sendFxStopEvent (engine);
+    perform (engine, 1);
+    EXPECT_EQ (activeCount (chokeInstrument), 0);
+    EXPECT_EQ (activeCount (fxStopInstrument), 0);
 }
 
 TEST_F (Orchestra, AnswersFxLaneEventsAndStopsThem)
