@@ -294,6 +294,25 @@ int sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int length,
                              [&engine] (const FxLanePFields& p) { sendFxLaneEvent (engine, p); });
 }
 
+bool sendTrackNote (CsoundEngine& engine, int track, int slot, double durationSeconds, int velocity,
+                    const RegionFrameValues& region, const std::array<float, 15>& lockValues,
+                    const std::array<int, 12>& chokeGroups) noexcept
+{
+    if (track < 0 || track > 11 || slot < 0 || slot > 7 || ! (durationSeconds > 0.0))
+        return false;
+
+    sendChokeEvent (engine, track);
+    const int group = chokeGroups[static_cast<size_t> (track)];
+    if (group != 0)
+        for (int other = 0; other < 12; ++other)
+            if (other != track && chokeGroups[static_cast<size_t> (other)] == group)
+                sendChokeEvent (engine, other);
+
+    engine.claimVoiceSlot (track, slot, durationSeconds);
+    sendNoteEvent (engine, makeNoteEvent (track, durationSeconds, velocity, sampleTableNumber (track, slot), region, lockValues));
+    return true;
+}
+
 void stopAllVoices (CsoundEngine& engine, const std::array<bool, 12>& trackLoops) noexcept
 {
     sendFxStopEvent (engine);
@@ -353,6 +372,25 @@ bool buildAuditionNoteLine (int track, double durationSeconds, int table,
     for (int i = 0; i < 15 && line.size() + 2 < static_cast<size_t> (ScoreLine::capacity); ++i)
         line += " 0";
     return copyIntoLine (line, out);
+}
+
+bool queueAudition (CsoundEngine& engine, int track, int slot, bool fullDefaultRegion, bool loops,
+                    const RegionFrameValues& region)
+{
+    if (track < 0 || track > 11 || slot < 0 || slot > 7)
+        return false;
+
+    const int frames = engine.sampleFrames[static_cast<size_t> (track)][static_cast<size_t> (slot)].load();
+    const double duration = auditionDurationSeconds (frames, fullDefaultRegion, loops, region);
+
+    ScoreLine choke, note;
+    if (! buildAuditionChokeLine (track, choke)
+        || ! buildAuditionNoteLine (track, duration, sampleTableNumber (track, slot), region, note))
+        return false;
+
+    const bool choked = engine.queueScoreLine (choke);
+    engine.claimVoiceSlot (track, slot, duration);
+    return engine.queueScoreLine (note) && choked;
 }
 
 double auditionDurationSeconds (int frames, bool fullDefaultRegion, bool loops, const RegionFrameValues& region) noexcept

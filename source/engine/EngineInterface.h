@@ -178,6 +178,14 @@ int sendFxStopEvent (CsoundEngine& engine) noexcept;
 int sendNoteEvent (CsoundEngine& engine, const NotePFields& pfields) noexcept;
 int sendFxLaneEvent (CsoundEngine& engine, const FxLanePFields& pfields) noexcept;
 
+// Plays one note of a track as the sequencer does: nothing when the duration is not above 0 (no
+// sample in the table); otherwise chokes the track's own voices, then every other track in the
+// same choke group (0 = none), in track order, records the voice and sends the 25-field note.
+// Returns whether the note was sent.
+bool sendTrackNote (CsoundEngine& engine, int track, int slot, double durationSeconds, int velocity,
+                    const RegionFrameValues& region, const std::array<float, 15>& lockValues,
+                    const std::array<int, 12>& chokeGroups) noexcept;
+
 // Stops every FX-lane effect, then chokes every track whose region loops (those would otherwise
 // sound on after the transport stops).
 void stopAllVoices (CsoundEngine& engine, const std::array<bool, 12>& trackLoops) noexcept;
@@ -208,6 +216,12 @@ bool buildAuditionChokeLine (int track, ScoreLine& out);
 // "i N 0 dur 1.0 table s e r l x" and fifteen " 0" lock fields (fewer if the line would not fit).
 bool buildAuditionNoteLine (int track, double durationSeconds, int table,
                             const RegionFrameValues& region, ScoreLine& out);
+
+// Plays a track's current sample now (message thread): queues a choke of the track's voices,
+// records the voice and queues the audition note for the sample in `slot`, with the region's
+// frames. Returns false when a line could not be queued (a full queue drops it).
+bool queueAudition (CsoundEngine& engine, int track, int slot, bool fullDefaultRegion, bool loops,
+                    const RegionFrameValues& region);
 
 // How long an audition plays: 1 s with no sample; 2 s for a looping region; the region's frames
 // for a partial one; the whole sample otherwise.

@@ -376,6 +376,92 @@ TEST_F (Orchestra, TenSecondsOfAudioPerformFarFasterThanRealTime)
     EXPECT_LT (seconds, 5.0);
 }
 
+TEST_F (Orchestra, AuditionAndChokeGroups)
+{
+    const int kick = loadFixture (0, 22050);
+    const int snare = loadFixture (1, 22050);
+    juce::ignoreUnused (kick, snare);
+
+    // An audition goes through the score-line queue: choke line, then the note.
+    ASSERT_TRUE (queueAudition (engine, 0, 0, true, false, { 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (engine.pendingScoreLines(), 2);
+    EXPECT_EQ (engine.voiceEnds[0][0].load(), engine.framesPerformed.load() + 22050 + 11025 + 1);
+    const auto audition = perform (engine, 200);
+    EXPECT_GT (audition.rms(), 0.05);
+    perform (engine, 600);
+
+    // Tracks 1 and 0 share choke group 1: a kick note silences the looping snare.
+    std::array<int, 12> groups {};
+    groups[0] = groups[1] = 1;
+    std::array<float, 15> locks {};
+    ASSERT_TRUE (sendTrackNote (engine, 1, 0, 4.0, 127, { 0, 22050, 0, 1, 0 }, locks, groups));
+    perform (engine, 100);
+    ASSERT_TRUE (sendTrackNote (engine, 0, 0, 0.05, 127, { 0, 0, 0, 0, 0 }, locks, groups));
+    perform (engine, 150); // the kick's 0.05 s and the snare's fade
+    EXPECT_LT (perform (engine, 50).peak, silence);
+
+    // Without a shared group the snare plays on.
+    groups[0] = 2;
+    ASSERT_TRUE (sendTrackNote (engine, 1, 0, 4.0, 127, { 0, 22050, 0, 1, 0 }, locks, groups));
+    perform (engine, 100);
+    ASSERT_TRUE (sendTrackNote (engine, 0, 0, 0.05, 127, { 0, 0, 0, 0, 0 }, locks, groups));
+    perform (engine, 150);
+    EXPECT_GT (perform (engine, 50).rms(), 0.05);
+
+    // No sample in the table: no note.
+    EXPECT_FALSE (sendTrackNote (engine, 5, 0, 0.0, 127, { 0, 0, 0, 0, 0 }, locks, groups));
+}
+
+TEST (OrchestraOffline, RendersAnExportScoreToA16BitWav)
+{
+    const auto wav = writeFixtureWav ("offline-kick.wav", 22050);
+    const auto out = juce::File (brindlex::test::privateRoot()).getChildFile ("render with space.wav");
+    out.deleteFile();
+
+    juce::String text = fillCsdOptions ("-m0 -+rtaudio=null -+rtmidi=null -b512 -B512 --ksmps=32");
+    ScoreLine table;
+    ASSERT_TRUE (buildTableLoadLine (1, wav.getFullPathName(), table));
+    text << table.text << "\n"
+         << "t 0 120.000000\n"
+         << "i99  0.0 8.000000\ni100 0.0 8.000000\ni20  0.0 8.000000\n"
+         << "i1 1.000000 0.01 2.000000\n"
+         << "i2.000000 1.000000 1.000000 0.787402 1.000000\n";
+    for (const int instrument : { 201, 202, 203, 211, 212, 213, 214, 221, 222, 223, 224, 225 })
+        text << "i" << instrument << " 0.0 8.000000\n";
+    juce::String fx;
+    appendFxScoreEvent (fx, 8, fxFilter, 2, false, 1, { 0.0f, 0.2f, 0.8f, 0.3f, 0.0f }, 0.25, 352.0 / 44100.0 * 2.0);
+    text << fx << "i230 0.0 8.000000\n" << "\ne\n</CsScore>\n</CsoundSynthesizer>\n";
+
+    CsoundEngine engine;
+    ASSERT_EQ (engine.csound.CompileCSD (text.toRawUTF8(), 1, 0), 0);
+    engine.csound.SetControlChannel ("tempo", 120.0);
+    engine.csound.SetControlChannel ("lfoLive", 0.0);
+    for (const auto& option : { juce::String ("-o") + out.getFullPathName(), juce::String ("-W"), juce::String ("--format=wav:short") })
+        ASSERT_EQ (engine.csound.SetOption (option.toRawUTF8()), 0) << option;
+    ASSERT_EQ (engine.csound.Start(), 0);
+    engine.ksmps = engine.csound.GetKsmps();
+    engine.running = true;
+    int periods = 0;
+    while (engine.performStep() == 0 && periods < 100000)
+        ++periods;
+    engine.csound.Reset();
+
+    EXPECT_NEAR (periods * 32 / 44100.0, 4.0, 0.05); // 8 beats at 120 bpm
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (out.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+
+    juce::AudioBuffer<float> audio (2, static_cast<int> (reader->lengthInSamples));
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    // Silent before the note at beat 1 (0.5 s), sounding during it.
+    EXPECT_LT (audio.getMagnitude (0, 20000), 1e-4f);
+    EXPECT_GT (audio.getRMSLevel (0, 23000, 20000), 0.05f);
+    EXPECT_GT (audio.getRMSLevel (1, 23000, 20000), 0.05f);
+}
+
 TEST (OrchestraStart, BrokenOrchestraFailsToCompileAndLeavesTheEngineStopped)
 {
     CsoundEngine engine;
