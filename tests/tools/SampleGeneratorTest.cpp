@@ -4,6 +4,7 @@
 // tell a kick from a hat: where the energy sits, how long it rings, how the toms are tuned.
 
 #include "model/ProgramFolders.h"
+#include "model/TrackVocabulary.h"
 
 #include "TestEnvironment.h"
 
@@ -18,8 +19,8 @@
 
 namespace
 {
-const char* const trackFolders[] = { "KICK", "RIM", "SNARE", "CLAP", "HAT", "O_HAT",
-                                     "L_TOM", "M_TOM", "H_TOM", "RIDE", "CRASH", "CABASA" };
+// The sample scan looks for one folder per track, named by the track's file-name form.
+const auto trackFolders = grovik::makeTrackFileNames();
 
 struct RunResult
 {
@@ -224,7 +225,7 @@ protected:
     }
 
     // Every generated sound of a track, in the order the sample scan offers them.
-    std::vector<Sound> soundsOf (const char* folder)
+    std::vector<Sound> soundsOf (const std::string& folder)
     {
         auto files = root->getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*.wav");
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
@@ -260,12 +261,14 @@ TEST_F (SampleGenerator, FillsOneFolderPerTrackWithItsOwnNamedWavFiles)
     for (const auto& f : folders)
         folderNames.add (f.getFileName());
     folderNames.sort (false);
-    juce::StringArray expected (trackFolders, 12);
+    juce::StringArray expected;
+    for (const auto& folder : trackFolders)
+        expected.add (folder);
     expected.sort (false);
     EXPECT_EQ (folderNames, expected);
     EXPECT_TRUE (root->findChildFiles (juce::File::findFiles, false).isEmpty());
 
-    for (const char* folder : trackFolders)
+    for (const auto& folder : trackFolders)
     {
         SCOPED_TRACE (folder);
         const auto entries = root->getChildFile (folder).findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*");
@@ -294,7 +297,7 @@ TEST_F (SampleGenerator, FillsOneFolderPerTrackWithItsOwnNamedWavFiles)
 
 TEST_F (SampleGenerator, EveryFileIsCleanStereo44kAudioNormalisedBelowFullScale)
 {
-    for (const char* folder : trackFolders)
+    for (const auto& folder : trackFolders)
     {
         for (const auto& s : soundsOf (folder))
         {
