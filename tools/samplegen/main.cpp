@@ -11,6 +11,7 @@
 #include "Finishing.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -59,8 +60,11 @@ bool fileHolds (const fs::path& path, const Bytes& content)
     if (! fs::is_regular_file (path, ec) || fs::file_size (path, ec) != content.size() || ec)
         return false;
     std::ifstream in (path, std::ios::binary);
+    if (! in)
+        return false;
+    // A read that stops early gives fewer bytes, so the file is then written again.
     const Bytes existing ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    return in.good() || in.eof() ? existing == content : false;
+    return existing == content;
 }
 
 // Writes next to the target first and renames, so a reader never sees half a file.
@@ -109,19 +113,27 @@ int main (int argc, char** argv)
     const auto sounds = samplegen::factorySounds();
     const auto images = renderAll (sounds);
 
+    std::array<bool, samplegen::kTrackFolders.size()> folderReady {};
+    for (std::size_t t = 0; t < folderReady.size(); ++t)
+    {
+        const fs::path folder = root / samplegen::kTrackFolders[t];
+        fs::create_directories (folder, ec);
+        folderReady[t] = fs::is_directory (folder, ec);
+        if (! folderReady[t])
+            std::fprintf (stderr, "brindlex_samplegen: cannot create the folder %s\n", folder.c_str());
+    }
+
     int written = 0, unchanged = 0, failed = 0;
     for (std::size_t i = 0; i < sounds.size(); ++i)
     {
-        const fs::path folder = root / samplegen::kTrackFolders[static_cast<std::size_t> (sounds[i].track)];
-        fs::create_directories (folder, ec);
-        if (! fs::is_directory (folder, ec))
+        const auto track = static_cast<std::size_t> (sounds[i].track);
+        if (! folderReady[track])
         {
-            std::fprintf (stderr, "brindlex_samplegen: cannot create the folder %s\n", folder.c_str());
             ++failed;
             continue;
         }
 
-        const fs::path target = folder / sounds[i].fileName;
+        const fs::path target = root / samplegen::kTrackFolders[track] / sounds[i].fileName;
         if (fs::exists (target, ec) && ! fs::is_regular_file (target, ec))
         {
             std::fprintf (stderr, "brindlex_samplegen: %s is in the way (not a file); left alone\n", target.c_str());
