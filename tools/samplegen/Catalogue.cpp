@@ -402,11 +402,12 @@ void addRides (Builder& b)
 {
     CymbalRecipe classic;
     classic.seconds = 3.5;
-    classic.partials = 420, classic.lowHz = 350, classic.highHz = 16000;
+    classic.partials = 420, classic.lowHz = 350, classic.highHz = 19000;
     classic.centreHz = 5500, classic.spreadOctaves = 1.5;
     classic.tauMin = 0.5, classic.tauMax = 0.9;
     classic.bloom = 0.003;
-    classic.bells = { { 780, 0.06, 0.5 }, { 1900, 0.05, 0.4 }, { 3100, 0.04, 0.35 } };
+    // A clear ping over the wash: a few strong partials where a ride's stick tone lives.
+    classic.bells = { { 780, 0.15, 0.7 }, { 1900, 0.12, 0.6 }, { 3100, 0.1, 0.5 }, { 4400, 0.08, 0.4 } };
     classic.noiseLevel = 0.12, classic.noiseHighPassHz = 6000, classic.noiseTau = 0.5;
     classic.splashLevel = 0.25, classic.splashTau = 0.015;
     classic.stickLevel = 0.5;
@@ -415,7 +416,7 @@ void addRides (Builder& b)
 
     CymbalRecipe bell; // struck on the cup
     bell.seconds = 3.5;
-    bell.partials = 300, bell.lowHz = 500, bell.highHz = 16000;
+    bell.partials = 300, bell.lowHz = 500, bell.highHz = 19000;
     bell.centreHz = 6000, bell.spreadOctaves = 1.4;
     bell.tauMin = 0.5, bell.tauMax = 0.9;
     bell.bells = { { 710, 0.35, 1.3 }, { 1590, 0.3, 1.1 }, { 2210, 0.25, 0.9 }, { 3120, 0.2, 0.8 }, { 4350, 0.12, 0.6 }, { 5970, 0.08, 0.5 } };
@@ -440,7 +441,7 @@ void addRides (Builder& b)
 
     CymbalRecipe crisp;
     crisp.seconds = 3.0;
-    crisp.partials = 400, crisp.lowHz = 700, crisp.highHz = 18000;
+    crisp.partials = 400, crisp.lowHz = 700, crisp.highHz = 20000;
     crisp.centreHz = 8000, crisp.spreadOctaves = 1.2;
     crisp.tauMin = 0.4, crisp.tauMax = 0.8;
     crisp.bells = { { 1450, 0.05, 0.4 }, { 3350, 0.04, 0.3 } };
@@ -464,7 +465,7 @@ void addCrashes (Builder& b)
 {
     CymbalRecipe classic;
     classic.seconds = 3.0;
-    classic.partials = 600, classic.lowHz = 400, classic.highHz = 17000;
+    classic.partials = 600, classic.lowHz = 400, classic.highHz = 19500;
     classic.centreHz = 6500, classic.spreadOctaves = 1.7;
     classic.tauMin = 0.55, classic.tauMax = 1.3;
     classic.bloom = 0.006;
@@ -476,7 +477,7 @@ void addCrashes (Builder& b)
 
     CymbalRecipe bright;
     bright.seconds = 2.5;
-    bright.partials = 560, bright.lowHz = 900, bright.highHz = 18000;
+    bright.partials = 560, bright.lowHz = 900, bright.highHz = 20000;
     bright.centreHz = 9000, bright.spreadOctaves = 1.3;
     bright.tauMin = 0.45, bright.tauMax = 1.0;
     bright.bloom = 0.005;
@@ -509,7 +510,7 @@ void addCrashes (Builder& b)
 
     CymbalRecipe splash; // small and quick
     splash.seconds = 1.5;
-    splash.partials = 420, splash.lowHz = 1200, splash.highHz = 18000;
+    splash.partials = 420, splash.lowHz = 1200, splash.highHz = 20000;
     splash.centreHz = 8000, splash.spreadOctaves = 1.4;
     splash.tauMin = 0.22, splash.tauMax = 0.5;
     splash.bloom = 0.003;
