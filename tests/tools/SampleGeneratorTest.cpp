@@ -299,7 +299,9 @@ TEST_F (SampleGenerator, EveryFileIsCleanStereo44kAudioNormalisedBelowFullScale)
 {
     for (const auto& folder : trackFolders)
     {
-        for (const auto& s : soundsOf (folder))
+        const auto sounds = soundsOf (folder);
+        EXPECT_FALSE (sounds.empty()) << folder;
+        for (const auto& s : sounds)
         {
             SCOPED_TRACE (s.file.getFileName());
             ASSERT_EQ (s.sampleRate, 44100.0) << "unreadable or at the wrong rate";
@@ -359,7 +361,9 @@ TEST_F (SampleGenerator, EachTrackSoundsInItsInstrumentsRange)
 
     for (const auto& e : table)
     {
-        for (const auto& s : soundsOf (e.folder))
+        const auto sounds = soundsOf (e.folder);
+        EXPECT_FALSE (sounds.empty()) << e.folder;
+        for (const auto& s : sounds)
         {
             SCOPED_TRACE (s.file.getFileName());
             ASSERT_EQ (s.sampleRate, 44100.0);
@@ -389,6 +393,8 @@ TEST_F (SampleGenerator, OpenHatsRingLongerThanClosedHatsAndCrashesLongerStill)
     const auto closed = soundsOf ("HAT");
     const auto open = soundsOf ("O_HAT");
     const auto crashes = soundsOf ("CRASH");
+    ASSERT_FALSE (closed.empty());
+    ASSERT_FALSE (crashes.empty());
     ASSERT_EQ (closed.size(), open.size()) << "closed and open hats come in matching colours";
     double longestOpen = 0;
     for (std::size_t i = 0; i < closed.size(); ++i)
@@ -409,6 +415,7 @@ TEST_F (SampleGenerator, TomsAreTunedLowMidHigh)
     const auto low = soundsOf ("L_TOM");
     const auto mid = soundsOf ("M_TOM");
     const auto high = soundsOf ("H_TOM");
+    ASSERT_FALSE (low.empty());
     ASSERT_EQ (low.size(), mid.size());
     ASSERT_EQ (low.size(), high.size());
     for (std::size_t i = 0; i < low.size(); ++i)
