@@ -2,6 +2,9 @@
 
 #include "model/ProjectTree.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace grovik
 {
 namespace
@@ -140,7 +143,10 @@ void ProjectStateService::runOnMessageThread (Handler&& handler)
     }
 
     // The handling reads the tree as it is when it runs; it never runs after the service is gone.
-    juce::MessageManager::callAsync ([weak = weak_from_this(), h = std::forward<Handler> (handler)]() mutable
+    // That needs an owning std::shared_ptr (create()); without one the change could not be handled.
+    auto weak = weak_from_this();
+    jassert (! weak.expired());
+    juce::MessageManager::callAsync ([weak = std::move (weak), h = std::forward<Handler> (handler)]() mutable
                                      {
                                          if (auto service = weak.lock())
                                              h (*service);
