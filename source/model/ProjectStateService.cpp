@@ -123,7 +123,7 @@ juce::ValueTree ProjectStateService::getBeatTree (int slot) const { return getBe
 int ProjectStateService::getBeatStartBar (int slot) const { return readInt (getBeatTree (slot), keys::startBeat, 0); }
 int ProjectStateService::getBeatEndBar (int slot) const { return readInt (getBeatTree (slot), keys::endBeat, 0); }
 int ProjectStateService::getSelectedPromptId() const { return readInt (temporaryState, keys::selectedPrompt, 0); }
-int ProjectStateService::getSelectedPad() const { return readInt (temporaryState, keys::selectedPad, 0); }
+int ProjectStateService::getSelectedBeatSlot() const { return readInt (temporaryState, keys::selectedPad, 0); }
 
 const BeatSlot* ProjectStateService::getBeatSlot (int slot) const
 {
@@ -218,7 +218,7 @@ void ProjectStateService::_handlePropertyChange (const juce::String& treeType, c
             if (grandparentType == beatKey (n))
                 slot = n;
         if (slot < 0)
-            slot = getSelectedPad();
+            slot = getSelectedBeatSlot();
 
         if (isValidPad (slot))
         {
