@@ -391,6 +391,11 @@ LfoSlotSettings ProcessorParameters::lfoSlotSettings (int slot) const
     return s;
 }
 
+MasterBusSettings ProcessorParameters::masterBusSettings() const noexcept
+{
+    return { masterLow->get(), masterMid->get(), masterHigh->get(), masterPunch->get(), masterVolume->get() };
+}
+
 TrackLockValues ProcessorParameters::trackLockValues (int track) const
 {
     const auto i = static_cast<size_t> (juce::jlimit (0, numTracks - 1, track));
