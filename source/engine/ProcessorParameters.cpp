@@ -2,6 +2,7 @@
 
 #include "engine/ParameterText.h"
 #include "engine/SendEffects.h"
+#include "model/TrackVocabulary.h"
 
 #include <cmath>
 
@@ -13,12 +14,9 @@ using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 using FloatAttributes = juce::AudioParameterFloatAttributes;
 using ChoiceAttributes = juce::AudioParameterChoiceAttributes;
 
-constexpr const char* trackNames[] = { "KICK", "RIM", "SNARE", "CLAP", "HAT", "O HAT",
-                                       "L TOM", "M TOM", "H TOM", "RIDE", "CRASH", "CABASA" };
-
 juce::String trackName (int track)
 {
-    return trackNames[juce::jlimit (0, 11, track)];
+    return trackTable[static_cast<size_t> (juce::jlimit (0, grovik::numTracks - 1, track))].displayName;
 }
 
 //==============================================================================
@@ -391,6 +389,11 @@ LfoSlotSettings ProcessorParameters::lfoSlotSettings (int slot) const
     s.track = lfoTrack[i]->getIndex() - 1;
     s.target = lfoTarget[i]->getIndex();
     return s;
+}
+
+MasterBusSettings ProcessorParameters::masterBusSettings() const noexcept
+{
+    return { masterLow->get(), masterMid->get(), masterHigh->get(), masterPunch->get(), masterVolume->get() };
 }
 
 TrackLockValues ProcessorParameters::trackLockValues (int track) const

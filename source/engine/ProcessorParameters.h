@@ -5,6 +5,9 @@
 // to them grouped by kind, in a fixed index order, so the audio block, the engine interface, the
 // state code and the views reach any parameter by group and index without a lookup.
 
+#include "engine/MasterBus.h"
+#include "model/TrackVocabulary.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -34,7 +37,7 @@ class ProcessorParameters
 {
 public:
     static constexpr int numParameters = 425;
-    static constexpr int numTracks = 12;
+    static constexpr int numTracks = grovik::numTracks;
     static constexpr int numSendBuses = 3;
     static constexpr int numLfoSlots = 8;
     static constexpr int numEqBands = 4;
@@ -103,6 +106,9 @@ public:
     juce::RangedAudioParameter* parameterAt (int index) const noexcept;
 
     LfoSlotSettings lfoSlotSettings (int slot) const;
+
+    // The five master values as the master bus takes them, live and for exports alike.
+    MasterBusSettings masterBusSettings() const noexcept;
     TrackLockValues trackLockValues (int track) const;
 
 private:

@@ -86,6 +86,19 @@ TEST (CsoundEngine, OpcodeFolderIsPrivateAndSetOnceForTheProcess)
     ::setenv ("CS_USER_PLUGINDIR", folder.getFullPathName().toRawUTF8(), 1);
 }
 
+TEST (CsoundEngine, LoadsNoExternalOpcodeLibraries)
+{
+    // `fractalnoise` lives in one of the system's opcode libraries, `oscili` is built in.
+    const auto csd = [] (const char* body) {
+        return juce::String ("<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\nksmps = 32\nnchnls = 2\n0dbfs = 1\n"
+                             "instr 1\n") + body + "\nouts a1, a1\nendin\n</CsInstruments>\n<CsScore>\ne\n</CsScore>\n</CsoundSynthesizer>\n";
+    };
+    CsoundEngine builtIn;
+    EXPECT_EQ (builtIn.csound.CompileCSD (csd ("a1 oscili 0.1, 440").toRawUTF8(), 1, 0), 0);
+    CsoundEngine external;
+    EXPECT_NE (external.csound.CompileCSD (csd ("a1 fractalnoise 0.1, 1").toRawUTF8(), 1, 0), 0);
+}
+
 TEST (CsoundEngine, DoesNothingWhileNotRunning)
 {
     CsoundEngine engine;

@@ -394,4 +394,23 @@ TEST_F (ProcessorParametersTest, LfoSlotSettingsAndTrackLockValues)
     EXPECT_FLOAT_EQ (p.trackLockValues (-3)[0], -6.0f);
     EXPECT_FLOAT_EQ (p.trackLockValues (-3)[2], 1.0f);
 }
+
+TEST_F (ProcessorParametersTest, MasterBusSettingsComeFromTheMasterParameters)
+{
+    auto set = [] (juce::RangedAudioParameter* parameter, float plain)
+    { parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain)); };
+
+    set (p.masterLow, -3.0f);
+    set (p.masterMid, 1.5f);
+    set (p.masterHigh, 9.0f);
+    set (p.masterPunch, 0.25f);
+    set (p.masterVolume, -12.0f);
+
+    const auto s = p.masterBusSettings();
+    EXPECT_FLOAT_EQ (s.lowDb, -3.0f);
+    EXPECT_FLOAT_EQ (s.midDb, 1.5f);
+    EXPECT_FLOAT_EQ (s.highDb, 9.0f);
+    EXPECT_FLOAT_EQ (s.punch, 0.25f);
+    EXPECT_FLOAT_EQ (s.volumeDb, -12.0f);
+}
 } // namespace
