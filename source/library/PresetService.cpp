@@ -3,15 +3,16 @@
 #include "library/SafeFileName.h"
 #include "model/EmbeddedResources.h"
 #include "model/ProgramFolders.h"
+#include "model/ProjectTree.h"
 
 namespace grovik
 {
 namespace
 {
-const juce::Identifier projectStateType ("ProjectState");
-const juce::Identifier presetNameKey ("presetName");
-const juce::Identifier projectVersionKey ("ProjectVersion");
-constexpr int currentProjectVersion = 2;
+const juce::Identifier projectStateType (nodes::projectState);
+const juce::Identifier presetNameKey (keys::presetName);
+const juce::Identifier projectVersionKey (keys::projectVersion);
+constexpr int currentProjectVersion = defaults::projectVersion;
 
 void diagnostic (const juce::String& text)
 {

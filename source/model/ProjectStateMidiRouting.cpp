@@ -6,6 +6,41 @@
 
 namespace grovik
 {
+namespace
+{
+// Writes a pad note as an undoable action even when the note stays the same, so every pad-note
+// edit is one undo step of its own.
+class SetPadNoteAction : public juce::UndoableAction
+{
+public:
+    SetPadNoteAction (juce::ValueTree beatTree, int newNote)
+        : beat (std::move (beatTree)), oldValue (beat[keys::beatPitch]), newValue (newNote)
+    {
+    }
+
+    bool perform() override
+    {
+        beat.setProperty (keys::beatPitch, newValue, nullptr);
+        return true;
+    }
+
+    bool undo() override
+    {
+        if (oldValue.isVoid())
+            beat.removeProperty (keys::beatPitch, nullptr);
+        else
+            beat.setProperty (keys::beatPitch, oldValue, nullptr);
+        return true;
+    }
+
+    int getSizeInUnits() override { return (int) sizeof (*this) + 16; }
+
+private:
+    juce::ValueTree beat;
+    juce::var oldValue, newValue;
+};
+} // namespace
+
 int ProjectStateService::getPadNote (int pad) const { return readInt (getBeatTree (pad), keys::beatPitch, 0); }
 
 void ProjectStateService::setPadNote (int pad, int note)
@@ -17,7 +52,7 @@ void ProjectStateService::setPadNote (int pad, int note)
     beginTransaction ({});
     {
         const juce::ScopedValueSetter<bool> writing (padNoteWriteInProgress, true);
-        getBeatTree (pad).setProperty (keys::beatPitch, note, undoManager.get());
+        undoManager->perform (new SetPadNoteAction (getBeatTree (pad), note));
     }
     if (engineUpdater != nullptr)
         engineUpdater->setPadNote (pad, note);
