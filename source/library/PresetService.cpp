@@ -5,6 +5,9 @@
 #include "model/ProgramFolders.h"
 #include "model/ProjectTree.h"
 
+#include <cstring>
+#include <string>
+
 namespace grovik
 {
 namespace
@@ -48,6 +51,110 @@ const char* findFactoryResource (const juce::String& presetName, int& size)
     }
     size = 0;
     return nullptr;
+}
+
+// JUCE's parser does not compare closing tags with the elements they close, so a file cut off
+// inside a closing tag, or one whose tags do not match, would still parse. A preset must be whole:
+// every element closed, by its own name, and nothing but one root element.
+bool hasBalancedTags (const juce::String& text)
+{
+    const auto* p = text.toRawUTF8();
+    std::vector<std::string> open;
+    int roots = 0;
+
+    auto skipPast = [&p] (const char* terminator)
+    {
+        const char* end = std::strstr (p, terminator);
+        if (end == nullptr)
+            return false;
+        p = end + std::strlen (terminator);
+        return true;
+    };
+
+    while (*p != 0)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+        if (std::strncmp (p, "<?", 2) == 0)
+        {
+            if (! skipPast ("?>"))
+                return false;
+        }
+        else if (std::strncmp (p, "<!--", 4) == 0)
+        {
+            if (! skipPast ("-->"))
+                return false;
+        }
+        else if (std::strncmp (p, "<![CDATA[", 9) == 0)
+        {
+            if (open.empty() || ! skipPast ("]]>"))
+                return false;
+        }
+        else if (std::strncmp (p, "<!", 2) == 0)
+        {
+            if (! open.empty() || ! skipPast (">"))
+                return false;
+        }
+        else if (p[1] == '/')
+        {
+            const char* end = std::strchr (p, '>');
+            if (end == nullptr || open.empty())
+                return false;
+            auto name = juce::String (juce::CharPointer_UTF8 (p + 2), juce::CharPointer_UTF8 (end)).trim().toStdString();
+            if (name != open.back())
+                return false;
+            open.pop_back();
+            p = end + 1;
+        }
+        else
+        {
+            const char* nameStart = ++p;
+            while (*p != 0 && *p != '>' && *p != '/' && ! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) *p))
+                ++p;
+            const std::string name (nameStart, p);
+            char quote = 0;
+            while (*p != 0 && (quote != 0 || *p != '>'))
+            {
+                if (quote != 0 && *p == quote)
+                    quote = 0;
+                else if (quote == 0 && (*p == '"' || *p == '\''))
+                    quote = *p;
+                ++p;
+            }
+            if (*p == 0 || name.empty())
+                return false;
+            const bool selfClosing = p[-1] == '/';
+            ++p;
+            if (open.empty() && ++roots > 1)
+                return false;
+            if (! selfClosing)
+                open.push_back (name);
+        }
+    }
+    return open.empty() && roots == 1;
+}
+
+// The preset's root element, or null with the reason in error.
+std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text, juce::String& error)
+{
+    if (! hasBalancedTags (text))
+    {
+        error = "it is not complete, well-formed XML";
+        return {};
+    }
+    juce::XmlDocument document (text);
+    auto xml = document.getDocumentElement();
+    if (xml == nullptr)
+    {
+        error = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("it is not XML");
+        return {};
+    }
+    if (error = PresetService::checkPresetXml (*xml); error.isNotEmpty())
+        return {};
+    return xml;
 }
 
 bool hasPresetExtension (const juce::File& f)
@@ -222,14 +329,9 @@ bool PresetService::loadFactoryPreset (int index)
         return false;
 
     const auto& row = table[(size_t) index];
-    const auto text = loadSealedResourceAsString (row.sealedData, row.size);
-    auto xml = juce::parseXML (text);
+    juce::String problem;
+    auto xml = parsePresetText (loadSealedResourceAsString (row.sealedData, row.size), problem);
     if (xml == nullptr)
-    {
-        diagnostic ("Factory preset " + juce::String (row.name).quoted() + " could not be read");
-        return false;
-    }
-    if (const auto problem = checkPresetXml (*xml); problem.isNotEmpty())
     {
         diagnostic ("Factory preset " + juce::String (row.name).quoted() + " was refused: " + problem);
         return false;
@@ -255,14 +357,9 @@ bool PresetService::loadPresetFile (const juce::File& file, const juce::String& 
     }
 
     // Everything is checked before the project or its undo history is touched.
-    juce::XmlDocument document (file);
-    auto xml = document.getDocumentElement();
+    juce::String problem;
+    auto xml = parsePresetText (file.loadFileAsString(), problem);
     if (xml == nullptr)
-    {
-        diagnostic ("Preset file " + file.getFullPathName() + " could not be read: " + document.getLastParseError());
-        return false;
-    }
-    if (const auto problem = checkPresetXml (*xml); problem.isNotEmpty())
     {
         diagnostic ("Preset file " + file.getFullPathName() + " was refused: " + problem);
         return false;

@@ -2,6 +2,9 @@
 
 #include "model/ProjectTree.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace grovik
 {
 namespace
@@ -120,7 +123,7 @@ juce::ValueTree ProjectStateService::getBeatTree (int slot) const { return getBe
 int ProjectStateService::getBeatStartBar (int slot) const { return readInt (getBeatTree (slot), keys::startBeat, 0); }
 int ProjectStateService::getBeatEndBar (int slot) const { return readInt (getBeatTree (slot), keys::endBeat, 0); }
 int ProjectStateService::getSelectedPromptId() const { return readInt (temporaryState, keys::selectedPrompt, 0); }
-int ProjectStateService::getSelectedPad() const { return readInt (temporaryState, keys::selectedPad, 0); }
+int ProjectStateService::getSelectedBeatSlot() const { return readInt (temporaryState, keys::selectedPad, 0); }
 
 const BeatSlot* ProjectStateService::getBeatSlot (int slot) const
 {
@@ -140,7 +143,10 @@ void ProjectStateService::runOnMessageThread (Handler&& handler)
     }
 
     // The handling reads the tree as it is when it runs; it never runs after the service is gone.
-    juce::MessageManager::callAsync ([weak = weak_from_this(), h = std::forward<Handler> (handler)]() mutable
+    // That needs an owning std::shared_ptr (create()); without one the change could not be handled.
+    auto weak = weak_from_this();
+    jassert (! weak.expired());
+    juce::MessageManager::callAsync ([weak = std::move (weak), h = std::forward<Handler> (handler)]() mutable
                                      {
                                          if (auto service = weak.lock())
                                              h (*service);
@@ -212,7 +218,7 @@ void ProjectStateService::_handlePropertyChange (const juce::String& treeType, c
             if (grandparentType == beatKey (n))
                 slot = n;
         if (slot < 0)
-            slot = getSelectedPad();
+            slot = getSelectedBeatSlot();
 
         if (isValidPad (slot))
         {

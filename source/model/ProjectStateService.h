@@ -98,7 +98,7 @@ public:
     int getBeatStartBar (int slot) const;
     int getBeatEndBar (int slot) const;
     int getSelectedPromptId() const;
-    int getSelectedPad() const;
+    int getSelectedBeatSlot() const;
 
     // The in-memory beat of a pad (0..15); null outside that range.
     const BeatSlot* getBeatSlot (int slot) const;

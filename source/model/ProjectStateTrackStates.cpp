@@ -5,6 +5,9 @@
 
 #include "model/ProjectTree.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace grovik
 {
 namespace

@@ -230,6 +230,9 @@ TEST_F (PresetFixture, BadFilesAreRefusedAndChangeNothing)
     const Case cases[] = {
         { "Corrupt", "this is not xml at all <<<" },
         { "Truncated", goodText.substring (0, goodText.length() / 2) },
+        { "Cut In Closing Tag", goodText.substring (0, goodText.lastIndexOf ("</ProjectState>") + 5) },
+        { "Mismatched Tags", goodText.replace ("</ProjectState>", "</Other>") },
+        { "Two Roots", goodText + "<ProjectState ProjectVersion=\"2\"/>" },
         { "Wrong Root", goodText.replace ("<ProjectState", "<KitState").replace ("</ProjectState>", "</KitState>") },
         { "No Version", goodText.replace ("ProjectVersion=\"2\"", "") },
         { "Other Version", goodText.replace ("ProjectVersion=\"2\"", "ProjectVersion=\"3\"") },
@@ -350,8 +353,16 @@ TEST_F (PresetFixture, DeleteMovesToTheTrashAndClearsTheNameOnlyForTheCurrentPre
     EXPECT_TRUE (service->getUserPresetNames().isEmpty());
 }
 
-TEST (FactoryPresets, EveryBuiltInPresetIsAValidPresetStoringItsRowName)
+TEST (FactoryPresets, EveryBuiltInPresetIsListedAndIsAValidPresetStoringItsRowName)
 {
+    // A preset resource the table does not pick up would be unreachable.
+    int embedded = 0;
+    for (int i = 0; i < grovik::namedResourceListSize; ++i)
+        embedded += juce::String (BinaryData::getNamedResourceOriginalFilename (grovik::namedResourceList[i]))
+                        .endsWith (".rvlpreset.sealed") ? 1 : 0;
+    EXPECT_EQ ((int) grovik::getFactoryPresetTable().size(), embedded);
+    EXPECT_LE (embedded, 13);
+
     for (const auto& row : grovik::getFactoryPresetTable())
     {
         auto xml = juce::parseXML (grovik::loadSealedResourceAsString (row.sealedData, row.size));

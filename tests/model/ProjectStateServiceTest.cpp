@@ -129,6 +129,23 @@ TEST_F (ServiceLifecycle, NoteChangesInTheTreeAreReadBackAlsoOnUndo)
     EXPECT_EQ (service->getBeatSlot (2)->events[5].size(), 2u);
 }
 
+TEST_F (ServiceLifecycle, TrackTreesOutsideABeatStandForTheSelectedPad)
+{
+    // A saved temporary-settings tree inside the project (as a host state brings it).
+    auto attached = service->temporaryState.createCopy();
+    project().appendChild (attached, nullptr);
+    auto track3 = attached.getChildWithName (grovik::nodes::tracks).getChildWithName (grovik::trackKey (3));
+
+    service->temporaryState.setProperty (grovik::keys::selectedPad, 6, nullptr);
+    listener.take();
+    track3.setProperty (grovik::keys::isTrackMute, true, nullptr);
+    EXPECT_EQ (listener.take(), (Calls { "onDidChangeTrackEvents(6,3)" }));
+
+    service->temporaryState.setProperty (grovik::keys::selectedPad, 20, nullptr);
+    track3.setProperty (grovik::keys::isTrackMute, false, nullptr);
+    EXPECT_TRUE (listener.take().empty());
+}
+
 TEST_F (ServiceLifecycle, AReplacedBeatIsReadBackAndAnnounced)
 {
     auto beats = service->getBeatsTree();

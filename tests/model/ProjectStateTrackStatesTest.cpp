@@ -330,6 +330,7 @@ TEST_F (TrackStates, RandomiserCycleWraps)
         EXPECT_EQ (engine.calls, (Calls { "setRandomiserCycle(" + std::to_string (c.expected) + ")" }));
     }
     EXPECT_FALSE (service->undoManager->canUndo());
+    EXPECT_TRUE (listener.calls.empty());
 }
 
 TEST_F (TrackStates, MutateLevels)
@@ -376,6 +377,7 @@ TEST_F (TrackStates, FlagsAndTexts)
     service->setSyncEnabled (false);
     EXPECT_FALSE (service->isSyncEnabled());
     EXPECT_EQ (engine.calls, (Calls { "setSyncEnabled(0)" }));
+    EXPECT_TRUE (listener.calls.empty());
 
     service->setMidiModeEnabled (true);
     EXPECT_TRUE (service->isMidiModeEnabled());
