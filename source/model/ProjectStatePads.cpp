@@ -14,14 +14,6 @@ void ProjectStateService::setSelectedBeatSlot (int slot) { temporaryState.setPro
 int ProjectStateService::getSelectedBar() const { return readInt (superTemporaryState, keys::selectedBeatEditorBar, 0); }
 void ProjectStateService::setSelectedBar (int bar) { superTemporaryState.setProperty (keys::selectedBeatEditorBar, bar, nullptr); }
 
-bool ProjectStateService::hasRenderedBeatFile (int slot) const
-{
-    if (! isValidPad (slot))
-        return false;
-    const auto& path = renderedBeatFiles[slot];
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
-}
-
 // ---- Step clipboard: track pairs -----------------------------------------------------------
 
 std::vector<std::pair<int, int>> ProjectStateService::mapClipboardTracks (std::vector<int> targetTracks) const
