@@ -1,27 +1,801 @@
 #include "engine/GrovikAudioProcessor.h"
 
+#include "model/ProgramFolders.h"
+#include "model/ProjectTree.h"
+
+#include <cmath>
+#include <new>
+
 namespace grovik
 {
-GrovikAudioProcessor::GrovikAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+namespace
 {
+constexpr std::array<int, numTracks> defaultTrackMidiNotes { 36, 37, 38, 39, 42, 46, 41, 47, 43, 51, 49, 69 };
+constexpr int stateCallTimeoutMs = 5000;
+
+juce::File makeConversionFolder()
+{
+    const auto temp = getTemporaryFolder();
+    if (temp == juce::File())
+        return {};
+    return temp.getChildFile (GrovikAudioProcessor::conversionFolderPrefix + juce::Uuid().toString());
 }
 
-GrovikAudioProcessor::~GrovikAudioProcessor() = default;
+bool isPlayable (const RenderedPad& pad) noexcept
+{
+    return pad.buffer != nullptr && pad.buffer->getNumSamples() > 0;
+}
+} // namespace
 
-void GrovikAudioProcessor::prepareToPlay (double, int) {}
+void* GrovikAudioProcessor::operator new (std::size_t size)
+{
+    return ::operator new (size, std::align_val_t (64));
+}
 
-void GrovikAudioProcessor::releaseResources() {}
+void GrovikAudioProcessor::operator delete (void* memory) noexcept
+{
+    ::operator delete (memory, std::align_val_t (64));
+}
+
+GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      sampleStore (getFactorySamplesFolder()),
+      parameters (*this, std::move (layout)),
+      trackChannels (parameters.table),
+      userSettings (std::make_shared<UserSettingsStore>()),
+      randomGenerator (std::random_device {}()),
+      sampleLoader (sampleStore, liveEngine, offlineEngine, formatManager, conversionFolder = makeConversionFolder())
+{
+    for (int p = 0; p < numPads; ++p)
+        padNotes[(size_t) p].store (36 + p);
+    for (int t = 0; t < numTracks; ++t)
+    {
+        trackMidiNotes[(size_t) t].store (defaultTrackMidiNotes[(size_t) t]);
+        trackMidiRoutings[(size_t) t].store (0);
+        trackMidiChannels[(size_t) t].store (1);
+    }
+    renderedGains.fill (1.0f);
+    buildTrackChannelNames (trackChannelNames);
+
+    projectState = ProjectStateService::create (this);
+
+    memoryFreeThread = std::make_unique<MemoryFreeThread> (resourceOutQueue);
+    memoryFreeThread->startThread();
+
+    juce::Logger::writeToLog ("Starting Grovik");
+
+    parameters.state.state.addListener (this);
+    formatManager.registerBasicFormats();
+    sampleStore.scanFactorySamples();
+
+    snapshotSet = std::make_unique<PlaybackSnapshotSet>();
+    sequencer = std::make_unique<BeatSequencer> (
+        this,
+        [this] (int slot, bool releaseMutation)
+        {
+            if (releaseMutation)
+            {
+                EngineCommand retired;
+                retired.mutationSnapshot = snapshotSet->activeMutation.release();
+                retirements.retire (retired);
+            }
+            if (slot != -1)
+                notificationQueue.tryEnqueue ({ EngineNotificationType::SlotLooped, slot });
+        },
+        [this]
+        {
+            if (snapshotSet->activeMutation != nullptr)
+            {
+                EngineCommand retired;
+                retired.mutationSnapshot = snapshotSet->activeMutation.release();
+                retirements.retire (retired);
+            }
+            snapshotSet->activeMutation = std::move (snapshotSet->nextMutation);
+        });
+
+    projectState->addListener (this);
+    readProjectIntoAudioState();
+    rebuildAllSnapshots();
+
+    startTimer (timerIntervalMs);
+}
+
+GrovikAudioProcessor::~GrovikAudioProcessor()
+{
+    stopTimer();
+    cancelPendingUpdate();
+    if (projectState != nullptr)
+        projectState->removeListener (this);
+    parameters.state.state.removeListener (this);
+
+    if (conversionFolder != juce::File() && conversionFolder.exists())
+        conversionFolder.deleteRecursively();
+
+    formatManager.clearFormats();
+
+    memoryFreeThread->stopThread (MemoryFreeThread::stopTimeoutMs);
+    memoryFreeThread.reset();
+
+    discardQueuedCommands (resourceOutQueue);
+    discardQueuedCommands (commandQueue);
+
+    snapshotSet.reset();
+    sequencer.reset();
+    projectState.reset();
+    userSettings.reset();
+    // The engines, the sample store and the parameters go with the members.
+}
+
+//==============================================================================
+void GrovikAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    juce::Logger::writeToLog ("The sample rate is " + juce::String (sampleRate, 6));
+    hostSampleRate = sampleRate;
+    masterBus.prepare (sampleRate);
+    if (getLatencySamples() != reportedLatency)
+        setLatencySamples (reportedLatency);
+    renderedGains.fill (1.0f);
+    // Room for a busy block's MIDI, so adding events on the audio thread does not allocate.
+    blockMidi.ensureSize ((size_t) juce::jmax (4096, maximumBlockSize * 16));
+    startEngine();
+}
+
+void GrovikAudioProcessor::releaseResources()
+{
+    liveEngine.resetWhenIdle();
+}
 
 bool GrovikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return layouts.inputBuses.isEmpty() && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+//==============================================================================
+bool GrovikAudioProcessor::startEngine()
 {
-    juce::ScopedNoDenormals noDenormals;
+    const auto csd = buildLiveCsd();
+    {
+        const juce::ScopedLock sl (engineReadyLock);
+        engineReady = false;
+    }
+
+    const auto result = startLiveEngine (liveEngine, csd, hostSampleRate);
+    if (! result.ok)
+        return false;
+
+    liveEngine.frameInPeriod.store (0);
+    liveEngine.channels = 2;
+
+    sampleLoader.reloadForEngineStart();
+    trackChannels.markDirty();
+
+    EngineCommand started;
+    started.type = EngineCommandType::EngineStarted;
+    postCommand (started);
+
+    bool reload = false;
+    {
+        const juce::ScopedLock sl (engineReadyLock);
+        engineReady = true;
+        reload = std::exchange (samplesReloadPending, false);
+    }
+    if (reload)
+        sampleLoader.reloadAllTrackSamples();
+    return true;
+}
+
+void GrovikAudioProcessor::restartEngine()
+{
+    if (restartPending.exchange (true))
+        return;
+
+    juce::WeakReference<GrovikAudioProcessor> weak (this);
+    juce::MessageManager::callAsync ([weak]
+    {
+        if (auto* self = weak.get())
+        {
+            self->liveEngine.resetWhenIdle();
+            self->startEngine();
+            self->restartPending.store (false);
+        }
+    });
+}
+
+bool GrovikAudioProcessor::isEngineReady() const
+{
+    const juce::ScopedLock sl (engineReadyLock);
+    return engineReady;
+}
+
+void GrovikAudioProcessor::reloadAllTrackSamples()
+{
+    {
+        const juce::ScopedLock sl (engineReadyLock);
+        if (! engineReady)
+        {
+            samplesReloadPending = true;
+            return;
+        }
+    }
+    sampleLoader.reloadAllTrackSamples();
+}
+
+int GrovikAudioProcessor::getFactoryOptionCount (int track) const
+{
+    return isValidTrack (track) ? sampleStore.factoryOptionCount[(size_t) track] : 0;
+}
+
+//==============================================================================
+bool GrovikAudioProcessor::postCommand (const EngineCommand& command)
+{
+    return enqueueCommandOrFlagRebuild (commandQueue, command, rebuildNeeded,
+                                        [] (EngineCommand& orphan) { freeCommandObjects (orphan); });
+}
+
+void GrovikAudioProcessor::rebuildAllSnapshots()
+{
+    auto snapshots = std::make_unique<std::vector<PlaybackSnapshot>> ((size_t) PlaybackSnapshotSet::initialSnapshotCount);
+    const auto swing = projectState->getSwingSettings();
+    const auto rack = projectState->getFxRack();
+
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        const auto* beat = projectState->getBeatSlot (pad);
+        if (beat == nullptr)
+            continue;
+        const auto [startBar, endBar] = projectState->getLoopBars (pad);
+        const auto loopLocks = projectState->getLoopStepLocks (pad);
+        const auto lanes = projectState->getFxLanes (pad);
+
+        PadPlaybackInputs inputs;
+        inputs.notes = &beat->events;
+        inputs.startBar = startBar;
+        inputs.endBar = endBar;
+        inputs.swingAmount = swing.amount;
+        for (int t = 0; t < numTracks; ++t)
+            inputs.trackSwingOn[(size_t) t] = swing.trackSwingOn[t];
+        inputs.loopLocks = &loopLocks;
+        inputs.fxLanes = &lanes;
+        inputs.fxRack = &rack;
+
+        if (auto snapshot = buildPadSnapshot (inputs))
+            (*snapshots)[(size_t) pad] = std::move (*snapshot);
+    }
+
+    EngineCommand command;
+    command.type = EngineCommandType::ReplaceSnapshots;
+    command.snapshots = snapshots.release();
+    postCommand (command);
+    snapshotsDirty = false;
+}
+
+void GrovikAudioProcessor::readProjectIntoAudioState()
+{
+    auto& service = *projectState;
+    const auto notes = service.getPadNotes();
+    for (int p = 0; p < numPads; ++p)
+        if (notes[(size_t) p] >= 0 && notes[(size_t) p] <= 127)
+            padNotes[(size_t) p].store (notes[(size_t) p]);
+
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const int pitch = service.getTrackPitch (t);
+        if (pitch >= 0 && pitch <= 127)
+            trackMidiNotes[(size_t) t].store (pitch);
+        trackMidiRoutings[(size_t) t].store (service.isTrackMidiRouted (t) ? 1 : 0);
+        trackMidiChannels[(size_t) t].store (juce::jlimit (1, 16, service.getTrackMidiChannel (t)));
+        onDidChangeSampleRegion (t);
+    }
+    midiModeEnabled.store (service.isMidiModeEnabled());
+}
+
+void GrovikAudioProcessor::onDidRestoreProjectState()
+{
+    readProjectIntoAudioState();
+    rebuildAllSnapshots();
+}
+
+void GrovikAudioProcessor::onDidChangeSampleRegion (int track)
+{
+    if (! isValidTrack (track))
+        return;
+    const auto region = projectState->getSampleRegion (track).normalised();
+    regionStart[(size_t) track].store (region.start);
+    regionEnd[(size_t) track].store (region.end);
+    regionFlags[(size_t) track].store ((region.reverse ? 1 : 0) | (region.loop ? 2 : 0));
+}
+
+void GrovikAudioProcessor::onDidChangeTrackPitch (int track, int note)
+{
+    if (isValidTrack (track) && note >= 0 && note <= 127)
+        trackMidiNotes[(size_t) track].store (note);
+}
+
+void GrovikAudioProcessor::onDidChangeTrackMidiRouting (int track, bool toMidi)
+{
+    if (isValidTrack (track))
+        trackMidiRoutings[(size_t) track].store (toMidi ? 1 : 0);
+}
+
+void GrovikAudioProcessor::onDidChangeTrackMidiChannel (int track, int channel)
+{
+    if (isValidTrack (track))
+        trackMidiChannels[(size_t) track].store (juce::jlimit (1, 16, channel));
+}
+
+void GrovikAudioProcessor::onDidChangeMidiMode()
+{
+    midiModeEnabled.store (projectState->isMidiModeEnabled());
+}
+
+void GrovikAudioProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    copyTrackParameterValues (parameters.table, trackChannels);
+}
+
+void GrovikAudioProcessor::drainNotifications()
+{
+    EngineNotification note;
+    while (notificationQueue.tryDequeue (note))
+    {
+        if (note.type == EngineNotificationType::PlayingSlotChanged && onPlayingSlotChanged)
+            onPlayingSlotChanged (note.slot, renderedPlayMode == 1);
+    }
+}
+
+void GrovikAudioProcessor::timerCallback()
+{
+    sampleLoader.retryPendingSampleLoads();
+    drainNotifications();
+    if (rebuildNeeded.exchange (false) || snapshotsDirty)
+        rebuildAllSnapshots();
+}
+
+//==============================================================================
+void GrovikAudioProcessor::disableAllTracks()
+{
+    for (int t = 0; t < numTracks; ++t)
+        setTrackMuted (t, true);
+}
+
+void GrovikAudioProcessor::setTrackMuted (int track, bool muted)
+{
+    if (! isValidTrack (track))
+        return;
+    EngineCommand command;
+    command.type = EngineCommandType::SetTrackEnabled;
+    command.track = track;
+    command.enabled = ! muted;
+    postCommand (command);
+}
+
+void GrovikAudioProcessor::setSyncEnabled (bool on)
+{
+    syncEnabled.store (on);
+}
+
+void GrovikAudioProcessor::setPadNote (int pad, int note)
+{
+    if (pad >= 0 && pad < numPads && note >= 0 && note <= 127)
+        padNotes[(size_t) pad].store (note);
+}
+
+std::array<int, 16> GrovikAudioProcessor::getPadNotes()
+{
+    std::array<int, 16> notes {};
+    for (int p = 0; p < numPads; ++p)
+        notes[(size_t) p] = padNotes[(size_t) p].load();
+    return notes;
+}
+
+std::array<bool, 16> GrovikAudioProcessor::getPadLocks()
+{
+    std::array<bool, 16> locks {};
+    for (int p = 0; p < numPads; ++p)
+        locks[(size_t) p] = padLocks[(size_t) p].load() != 0;
+    return locks;
+}
+
+void GrovikAudioProcessor::setPadLocked (int pad, bool locked)
+{
+    if (pad < 0 || pad >= numPads)
+        return;
+    padLocks[(size_t) pad].store (locked ? 1 : 0);
+    if (sequencer != nullptr)
+        sequencer->getScheduler().padLocked[(size_t) pad].store (locked ? 1 : 0);
+}
+
+void GrovikAudioProcessor::playSelectedBeatSlot()
+{
+    EngineCommand command;
+    command.type = EngineCommandType::SelectSlot;
+    command.slot = juce::jlimit (0, numPads - 1, projectState->getSelectedBeatSlot());
+    postCommand (command);
+}
+
+void GrovikAudioProcessor::setRandomiserCycle (int cycles)
+{
+    if (sequencer == nullptr)
+        return;
+    auto& scheduler = sequencer->getScheduler();
+    scheduler.randomiserCycles.store (juce::jlimit (0, 8, cycles));
+    scheduler.settingsChanged.store (true);
+}
+
+void GrovikAudioProcessor::setSlotParameter (int pad)
+{
+    if (pad < 0 || pad >= numPads || parameters.table.pad == nullptr)
+        return;
+    lastRequestedPad.store (pad);
+    auto* parameter = parameters.table.pad;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) (pad + 1)));
+}
+
+//==============================================================================
+void GrovikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
+        || juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        destData = saveStateOnMessageThread();
+        return;
+    }
+
+    // The project is only read on the message thread; wait for it there (with a time-out, so a
+    // message thread that is itself waiting for this call cannot dead-lock the host).
+    auto done = std::make_shared<juce::WaitableEvent>();
+    auto result = std::make_shared<juce::MemoryBlock>();
+    juce::WeakReference<GrovikAudioProcessor> weak (this);
+    juce::MessageManager::callAsync ([weak, done, result]
+    {
+        if (auto* self = weak.get())
+            *result = self->saveStateOnMessageThread();
+        done->signal();
+    });
+    if (done->wait (stateCallTimeoutMs))
+        destData = *result;
+    else
+        destData = saveStateOnMessageThread();
+}
+
+juce::MemoryBlock GrovikAudioProcessor::saveStateOnMessageThread()
+{
+    const auto tree = projectState->createProjectStateToSave();
+    juce::MemoryBlock block;
+    if (auto xml = tree.createXml())
+    {
+        juce::MemoryOutputStream out (block, false);
+        xml->writeTo (out);
+    }
+    return block;
+}
+
+void GrovikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    juce::MemoryBlock block (data, (size_t) juce::jmax (0, sizeInBytes));
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
+        || juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        restoreStateOnMessageThread (block);
+        return;
+    }
+
+    juce::WeakReference<GrovikAudioProcessor> weak (this);
+    juce::MessageManager::callAsync ([weak, block]
+    {
+        if (auto* self = weak.get())
+            self->restoreStateOnMessageThread (block);
+    });
+}
+
+void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock& block)
+{
+    juce::MemoryInputStream in (block, false);
+    const auto text = in.readEntireStreamAsString();
+    const auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+    {
+        projectState->setMessageLabel ("Error - unknown format");
+        return;
+    }
+
+    if (! xml->getTagName().equalsIgnoreCase (nodes::projectState))
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.hasProperty (keys::projectVersion))
+    {
+        projectState->setMessageLabel ("Error - unknown format");
+        return;
+    }
+    if ((int) tree.getProperty (keys::projectVersion) != defaults::projectVersion)
+    {
+        projectState->setMessageLabel ("Error - incompatible version");
+        return;
+    }
+
+    if (! projectState->loadProjectState (tree))
+    {
+        projectState->setMessageLabel ("Error - unknown format");
+        return;
+    }
+
+    setSlotParameter (projectState->getSelectedBeatSlot());
+}
+
+//==============================================================================
+// Audio thread.
+
+void GrovikAudioProcessor::renderMidiEvent (const TransportState& state, const Zel::MidiOutEvent& event)
+{
+    if (blockMidiOut == nullptr)
+        return;
+    const int last = juce::jmax (0, (int) state.numSamples - 1);
+    const int position = (int) juce::jlimit<std::int64_t> (0, last, event.samplePosition);
+    blockMidiOut->addEvent (juce::MidiMessage (event.status, event.data1, event.data2), position);
+}
+
+void GrovikAudioProcessor::selectPlayingPad (int pad, bool switchFlag) noexcept
+{
+    const bool rendered = pad >= 0 && pad < numPads && isPlayable (renderedPads[(size_t) pad]);
+    renderedRequestPad = rendered ? pad : -1;
+    renderedRequestMode = rendered ? 1 : 0;
+    auto& scheduler = sequencer->getScheduler();
+    scheduler.pendingPlaybackMode = renderedRequestMode;
+    scheduler.pendingSlot = pad;
+    scheduler.pendingSwitchGrace = switchFlag;
+}
+
+void GrovikAudioProcessor::followPadParameter() noexcept
+{
+    auto* parameter = parameters.table.pad;
+    if (parameter == nullptr)
+        return;
+    const int p = (int) std::nearbyint ((double) parameter->get()) - 1;
+    if (lastPadParameter < 0)
+    {
+        lastPadParameter = p;
+        return;
+    }
+    if (p != lastPadParameter)
+    {
+        lastPadParameter = p;
+        const int previous = lastRequestedPad.exchange (-1);
+        if (previous != p)
+            selectPlayingPad (p, true);
+    }
+}
+
+void GrovikAudioProcessor::handleMidiInput (const juce::MidiBuffer& midi) noexcept
+{
+    auto& scheduler = sequencer->getScheduler();
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        const int s = metadata.samplePosition;
+        const int n = message.getNoteNumber();
+        const int bank = scheduler.playingSlot.load (std::memory_order_relaxed) / 16;
+
+        if (message.isNoteOn())
+        {
+            lastNoteOn.store (n);
+            const int target = midiLearnTarget.load();
+            if ((target & ~0xFF) == 0x100)
+            {
+                const int t = juce::jlimit (0, numTracks - 1, target & 0xFF);
+                const int c = trackMidiChannels[(size_t) t].load();
+                if (echoNote != -1)
+                    blockMidiOut->addEvent (juce::MidiMessage ((std::uint8_t) (0x80 + juce::jlimit (0, 15, echoChannel - 1)),
+                                                               (std::uint8_t) (echoNote & 0x7F), (std::uint8_t) 0), s);
+                blockMidiOut->addEvent (juce::MidiMessage ((std::uint8_t) (0x90 + juce::jlimit (0, 15, c - 1)),
+                                                           (std::uint8_t) (n & 0x7F), message.getVelocity()), s);
+                echoNote = n;
+                echoChannel = c;
+            }
+
+            int pad = -1;
+            for (int p = 0; p < numPads; ++p)
+                if (padNotes[(size_t) p].load (std::memory_order_relaxed) == n)
+                    pad = p;
+
+            if (pad >= 0 && midiModeEnabled.load() && target == 0)
+            {
+                const int slot = bank * 16 + pad;
+                const bool rendered = slot >= 0 && slot < numPads && isPlayable (renderedPads[(size_t) slot]);
+                renderedRequestPad = rendered ? slot : -1;
+                renderedRequestMode = rendered ? 1 : 0;
+                scheduler.pendingPlaybackMode = renderedRequestMode;
+                scheduler.pendingSlot = slot;
+                scheduler.pendingSwitchGrace = false;
+            }
+        }
+        else if (message.isNoteOff (true))
+        {
+            if (n == lastNoteOn.load())
+                lastNoteOn.store (-1);
+            if (n == echoNote)
+            {
+                blockMidiOut->addEvent (juce::MidiMessage ((std::uint8_t) (0x80 + juce::jlimit (0, 15, echoChannel - 1)),
+                                                           (std::uint8_t) (n & 0x7F), (std::uint8_t) 0), s);
+                echoNote = -1;
+            }
+        }
+    }
+}
+
+void GrovikAudioProcessor::pushControlChannels() noexcept
+{
+    auto& csound = liveEngine.csound;
+    csound.SetControlChannel ("eqtap", liveEngine.eqTapTrack.load() + 1);
+    csound.SetControlChannel ("eqbypass", liveEngine.eqBypassTrack.load() + 1);
+    if (trackChannels.takeDirty())
+        pushTrackChannels (trackChannels, trackChannelNames, liveEngine);
+    csound.SetControlChannel ("tempo", engineTempo);
+    pushSendBusChannels (parameters.table, liveEngine);
+    pushLfoChannels (parameters.table, liveEngine);
+    auto& scheduler = sequencer->getScheduler();
+    csound.SetControlChannel ("lfoLive", transportPlaying.load() ? 1.0 : 2.0);
+    csound.SetControlChannel ("lfoBeat", scheduler.loopBeats.load (std::memory_order_relaxed));
+    csound.SetControlChannel ("lfoPatternBeats", scheduler.loopLengthBeats.load (std::memory_order_relaxed));
+}
+
+void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
+{
+    transport.numSamples = (std::uint32_t) numSamples;
+    transport.sampleRate = hostSampleRate;
+    double tempo = tempoBpm.load();
+    auto& scheduler = sequencer->getScheduler();
+
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    if (auto* head = getPlayHead())
+        position = head->getPosition();
+
+    if (syncEnabled.load())
+    {
+        scheduler.jumpBar.store (-1);
+        bool playing = false, looping = false;
+        if (position.hasValue())
+        {
+            if (auto ppq = position->getPpqPosition())
+                transport.ppqPosition = *ppq;
+            if (auto loop = position->getLoopPoints())
+            {
+                transport.loopStartPpq = loop->ppqStart;
+                transport.loopEndPpq = loop->ppqEnd;
+            }
+            if (auto bpm = position->getBpm())
+                tempo = *bpm;
+            playing = position->getIsPlaying();
+            looping = position->getIsLooping();
+        }
+        else
+        {
+            transport.ppqPosition = 0.0;
+            transport.loopStartPpq = transport.loopEndPpq = 0.0;
+        }
+        transport.bpm = tempo;
+        engineTempo = (float) tempo;
+        transportPlaying.store (playing);
+        computePlayPosition (transport, playing, looping, true);
+        const auto state = transport.state;
+        transportPlaying.store (state == TransportState::startedThisBlock || state == TransportState::playingState);
+    }
+    else
+    {
+        if (position.hasValue())
+            if (auto bpm = position->getBpm())
+                tempo = *bpm;
+        transport.bpm = tempo;
+        engineTempo = (float) tempo;
+        computePlayPosition (transport, transportPlaying.load(), false, false);
+    }
+}
+
+void GrovikAudioProcessor::fillTrackTables() noexcept
+{
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const auto i = (size_t) t;
+        trackTables.tableSlots[i] = sampleStore.currentSlot[i].load (std::memory_order_relaxed);
+        trackTables.midiNotes[i] = trackMidiNotes[i].load (std::memory_order_relaxed);
+        trackTables.midiRoutings[i] = trackMidiRoutings[i].load (std::memory_order_relaxed);
+        trackTables.midiChannels[i] = trackMidiChannels[i].load (std::memory_order_relaxed);
+        trackTables.regions[i] = { regionStart[i].load (std::memory_order_relaxed), regionEnd[i].load (std::memory_order_relaxed),
+                                   regionFlags[i].load (std::memory_order_relaxed) };
+        auto* choke = parameters.table.choke[i];
+        trackTables.chokeGroups[i] = choke != nullptr ? choke->getIndex() : 0;
+    }
+}
+
+void GrovikAudioProcessor::applyRenderedRequest() noexcept
+{
+    auto& scheduler = sequencer->getScheduler();
+    if (scheduler.bufferSlot == -1 || renderedRequestMode == -1)
+        return;
+    int mode = renderedRequestMode;
+    const int slot = scheduler.bufferSlot;
+    if (mode == 0 && renderedRequestPad < 0 && slot >= 0 && slot < numPads && isPlayable (renderedPads[(size_t) slot]))
+    {
+        renderedRequestPad = slot;
+        mode = 1;
+    }
+    if (renderedRequestPad >= 0)
+        renderedPad = renderedRequestPad;
+    renderedPlayMode = mode;
+    renderedRequestPad = renderedRequestMode = -1;
+    scheduler.bufferSlot = -1;
+    scheduler.pendingPlaybackMode = -1;
+}
+
+void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
     buffer.clear();
+
+    blockMidi.clear();
+    blockMidiOut = &blockMidi;
+    transport.numSamples = (std::uint32_t) numSamples;
+
+    followPadParameter();
+    handleMidiInput (midi);
+
+    auto& scheduler = sequencer->getScheduler();
+    PlaybackAudioContext context { scheduler, *snapshotSet, transport, retirements, renderedPads,
+                                   liveEngine.running, this, &unhandledCommands };
+    applyQueuedCommands (commandQueue, context);
+
+    // One section covers every engine call of the block, so a reset never lands in the middle.
+    const bool inEngine = liveEngine.beginAudioSection();
+    if (inEngine)
+        pushControlChannels();
+
+    updatePlayPosition (numSamples);
+    fillTrackTables();
+
+    const int channels = juce::jmin (liveEngine.channels > 0 ? liveEngine.channels : 2, getTotalNumOutputChannels(),
+                                     buffer.getNumChannels());
+    scheduler.renderBlock (channels, buffer, inEngine ? &liveRenderer : nullptr, transport, *snapshotSet, trackTables,
+                           renderedPlayMode);
+    if (inEngine)
+        liveEngine.endAudioSection();
+
+    if (scheduler.slotChangeToReport != -1)
+    {
+        notificationQueue.tryEnqueue ({ EngineNotificationType::PlayingSlotChanged, scheduler.slotChangeToReport });
+        scheduler.slotChangeToReport = -1;
+    }
+
+    applyRenderedRequest();
+
+    midi.swapWith (blockMidi);
+    blockMidiOut = nullptr;
+
+    if (buffer.getNumChannels() >= 2)
+        masterBus.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples,
+                           parameters.table.masterBusSettings());
+
+    if (numSamples > 0 && buffer.getNumChannels() >= 2)
+    {
+        meterLeft.store (buffer.getRMSLevel (0, 0, numSamples), std::memory_order_relaxed);
+        meterRight.store (buffer.getRMSLevel (1, 0, numSamples), std::memory_order_relaxed);
+    }
+
+    bool foundNonFinite = false;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+            {
+                samples[i] = 0.0f;
+                foundNonFinite = true;
+            }
+    }
+    if (foundNonFinite)
+        nonFiniteBlocks.fetch_add (1, std::memory_order_relaxed);
+
+    recordPlayedBlock (transport);
 }
 } // namespace grovik
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "model/TrackVocabulary.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+
+namespace grovik
+{
+// Where each track's sample comes from: the factory samples found once in one folder per track,
+// the track's choice among them (or a custom file), the table slot new notes use, and what was
+// last loaded into each of the track's eight engine tables.
+class FactorySampleStore
+{
+public:
+    static constexpr int tablesPerTrack = 8;
+
+    explicit FactorySampleStore (juce::File samplesRoot);
+
+    // Fills the factory options: per track, the "*.wav" files directly inside the root's folder
+    // named after the track, sorted by full path ignoring case. A missing folder gives none.
+    void scanFactorySamples();
+
+    // The factory option n (counted from 1) of a track, or the empty string beyond the list.
+    juce::String factoryOptionPath (int track, int option) const;
+
+    // The loaded path of one table; written and read under the store's lock (the export renderer
+    // reads it from its own thread).
+    void setLoadedTablePath (int track, int slot, const juce::String& path);
+    juce::String getLoadedTablePath (int track, int slot) const;
+    void clearLoadedTablePaths();
+
+    juce::File root;
+    std::array<juce::StringArray, numTracks> factoryOptions;
+    std::array<int, numTracks> factoryOptionCount {};
+    // 0 = the custom sample, n >= 1 = factory option n.
+    std::array<int, numTracks> sampleOption {};
+    std::array<juce::String, numTracks> customPath;
+    // The table slot 0..7 new notes of each track use; read by the audio thread.
+    std::array<std::atomic<int>, numTracks> currentSlot {};
+
+private:
+    std::array<std::array<juce::String, tablesPerTrack>, numTracks> loadedPaths;
+    juce::CriticalSection lock;
+
+    JUCE_DECLARE_NON_COPYABLE (FactorySampleStore)
+};
+} // namespace grovik

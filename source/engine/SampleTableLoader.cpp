@@ -1,0 +1,278 @@
+#include "engine/SampleTableLoader.h"
+
+#include "engine/CsoundEngine.h"
+#include "engine/EngineInterface.h"
+
+#include <cmath>
+
+namespace grovik
+{
+namespace
+{
+// Moves an end time later, never earlier, against the audio thread's own updates.
+void raiseEndTime (std::atomic<std::int64_t>& endTime, std::int64_t atLeast) noexcept
+{
+    auto current = endTime.load();
+    while (current < atLeast && ! endTime.compare_exchange_weak (current, atLeast))
+    {
+    }
+}
+
+bool isValidSlot (int slot) noexcept { return slot >= 0 && slot < FactorySampleStore::tablesPerTrack; }
+
+constexpr int maxConvertedNameLength = 120;
+} // namespace
+
+SampleTableLoader::SampleTableLoader (FactorySampleStore& s, CsoundEngine& liveEngine, CsoundEngine& offlineEngine,
+                                      juce::AudioFormatManager& f, juce::File folder, LineQueue queue)
+    : store (s), live (liveEngine), offline (offlineEngine), formats (f), conversionFolder (std::move (folder)),
+      queueLine (std::move (queue))
+{
+    if (! queueLine)
+        queueLine = [this] (const ScoreLine& line) { return live.queueScoreLine (line); };
+}
+
+void SampleTableLoader::selectTrackSampleOption (int track, int option)
+{
+    if (! isValidTrack (track) || option < 1)
+        return;
+    store.sampleOption[(size_t) track] = option;
+    loadTrackSample (track, store.factoryOptionPath (track, option));
+}
+
+void SampleTableLoader::setTrackCustomSample (int track, const juce::String& path)
+{
+    if (! isValidTrack (track))
+        return;
+    store.customPath[(size_t) track] = path;
+    store.sampleOption[(size_t) track] = 0;
+    loadTrackSample (track, path);
+}
+
+void SampleTableLoader::reloadAllTrackSamples()
+{
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const int option = store.sampleOption[(size_t) t];
+        if (option == 0)
+            setTrackCustomSample (t, store.customPath[(size_t) t]);
+        else if (option >= 1 && option <= store.factoryOptionCount[(size_t) t])
+            selectTrackSampleOption (t, option);
+    }
+}
+
+void SampleTableLoader::loadTrackSample (int track, const juce::String& path)
+{
+    if (! isValidTrack (track))
+        return;
+    const juce::ScopedLock sl (pendingLock);
+    loadUnlocked (track, path);
+}
+
+bool SampleTableLoader::loadUnlocked (int track, const juce::String& path)
+{
+    const int current = juce::jlimit (0, 7, store.currentSlot[(size_t) track].load());
+    const auto clock = live.framesPerformed.load();
+    auto& ends = live.voiceEnds[(size_t) track];
+
+    int freeSlot = -1;
+    for (int k = 1; k < FactorySampleStore::tablesPerTrack; ++k)
+    {
+        const int s = (current + k) % FactorySampleStore::tablesPerTrack;
+        if (ends[(size_t) s].load() <= clock)
+        {
+            freeSlot = s;
+            break;
+        }
+    }
+
+    if (freeSlot >= 0 && convertSampleForEngine (track, freeSlot, path))
+    {
+        pending[(size_t) track].reset();
+        raiseEndTime (ends[(size_t) freeSlot], clock + reserveNewFrames);
+        raiseEndTime (ends[(size_t) current], clock + releaseOldFrames);
+        // Only now may new notes name the table: its line is already in the engine's queue.
+        store.currentSlot[(size_t) track].store (freeSlot);
+        return true;
+    }
+
+    pending[(size_t) track] = path;
+    return false;
+}
+
+void SampleTableLoader::retryPendingSampleLoads()
+{
+    const juce::ScopedLock sl (pendingLock);
+    for (int t = 0; t < numTracks; ++t)
+        if (pending[(size_t) t].has_value())
+        {
+            const auto path = *pending[(size_t) t];
+            loadUnlocked (t, path);
+        }
+}
+
+bool SampleTableLoader::hasPendingLoad (int track) const
+{
+    const juce::ScopedLock sl (pendingLock);
+    return isValidTrack (track) && pending[(size_t) track].has_value();
+}
+
+void SampleTableLoader::recordTable (int track, int slot, int frames, const juce::String& path)
+{
+    live.sampleFrames[(size_t) track][(size_t) slot].store (frames);
+    offline.sampleFrames[(size_t) track][(size_t) slot].store (frames);
+    store.setLoadedTablePath (track, slot, path);
+}
+
+juce::String SampleTableLoader::convertedFileName (int track, int slot, const juce::File& source)
+{
+    juce::String name;
+    for (auto p = source.getFileNameWithoutExtension().getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        // Quotes, backslashes and control characters cannot travel inside a score line.
+        const bool unsafe = c < 0x20 || c == 0x7f || c == '"' || c == '\\' || c == '/';
+        name += unsafe ? juce::juce_wchar ('_') : c;
+        if (name.length() >= maxConvertedNameLength)
+            break;
+    }
+    return "t" + juce::String (track) + "_s" + juce::String (slot) + "_" + name + "_conv.wav";
+}
+
+juce::File SampleTableLoader::writeConvertedFile (int track, int slot, const juce::File& source,
+                                                   juce::AudioFormatReader& reader, int& frames)
+{
+    if (conversionFolder == juce::File() || ! conversionFolder.createDirectory())
+        return {};
+
+    const auto target = conversionFolder.getChildFile (convertedFileName (track, slot, source));
+    const int length = (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max() / 2, reader.lengthInSamples);
+    const int channels = (int) juce::jmax (1u, reader.numChannels);
+
+    juce::AudioBuffer<float> input (channels, juce::jmax (1, length));
+    input.clear();
+    reader.read (&input, 0, length, 0, true, true);
+
+    juce::AudioBuffer<float> stereo (2, juce::jmax (1, length));
+    stereo.copyFrom (0, 0, input, 0, 0, length);
+    stereo.copyFrom (1, 0, input, channels > 1 ? 1 : 0, 0, length);
+
+    frames = length;
+    juce::AudioBuffer<float>* toWrite = &stereo;
+    juce::AudioBuffer<float> resampled;
+    if (reader.sampleRate != conversionRate && reader.sampleRate > 0.0)
+    {
+        const double ratio = reader.sampleRate / conversionRate;
+        frames = (int) std::lround ((double) length / ratio);
+        resampled.setSize (2, juce::jmax (1, frames));
+        resampled.clear();
+        for (int c = 0; c < 2; ++c)
+        {
+            // The interpolator reads a little past what it is asked for; give it a padded copy.
+            std::vector<float> padded ((size_t) length + 8, 0.0f);
+            std::copy (stereo.getReadPointer (c), stereo.getReadPointer (c) + length, padded.begin());
+            juce::LagrangeInterpolator interpolator;
+            interpolator.process (ratio, padded.data(), resampled.getWritePointer (c), frames);
+        }
+        toWrite = &resampled;
+    }
+
+    target.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (target, 32768);
+    if (! stream->openedOk())
+        return {};
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), conversionRate, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release(); // the writer owns it now
+
+    if (! writer->writeFromAudioSampleBuffer (*toWrite, 0, frames))
+    {
+        writer.reset();
+        target.deleteFile();
+        return {};
+    }
+    writer.reset();
+    return target;
+}
+
+bool SampleTableLoader::convertSampleForEngine (int track, int slot, const juce::String& path)
+{
+    if (! isValidTrack (track) || ! isValidSlot (slot))
+        return false;
+
+    const juce::File source = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (source != juce::File() && source.existsAsFile())
+        reader.reset (formats.createReaderFor (source));
+
+    if (reader == nullptr || reader->lengthInSamples <= 0)
+    {
+        // Unreadable, missing or empty: the track plays nothing from this table.
+        recordTable (track, slot, 0, {});
+        return true;
+    }
+
+    const int table = sampleTableNumber (track, slot);
+    ScoreLine line;
+    juce::String pathToLoad;
+    int frames = 0;
+
+    const bool usableAsItIs = reader->sampleRate == conversionRate && reader->numChannels >= 2
+                              && reader->lengthInSamples <= std::numeric_limits<int>::max()
+                              && buildTableLoadLine (table, source.getFullPathName(), line);
+    if (usableAsItIs)
+    {
+        pathToLoad = source.getFullPathName();
+        frames = (int) reader->lengthInSamples;
+    }
+    else
+    {
+        const auto converted = writeConvertedFile (track, slot, source, *reader, frames);
+        reader.reset();
+        if (converted == juce::File() || ! buildTableLoadLine (table, converted.getFullPathName(), line))
+        {
+            // Never loaded, so never recorded as loaded: the table counts as empty.
+            recordTable (track, slot, 0, {});
+            return true;
+        }
+        pathToLoad = converted.getFullPathName();
+    }
+
+    if (! queueLine (line))
+        return false;
+
+    recordTable (track, slot, frames, pathToLoad);
+    return true;
+}
+
+void SampleTableLoader::reloadForEngineStart()
+{
+    const juce::ScopedLock sl (pendingLock);
+    store.clearLoadedTablePaths();
+    for (auto& track : live.voiceEnds)
+        for (auto& end : track)
+            end.store (0);
+    for (auto& p : pending)
+        p.reset();
+    for (auto& slot : store.currentSlot)
+        slot.store (0);
+
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const int option = store.sampleOption[(size_t) t];
+        if (option == 0)
+        {
+            const auto& custom = store.customPath[(size_t) t];
+            if (custom.isNotEmpty() && juce::File::isAbsolutePath (custom) && juce::File (custom).existsAsFile())
+                convertSampleForEngine (t, 0, custom);
+        }
+        else if (option >= 1 && option <= store.factoryOptionCount[(size_t) t])
+        {
+            convertSampleForEngine (t, 0, store.factoryOptionPath (t, option));
+        }
+    }
+}
+} // namespace grovik

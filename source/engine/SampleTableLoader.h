@@ -1,0 +1,82 @@
+#pragma once
+
+#include "engine/EngineMessages.h"
+#include "engine/FactorySampleStore.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace grovik
+{
+class CsoundEngine;
+
+// Brings a track's chosen sample into one of the track's eight engine tables. A new load goes
+// into a table no note still reads, so notes that still play keep their sample; files the engine
+// cannot take as they are (not 44.1 kHz, mono, or a path a score line cannot carry safely) are
+// converted first into this instance's own conversion folder. A load that cannot happen now
+// stays pending until retryPendingSampleLoads manages it.
+//
+// Every operation runs off the audio thread; loads hold the pending-loads lock for their whole
+// duration, conversion included, so they never interleave.
+class SampleTableLoader
+{
+public:
+    static constexpr int reserveNewFrames = 256;
+    static constexpr int releaseOldFrames = 11026; // a quarter second at 44.1 kHz, plus one
+    static constexpr int conversionRate = 44100;
+
+    using LineQueue = std::function<bool (const ScoreLine&)>;
+
+    // `queueLine` defaults to the live engine's score-line queue.
+    SampleTableLoader (FactorySampleStore& store, CsoundEngine& liveEngine, CsoundEngine& offlineEngine,
+                       juce::AudioFormatManager& formats, juce::File conversionFolder, LineQueue queueLine = {});
+
+    // Sets the option (>= 1) and loads that factory sample (nothing when beyond the list).
+    void selectTrackSampleOption (int track, int option);
+    // Sets the custom file, selects it (option 0) and loads it.
+    void setTrackCustomSample (int track, const juce::String& path);
+    // Each track's stored choice again; an option beyond the factory list is skipped.
+    void reloadAllTrackSamples();
+
+    // Loads into a free slot other than the current one and makes it current, or keeps the path
+    // pending (replacing an earlier pending path of the track).
+    void loadTrackSample (int track, const juce::String& path);
+    // Prepares the file and queues its table-load line. True when the slot may be used (also
+    // when the file is unusable: the table is then recorded as empty); false when the queue was
+    // full.
+    bool convertSampleForEngine (int track, int slot, const juce::String& path);
+    void retryPendingSampleLoads();
+
+    // The engine start: forget every table, free every slot, drop pending loads and load each
+    // track's chosen sample into slot 0.
+    void reloadForEngineStart();
+
+    bool hasPendingLoad (int track) const;
+    juce::File getConversionFolder() const { return conversionFolder; }
+
+    // The name a converted file gets: "t<track>_s<slot>_<name>_conv.wav", where the source's
+    // name keeps only characters a score line can carry and is cut to a sane length.
+    static juce::String convertedFileName (int track, int slot, const juce::File& source);
+
+private:
+    bool loadUnlocked (int track, const juce::String& path);
+    void recordTable (int track, int slot, int frames, const juce::String& path);
+    juce::File writeConvertedFile (int track, int slot, const juce::File& source, juce::AudioFormatReader& reader,
+                                   int& frames);
+
+    FactorySampleStore& store;
+    CsoundEngine& live;
+    CsoundEngine& offline;
+    juce::AudioFormatManager& formats;
+    const juce::File conversionFolder;
+    LineQueue queueLine;
+
+    juce::CriticalSection pendingLock;
+    std::array<std::optional<juce::String>, numTracks> pending;
+
+    JUCE_DECLARE_NON_COPYABLE (SampleTableLoader)
+};
+} // namespace grovik
