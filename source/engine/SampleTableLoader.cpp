@@ -127,7 +127,8 @@ void SampleTableLoader::recordTable (int track, int slot, int frames, const juce
 juce::String SampleTableLoader::convertedFileName (int track, int slot, const juce::File& source)
 {
     juce::String name;
-    for (auto p = source.getFileNameWithoutExtension().getCharPointer(); ! p.isEmpty(); ++p)
+    const auto original = source.getFileNameWithoutExtension();
+    for (auto p = original.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
         // Quotes, backslashes and control characters cannot travel inside a score line.

@@ -1,0 +1,360 @@
+// Factory sample discovery and loading samples into the engine's tables: slot rotation that
+// keeps sounding tables, pending loads, conversion into the instance's folder, and paths a score
+// line cannot carry.
+
+#include "TestEnvironment.h"
+
+#include "engine/CsoundEngine.h"
+#include "engine/EngineInterface.h"
+#include "engine/FactorySampleStore.h"
+#include "engine/SampleTableLoader.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using grovik::FactorySampleStore;
+using grovik::SampleTableLoader;
+
+juce::File freshFolder (const juce::String& name)
+{
+    auto folder = juce::File (brindlex::test::privateRoot()).getChildFile ("samples-test").getChildFile (name);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+
+// A sine burst written as a WAV file.
+bool writeWav (const juce::File& file, double rate, int channels, int frames, int bits = 16)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::AudioBuffer<float> buffer (channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) channels, bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+}
+
+struct LoaderFixture : ::testing::Test
+{
+    juce::File root = freshFolder ("root");
+    juce::File conversion = freshFolder ("conv").getChildFile ("GrovikMachine_conv_test");
+    FactorySampleStore store { root };
+    grovik::CsoundEngine live;
+    grovik::CsoundEngine offline;
+    juce::AudioFormatManager formats;
+    std::vector<std::string> lines;
+    bool queueAccepts = true;
+    std::unique_ptr<SampleTableLoader> loader;
+
+    void SetUp() override
+    {
+        formats.registerBasicFormats();
+        loader = std::make_unique<SampleTableLoader> (store, live, offline, formats, conversion,
+                                                      [this] (const grovik::ScoreLine& line)
+                                                      {
+                                                          if (! queueAccepts)
+                                                              return false;
+                                                          lines.emplace_back (line.text);
+                                                          return true;
+                                                      });
+    }
+
+    juce::File sample (const juce::String& name, double rate = 44100.0, int channels = 2, int frames = 4410)
+    {
+        const auto file = root.getChildFile ("files").getChildFile (name);
+        EXPECT_TRUE (writeWav (file, rate, channels, frames));
+        return file;
+    }
+
+    int slotOf (int track) const { return store.currentSlot[(size_t) track].load(); }
+};
+
+TEST (FactorySampleStore, ListsEachTracksWavFilesSortedIgnoringCase)
+{
+    const auto root = freshFolder ("factory");
+    const auto snare = root.getChildFile ("SNARE");
+    ASSERT_TRUE (snare.createDirectory().wasOk());
+    for (auto name : { "b.wav", "A.wav", "c.WAV", "notes.txt" })
+        ASSERT_TRUE (snare.getChildFile (name).replaceWithText ("x"));
+    ASSERT_TRUE (snare.getChildFile ("deeper").getChildFile ("d.wav").create().wasOk()); // not searched
+    ASSERT_TRUE (root.getChildFile ("O_HAT").createDirectory().wasOk());
+    ASSERT_TRUE (root.getChildFile ("O_HAT").getChildFile ("hat.wav").replaceWithText ("x"));
+    ASSERT_TRUE (root.getChildFile ("KICK").createDirectory()); // a folder without samples
+
+    FactorySampleStore store (root);
+    store.scanFactorySamples();
+
+    ASSERT_EQ (store.factoryOptionCount[2], 3);
+    EXPECT_EQ (juce::File (store.factoryOptions[2][0]).getFileName(), "A.wav");
+    EXPECT_EQ (juce::File (store.factoryOptions[2][1]).getFileName(), "b.wav");
+    EXPECT_EQ (juce::File (store.factoryOptions[2][2]).getFileName(), "c.WAV");
+    EXPECT_EQ (store.factoryOptionCount[5], 1); // "O HAT" lives in "O_HAT"
+    EXPECT_EQ (store.factoryOptionCount[0], 0);
+    EXPECT_EQ (store.factoryOptionCount[11], 0); // no folder at all
+    EXPECT_EQ (store.factoryOptionPath (2, 3), store.factoryOptions[2][2]);
+    EXPECT_EQ (store.factoryOptionPath (2, 4), juce::String());
+    EXPECT_EQ (store.factoryOptionPath (2, 0), juce::String());
+}
+
+TEST (FactorySampleStore, AnUnresolvedRootFindsNothing)
+{
+    FactorySampleStore store { juce::File() };
+    store.scanFactorySamples();
+    for (int count : store.factoryOptionCount)
+        EXPECT_EQ (count, 0);
+}
+
+TEST_F (LoaderFixture, AStereoFileAt44100IsLoadedFromWhereItLies)
+{
+    const auto file = sample ("kick.wav", 44100.0, 2, 22050);
+    ASSERT_TRUE (loader->convertSampleForEngine (0, 0, file.getFullPathName()));
+
+    ASSERT_EQ (lines.size(), 1u);
+    EXPECT_EQ (lines[0], "f 1 0 0 1 \"" + file.getFullPathName().toStdString() + "\" 0 0 0");
+    EXPECT_EQ (live.sampleFrames[0][0].load(), 22050);
+    EXPECT_EQ (offline.sampleFrames[0][0].load(), 22050);
+    EXPECT_EQ (store.getLoadedTablePath (0, 0), file.getFullPathName());
+    EXPECT_FALSE (conversion.exists());
+}
+
+TEST_F (LoaderFixture, MonoOrOtherRatesAreConvertedTo44100StereoSixteenBit)
+{
+    struct Case
+    {
+        double rate;
+        int channels, frames, expectedFrames;
+    };
+    for (const auto& c : { Case { 48000.0, 1, 48000, 44100 }, Case { 44100.0, 1, 1000, 1000 }, Case { 22050.0, 2, 1000, 2000 } })
+    {
+        SCOPED_TRACE (c.rate);
+        lines.clear();
+        const auto file = sample ("Clap 01.aiff.wav", c.rate, c.channels, c.frames);
+        ASSERT_TRUE (loader->convertSampleForEngine (3, 5, file.getFullPathName()));
+
+        const auto target = conversion.getChildFile ("t3_s5_Clap 01.aiff_conv.wav");
+        ASSERT_TRUE (target.existsAsFile());
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        EXPECT_EQ (reader->numChannels, 2u);
+        EXPECT_EQ (reader->bitsPerSample, 16u);
+        EXPECT_EQ (reader->lengthInSamples, c.expectedFrames);
+
+        // The converted audio is the source's, not silence: both channels carry the sine.
+        juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+        EXPECT_GT (audio.getMagnitude (0, 0, audio.getNumSamples()), 0.4f);
+        EXPECT_GT (audio.getMagnitude (1, 0, audio.getNumSamples()), 0.4f);
+
+        EXPECT_EQ (live.sampleFrames[3][5].load(), c.expectedFrames);
+        EXPECT_EQ (offline.sampleFrames[3][5].load(), c.expectedFrames);
+        ASSERT_EQ (lines.size(), 1u);
+        EXPECT_EQ (lines[0], "f 30 0 0 1 \"" + target.getFullPathName().toStdString() + "\" 0 0 0");
+        EXPECT_EQ (store.getLoadedTablePath (3, 5), target.getFullPathName());
+    }
+}
+
+TEST_F (LoaderFixture, UnusableFilesLeaveTheTableEmptyAndQueueNothing)
+{
+    const auto notAudio = root.getChildFile ("noise.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("this is not a sound file"));
+    const auto empty = sample ("empty.wav", 44100.0, 2, 0);
+    live.sampleFrames[1][2].store (500);
+    store.setLoadedTablePath (1, 2, "/old.wav");
+
+    for (const juce::String path : { juce::String(), root.getChildFile ("missing.wav").getFullPathName(),
+                                     notAudio.getFullPathName(), empty.getFullPathName(), juce::String ("relative.wav"),
+                                     root.getFullPathName() })
+    {
+        SCOPED_TRACE (path);
+        EXPECT_TRUE (loader->convertSampleForEngine (1, 2, path));
+        EXPECT_EQ (live.sampleFrames[1][2].load(), 0);
+        EXPECT_EQ (offline.sampleFrames[1][2].load(), 0);
+        EXPECT_EQ (store.getLoadedTablePath (1, 2), juce::String());
+    }
+    EXPECT_TRUE (lines.empty());
+}
+
+TEST_F (LoaderFixture, PathsAScoreLineCannotCarryAreConvertedUnderASafeName)
+{
+    // A quote, a newline, a backslash and a path of more than 600 characters: written into a
+    // score line as they are, each would end the string early or be cut off.
+    auto folder = root.getChildFile ("odd \"quoted\" name\nwith newline");
+    while (folder.getFullPathName().length() < 600)
+        folder = folder.getChildFile (juce::String::repeatedString ("deep", 30));
+    const auto file = folder.getChildFile ("my \"snare\"\\2.wav");
+    ASSERT_TRUE (writeWav (file, 44100.0, 2, 3000));
+    ASSERT_GT (file.getFullPathName().length(), 600);
+
+    ASSERT_TRUE (loader->convertSampleForEngine (2, 1, file.getFullPathName()));
+    ASSERT_EQ (lines.size(), 1u);
+    const auto& line = lines[0];
+    EXPECT_EQ (line.find ('\n'), std::string::npos);
+    EXPECT_LT (line.size(), 512u);
+    // Exactly the two quotes that delimit the path.
+    EXPECT_EQ (std::count (line.begin(), line.end(), '"'), 2);
+
+    const auto loaded = store.getLoadedTablePath (2, 1);
+    EXPECT_TRUE (juce::File (loaded).isAChildOf (conversion));
+    EXPECT_EQ (juce::File (loaded).getFileName(), "t2_s1_my _snare__2_conv.wav");
+    EXPECT_EQ (line, "f 18 0 0 1 \"" + loaded.toStdString() + "\" 0 0 0");
+    EXPECT_EQ (live.sampleFrames[2][1].load(), 3000);
+}
+
+TEST_F (LoaderFixture, ALoadThatCannotBeWrittenSafelyIsRecordedAsFailed)
+{
+    // A conversion folder whose own path cannot go into a score line: nothing is queued and the
+    // table counts as empty, never as loaded.
+    const auto badFolder = freshFolder ("bad \"conv\"").getChildFile ("GrovikMachine_conv_x");
+    SampleTableLoader badLoader (store, live, offline, formats, badFolder,
+                                 [this] (const grovik::ScoreLine& line) { lines.emplace_back (line.text); return true; });
+    const auto mono = sample ("mono.wav", 44100.0, 1, 100);
+    live.sampleFrames[0][3].store (77);
+
+    EXPECT_TRUE (badLoader.convertSampleForEngine (0, 3, mono.getFullPathName()));
+    EXPECT_TRUE (lines.empty());
+    EXPECT_EQ (live.sampleFrames[0][3].load(), 0);
+    EXPECT_EQ (store.getLoadedTablePath (0, 3), juce::String());
+}
+
+TEST_F (LoaderFixture, LoadsRotateThroughFreeSlotsAndKeepSoundingTables)
+{
+    const auto a = sample ("a.wav");
+    const auto b = sample ("b.wav");
+    live.framesPerformed.store (1000);
+
+    loader->loadTrackSample (2, a.getFullPathName());
+    EXPECT_EQ (slotOf (2), 1);
+    ASSERT_EQ (lines.size(), 1u);
+    EXPECT_EQ (lines.back().rfind ("f 18 ", 0), 0u);
+    EXPECT_GE (live.voiceEnds[2][1].load(), 1000 + 256);
+    EXPECT_GE (live.voiceEnds[2][0].load(), 1000 + 11026);
+
+    loader->loadTrackSample (2, b.getFullPathName());
+    EXPECT_EQ (slotOf (2), 2);
+    EXPECT_EQ (lines.back().rfind ("f 19 ", 0), 0u);
+    // The table just replaced stays reserved for the notes that may still read it.
+    EXPECT_GE (live.voiceEnds[2][1].load(), 1000 + 11026);
+    EXPECT_FALSE (loader->hasPendingLoad (2));
+
+    // End times only ever move later.
+    live.voiceEnds[2][3].store (999999);
+    live.voiceEnds[2][4].store (0);
+    live.voiceEnds[2][5].store (0);
+    live.voiceEnds[2][6].store (0);
+    live.voiceEnds[2][7].store (0);
+    live.voiceEnds[2][0].store (0);
+    loader->loadTrackSample (2, a.getFullPathName());
+    EXPECT_EQ (slotOf (2), 4); // slot 3 still sounds
+    EXPECT_EQ (live.voiceEnds[2][3].load(), 999999);
+}
+
+TEST_F (LoaderFixture, WithEverySlotSoundingTheLoadWaitsForTheFirstOneToEnd)
+{
+    const auto a = sample ("a.wav");
+    const auto b = sample ("b.wav");
+    for (auto& end : live.voiceEnds[4])
+        end.store (5000);
+    live.framesPerformed.store (100);
+
+    loader->loadTrackSample (4, a.getFullPathName());
+    loader->loadTrackSample (4, b.getFullPathName()); // replaces the waiting path
+    EXPECT_TRUE (loader->hasPendingLoad (4));
+    EXPECT_EQ (slotOf (4), 0);
+    EXPECT_TRUE (lines.empty());
+
+    loader->retryPendingSampleLoads();
+    EXPECT_TRUE (loader->hasPendingLoad (4));
+
+    live.voiceEnds[4][6].store (200);
+    live.framesPerformed.store (300);
+    loader->retryPendingSampleLoads();
+    EXPECT_FALSE (loader->hasPendingLoad (4));
+    EXPECT_EQ (slotOf (4), 6);
+    ASSERT_EQ (lines.size(), 1u);
+    EXPECT_NE (lines[0].find (b.getFullPathName().toStdString()), std::string::npos);
+}
+
+TEST_F (LoaderFixture, AFullQueueKeepsTheLoadPendingUntilItHasRoom)
+{
+    const auto a = sample ("a.wav");
+    queueAccepts = false;
+    loader->loadTrackSample (7, a.getFullPathName());
+    EXPECT_TRUE (loader->hasPendingLoad (7));
+    EXPECT_EQ (slotOf (7), 0);
+    EXPECT_EQ (store.getLoadedTablePath (7, 1), juce::String());
+
+    queueAccepts = true;
+    loader->retryPendingSampleLoads();
+    EXPECT_FALSE (loader->hasPendingLoad (7));
+    EXPECT_EQ (slotOf (7), 1);
+    EXPECT_EQ (store.getLoadedTablePath (7, 1), a.getFullPathName());
+}
+
+TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
+{
+    ASSERT_TRUE (writeWav (root.getChildFile ("KICK").getChildFile ("k1.wav"), 44100.0, 2, 100));
+    ASSERT_TRUE (writeWav (root.getChildFile ("KICK").getChildFile ("k2.wav"), 44100.0, 2, 200));
+    ASSERT_TRUE (writeWav (root.getChildFile ("RIM").getChildFile ("r1.wav"), 44100.0, 2, 300));
+    store.scanFactorySamples();
+    const auto custom = sample ("custom.wav", 44100.0, 2, 400);
+
+    store.sampleOption[0] = 2;                    // factory option 2
+    store.sampleOption[1] = 5;                    // beyond the list: skipped
+    store.sampleOption[2] = 0;                    // custom file
+    store.customPath[2] = custom.getFullPathName();
+    store.sampleOption[3] = 0;                    // custom file that is missing: skipped
+    store.customPath[3] = root.getChildFile ("gone.wav").getFullPathName();
+    store.currentSlot[0].store (5);
+    live.voiceEnds[0][5].store (12345);
+    store.setLoadedTablePath (6, 4, "/stale.wav");
+
+    loader->reloadForEngineStart();
+
+    EXPECT_EQ (slotOf (0), 0);
+    EXPECT_EQ (live.voiceEnds[0][5].load(), 0);
+    EXPECT_EQ (store.getLoadedTablePath (6, 4), juce::String());
+    EXPECT_EQ (live.sampleFrames[0][0].load(), 200);
+    EXPECT_EQ (live.sampleFrames[2][0].load(), 400);
+    EXPECT_EQ (store.getLoadedTablePath (1, 0), juce::String());
+    EXPECT_EQ (store.getLoadedTablePath (3, 0), juce::String());
+    ASSERT_EQ (lines.size(), 2u);
+    EXPECT_EQ (lines[0].rfind ("f 1 ", 0), 0u);
+    EXPECT_EQ (lines[1].rfind ("f 17 ", 0), 0u);
+}
+
+TEST_F (LoaderFixture, ChoosingOptionsAndCustomSamples)
+{
+    ASSERT_TRUE (writeWav (root.getChildFile ("HAT").getChildFile ("h1.wav"), 44100.0, 2, 100));
+    store.scanFactorySamples();
+    const auto custom = sample ("mine.wav", 44100.0, 2, 50);
+
+    loader->setTrackCustomSample (4, custom.getFullPathName());
+    EXPECT_EQ (store.sampleOption[4], 0);
+    EXPECT_EQ (store.customPath[4], custom.getFullPathName());
+    EXPECT_EQ (live.sampleFrames[4][slotOf (4)].load(), 50);
+
+    loader->selectTrackSampleOption (4, 1);
+    EXPECT_EQ (store.sampleOption[4], 1);
+    EXPECT_EQ (store.customPath[4], custom.getFullPathName()); // kept for later
+    EXPECT_EQ (live.sampleFrames[4][slotOf (4)].load(), 100);
+
+    // An option beyond the list loads nothing: the track falls silent.
+    loader->selectTrackSampleOption (4, 9);
+    EXPECT_EQ (live.sampleFrames[4][slotOf (4)].load(), 0);
+}
+} // namespace
