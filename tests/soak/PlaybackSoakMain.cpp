@@ -247,6 +247,13 @@ int main (int argc, char** argv)
                     ++refused;
             }
 
+        // The processor's track tables change after project edits.
+        const int t = (int) (rng() % 12);
+        tables.midiRoutings[(size_t) t] = (int) (rng() % 2);
+        tables.midiChannels[(size_t) t] = (int) (rng() % 18);
+        tables.chokeGroups[(size_t) t] = (int) (rng() % 3);
+        tables.setRegion (t, { 0.1f, 0.9f, (int) (rng() % 4) });
+
         scheduler->randomiserCycles = (int) (rng() % 3);
         scheduler->padLocked[(size_t) pad] = (std::uint8_t) (rng() % 2);
         if (rng() % 10 == 0)
