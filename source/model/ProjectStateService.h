@@ -183,8 +183,7 @@ public:
     void setTrackMidiChannel (int track, int channel);
 
     // ---- Beats and steps ---------------------------------------------------------------------
-    // The pad the editor shows and edits; rendered pads refuse note, lock and FX edits.
-    int getSelectedBeatSlot() const;
+    // Whether the pad holds a rendered-audio file: such pads refuse note, lock and FX edits.
     bool hasRenderedBeatFile (int slot) const;
 
     // Merges lists into the pad's notes (only the masked steps when any mask holds a step, else
