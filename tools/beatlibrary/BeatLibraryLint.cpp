@@ -1,7 +1,7 @@
 #include "BeatLibraryLint.h"
 
 #include "generation/LibraryBarRules.h"
-//KITRULES#include "generation/PatternPipeline.h"
+#include "generation/PatternPipeline.h"
 
 #include <algorithm>
 #include <array>
@@ -116,9 +116,9 @@ LintResult lintBeatLibrary (const juce::String& text)
 
     // ---- per-entry rules
     int multiBarKitHats = 0, kitHats = 0, softNotes = 0;
-    //KITRULES GenerationOptions hipHopRules;
-    //KITRULES hipHopRules.hipHopKickRule = true;
-    //KITRULES hipHopRules.maxSnareRun = 8;
+    GenerationOptions hipHopRules;
+    hipHopRules.hipHopKickRule = true;
+    hipHopRules.maxSnareRun = 8;
     for (size_t i = 0; i < library.entries.size(); ++i)
     {
         const auto& e = library.entries[i];
@@ -148,8 +148,8 @@ LintResult lintBeatLibrary (const juce::String& text)
         if (longestRun (renderedSteps (e, 0)) > 4)
             fail (name + ": kick run over 4 steps across the bar line");
 
-        //KITRULES if (e.genre == 0 && e.group == 0 && ! entryPassesKitRules (e, hipHopRules))
-        //KITRULES     fail (name + ": fails the Hip-Hop kit rules");
+        if (e.genre == 0 && e.group == 0 && ! entryPassesKitRules (e, hipHopRules))
+            fail (name + ": fails the Hip-Hop kit rules");
 
         if (e.bars.size() == 4)
         {
