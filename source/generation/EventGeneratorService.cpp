@@ -81,7 +81,9 @@ void applyClearingRules (GeneratedTracks& tracks, const GenerationOptions& optio
     }
 }
 
-void scaleVelocities (GeneratedTracks& tracks)
+} // namespace
+
+void scaleGeneratedVelocities (GeneratedTracks& tracks)
 {
     for (int t = 0; t < 12; ++t)
     {
@@ -97,7 +99,6 @@ void scaleVelocities (GeneratedTracks& tracks)
             e.velocity = m < 1 ? peak : std::clamp (roundHalfAway ((double) e.velocity * peak / m), 1, 127);
     }
 }
-} // namespace
 
 EventGeneratorService::EventGeneratorService (juce::AsyncUpdater* ownerToNotify)
     : juce::Thread (generatorThreadName), owner (ownerToNotify)
@@ -262,7 +263,7 @@ GenerationResult EventGeneratorService::generate()
     generatePattern (picker, tracks, options, random);
     applyClearingRules (tracks, options);
     finaliseGeneratedTracks (tracks);
-    scaleVelocities (tracks);
+    scaleGeneratedVelocities (tracks);
 
     // 14.
     out.tracks = tracks;

@@ -66,6 +66,10 @@ std::array<std::vector<std::vector<int>>, 12> toLegacyTrackEvents (const Generat
 // open hat silences the hat on its step, ratcheted snare and clap runs rise to their last note.
 void finaliseGeneratedTracks (GeneratedTracks& tracks);
 
+// Rescales each track so that its loudest note reaches the track's peak velocity; a track whose
+// notes are all at 0 takes the peak. Results stay in 1..127.
+void scaleGeneratedVelocities (GeneratedTracks& tracks);
+
 // Varies the target tracks of every generated beat once more with a generator seeded by `seed`.
 void varyGeneratedTracks (GenerationResult& result, const std::vector<int>& targetTracks, int seed);
 } // namespace grovik
