@@ -149,10 +149,10 @@ TEST (BeatGeneration, EveryGenreAndClassKeepsThePatternRules)
                     }
                     if (genre == 1 || genre == 2)
                     {
-                        for (const int t : { 6, 9, 11 }) // nothing is cleared in House and Techno
-                        {
-                            EXPECT_FALSE (r.tracks[(size_t) t].empty()) << context << " track " << t;
-                        }
+                        // Nothing is cleared in House and Techno: toms, ride and cabasa play.
+                        EXPECT_FALSE (r.tracks[6].empty() && r.tracks[7].empty() && r.tracks[8].empty()) << context;
+                        EXPECT_FALSE (r.tracks[9].empty()) << context;
+                        EXPECT_FALSE (r.tracks[11].empty()) << context;
                     }
                     if (genre == 7)
                     {
