@@ -138,6 +138,14 @@ LintResult lintBeatLibrary (const juce::String& text)
             if (! isBarAcceptable (e.bars[b]))
                 fail (name + ": bar " + std::to_string (b) + " breaks the open-hat or kick rule");
 
+        for (size_t b = 0; b < e.bars.size(); ++b)
+            for (const auto& h : e.bars[b])
+                if (h.track == 5 && std::any_of (e.bars[b].begin(), e.bars[b].end(), [&] (const LibraryHit& o) { return o.track == 4 && o.step == h.step; }))
+                {
+                    fail (name + ": bar " + std::to_string (b) + " has a hat under the open hat on step " + std::to_string (h.step));
+                    break;
+                }
+
         const auto openHat = renderedSteps (e, 5);
         for (size_t k = 0; k < openHat.size(); ++k)
             if (openHat[k] % 4 == 0 || (k > 0 && openHat[k] == openHat[k - 1] + 1))

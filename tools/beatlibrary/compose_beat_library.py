@@ -37,13 +37,20 @@ def parse_steps(s):
     return out
 
 
+def choke_hats(bar):
+    """An open hat replaces the closed hat on its step, as the player's foot would."""
+    for (track, step) in [k for k in bar if k[0] == O]:
+        bar.pop((H, step), None)
+    return bar
+
+
 def make_bar(parts):
     """parts: {track: step string} -> {(track, step): (velocity, count)}"""
     bar = {}
     for track, s in parts.items():
         for step, vc in parse_steps(s).items():
             bar[(track, step)] = vc
-    return bar
+    return choke_hats(bar)
 
 
 def apply_fill(bar, ops):
@@ -57,7 +64,7 @@ def apply_fill(bar, ops):
         else:
             _, track, step = op
             out.pop((track, step), None)
-    return out
+    return choke_hats(out)
 
 
 def changes(a, b):
