@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 
 namespace grovik
 {
@@ -351,13 +352,16 @@ void buildLibraryIndex (BeatLibrary& library)
     for (auto& list : library.variations)
         list.clear();
 
+    // Signature -> position in its variation list, so equal variations merge without rescanning.
+    std::array<std::unordered_map<std::string, size_t>, libraryVariationListCount> known;
     for (size_t i = 0; i < library.entries.size(); ++i)
     {
         const auto& entry = library.entries[i];
         library.buckets[static_cast<size_t> (bucketKey (entry.genre, entry.dense, entry.tense, entry.group))]
             .push_back (static_cast<int> (i));
 
-        auto& list = library.variations[static_cast<size_t> (variationKey (entry.genre, entry.group))];
+        const auto key = static_cast<size_t> (variationKey (entry.genre, entry.group));
+        auto& list = library.variations[key];
         for (size_t b = 1; b < entry.bars.size(); ++b)
         {
             auto v = diffBars (entry.bars[0], entry.bars[b]);
@@ -365,14 +369,11 @@ void buildLibraryIndex (BeatLibrary& library)
                 continue;
             v.dense = entry.dense;
             v.tense = entry.tense;
-            const auto signature = variationSignature (v);
-            auto same = std::find_if (list.begin(), list.end(), [&] (const BarVariation& known) {
-                return variationSignature (known) == signature;
-            });
-            if (same != list.end())
-                ++same->count;
-            else
+            const auto [position, isNew] = known[key].emplace (variationSignature (v), list.size());
+            if (isNew)
                 list.push_back (std::move (v));
+            else
+                ++list[position->second].count;
         }
     }
 }

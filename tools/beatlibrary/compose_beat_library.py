@@ -126,7 +126,7 @@ def tokens_of(bars):
     return toks
 
 
-class Spec:
+class GroupFigures:
     """Figures of one genre and track group."""
 
     def __init__(self, parts, fills, optional=None, per_bucket=10):
@@ -141,19 +141,19 @@ def pick(pool, cls, rng):
     return rng.choice(cands) if cands else None
 
 
-def compose_bucket(genre, group, cls, spec, rng, used_variations):
+def compose_bucket(genre, group, cls, figures, rng, used_variations):
     entries = []
     seen = set()
-    fills = [ops for (classes, ops) in spec.fills if cls in classes.split()]
+    fills = [ops for (classes, ops) in figures.fills if cls in classes.split()]
     tries = 0
-    while len(entries) < spec.per_bucket and tries < 4000:
+    while len(entries) < figures.per_bucket and tries < 4000:
         tries += 1
         parts = {}
-        for track, pool in spec.parts.items():
+        for track, pool in figures.parts.items():
             s = pick(pool, cls, rng)
             if s is not None:
                 parts[track] = s
-        for track, pool in spec.optional.items():
+        for track, pool in figures.optional.items():
             s = pick(pool, cls, rng)
             if s is not None and rng.random() < 0.5:
                 parts[track] = s
@@ -199,7 +199,7 @@ def compose_bucket(genre, group, cls, spec, rng, used_variations):
             sig = frozenset(set(b) ^ set(base))
             used_variations[sig] = used_variations.get(sig, 0) + 1
         entries.append(bars)
-    if len(entries) < spec.per_bucket:
+    if len(entries) < figures.per_bucket:
         raise SystemExit(f"only {len(entries)} entries for {GENRES[genre]} {GROUPS[group]} {cls}")
     return entries
 
@@ -217,7 +217,7 @@ def P(*items):
 
 # ---------------------------------------------------------------- Hip-Hop: boom bap, 85-95 BPM
 # One kick on the quarter grid per bar (the downbeat); everything else pushes off the grid.
-hiphop_kit = Spec(
+hiphop_kit = GroupFigures(
     parts={
         K: P(('00', 'X.........X.....'), ('00', 'X......x..X.....'), ('00', 'X.........x..x..'),
              ('00 01', 'X..x......X.....'), ('00', 'X.....x...x.....'),
@@ -261,7 +261,7 @@ hiphop_kit = Spec(
     ),
     per_bucket=16)
 
-hiphop_hats = Spec(
+hiphop_hats = GroupFigures(
     parts={
         H: P(('00', 'X...x...X...x...'), ('00 10', 'x.x.x.x.x.x.x.x.'), ('00', 'X.x.X.x.X.x.X.x.'),
              ('00', 'x...x...x...x.x.'), ('01', 'X.x.X.xxX.x.X.x.'), ('01', 'X.x.X.x.X.xxX.x.'),
@@ -290,7 +290,7 @@ hiphop_hats = Spec(
     ),
     per_bucket=16)
 
-hiphop_toms = Spec(
+hiphop_toms = GroupFigures(
     parts={
         L: P((SPARSE, '..............x.'), (SPARSE, '................'),
              (DENSE, '..........x...x.'), (TENSE, '...........x..x.')),
@@ -313,7 +313,7 @@ hiphop_toms = Spec(
         (DENSE, [('+', L, 7, 'x'), ('+', M, 9, 'x')]),
     ))
 
-hiphop_cym = Spec(
+hiphop_cym = GroupFigures(
     parts={
         Y: P((SPARSE, 'x...x...x...x...'), (ALL, 'x.o.x.o.x.o.x.o.'), (TENSE, 'x...x..ox...x..o'),
              (DENSE, 'x.oox.oox.oox.o.')),
@@ -337,7 +337,7 @@ hiphop_cym = Spec(
 
 # ---------------------------------------------------------------- House: four to the floor, 120-126 BPM
 # Rim and cabasa appear in the kit and cymbal entries too: Techno borrows them.
-house_kit = Spec(
+house_kit = GroupFigures(
     parts={
         K: P((ALL, 'X...X...X...X...'), (TENSE, 'X...X...X...X..o'), (DENSE, 'X...X...X..oX...'),
              ('11', 'X...X..oX...X.o.')),
@@ -363,7 +363,7 @@ house_kit = Spec(
         (TENSE, [('+', K, 7, 'o'), ('+', C, 15, 'x')]),
     ))
 
-house_hats = Spec(
+house_hats = GroupFigures(
     parts={
         O: P((ALL, '..x...x...x...x.'), (TENSE, '..x...x...x...x.'), (DENSE, '..X...X...X...X.')),
         H: P((SPARSE, '................'), (SPARSE, 'x...x...x...x...'), (RELAXED, 'x.x.x.x.x.x.x.x.'),
@@ -388,7 +388,7 @@ house_hats = Spec(
         (DENSE, [('-', H, 8), ('-', H, 9), ('-', H, 10), ('-', H, 11)]),
     ))
 
-house_toms = Spec(
+house_toms = GroupFigures(
     parts={
         L: P((ALL, '......x.......x.'), (SPARSE, '..............x.'), (DENSE, '...x..x....x..x.'),
              (TENSE, '.....x....x..x..')),
@@ -411,7 +411,7 @@ house_toms = Spec(
         (DENSE, [('+', T, 4, 'o'), ('+', T, 12, 'o')]),
     ))
 
-house_cym = Spec(
+house_cym = GroupFigures(
     parts={
         Y: P((ALL, '..x...x...x...x.'), (RELAXED, 'x.x.x.x.x.x.x.x.'), (DENSE, 'x.xxx.xxx.xxx.xx'),
              (TENSE, '..x..x.x..x..x.x')),
@@ -434,7 +434,7 @@ house_cym = Spec(
     ))
 
 # ---------------------------------------------------------------- Techno: driving, 126-135 BPM
-techno_kit = Spec(
+techno_kit = GroupFigures(
     parts={
         K: P((ALL, 'X...X...X...X...'), (TENSE, 'X...X...X...X.o.'), (DENSE, 'X..oX...X..oX...'),
              ('11', 'X...X..oX...X..o'), (RELAXED, 'X...X...X...X...')),
@@ -463,7 +463,7 @@ techno_kit = Spec(
     ),
     per_bucket=16)
 
-techno_hats = Spec(
+techno_hats = GroupFigures(
     parts={
         H: P((SPARSE, '..x...x...x...x.'), (ALL, 'x.x.x.x.x.x.x.x.'), (DENSE, 'xoxoxoxoxoxoxoxo'),
              (DENSE, 'xxoxxxoxxxoxxxox'), (TENSE, 'x.xxx.xxx.xxx.xx'), ('11', 'xoxxxoxxxoxxxo2x'),
@@ -488,7 +488,7 @@ techno_hats = Spec(
     ),
     per_bucket=16)
 
-techno_toms = Spec(
+techno_toms = GroupFigures(
     parts={
         L: P((ALL, '......x.......x.'), (SPARSE, '...........x....'), (DENSE, '..x...x...x..x..'),
              (TENSE, '...x.....x....x.')),
@@ -511,7 +511,7 @@ techno_toms = Spec(
         (TENSE, [('+', T, 11, '2'), ('+', T, 15, '3')]),
     ))
 
-techno_cym = Spec(
+techno_cym = GroupFigures(
     parts={
         Y: P((ALL, '..x...x...x...x.'), (RELAXED, 'x...x...x...x...'), (DENSE, 'x.xxx.xxx.xxx.xx'),
              (TENSE, '..xx..xx..xx..xx')),
@@ -534,7 +534,7 @@ techno_cym = Spec(
     ))
 
 # ---------------------------------------------------------------- Rap: classic and half-time trap
-rap_kit = Spec(
+rap_kit = GroupFigures(
     parts={
         K: P((SPARSE, 'X......x..x.....'), (SPARSE, 'X.....x...x.....'), (ALL, 'X..x...x..x.....'),
              (TENSE, 'X.....xx......x.'), (DENSE, 'X.x....x.xx.....'), (DENSE, 'X..x..x..x..x...'),
@@ -559,7 +559,7 @@ rap_kit = Spec(
         (TENSE, [('+', S, 13, '3'), ('+', S, 15, '2')]),
     ))
 
-rap_hats = Spec(
+rap_hats = GroupFigures(
     parts={
         H: P((SPARSE, 'x.x.x.x.x.x.x.x.'), (SPARSE, 'X...x...X...x...'), (ALL, 'X.x.X.x.X.x.X.x.'),
              (TENSE, 'x.x.x.x2x.x.x.3.'), (DENSE, 'xxxxxxxxxxxxxxxx'), (DENSE, 'XoxoXoxoXoxoXoxo'),
@@ -580,7 +580,7 @@ rap_hats = Spec(
         (ALL, [('+', O, 6, 'x'), ('-', H, 6)]),
     ))
 
-rap_toms = Spec(
+rap_toms = GroupFigures(
     parts={
         L: P((ALL, '..............x.'), (DENSE, '..........x...x.'), (TENSE, '...........x..x.')),
         M: P((ALL, '............x...'), (DENSE, '......x.....x...'), (TENSE, '.........x......')),
@@ -600,7 +600,7 @@ rap_toms = Spec(
         (TENSE, [('+', T, 12, '2'), ('+', M, 13, '2')]),
     ))
 
-rap_cym = Spec(
+rap_cym = GroupFigures(
     parts={
         Y: P((SPARSE, 'x...x...x...x...'), (ALL, 'x.o.x.o.x.o.x.o.'), (TENSE, 'x..ox...x..ox...'),
              (DENSE, 'x.xox.xox.xox.xo')),
@@ -623,7 +623,7 @@ rap_cym = Spec(
     ))
 
 # ---------------------------------------------------------------- Dubstep: half time, 140 BPM
-dub_kit = Spec(
+dub_kit = GroupFigures(
     parts={
         K: P((SPARSE, 'X...............'), (ALL, 'X.........x.....'), (TENSE, 'X......x..x.....'),
              (DENSE, 'X.x.......xx....'), ('11', 'X..x...x..x..x..'), (RELAXED, 'X.....x.........')),
@@ -647,7 +647,7 @@ dub_kit = Spec(
         (TENSE, [('+', K, 9, 'x'), ('+', K, 11, 'x')]),
     ))
 
-dub_hats = Spec(
+dub_hats = GroupFigures(
     parts={
         H: P((SPARSE, 'x...x...x...x...'), (ALL, 'x.x.x.x.x.x.x.x.'), (TENSE, 'x.xxx.x.x.xxx.x.'),
              (DENSE, 'xoxoxoxoxoxoxoxo'), ('11', 'x.x.x2x.x.x.x3x.'), (RELAXED, 'X.....x.X.....x.')),
@@ -667,7 +667,7 @@ dub_hats = Spec(
         (ALL, [('+', H, 11, '2'), ('+', H, 13, '2')]),
     ))
 
-dub_toms = Spec(
+dub_toms = GroupFigures(
     parts={
         L: P((ALL, '..............x.'), (DENSE, '......x.......x.'), (TENSE, '...........x....')),
         M: P((ALL, '...........x....'), (DENSE, '...x.......x....'), (TENSE, '.........x...x..')),
@@ -687,7 +687,7 @@ dub_toms = Spec(
         (TENSE, [('+', T, 12, '2'), ('+', M, 14, '2')]),
     ))
 
-dub_cym = Spec(
+dub_cym = GroupFigures(
     parts={
         Y: P((SPARSE, 'x.......x.......'), (ALL, 'x...x...x...x...'), (DENSE, 'x.x.x.x.x.x.x.x.'),
              (TENSE, 'x..x..x.x..x..x.')),
@@ -710,7 +710,7 @@ dub_cym = Spec(
     ))
 
 # ---------------------------------------------------------------- Drum'n'Bass: two-step and breaks, 170-176 BPM
-dnb_kit = Spec(
+dnb_kit = GroupFigures(
     parts={
         K: P((SPARSE, 'X.........X.....'), (SPARSE, 'X.........x.....'), (ALL, 'X.x.......X.....'),
              (TENSE, 'X.........xx....'), (TENSE, 'X........x......'),
@@ -741,7 +741,7 @@ dnb_kit = Spec(
     ),
     per_bucket=16)
 
-dnb_hats = Spec(
+dnb_hats = GroupFigures(
     parts={
         H: P((SPARSE, 'x.x.x.x.x.x.x.x.'), (SPARSE, '..x...x...x...x.'), (ALL, 'x.X.x.X.x.X.x.X.'),
              (TENSE, 'x.x.x.xxx.x.x.xx'), (DENSE, 'xoxoxoxoxoxoxoxo'), (DENSE, 'xoXoxoXoxoXoxoXo'),
@@ -765,7 +765,7 @@ dnb_hats = Spec(
     ),
     per_bucket=16)
 
-dnb_toms = Spec(
+dnb_toms = GroupFigures(
     parts={
         L: P((ALL, '..............x.'), (DENSE, '......x.......x.'), (TENSE, '...........x..x.')),
         M: P((ALL, '............x...'), (DENSE, '...x........x...'), (TENSE, '.........x......')),
@@ -785,7 +785,7 @@ dnb_toms = Spec(
         (TENSE, [('+', T, 12, '2'), ('+', M, 13, '2'), ('+', L, 14, '2')]),
     ))
 
-dnb_cym = Spec(
+dnb_cym = GroupFigures(
     parts={
         Y: P((ALL, 'x.x.x.x.x.x.x.x.'), (SPARSE, 'x...x...x...x...'), (DENSE, 'x.xxx.xxx.xxx.xx'),
              (TENSE, 'x.x.x..xx.x.x..x')),
@@ -807,7 +807,7 @@ dnb_cym = Spec(
         (TENSE, [('+', Y, 11, 'o'), ('+', Y, 15, 'o')]),
     ))
 
-SPECS = {
+FIGURES = {
     0: [hiphop_kit, hiphop_hats, hiphop_toms, hiphop_cym],
     1: [house_kit, house_hats, house_toms, house_cym],
     2: [techno_kit, techno_hats, techno_toms, techno_cym],
@@ -969,12 +969,12 @@ def main():
     ]
     for genre in range(6):
         for group in range(4):
-            spec = SPECS[genre][group]
+            figures = FIGURES[genre][group]
             used_variations = {}
             for cls in CLASSES:
                 dense, tense = int(cls[0]), int(cls[1])
                 lines.append(f"# {GENRES[genre]}, {GROUPS[group]}, {'dense' if dense else 'sparse'}, {'tense' if tense else 'relaxed'}")
-                for bars in compose_bucket(genre, group, cls, spec, rng, used_variations):
+                for bars in compose_bucket(genre, group, cls, figures, rng, used_variations):
                     lines.append(f"{genre} {dense} {tense} {group} {len(bars)}  " + ' '.join(tokens_of(bars)))
             lines.append('')
     lines.append('# Pattern templates')
