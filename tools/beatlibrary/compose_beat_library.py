@@ -955,7 +955,10 @@ def template_line(kind, cat, gmask, dmask, length, parts):
 
 
 def main():
-    out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / 'resources/generation/beat_library.txt'
+    # Usage: compose_beat_library.py [--check] [path]; --check compares instead of writing.
+    args = [a for a in sys.argv[1:] if a != '--check']
+    check = '--check' in sys.argv[1:]
+    out = Path(args[0]) if args else Path(__file__).resolve().parents[2] / 'resources/generation/beat_library.txt'
     rng = random.Random(20260412)
     lines = [
         '# Brindlex beat library.',
@@ -984,8 +987,15 @@ def main():
     lines.append('# Fill templates')
     for (cat, g, d, start, parts) in FILLS:
         lines.append(template_line('F', cat, g, d, start, parts))
+    text = '\n'.join(lines) + '\n'
+    if check:
+        if not out.exists() or out.read_text(encoding='utf-8') != text:
+            print(f"{out} differs from its figures: run tools/beatlibrary/compose_beat_library.py")
+            sys.exit(1)
+        print(f"{out} matches its figures")
+        return
     out.parent.mkdir(parents=True, exist_ok=True)
-    out.write_text('\n'.join(lines) + '\n', encoding='utf-8')
+    out.write_text(text, encoding='utf-8')
     print(f"wrote {out}")
 
 
