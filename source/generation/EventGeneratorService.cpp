@@ -277,9 +277,9 @@ GenerationResult EventGeneratorService::generate()
     return out;
 }
 
-std::array<std::vector<std::vector<int>>, 12> toLegacyTrackEvents (const GeneratedTracks& tracks)
+LegacyBeatEvents toLegacyTrackEvents (const GeneratedTracks& tracks)
 {
-    std::array<std::vector<std::vector<int>>, 12> legacy;
+    LegacyBeatEvents legacy;
     for (size_t t = 0; t < 12; ++t)
         for (const auto& e : tracks[t])
             legacy[t].push_back ({ e.step, e.nudge, e.velocity });

@@ -60,7 +60,7 @@ private:
 };
 
 // The notes of each track as {step, nudge, velocity} triples, in list order.
-std::array<std::vector<std::vector<int>>, 12> toLegacyTrackEvents (const GeneratedTracks& tracks);
+LegacyBeatEvents toLegacyTrackEvents (const GeneratedTracks& tracks);
 
 // The last rules of a run: the crash marks step 0 (and maybe 64), the kick never ratchets, an
 // open hat silences the hat on its step, ratcheted snare and clap runs rise to their last note.

@@ -21,7 +21,7 @@ struct GenerationRequest
 {
     int beatSlot = 0;
     std::vector<int> targetTracks;           // values outside 0..11 are ignored
-    std::array<juce::Array<int>, 12> stepSelections; // passed through untouched
+    TrackStepSelection stepSelections;       // passed through untouched
     int genreIndex = 0;                      // 0..7: six genres, 6 "Random", 7 "Mixed"
     int densityLevel = 0;                    // stored level
     int tensionLevel = 0;                    // stored level
@@ -30,15 +30,15 @@ struct GenerationRequest
 struct GeneratedSlotBeat
 {
     int beatSlot = 0;
-    std::array<std::vector<BeatEventV3>, 12> tracks;
+    BeatNotes tracks;
 };
 
 struct GenerationResult
 {
     juce::String message;                    // empty, or "The beat library is missing."
-    std::array<std::vector<std::vector<int>>, 12> legacyTracks; // {step, nudge, velocity}
+    LegacyBeatEvents legacyTracks;           // {step, nudge, velocity}
     std::vector<int> targetTracks;           // the request's targets inside 0..11
-    std::array<juce::Array<int>, 12> stepSelections;
+    TrackStepSelection stepSelections;
     int durationInBeats = 0;
     bool techno = false;
     int hatInterval = 0;
@@ -46,7 +46,7 @@ struct GenerationResult
     bool dnbKickSnareLocked = false;
     bool beatThreeRule = false;
     std::vector<GeneratedSlotBeat> slotBeats;
-    std::array<std::vector<BeatEventV3>, 12> tracks;
+    BeatNotes tracks;
 };
 
 // The option block of one run; the pattern pipeline reads it.
@@ -85,7 +85,7 @@ struct GenerationOptions
     }
 };
 
-using GeneratedTracks = std::array<std::vector<BeatEventV3>, 12>;
+using GeneratedTracks = BeatNotes;
 
 // A note as the generators create it: on the grid, no ratchet.
 inline BeatEventV3 makeNote (int step, int velocity, bool ratchet = false, int ratchetCount = 2)
