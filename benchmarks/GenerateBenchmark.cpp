@@ -59,3 +59,5 @@ void loadLibrary (benchmark::State& state)
 }
 BENCHMARK (loadLibrary)->Unit (benchmark::kMillisecond);
 } // namespace
+
+BENCHMARK_MAIN();
