@@ -117,7 +117,11 @@ EventGeneratorService::EventGeneratorService (juce::AsyncUpdater* ownerToNotify,
 
 EventGeneratorService::~EventGeneratorService()
 {
-    stopThread (stopTimeoutMs);
+    // Ask the run to end and wait for it; a thread is never killed (that could leave the
+    // library or the result half written). A run takes well under the time-out.
+    signalThreadShouldExit();
+    if (! waitForThreadToExit (stopTimeoutMs))
+        waitForThreadToExit (-1);
 }
 
 void EventGeneratorService::loadLibrary (const juce::String& text)

@@ -351,6 +351,48 @@ TEST (BeatGenerationThread, RunsOnItsOwnThreadAndReportsAsynchronously)
     EXPECT_FALSE (service.result.tracks[0].empty());
 }
 
+// A run held up until the test lets it go.
+class HeldGenerator : public EventGeneratorService
+{
+public:
+    using EventGeneratorService::EventGeneratorService;
+    ~HeldGenerator() override
+    {
+        release.signal();
+        waitForThreadToExit (-1);
+    }
+    void run() override
+    {
+        runThread = juce::Thread::getCurrentThreadId();
+        release.wait (-1);
+        EventGeneratorService::run();
+    }
+    juce::WaitableEvent release { true };
+    std::atomic<juce::Thread::ThreadID> runThread { nullptr };
+};
+
+TEST (BeatGenerationThread, AStartThatCannotWaitIsRefusedAndLeavesTheRequestAlone)
+{
+    HeldGenerator service (nullptr, libraryText(), 8u);
+    auto first = makeRequest (genreTechno, 1, 2);
+    first.beatSlot = 1;
+    ASSERT_TRUE (service.startGeneration (first));
+
+    auto second = makeRequest (genreHipHop, 0, 0);
+    second.beatSlot = 2;
+    EXPECT_FALSE (service.startGeneration (second)); // the caller clears its running flag
+    EXPECT_EQ (service.request.beatSlot, 1);
+
+    service.release.signal();
+    ASSERT_TRUE (service.waitForThreadToExit (10000));
+    ASSERT_EQ (service.result.slotBeats.size(), 1u);
+    EXPECT_EQ (service.result.slotBeats[0].beatSlot, 1);
+    EXPECT_NE (service.runThread.load(), juce::Thread::getCurrentThreadId()); // the run has its own thread
+    EXPECT_TRUE (service.startGeneration (second)); // the next Generate goes through
+    ASSERT_TRUE (service.waitForThreadToExit (10000));
+    EXPECT_EQ (service.result.slotBeats[0].beatSlot, 2);
+}
+
 TEST (BeatGenerationThread, EmbeddedLibraryLoadsInTheDefaultConstructor)
 {
     EventGeneratorService service (nullptr);
