@@ -37,6 +37,46 @@ double lengthTicksOf (const PlaybackSnapshot* snapshot) noexcept
 }
 } // namespace
 
+PlaybackTrackTables::PlaybackTrackTables() noexcept
+{
+    for (int t = 0; t < numTracks; ++t)
+    {
+        tableSlots[(size_t) t].store (0);
+        midiNotes[(size_t) t].store (0);
+        midiRoutings[(size_t) t].store (0);
+        midiChannels[(size_t) t].store (1);
+        regionStart[(size_t) t].store (0.0f);
+        regionEnd[(size_t) t].store (1.0f);
+        regionFlags[(size_t) t].store (0);
+        chokeGroups[(size_t) t].store (0);
+    }
+}
+
+void PlaybackTrackTables::setRegion (int track, const TrackRegion& region) noexcept
+{
+    if (! isValidTrack (track))
+        return;
+    regionStart[(size_t) track].store (region.start, std::memory_order_relaxed);
+    regionEnd[(size_t) track].store (region.end, std::memory_order_relaxed);
+    regionFlags[(size_t) track].store (region.flags, std::memory_order_relaxed);
+}
+
+TrackTableValues PlaybackTrackTables::read() const noexcept
+{
+    TrackTableValues v;
+    for (size_t t = 0; t < (size_t) numTracks; ++t)
+    {
+        v.tableSlots[t] = tableSlots[t].load (std::memory_order_relaxed);
+        v.midiNotes[t] = midiNotes[t].load (std::memory_order_relaxed);
+        v.midiRoutings[t] = midiRoutings[t].load (std::memory_order_relaxed);
+        v.midiChannels[t] = midiChannels[t].load (std::memory_order_relaxed);
+        v.regions[t] = { regionStart[t].load (std::memory_order_relaxed), regionEnd[t].load (std::memory_order_relaxed),
+                         regionFlags[t].load (std::memory_order_relaxed) };
+        v.chokeGroups[t] = chokeGroups[t].load (std::memory_order_relaxed);
+    }
+    return v;
+}
+
 EventScheduler::EventScheduler (Zel::MIDIEventRenderer* renderer, SlotLoopCallback slotLoop, MutationCallback mutationActivated)
     : midiRenderer (renderer), onSlotLoop (std::move (slotLoop)), onMutationActivated (std::move (mutationActivated))
 {
@@ -176,8 +216,9 @@ void EventScheduler::renderEngineOnly (int numOutputChannels, juce::AudioBuffer<
 
 void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float>& buffer, SequencerEngine* engine,
                                   TransportState& transport, PlaybackSnapshotSet& snapshotSet,
-                                  const PlaybackTrackTables& tables, int requestedMode) noexcept
+                                  const PlaybackTrackTables& sharedTables, int requestedMode) noexcept
 {
+    const auto tables = sharedTables.read();
     const int numSamples = std::min ((int) transport.numSamples, buffer.getNumSamples());
     const int cycles = randomiserCycles.load (std::memory_order_relaxed);
 

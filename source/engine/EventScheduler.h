@@ -26,8 +26,8 @@ struct TrackRegion
     bool loops() const noexcept { return (flags & 2) != 0; }
 };
 
-// The per-track tables the sequencer reads while it plays, owned by the processor.
-struct PlaybackTrackTables
+// The per-track values the sequencer plays with, as one block sees them.
+struct TrackTableValues
 {
     std::array<int, numTracks> tableSlots {};   // current sample table of each track, 0..7
     std::array<int, numTracks> midiNotes {};
@@ -35,8 +35,26 @@ struct PlaybackTrackTables
     std::array<int, numTracks> midiChannels {}; // 1..16
     std::array<TrackRegion, numTracks> regions {};
     std::array<int, numTracks> chokeGroups {};  // 0 = off
+};
 
-    PlaybackTrackTables() { midiChannels.fill (1); }
+// The processor's per-track tables that the sequencer reads. Other threads write them (the
+// message thread after a project change, the sample loader, the parameters), so every entry is
+// an atomic word; the scheduler reads them once at the start of each block.
+struct PlaybackTrackTables
+{
+    PlaybackTrackTables() noexcept;
+
+    std::array<std::atomic<int>, numTracks> tableSlots;
+    std::array<std::atomic<int>, numTracks> midiNotes;
+    std::array<std::atomic<int>, numTracks> midiRoutings;
+    std::array<std::atomic<int>, numTracks> midiChannels;
+    std::array<std::atomic<float>, numTracks> regionStart;
+    std::array<std::atomic<float>, numTracks> regionEnd;
+    std::array<std::atomic<int>, numTracks> regionFlags;
+    std::array<std::atomic<int>, numTracks> chokeGroups;
+
+    void setRegion (int track, const TrackRegion& region) noexcept;
+    TrackTableValues read() const noexcept;
 };
 
 // One engine note the sequencer starts: the engine side plays its choke sequence (own choke,

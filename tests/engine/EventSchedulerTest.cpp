@@ -488,3 +488,32 @@ TEST (EventScheduler, EngineGainFadesInWhenTheEnginePlaysAgain)
     EXPECT_FLOAT_EQ (h.buffer.getSample (1, 300), -0.5f);
 }
 } // namespace
+
+namespace
+{
+// A jump requested in bar 0 of a two-bar pad takes effect at the next bar line: the position
+// moves back to bar 0, whose hits play again, and bar 1's never sound.
+TEST (EventScheduler, JumpBarMovesThePositionAtTheNextBarLine)
+{
+    const double bpm = 123.0, rate = 44100.0;
+    SchedulerHarness h (rate, bpm);
+    BeatNotes notes {};
+    notes[0] = notesOnSteps ({ 0 });
+    notes[1] = notesOnSteps ({ 16 });
+    h.setPad (0, makeSnapshot (notes, 2));
+    const double m = ticksPerSample (bpm, rate);
+
+    h.ownBlock (512, true);
+    h.scheduler.jumpBar = 0;
+    while ((double) h.playedSamples * m < 1.9 * 384000.0)
+        h.ownBlock (512, true);
+
+    EXPECT_EQ (h.scheduler.jumpBar.load(), -1);
+    ASSERT_EQ (h.engine.notes.size(), 2u);
+    EXPECT_EQ (h.engine.notes[0].sample, 0);
+    EXPECT_EQ (h.engine.notes[1].track, 0);
+    EXPECT_TRUE (landsOn (h.engine.notes[1].sample, 384000.0, m));
+    // The transport took the jump too: the own transport continues from bar 0.
+    EXPECT_LT (h.transport.ppqPosition, 4.0);
+}
+} // namespace
