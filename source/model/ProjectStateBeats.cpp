@@ -16,12 +16,15 @@ namespace grovik
 {
 namespace
 {
-// Notes whose step lies outside the beat never reach the tree: the tree handling drops them on
-// reading, and the cache must stay equal to what the tree reads back.
-void dropNotesOutsideBeat (TrackNotes& notes)
+// The cache must hold exactly what the tree reads back, so notes take their stored form first:
+// notes outside the beat are dropped (reading drops them too), and the ratchet count is what
+// the record keeps (2 without a ratchet, 2..4 with one).
+void makeStorable (TrackNotes& notes)
 {
     notes.erase (std::remove_if (notes.begin(), notes.end(), [] (const BeatEventV3& e) { return ! isValidStep (e.step); }),
                  notes.end());
+    for (auto& e : notes)
+        e.ratchetCount = e.hasRatchet ? juce::jlimit (2, 4, (int) e.ratchetCount) : 2;
 }
 
 void sortByStep (TrackNotes& notes)
@@ -83,7 +86,7 @@ void ProjectStateService::storeBeatEvents (int slot, int beatCount, std::vector<
 
     auto newLists = lists;
     for (auto& list : newLists)
-        dropNotesOutsideBeat (list);
+        makeStorable (list);
     tracks.erase (std::remove_if (tracks.begin(), tracks.end(), [] (int t) { return ! isValidTrack (t); }), tracks.end());
 
     auto& beat = *beatSlots[(size_t) slot];
@@ -211,7 +214,7 @@ bool ProjectStateService::applyStepOperation (const juce::String& undoName, cons
 
         auto edited = beat.events[(size_t) t];
         op (edited, steps, t);
-        dropNotesOutsideBeat (edited);
+        makeStorable (edited);
 
         if (edited == beat.events[(size_t) t])
             continue;

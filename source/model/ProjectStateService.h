@@ -222,7 +222,7 @@ public:
     bool isAnyTrackSoloed() const;
 
     // ---- Beats and steps ---------------------------------------------------------------------
-    // The pad the editor shows and edits; rendered pads refuse note, lock and FX edits.
+    // Whether the pad holds a rendered-audio file: such pads refuse note, lock and FX edits.
     bool hasRenderedBeatFile (int slot) const;
 
     // Merges lists into the pad's notes (only the masked steps when any mask holds a step, else
