@@ -23,25 +23,32 @@ juce::Font fontFor (const juce::Typeface::Ptr& face, float height)
 }
 } // namespace
 
+// The faces live until JUCE shuts down (the last plug-in instance or the app goes), not until
+// static destruction, so they never outlive the font engine and its caches.
+class EmbeddedTypefaces : private juce::DeletedAtShutdown
+{
+public:
+    EmbeddedTypefaces()
+        : regular (loadTypeface ("RobotoCondensedRegular_ttf")),
+          semiBold (loadTypeface ("RobotoCondensedSemiBold_ttf")),
+          bold (loadTypeface ("RobotoCondensedBold_ttf"))
+    {
+    }
+
+    ~EmbeddedTypefaces() override { clearSingletonInstance(); }
+
+    const juce::Typeface::Ptr regular, semiBold, bold;
+
+    JUCE_DECLARE_SINGLETON (EmbeddedTypefaces, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedTypefaces)
+
 namespace theme::fonts
 {
-const juce::Typeface::Ptr& regular()
-{
-    static const juce::Typeface::Ptr face = loadTypeface ("RobotoCondensedRegular_ttf");
-    return face;
-}
-
-const juce::Typeface::Ptr& semiBold()
-{
-    static const juce::Typeface::Ptr face = loadTypeface ("RobotoCondensedSemiBold_ttf");
-    return face;
-}
-
-const juce::Typeface::Ptr& bold()
-{
-    static const juce::Typeface::Ptr face = loadTypeface ("RobotoCondensedBold_ttf");
-    return face;
-}
+const juce::Typeface::Ptr& regular() { return EmbeddedTypefaces::getInstance()->regular; }
+const juce::Typeface::Ptr& semiBold() { return EmbeddedTypefaces::getInstance()->semiBold; }
+const juce::Typeface::Ptr& bold() { return EmbeddedTypefaces::getInstance()->bold; }
 } // namespace theme::fonts
 
 juce::Font makeRegularFont (float height) { return fontFor (theme::fonts::regular(), height); }

@@ -182,6 +182,43 @@ TEST_F (BeatService, NotesOutsideTheBeatAreNeverStored)
     EXPECT_TRUE (cacheAgreesWithTree());
 }
 
+TEST_F (BeatService, LegacyTextIsKeptBySingleStepEditsAndTrimmedToTheBeat)
+{
+    LegacyBeatEvents legacy;
+    legacy[0] = { { 0, 0, 100 }, { 200, 0, 90 } }; // 200 lies past the 32-beat pad
+    legacy[1] = { { 4, 2, 80 } };
+    BeatNotes beat;
+    beat[0] = { note (0) };
+    service->undoManager->beginNewTransaction ("Generate");
+    service->storeBeatEvents (0, 32, { 0, 1 }, legacy, beat, {});
+
+    const auto legacyText = [this] (int t) { return service->getBeatTrackTree (0, t)[keys::trackEvents].toString(); };
+    EXPECT_EQ (legacyText (0), "0,0,100;");
+    EXPECT_EQ (legacyText (1), "4,2,80;");
+
+    service->setStepVelocity (0, 0, 64);
+    EXPECT_EQ (legacyText (0), "0,0,100;");
+    EXPECT_EQ (legacyText (1), "4,2,80;");
+    EXPECT_EQ (cached (0, 0), (TrackNotes { note (0, 0, 64) }));
+    EXPECT_EQ (service->getBeatTree (0)[keys::beatCount], juce::var (32));
+}
+
+TEST_F (BeatService, AMissingTrackNodeIsCreatedSoNotesStayInTheTree)
+{
+    auto tracks = service->getBeatTree (0).getChildWithName (nodes::tracks);
+    tracks.removeChild (tracks.getChildWithName (trackKey (7)), nullptr);
+
+    service->setStepActive (7, 12, true, true);
+    EXPECT_EQ (cached (0, 7), (TrackNotes { note (12) }));
+    EXPECT_TRUE (cacheAgreesWithTree());
+
+    service->undoManager->undo();
+    EXPECT_TRUE (cached (0, 7).empty());
+    service->undoManager->redo();
+    EXPECT_EQ (cached (0, 7), (TrackNotes { note (12) }));
+    EXPECT_TRUE (cacheAgreesWithTree());
+}
+
 TEST_F (BeatService, EveryBarSwitchJoinsTheClickAndKeepsExistingNotes)
 {
     service->setBeatStartBar (0, 0);

@@ -1,0 +1,219 @@
+#include "engine/CsoundAdapter.h"
+
+#include "model/ProgramFolders.h"
+
+#include <csound/csound.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <mutex>
+
+#include <sys/stat.h>
+
+namespace grovik
+{
+namespace
+{
+CSOUND* cs (void* p) { return static_cast<CSOUND*> (p); }
+
+void dropMessage (CSOUND*, int, const char*, va_list) {}
+
+// The folder lives for the whole process; the library keeps the pointer given to it.
+struct OpcodeFolder
+{
+    juce::File folder;
+    std::string utf8;
+    bool ready = false;
+};
+
+const OpcodeFolder& opcodeFolder()
+{
+    static const OpcodeFolder instance = [] {
+        OpcodeFolder f;
+        const auto base = getUserDataFolder();
+        if (base == juce::File() || ! juce::File::isAbsolutePath (base.getFullPathName()))
+            return f;
+
+        f.folder = base.getChildFile ("EngineModules");
+        if (! f.folder.isDirectory() && ! f.folder.createDirectory().wasOk())
+            return f;
+        // Private to the user: nobody else may place a library here.
+        f.folder.setExecutePermission (true);
+        juce::ignoreUnused (::chmod (f.folder.getFullPathName().toRawUTF8(), 0700));
+
+        f.utf8 = f.folder.getFullPathName().toStdString();
+        ::setenv ("CS_USER_PLUGINDIR", f.utf8.c_str(), 1);
+        csoundInitialize (CSOUNDINIT_NO_SIGNAL_HANDLER | CSOUNDINIT_NO_ATEXIT);
+        csoundSetDefaultMessageCallback (dropMessage);
+        csoundSetOpcodedir (f.utf8.c_str());
+        f.ready = true;
+        return f;
+    }();
+    return instance;
+}
+
+std::mutex& creationMutex()
+{
+    static std::mutex m;
+    return m;
+}
+} // namespace
+
+juce::File Csound::getOpcodeFolder() { return opcodeFolder().folder; }
+
+Csound::Csound()
+{
+    const auto& folder = opcodeFolder();
+    if (! folder.ready)
+        return;
+
+    // The library's opcode-folder override is process-wide; creation reads it.
+    std::lock_guard<std::mutex> lock (creationMutex());
+    csoundSetOpcodedir (folder.utf8.c_str());
+    instance = csoundCreate (nullptr);
+    if (instance != nullptr)
+        SetMessageCallback();
+}
+
+Csound::~Csound()
+{
+    if (instance != nullptr)
+        csoundDestroy (cs (instance));
+}
+
+void Csound::SetMessageCallback()
+{
+    if (instance != nullptr)
+        csoundSetMessageCallback (cs (instance), dropMessage);
+}
+
+void Csound::Reset()
+{
+    if (instance == nullptr)
+        return;
+    csoundReset (cs (instance));
+    SetMessageCallback();
+}
+
+int Csound::SetOption (const char* option)
+{
+    return instance != nullptr ? csoundSetOption (cs (instance), option) : -1;
+}
+
+void Csound::SetHostImplementedAudioIO (bool hostDoesIO)
+{
+    if (instance != nullptr)
+        csoundSetHostImplementedAudioIO (cs (instance), hostDoesIO ? 1 : 0, 0);
+}
+
+int Csound::CompileCSD (const char* text, int mode, int async)
+{
+    juce::ignoreUnused (async);
+    if (instance == nullptr || text == nullptr || mode != 1)
+        return -1;
+    return csoundCompileCsdText (cs (instance), text);
+}
+
+int Csound::CompileOrc (const char* orchestraText)
+{
+    return instance != nullptr ? csoundCompileOrc (cs (instance), orchestraText) : -1;
+}
+
+int Csound::Start() { return instance != nullptr ? csoundStart (cs (instance)) : -1; }
+
+int Csound::GetKsmps() const
+{
+    return instance != nullptr ? static_cast<int> (csoundGetKsmps (cs (instance))) : 0;
+}
+
+int Csound::GetNchnls() const
+{
+    return instance != nullptr ? static_cast<int> (csoundGetNchnls (cs (instance))) : 0;
+}
+
+double Csound::GetSr() const { return instance != nullptr ? csoundGetSr (cs (instance)) : 0.0; }
+
+int Csound::Event (char type, const double* pfields, long count, int async)
+{
+    if (instance == nullptr)
+        return -1;
+    if (async != 0)
+    {
+        csoundScoreEventAsync (cs (instance), type, pfields, count);
+        return 0;
+    }
+    return csoundScoreEvent (cs (instance), type, pfields, count);
+}
+
+void Csound::EventString (const char* line, int async)
+{
+    if (instance == nullptr)
+        return;
+    if (async != 0)
+        csoundInputMessageAsync (cs (instance), line);
+    else
+        csoundInputMessage (cs (instance), line);
+}
+
+int Csound::PerformKsmps() { return instance != nullptr ? csoundPerformKsmps (cs (instance)) : 1; }
+
+void Csound::GetAudioChannel (const char* name, double* samples)
+{
+    if (instance != nullptr)
+        csoundGetAudioChannel (cs (instance), name, samples);
+}
+
+const double* Csound::GetSpout() const
+{
+    return instance != nullptr ? csoundGetSpout (cs (instance)) : nullptr;
+}
+
+void Csound::SetControlChannel (const char* name, double value)
+{
+    if (instance != nullptr)
+        csoundSetControlChannel (cs (instance), name, value);
+}
+
+double Csound::GetControlChannel (const char* name, bool* ok) const
+{
+    int err = 1;
+    double value = 0.0;
+    if (instance != nullptr)
+        value = csoundGetControlChannel (cs (instance), name, &err);
+    if (ok != nullptr)
+        *ok = (err == 0);
+    return value;
+}
+
+int Csound::TableLength (int table) const
+{
+    return instance != nullptr ? csoundTableLength (cs (instance), table) : -1;
+}
+
+std::vector<Csound::ChannelInfo> Csound::ListChannels() const
+{
+    std::vector<ChannelInfo> result;
+    if (instance == nullptr)
+        return result;
+
+    controlChannelInfo_t* list = nullptr;
+    const int count = csoundListChannels (cs (instance), &list);
+    if (count <= 0 || list == nullptr)
+        return result;
+
+    result.reserve (static_cast<size_t> (count));
+    for (int i = 0; i < count; ++i)
+    {
+        ChannelInfo info;
+        info.name = list[i].name != nullptr ? list[i].name : "";
+        const int kind = list[i].type & CSOUND_CHANNEL_TYPE_MASK;
+        info.control = kind == CSOUND_CONTROL_CHANNEL;
+        info.audio = kind == CSOUND_AUDIO_CHANNEL;
+        info.input = (list[i].type & CSOUND_INPUT_CHANNEL) != 0;
+        info.output = (list[i].type & CSOUND_OUTPUT_CHANNEL) != 0;
+        result.push_back (std::move (info));
+    }
+    csoundDeleteChannelList (cs (instance), list);
+    return result;
+}
+} // namespace grovik

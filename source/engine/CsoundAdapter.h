@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+namespace grovik
+{
+// The one door to the Csound library: a thin object around a single Csound instance, offering
+// the calls the engine makes. No other file includes the library's header.
+//
+// Creation first points the library's opcode folder (and CS_USER_PLUGINDIR) at an empty folder
+// the program owns, so no external opcode library is ever loaded: loading them is slow per
+// instance and destabilises the process after many create/reset cycles. The orchestras use the
+// built-in opcodes only. When that folder cannot be prepared, no instance is created and every
+// call below fails harmlessly (isValid() is false).
+class Csound
+{
+public:
+    Csound();
+    ~Csound();
+
+    bool isValid() const noexcept { return instance != nullptr; }
+
+    // Drops every engine message. The library forgets the callback on reset, so Reset()
+    // installs it again.
+    void SetMessageCallback();
+    void Reset();
+    int SetOption (const char* option);
+    // Declares that the program moves the audio itself, so a period never sleeps to real time.
+    void SetHostImplementedAudioIO (bool hostDoesIO);
+    // mode 1: `text` is CSD text (the only form the program uses).
+    int CompileCSD (const char* text, int mode, int async);
+    int CompileOrc (const char* orchestraText);
+    int Start();
+    int GetKsmps() const;
+    int GetNchnls() const;
+    double GetSr() const;
+    // Numeric score event of the given type ('i' for instruments); synchronous.
+    int Event (char type, const double* pfields, long count, int async);
+    // One text score statement, handled before the next period.
+    void EventString (const char* line, int async);
+    int PerformKsmps();
+    // Copies one period of an audio channel into `samples` (at least ksmps values).
+    void GetAudioChannel (const char* name, double* samples);
+    // The output buffer of the last period: ksmps frames of nchnls interleaved values.
+    const double* GetSpout() const;
+    void SetControlChannel (const char* name, double value);
+    double GetControlChannel (const char* name, bool* ok = nullptr) const;
+    // Frames of a function table, or -1 when it does not exist.
+    int TableLength (int table) const;
+
+    struct ChannelInfo
+    {
+        std::string name;
+        bool control = false, audio = false, input = false, output = false;
+    };
+    // Every channel the compiled orchestra has created or declared.
+    std::vector<ChannelInfo> ListChannels() const;
+
+    // The empty folder given to the library as its opcode folder (empty File when unresolved).
+    static juce::File getOpcodeFolder();
+
+private:
+    void* instance = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (Csound)
+};
+} // namespace grovik

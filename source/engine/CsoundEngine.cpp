@@ -1,0 +1,183 @@
+#include "engine/CsoundEngine.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace grovik
+{
+namespace
+{
+// A text statement that loads a function table (the sample loader's GEN01 lines).
+bool isTableLoad (const char* line) noexcept
+{
+    while (*line == ' ' || *line == '\t')
+        ++line;
+    return *line == 'f';
+}
+
+void lowerTo (std::atomic<std::int64_t>& entry, std::int64_t cap) noexcept
+{
+    auto current = entry.load();
+    while (current > cap && ! entry.compare_exchange_weak (current, cap))
+    {
+    }
+}
+
+void raiseTo (std::atomic<std::int64_t>& entry, std::int64_t value) noexcept
+{
+    auto current = entry.load();
+    while (current < value && ! entry.compare_exchange_weak (current, value))
+    {
+    }
+}
+} // namespace
+
+CsoundEngine::CsoundEngine()
+    : analyserBuffer (new float[analyserCapacity]())
+{
+    for (auto& track : sampleFrames)
+        for (auto& frames : track)
+            frames.store (0);
+    for (auto& track : voiceEnds)
+        for (auto& end : track)
+            end.store (0);
+}
+
+CsoundEngine::~CsoundEngine() = default;
+
+int CsoundEngine::performStep()
+{
+    // The flag goes up before `running` is read, and waitUntilIdle clears `running` before it
+    // reads the flag, so one of the two sides always sees the other (both sequentially consistent).
+    performing.store (true);
+    if (! running.load())
+    {
+        performing.store (false);
+        return 0;
+    }
+
+    bool tableLoadSent = false;
+    for (int i = 0; i < maxLinesPerPeriod; ++i)
+    {
+        auto* line = scoreLines.peek();
+        if (line == nullptr)
+            break;
+        // Loading a table reads a file and allocates on this thread: one per period at most.
+        if (isTableLoad (line->text))
+        {
+            if (tableLoadSent)
+                break;
+            tableLoadSent = true;
+        }
+        csound.EventString (line->text, 0);
+        scoreLines.pop();
+    }
+
+    const int result = csound.PerformKsmps();
+
+    if (eqTapTrack.load (std::memory_order_relaxed) >= 0 && ksmps > 0 && ksmps <= maxTapPeriod
+        && analyserFifo.getFreeSpace() >= ksmps)
+        tapAnalyser();
+
+    framesPerformed.fetch_add (ksmps);
+    performing.store (false);
+    return result;
+}
+
+void CsoundEngine::tapAnalyser()
+{
+    csound.GetAudioChannel ("eqtapout", tapBuffer);
+
+    int start1, size1, start2, size2;
+    analyserFifo.prepareToWrite (ksmps, start1, size1, start2, size2);
+    for (int i = 0; i < size1; ++i)
+        analyserBuffer[static_cast<size_t> (start1 + i)] = static_cast<float> (tapBuffer[i]);
+    for (int i = 0; i < size2; ++i)
+        analyserBuffer[static_cast<size_t> (start2 + i)] = static_cast<float> (tapBuffer[size1 + i]);
+    analyserFifo.finishedWrite (size1 + size2);
+}
+
+bool CsoundEngine::beginAudioSection() noexcept
+{
+    audioSectionBusy.store (true);
+    if (running.load())
+        return true;
+    audioSectionBusy.store (false);
+    return false;
+}
+
+void CsoundEngine::endAudioSection() noexcept { audioSectionBusy.store (false); }
+
+bool CsoundEngine::waitUntilIdle()
+{
+    running.store (false);
+    for (int i = 0; i < 201; ++i)
+    {
+        if (! performing.load() && ! audioSectionBusy.load())
+            return true;
+        juce::Thread::sleep (1);
+    }
+    return ! performing.load() && ! audioSectionBusy.load();
+}
+
+void CsoundEngine::resetWhenIdle()
+{
+    while (! waitUntilIdle())
+    {
+    }
+
+    csound.Reset();
+
+    // Lines queued for the old instance would reach the new one out of context.
+    const juce::ScopedLock lock (scoreLock);
+    while (scoreLines.pop())
+    {
+    }
+}
+
+void CsoundEngine::claimVoiceSlot (int track, int table, double durationSeconds) noexcept
+{
+    if (track < 0 || track >= numTracks || table < 0 || table >= tablesPerTrack)
+        return;
+
+    const auto now = framesPerformed.load();
+    const auto end = now + static_cast<std::int64_t> ((durationSeconds + 0.25) * engineRate) + 1;
+    raiseTo (voiceEnds[static_cast<size_t> (track)][static_cast<size_t> (table)], end);
+
+    const auto cap = now + 11026;
+    for (int other = 0; other < tablesPerTrack; ++other)
+        if (other != table)
+            lowerTo (voiceEnds[static_cast<size_t> (track)][static_cast<size_t> (other)], cap);
+}
+
+int CsoundEngine::readAudioFifo (float* destination, int count)
+{
+    if (destination == nullptr || count <= 0)
+        return 0;
+
+    int start1, size1, start2, size2;
+    analyserFifo.prepareToRead (count, start1, size1, start2, size2);
+    if (size1 > 0)
+        std::memcpy (destination, analyserBuffer.get() + start1, sizeof (float) * static_cast<size_t> (size1));
+    if (size2 > 0)
+        std::memcpy (destination + size1, analyserBuffer.get() + start2, sizeof (float) * static_cast<size_t> (size2));
+    analyserFifo.finishedRead (size1 + size2);
+    return size1 + size2;
+}
+
+bool CsoundEngine::queueScoreLine (const char* line)
+{
+    if (line == nullptr)
+        return false;
+    ScoreLine copy;
+    std::strncpy (copy.text, line, ScoreLine::capacity - 1);
+    copy.text[ScoreLine::capacity - 1] = '\0';
+    return queueScoreLine (copy);
+}
+
+bool CsoundEngine::queueScoreLine (const ScoreLine& line)
+{
+    const juce::ScopedLock lock (scoreLock);
+    return scoreLines.tryEnqueue (line);
+}
+} // namespace grovik

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "engine/CsoundAdapter.h"
+#include "engine/EngineMessages.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace grovik
+{
+// One Csound instance and what the rest of the program shares with it while it runs: the queue
+// of text score lines, the engine clock, the per-table voice timing, the analyser tap and the
+// resampling state of the render step. The processor owns two: the live engine (run by the audio
+// thread) and the offline engine (run by the export thread).
+class CsoundEngine
+{
+public:
+    static constexpr int numTracks = 12;
+    static constexpr int tablesPerTrack = 8;
+    static constexpr int maxLinesPerPeriod = 16;
+    static constexpr int analyserCapacity = 16384;
+    static constexpr int maxTapPeriod = 64;
+    static constexpr int engineRate = 44100;
+
+    CsoundEngine();
+    ~CsoundEngine();
+
+    Csound csound;
+
+    std::atomic<std::int32_t> frameInPeriod { 0 };
+    // Set when the audio thread applies the engine-started command (or by the export service for
+    // the offline engine); performStep does nothing while it is false.
+    std::atomic<bool> running { false };
+    // Frames per period and output channels; written by engine start before `running` is set.
+    std::int32_t ksmps = 0;
+    std::int32_t channels = 0;
+    // Length in frames of the sample in each track's tables (written by the sample loader).
+    std::array<std::array<std::atomic<std::int32_t>, tablesPerTrack>, numTracks> sampleFrames {};
+    // Engine clock: frames performed since creation.
+    std::atomic<std::int64_t> framesPerformed { 0 };
+    // Tracks whose EQ feeds the analyser / whose EQ is bypassed (-1 none); written by the EQ view.
+    std::atomic<std::int32_t> eqTapTrack { -1 };
+    std::atomic<std::int32_t> eqBypassTrack { -1 };
+    // For each table, the engine-clock frame at which the last voice reading it ends.
+    std::array<std::array<std::atomic<std::int64_t>, tablesPerTrack>, numTracks> voiceEnds {};
+
+    // Resampling state of the render step (44100 / host rate).
+    double resampleRatio = 1.0;
+    double resamplePhase = 0.0;
+    bool resampling = false;
+    bool needsPerform = true;
+    float previousFrame[2] = { 0.0f, 0.0f };
+    float nextFrame[2] = { 0.0f, 0.0f };
+
+    // Runs one engine period: hands over up to sixteen queued score lines (at most one table load),
+    // performs, taps the analyser and advances the clock. Returns the library's result (0 while the
+    // score runs), or 0 without doing anything when the engine is not running.
+    int performStep();
+
+    // The audio thread wraps its whole use of the engine in a block (channels, events, periods,
+    // output) in this section, so a reset can wait for all of it, not just for one period.
+    // begin returns false, and the section is not entered, when the engine is not running.
+    bool beginAudioSection() noexcept;
+    void endAudioSection() noexcept;
+
+    // Stops the engine (clears `running`) and waits, at most 201 x 1 ms, for the current period
+    // and audio section to end. Returns whether the engine is idle.
+    bool waitUntilIdle();
+
+    // Waits until idle, retrying for as long as it takes, never going ahead on a time-out, then
+    // resets the instance (the message callback is installed again) and the score-line queue's
+    // contents are dropped. Message thread only.
+    void resetWhenIdle();
+
+    // Marks a table busy for a new voice and lets the track's other tables go free soon.
+    void claimVoiceSlot (int track, int table, double durationSeconds) noexcept;
+
+    // Copies up to `count` tapped samples, oldest first; returns how many.
+    int readAudioFifo (float* destination, int count);
+
+    // Copies the line (truncated to 511 characters) into the score-line queue under the producers'
+    // lock. False when the queue is full: the line is dropped.
+    bool queueScoreLine (const char* line);
+    bool queueScoreLine (const ScoreLine& line);
+
+    // Lines waiting for a period (approximate from other threads).
+    int pendingScoreLines() const { return static_cast<int> (scoreLines.sizeApprox()); }
+
+    bool isPerforming() const noexcept { return performing.load(); }
+
+private:
+    void tapAnalyser();
+
+    juce::AbstractFifo analyserFifo { analyserCapacity };
+    std::unique_ptr<float[]> analyserBuffer;
+    double tapBuffer[maxTapPeriod] = {};
+
+    ScoreLineQueue scoreLines { static_cast<std::size_t> (scoreLineQueueSize) };
+    juce::CriticalSection scoreLock;
+
+    std::atomic<bool> performing { false };
+    std::atomic<bool> audioSectionBusy { false };
+
+    JUCE_DECLARE_NON_COPYABLE (CsoundEngine)
+};
+} // namespace grovik

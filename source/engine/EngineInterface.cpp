@@ -1,0 +1,432 @@
+#include "engine/EngineInterface.h"
+
+#include "engine/CsoundEngine.h"
+#include "engine/ParameterText.h"
+#include "engine/ProcessorParameters.h"
+#include "engine/SendEffects.h"
+#include "engine/TrackSoundSettings.h"
+#include "model/EmbeddedResources.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace grovik
+{
+namespace
+{
+// A number as score text: fixed-point whatever the C locale says, and never "nan" or "inf",
+// which the score reader would misread.
+std::string scoreNumber (double value, int decimals)
+{
+    return formatFixed (std::isfinite (value) ? value : 0.0, decimals);
+}
+
+void appendInt (std::string& s, long long v) { s += std::to_string (v); }
+
+bool copyIntoLine (const std::string& text, ScoreLine& out)
+{
+    out.text[0] = '\0';
+    if (text.size() >= static_cast<size_t> (ScoreLine::capacity))
+        return false;
+    std::memcpy (out.text, text.c_str(), text.size() + 1);
+    return true;
+}
+
+double roundHalfAway (double x) { return std::round (x); }
+} // namespace
+
+//==============================================================================
+juce::String loadOrchestraTemplate()
+{
+    int size = 0;
+    const auto* data = getNamedResource ("score_csd_sealed", size);
+    if (data == nullptr || size <= 0)
+        return {};
+    return loadSealedResourceAsString (data, size);
+}
+
+juce::String fillCsdOptions (const juce::String& templateText, const juce::String& options)
+{
+    return templateText.replace (csoundOptionsPlaceholder, options);
+}
+
+juce::String fillCsdOptions (const juce::String& options)
+{
+    return fillCsdOptions (loadOrchestraTemplate(), options);
+}
+
+juce::String buildLiveCsd (const juce::String& templateText)
+{
+    std::string score = "\n";
+    for (size_t i = 0; i + 1 < alwaysOnInstruments.size(); ++i)
+        score += "i" + std::to_string (alwaysOnInstruments[i]) + " 0 1000000\n";
+    score += "i" + std::to_string (alwaysOnInstruments.back()) + " 0 1000000";
+    score += "\ne\n";
+
+    juce::String text = templateText.isEmpty() ? juce::String() : fillCsdOptions (templateText, liveCsoundOptions);
+    text << juce::String (score) << "</CsScore>\n</CsoundSynthesizer>\n";
+    return text;
+}
+
+juce::String buildLiveCsd() { return buildLiveCsd (loadOrchestraTemplate()); }
+
+bool applyCsoundOptions (Csound& csound, const juce::String& options)
+{
+    bool ok = true;
+    for (const auto& option : juce::StringArray::fromTokens (options, " \t\r\n", {}))
+        if (option.isNotEmpty())
+            ok = (csound.SetOption (option.toRawUTF8()) == 0) && ok;
+    return ok;
+}
+
+EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate)
+{
+    EngineStartResult result;
+
+    engine.resetWhenIdle();
+
+    engine.resampleRatio = hostSampleRate > 0.0 ? CsoundEngine::engineRate / hostSampleRate : 1.0;
+    engine.resampling = std::abs (engine.resampleRatio - 1.0) > 1e-9;
+    engine.resamplePhase = 0.0;
+    engine.needsPerform = true;
+    engine.previousFrame[0] = engine.previousFrame[1] = 0.0f;
+    engine.nextFrame[0] = engine.nextFrame[1] = 0.0f;
+
+    // Without this, a period with the live options sleeps to real time.
+    engine.csound.SetHostImplementedAudioIO (true);
+    applyCsoundOptions (engine.csound, liveCsoundOptions);
+
+    if (engine.csound.CompileCSD (csdText.toRawUTF8(), 1, 0) != 0)
+    {
+        result.error = "Fatal: Csound compilation failed";
+        juce::Logger::outputDebugString (result.error);
+        engine.csound.Reset(); // a failed start is never followed by a period
+        return result;
+    }
+
+    if (engine.csound.Start() != 0)
+    {
+        result.error = "Fatal: Csound could not start";
+        juce::Logger::outputDebugString (result.error);
+        engine.csound.Reset();
+        return result;
+    }
+
+    juce::Logger::outputDebugString ("Csound compiled successfully");
+    engine.ksmps = engine.csound.GetKsmps();
+    juce::Logger::outputDebugString ("Csound samples per control cycle: " + juce::String (engine.ksmps));
+    engine.frameInPeriod.store (0);
+    engine.channels = 2;
+    result.ok = true;
+    return result;
+}
+
+//==============================================================================
+void buildTrackChannelNames (TrackChannelNames& names)
+{
+    for (int t = 0; t < channelTracks; ++t)
+        for (int w = 0; w < channelsPerTrack; ++w)
+            names[static_cast<size_t> (t)][static_cast<size_t> (w)] =
+                std::string (trackChannelWords[static_cast<size_t> (w)]) + std::to_string (t + 1);
+}
+
+SendBusSettingsInput sendBusSettings (const ProcessorParameters& p, int bus)
+{
+    const auto n = static_cast<size_t> (juce::jlimit (0, sendBusCount - 1, bus));
+    SendBusSettingsInput s;
+    s.effect = p.sendEffect[n]->getIndex();
+    s.a = p.sendA[n]->get();
+    s.b = p.sendB[n]->get();
+    s.slotEffectChoice = p.sendSlotEffect[n]->getIndex();
+    s.slotA = p.sendSlotA[n]->get();
+    s.slotB = p.sendSlotB[n]->get();
+    s.lowCut = p.sendLowCut[n]->get();
+    s.highCut = p.sendHighCut[n]->get();
+    s.volumeDb = p.sendVolume[n]->get();
+    s.slotVolumeDb = p.sendSlotVolume[n]->get();
+    return s;
+}
+
+std::array<double, channelsPerSendBus> sendBusChannelValues (const SendBusSettingsInput& bus)
+{
+    const auto a = sendEffectToEngine (bus.effect, bus.a, bus.b);
+    const int k = bus.slotEffectChoice - 1;
+    const bool slotOn = k >= 0 && k <= 15;
+    SendEffectEngineValues b;
+    if (slotOn)
+        b = sendEffectToEngine (k, bus.slotA, bus.slotB);
+    // Grit, Lo-fi and Ring mod in the second slot replace the first slot's sound rather than
+    // joining it.
+    const bool keep = slotOn && k != sendEffectGrit && k != sendEffectLoFi && k != sendEffectRingMod;
+
+    return { a.code, a.p1, a.p2,
+             slotOn ? b.code + 1.0 : 0.0, slotOn ? b.p1 : 0.0, slotOn ? b.p2 : 0.0,
+             keep ? 1.0 : 0.0,
+             static_cast<double> (lowCutHz (bus.lowCut)), static_cast<double> (highCutHz (bus.highCut)),
+             static_cast<double> (bus.volumeDb), static_cast<double> (bus.slotVolumeDb) };
+}
+
+void pushSendBusChannels (const ProcessorParameters& parameters, CsoundEngine& engine)
+{
+    for (int n = 0; n < sendBusCount; ++n)
+    {
+        const auto values = sendBusChannelValues (sendBusSettings (parameters, n));
+        for (size_t i = 0; i < values.size(); ++i)
+            engine.csound.SetControlChannel (sendBusChannelNames[static_cast<size_t> (n) * channelsPerSendBus + i], values[i]);
+    }
+}
+
+std::array<double, channelsPerLfo> lfoChannelValues (const LfoSlotSettings& lfo)
+{
+    static constexpr double rates[] = { 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 32.0 };
+    const int rateIndex = juce::jlimit (0, 7, lfo.rateIndex);
+    const int track = (lfo.track >= 0 && lfo.track <= 11) ? lfo.track + 1 : 0;
+    return { static_cast<double> (lfo.shape), rates[rateIndex], static_cast<double> (lfo.depth),
+             static_cast<double> (track), static_cast<double> (lfo.target) };
+}
+
+void pushLfoChannels (const ProcessorParameters& parameters, CsoundEngine& engine)
+{
+    for (int k = 0; k < lfoCount; ++k)
+    {
+        const auto values = lfoChannelValues (parameters.lfoSlotSettings (k));
+        for (size_t i = 0; i < values.size(); ++i)
+            engine.csound.SetControlChannel (lfoChannelNames[static_cast<size_t> (k) * channelsPerLfo + i], values[i]);
+    }
+}
+
+const std::array<int, channelsPerTrack> trackChannelRecordIndex {
+    TrackChannelValues::volume, TrackChannelValues::filter, TrackChannelValues::pan,
+    TrackChannelValues::pitch, TrackChannelValues::macroA, TrackChannelValues::macroB,
+    TrackChannelValues::macroC, TrackChannelValues::decay, TrackChannelValues::djFilter,
+    TrackChannelValues::resonance, TrackChannelValues::crush, TrackChannelValues::driveMode,
+    TrackChannelValues::attack, TrackChannelValues::bellFreq, TrackChannelValues::bellGain,
+    TrackChannelValues::bellQ,
+    TrackChannelValues::eqFreq (0), TrackChannelValues::eqGain (0), TrackChannelValues::eqQ (0),
+    TrackChannelValues::eqFreq (1), TrackChannelValues::eqGain (1), TrackChannelValues::eqQ (1),
+    TrackChannelValues::eqFreq (2), TrackChannelValues::eqGain (2), TrackChannelValues::eqQ (2),
+    TrackChannelValues::eqFreq (3), TrackChannelValues::eqGain (3), TrackChannelValues::eqQ (3)
+};
+
+void pushTrackChannels (const TrackChannelTable& table, const TrackChannelNames& names, CsoundEngine& engine)
+{
+    for (int t = 0; t < channelTracks; ++t)
+        for (int w = 0; w < channelsPerTrack; ++w)
+            engine.csound.SetControlChannel (names[static_cast<size_t> (t)][static_cast<size_t> (w)].c_str(),
+                                             table[t].get (trackChannelRecordIndex[static_cast<size_t> (w)]));
+}
+
+//==============================================================================
+int fxInstrumentForType (int fxType) noexcept
+{
+    return fxLaneInstruments[static_cast<size_t> (juce::jlimit (0, 8, fxType))];
+}
+
+NotePFields makeNoteEvent (int track, double durationSeconds, int velocity, int table,
+                           const RegionFrameValues& region, const std::array<float, 15>& lockValues) noexcept
+{
+    NotePFields p {};
+    p[0] = track + firstVoiceInstrument;
+    p[1] = 0.0;
+    p[2] = durationSeconds;
+    p[3] = velocity / 127.0;
+    p[4] = table;
+    for (size_t i = 0; i < region.size(); ++i)
+        p[5 + i] = region[i];
+    for (size_t i = 0; i < lockValues.size(); ++i)
+        p[10 + i] = lockValues[i];
+    return p;
+}
+
+double liveFxLeadSeconds (double hostSampleRate) noexcept
+{
+    if (! (hostSampleRate > 0.0))
+        return 0.0;
+    const double hostSamples = roundHalfAway (hostSampleRate * fxLeadFrames / CsoundEngine::engineRate);
+    return hostSamples / hostSampleRate;
+}
+
+FxLanePFields makeFxLaneEvent (int fxType, double startTime, double stepDuration, int runLength,
+                               bool continues, int preset, const std::array<float, 5>& params,
+                               double leadSeconds) noexcept
+{
+    FxLanePFields p {};
+    p[0] = fxInstrumentForType (fxType);
+    p[1] = startTime;
+    p[2] = stepDuration;
+    p[3] = runLength;
+    p[4] = continues ? 1.0 : 0.0;
+    p[5] = preset;
+    for (size_t i = 0; i < params.size(); ++i)
+        p[6 + i] = params[i];
+    p[11] = leadSeconds;
+    return p;
+}
+
+int sendChokeEvent (CsoundEngine& engine, int track) noexcept
+{
+    const double p[4] = { chokeInstrument, 0.0, 0.01, static_cast<double> (track + firstVoiceInstrument) };
+    return engine.csound.Event ('i', p, 4, 0);
+}
+
+int sendFxStopEvent (CsoundEngine& engine) noexcept
+{
+    const double p[3] = { fxStopInstrument, 0.0, 0.01 };
+    return engine.csound.Event ('i', p, 3, 0);
+}
+
+int sendNoteEvent (CsoundEngine& engine, const NotePFields& pfields) noexcept
+{
+    return engine.csound.Event ('i', pfields.data(), notePFieldCount, 0);
+}
+
+int sendFxLaneEvent (CsoundEngine& engine, const FxLanePFields& pfields) noexcept
+{
+    return engine.csound.Event ('i', pfields.data(), fxLanePFieldCount, 0);
+}
+
+int sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int length, int step,
+                      double stepSeconds, double leadSeconds, CsoundEngine& engine) noexcept
+{
+    return sendFxStepEvents (lanes, rack, length, step, stepSeconds, leadSeconds,
+                             [&engine] (const FxLanePFields& p) { sendFxLaneEvent (engine, p); });
+}
+
+bool sendTrackNote (CsoundEngine& engine, int track, int slot, double durationSeconds, int velocity,
+                    const RegionFrameValues& region, const std::array<float, 15>& lockValues,
+                    const std::array<int, 12>& chokeGroups) noexcept
+{
+    if (track < 0 || track > 11 || slot < 0 || slot > 7 || ! (durationSeconds > 0.0))
+        return false;
+
+    sendChokeEvent (engine, track);
+    const int group = chokeGroups[static_cast<size_t> (track)];
+    if (group != 0)
+        for (int other = 0; other < 12; ++other)
+            if (other != track && chokeGroups[static_cast<size_t> (other)] == group)
+                sendChokeEvent (engine, other);
+
+    engine.claimVoiceSlot (track, slot, durationSeconds);
+    sendNoteEvent (engine, makeNoteEvent (track, durationSeconds, velocity, sampleTableNumber (track, slot), region, lockValues));
+    return true;
+}
+
+void stopAllVoices (CsoundEngine& engine, const std::array<bool, 12>& trackLoops) noexcept
+{
+    sendFxStopEvent (engine);
+    for (int t = 0; t < 12; ++t)
+        if (trackLoops[static_cast<size_t> (t)])
+            sendChokeEvent (engine, t);
+}
+
+//==============================================================================
+bool buildTableLoadLine (int table, const juce::String& path, ScoreLine& out)
+{
+    out.text[0] = '\0';
+    if (table < 1 || table > 96 || path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    const std::string utf8 = path.toStdString();
+    for (const char ch : utf8)
+    {
+        const auto c = static_cast<unsigned char> (ch);
+        // The score reader ends a string at a quote and treats a backslash as an escape.
+        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\')
+            return false;
+    }
+
+    std::string line = "f ";
+    appendInt (line, table);
+    line += " 0 0 1 \"";
+    line += utf8;
+    line += "\" 0 0 0";
+    return copyIntoLine (line, out);
+}
+
+bool buildAuditionChokeLine (int track, ScoreLine& out)
+{
+    out.text[0] = '\0';
+    if (track < 0 || track > 11)
+        return false;
+    std::string line = "i 1 0 0.01 ";
+    appendInt (line, track + firstVoiceInstrument);
+    return copyIntoLine (line, out);
+}
+
+bool buildAuditionNoteLine (int track, double durationSeconds, int table,
+                            const RegionFrameValues& region, ScoreLine& out)
+{
+    out.text[0] = '\0';
+    if (track < 0 || track > 11 || table < 1 || table > 96)
+        return false;
+
+    std::string line = "i ";
+    appendInt (line, track + firstVoiceInstrument);
+    line += " 0 " + scoreNumber (durationSeconds, 6) + " 1.0 ";
+    appendInt (line, table);
+    for (int i = 0; i < 4; ++i)
+        line += " " + scoreNumber (region[static_cast<size_t> (i)], 0);
+    line += " " + scoreNumber (region[4], 6);
+    for (int i = 0; i < 15 && line.size() + 2 < static_cast<size_t> (ScoreLine::capacity); ++i)
+        line += " 0";
+    return copyIntoLine (line, out);
+}
+
+bool queueAudition (CsoundEngine& engine, int track, int slot, bool fullDefaultRegion, bool loops,
+                    const RegionFrameValues& region)
+{
+    if (track < 0 || track > 11 || slot < 0 || slot > 7)
+        return false;
+
+    const int frames = engine.sampleFrames[static_cast<size_t> (track)][static_cast<size_t> (slot)].load();
+    const double duration = auditionDurationSeconds (frames, fullDefaultRegion, loops, region);
+
+    ScoreLine choke, note;
+    if (! buildAuditionChokeLine (track, choke)
+        || ! buildAuditionNoteLine (track, duration, sampleTableNumber (track, slot), region, note))
+        return false;
+
+    const bool choked = engine.queueScoreLine (choke);
+    engine.claimVoiceSlot (track, slot, duration);
+    return engine.queueScoreLine (note) && choked;
+}
+
+double auditionDurationSeconds (int frames, bool fullDefaultRegion, bool loops, const RegionFrameValues& region) noexcept
+{
+    if (frames <= 0)
+        return 1.0;
+    if (fullDefaultRegion)
+        return frames / static_cast<double> (CsoundEngine::engineRate);
+    if (loops)
+        return 2.0;
+    return (region[1] - region[0]) / CsoundEngine::engineRate;
+}
+
+void appendFxScoreEvent (juce::String& out, int step, int fxType, int runLength, bool tie,
+                         int preset, const std::array<float, 5>& params, double stepBeats, double leadBeats)
+{
+    double start = step * stepBeats;
+    double lead = 0.0;
+    if (leadBeats > 0.0 && leadBeats <= start)
+    {
+        start -= leadBeats;
+        lead = static_cast<double> (fxLeadFrames) / CsoundEngine::engineRate;
+    }
+
+    std::string line = "i";
+    appendInt (line, fxInstrumentForType (fxType));
+    line += " " + scoreNumber (start, 6);
+    line += " " + scoreNumber (stepBeats, 6);
+    line += " ";
+    appendInt (line, runLength);
+    line += tie ? " 1 " : " 0 ";
+    appendInt (line, preset);
+    for (const float v : params)
+        line += " " + scoreNumber (v, 6);
+    line += " " + scoreNumber (lead, 6);
+    line += "\n";
+    out << juce::String (line);
+}
+} // namespace grovik
