@@ -1,7 +1,9 @@
 #include "engine/GrovikAudioProcessor.h"
 
 #include "model/ProgramFolders.h"
+#include "engine/SnapshotPosting.h"
 #include "model/ProjectTree.h"
+#include "model/SampleRegion.h"
 
 #include <cmath>
 #include <new>
@@ -19,6 +21,20 @@ juce::File makeConversionFolder()
     if (temp == juce::File())
         return {};
     return temp.getChildFile (GrovikAudioProcessor::conversionFolderPrefix + juce::Uuid().toString());
+}
+
+// How the project's region rules play a track's sample: the note's region frames and duration.
+void playRegion (const TrackRegion& trackRegion, int frames, double loopSeconds, RegionFrameValues& out,
+                 double& durationSeconds)
+{
+    sample::Region region;
+    region.start = trackRegion.start;
+    region.end = trackRegion.end;
+    region.reverse = (trackRegion.flags & 1) != 0;
+    region.loop = (trackRegion.flags & 2) != 0;
+    const auto f = region.toFrames (frames);
+    out = { f.startFrame, f.endFrame, f.reverse, f.loop, f.reserved };
+    durationSeconds = region.durationSeconds (frames, loopSeconds);
 }
 
 bool isPlayable (const RenderedPad& pad) noexcept
@@ -42,6 +58,7 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
       sampleStore (getFactorySamplesFolder()),
       parameters (*this, std::move (layout)),
       trackChannels (parameters.table),
+      liveRenderer (liveEngine, &playRegion),
       userSettings (std::make_shared<UserSettingsStore>()),
       randomGenerator (std::random_device {}()),
       sampleLoader (sampleStore, liveEngine, offlineEngine, formatManager, conversionFolder = makeConversionFolder())
@@ -50,9 +67,9 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
         padNotes[(size_t) p].store (36 + p);
     for (int t = 0; t < numTracks; ++t)
     {
-        trackMidiNotes[(size_t) t].store (defaultTrackMidiNotes[(size_t) t]);
-        trackMidiRoutings[(size_t) t].store (0);
-        trackMidiChannels[(size_t) t].store (1);
+        trackTables.midiNotes[(size_t) t].store (defaultTrackMidiNotes[(size_t) t]);
+        trackTables.midiRoutings[(size_t) t].store (0);
+        trackTables.midiChannels[(size_t) t].store (1);
     }
     renderedGains.fill (1.0f);
     buildTrackChannelNames (trackChannelNames);
@@ -234,38 +251,34 @@ bool GrovikAudioProcessor::postCommand (const EngineCommand& command)
 
 void GrovikAudioProcessor::rebuildAllSnapshots()
 {
-    auto snapshots = std::make_unique<std::vector<PlaybackSnapshot>> ((size_t) PlaybackSnapshotSet::initialSnapshotCount);
     const auto swing = projectState->getSwingSettings();
     const auto rack = projectState->getFxRack();
+    std::vector<locks::Lane> loopLocks ((size_t) numPads);
+    std::vector<FxLanes> lanes ((size_t) numPads);
+    std::array<PadPlaybackInputs, numPads> pads;
 
     for (int pad = 0; pad < numPads; ++pad)
     {
         const auto* beat = projectState->getBeatSlot (pad);
         if (beat == nullptr)
             continue;
-        const auto [startBar, endBar] = projectState->getLoopBars (pad);
-        const auto loopLocks = projectState->getLoopStepLocks (pad);
-        const auto lanes = projectState->getFxLanes (pad);
+        const auto bars = projectState->getLoopBars (pad);
+        loopLocks[(size_t) pad] = projectState->getLoopStepLocks (pad);
+        lanes[(size_t) pad] = projectState->getFxLanes (pad);
 
-        PadPlaybackInputs inputs;
+        auto& inputs = pads[(size_t) pad];
         inputs.notes = &beat->events;
-        inputs.startBar = startBar;
-        inputs.endBar = endBar;
+        inputs.startBar = bars.first;
+        inputs.endBar = bars.second;
         inputs.swingAmount = swing.amount;
         for (int t = 0; t < numTracks; ++t)
             inputs.trackSwingOn[(size_t) t] = swing.trackSwingOn[t];
-        inputs.loopLocks = &loopLocks;
-        inputs.fxLanes = &lanes;
+        inputs.loopLocks = &loopLocks[(size_t) pad];
+        inputs.fxLanes = &lanes[(size_t) pad];
         inputs.fxRack = &rack;
-
-        if (auto snapshot = buildPadSnapshot (inputs))
-            (*snapshots)[(size_t) pad] = std::move (*snapshot);
     }
 
-    EngineCommand command;
-    command.type = EngineCommandType::ReplaceSnapshots;
-    command.snapshots = snapshots.release();
-    postCommand (command);
+    postAllSnapshots (commandQueue, rebuildNeeded, pads);
     snapshotsDirty = false;
 }
 
@@ -281,9 +294,9 @@ void GrovikAudioProcessor::readProjectIntoAudioState()
     {
         const int pitch = service.getTrackPitch (t);
         if (pitch >= 0 && pitch <= 127)
-            trackMidiNotes[(size_t) t].store (pitch);
-        trackMidiRoutings[(size_t) t].store (service.isTrackMidiRouted (t) ? 1 : 0);
-        trackMidiChannels[(size_t) t].store (juce::jlimit (1, 16, service.getTrackMidiChannel (t)));
+            trackTables.midiNotes[(size_t) t].store (pitch);
+        trackTables.midiRoutings[(size_t) t].store (service.isTrackMidiRouted (t) ? 1 : 0);
+        trackTables.midiChannels[(size_t) t].store (juce::jlimit (1, 16, service.getTrackMidiChannel (t)));
         onDidChangeSampleRegion (t);
     }
     midiModeEnabled.store (service.isMidiModeEnabled());
@@ -300,27 +313,25 @@ void GrovikAudioProcessor::onDidChangeSampleRegion (int track)
     if (! isValidTrack (track))
         return;
     const auto region = projectState->getSampleRegion (track).normalised();
-    regionStart[(size_t) track].store (region.start);
-    regionEnd[(size_t) track].store (region.end);
-    regionFlags[(size_t) track].store ((region.reverse ? 1 : 0) | (region.loop ? 2 : 0));
+    trackTables.setRegion (track, { region.start, region.end, (region.reverse ? 1 : 0) | (region.loop ? 2 : 0) });
 }
 
 void GrovikAudioProcessor::onDidChangeTrackPitch (int track, int note)
 {
     if (isValidTrack (track) && note >= 0 && note <= 127)
-        trackMidiNotes[(size_t) track].store (note);
+        trackTables.midiNotes[(size_t) track].store (note);
 }
 
 void GrovikAudioProcessor::onDidChangeTrackMidiRouting (int track, bool toMidi)
 {
     if (isValidTrack (track))
-        trackMidiRoutings[(size_t) track].store (toMidi ? 1 : 0);
+        trackTables.midiRoutings[(size_t) track].store (toMidi ? 1 : 0);
 }
 
 void GrovikAudioProcessor::onDidChangeTrackMidiChannel (int track, int channel)
 {
     if (isValidTrack (track))
-        trackMidiChannels[(size_t) track].store (juce::jlimit (1, 16, channel));
+        trackTables.midiChannels[(size_t) track].store (juce::jlimit (1, 16, channel));
 }
 
 void GrovikAudioProcessor::onDidChangeMidiMode()
@@ -583,7 +594,7 @@ void GrovikAudioProcessor::handleMidiInput (const juce::MidiBuffer& midi) noexce
             if ((target & ~0xFF) == 0x100)
             {
                 const int t = juce::jlimit (0, numTracks - 1, target & 0xFF);
-                const int c = trackMidiChannels[(size_t) t].load();
+                const int c = trackTables.midiChannels[(size_t) t].load();
                 if (echoNote != -1)
                     blockMidiOut->addEvent (juce::MidiMessage ((std::uint8_t) (0x80 + juce::jlimit (0, 15, echoChannel - 1)),
                                                                (std::uint8_t) (echoNote & 0x7F), (std::uint8_t) 0), s);
@@ -696,14 +707,9 @@ void GrovikAudioProcessor::fillTrackTables() noexcept
     for (int t = 0; t < numTracks; ++t)
     {
         const auto i = (size_t) t;
-        trackTables.tableSlots[i] = sampleStore.currentSlot[i].load (std::memory_order_relaxed);
-        trackTables.midiNotes[i] = trackMidiNotes[i].load (std::memory_order_relaxed);
-        trackTables.midiRoutings[i] = trackMidiRoutings[i].load (std::memory_order_relaxed);
-        trackTables.midiChannels[i] = trackMidiChannels[i].load (std::memory_order_relaxed);
-        trackTables.regions[i] = { regionStart[i].load (std::memory_order_relaxed), regionEnd[i].load (std::memory_order_relaxed),
-                                   regionFlags[i].load (std::memory_order_relaxed) };
+        trackTables.tableSlots[i].store (sampleStore.currentSlot[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
         auto* choke = parameters.table.choke[i];
-        trackTables.chokeGroups[i] = choke != nullptr ? choke->getIndex() : 0;
+        trackTables.chokeGroups[i].store (choke != nullptr ? choke->getIndex() : 0, std::memory_order_relaxed);
     }
 }
 

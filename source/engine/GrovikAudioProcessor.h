@@ -4,7 +4,7 @@
 #include "engine/EngineInterface.h"
 #include "engine/EventScheduler.h"
 #include "engine/FactorySampleStore.h"
-#include "engine/LiveEngineRenderer.h"
+#include "engine/LiveSequencerEngine.h"
 #include "engine/MasterBus.h"
 #include "engine/PlaybackCommands.h"
 #include "engine/PlaybackSnapshot.h"
@@ -134,9 +134,9 @@ public:
     //==========================================================================
     // Pad and MIDI state shared with the audio thread.
     std::array<std::atomic<int>, numPads> padNotes;
-    std::array<std::atomic<int>, numTracks> trackMidiNotes;
-    std::array<std::atomic<int>, numTracks> trackMidiRoutings;
-    std::array<std::atomic<int>, numTracks> trackMidiChannels;
+    // Per track: the MIDI note, routing (nonzero: the track sends MIDI) and channel, the play
+    // region and the table slot and choke group the sequencer uses.
+    PlaybackTrackTables trackTables;
     std::atomic<bool> transportPlaying { false };
     std::atomic<bool> syncEnabled { true };
     std::atomic<bool> midiModeEnabled { false };
@@ -152,10 +152,6 @@ public:
     std::atomic<float> meterRight { 0.0f };
     int selectedInstrument = 0;
     std::array<float, numPads> renderedGains {};
-    // Each track's play region, as fractions and flags (bit 0 reverse, bit 1 loop).
-    std::array<std::atomic<float>, numTracks> regionStart {};
-    std::array<std::atomic<float>, numTracks> regionEnd {};
-    std::array<std::atomic<int>, numTracks> regionFlags {};
     int renderedPad = 0;
 
     std::function<void (int slot, bool rendered)> onPlayingSlotChanged;
@@ -209,7 +205,7 @@ private:
 
     CsoundEngine liveEngine;
     CsoundEngine offlineEngine;
-    LiveEngineRenderer liveRenderer { liveEngine };
+    LiveSequencerEngine liveRenderer;
 
     std::shared_ptr<UserSettingsStore> userSettings;
     std::mt19937 randomGenerator;
@@ -218,7 +214,6 @@ private:
     TransportState transport;
     std::unique_ptr<PlaybackSnapshotSet> snapshotSet;
     std::unique_ptr<BeatSequencer> sequencer;
-    PlaybackTrackTables trackTables;
 
     EngineCommandQueue commandQueue { (std::size_t) commandQueueSize };
     EngineNotificationQueue notificationQueue { (std::size_t) notificationQueueSize };
