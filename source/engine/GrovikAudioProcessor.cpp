@@ -300,6 +300,7 @@ void GrovikAudioProcessor::readProjectIntoAudioState()
         onDidChangeSampleRegion (t);
     }
     midiModeEnabled.store (service.isMidiModeEnabled());
+    syncEnabled.store (service.isSyncEnabled());
 }
 
 void GrovikAudioProcessor::onDidRestoreProjectState()

@@ -1,0 +1,358 @@
+// The processor inside this test process: its host-facing answers, its per-instance conversion
+// folder, host state save and restore with its refusals, MIDI input and the "Pad" parameter,
+// and sound from a restored beat on the host's and on its own transport.
+
+#include "ProcessorTestSupport.h"
+
+#include "engine/GrovikAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using grovik::GrovikAudioProcessor;
+using namespace brindlex::test;
+
+std::unique_ptr<GrovikAudioProcessor> makeProcessor()
+{
+    return std::make_unique<GrovikAudioProcessor>();
+}
+
+void setState (GrovikAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+void setState (GrovikAudioProcessor& p, const juce::String& text)
+{
+    p.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+}
+
+// Renders blocks of `blockSize` until `seconds` have passed; returns the left channel.
+std::vector<float> render (GrovikAudioProcessor& p, double rate, int blockSize, double seconds,
+                           TestPlayHead* head = nullptr, juce::MidiBuffer* midiOut = nullptr)
+{
+    std::vector<float> left;
+    const auto total = (juce::int64) (seconds * rate);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::int64 done = 0;
+    while (done < total)
+    {
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < blockSize; ++i)
+            left.push_back (buffer.getSample (0, i));
+        if (midiOut != nullptr)
+            for (const auto m : midi)
+                midiOut->addEvent (m.getMessage(), (int) (done + m.samplePosition));
+        done += blockSize;
+        if (head != nullptr)
+            head->samplePosition += blockSize;
+    }
+    return left;
+}
+
+TEST (Processor, AnswersTheHostLikeAStereoInstrument)
+{
+    auto p = makeProcessor();
+    EXPECT_EQ (p->getName(), "Brindlex");
+    EXPECT_EQ (p->getNumPrograms(), 1);
+    EXPECT_EQ (p->getCurrentProgram(), 0);
+    EXPECT_EQ (p->getProgramName (0), juce::String());
+    EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (p->acceptsMidi());
+    EXPECT_TRUE (p->producesMidi());
+    EXPECT_FALSE (p->isMidiEffect());
+    EXPECT_FALSE (p->hasEditor());
+    EXPECT_EQ (p->juce::AudioProcessor::getParameters().size(), 425);
+    EXPECT_EQ ((reinterpret_cast<std::uintptr_t> (p.get()) % 64), 0u);
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (p->isBusesLayoutSupported (layout));
+    layout.inputBuses.add (juce::AudioChannelSet::mono()); // inputs are not examined
+    EXPECT_TRUE (p->isBusesLayoutSupported (layout));
+    for (auto set : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::create5point1() })
+    {
+        juce::AudioProcessor::BusesLayout other;
+        other.outputBuses.add (set);
+        EXPECT_FALSE (p->isBusesLayoutSupported (other));
+    }
+
+    EXPECT_NE (p->getLatencySamples(), 63);
+    p->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p->getLatencySamples(), 63);
+    EXPECT_TRUE (p->isEngineReady());
+    p->releaseResources();
+}
+
+TEST (Processor, EachInstanceConvertsIntoItsOwnFolderAndRemovesIt)
+{
+    auto a = makeProcessor();
+    auto b = makeProcessor();
+    const auto folderA = a->getConversionFolder();
+    const auto folderB = b->getConversionFolder();
+    EXPECT_NE (folderA, folderB);
+    for (const auto& folder : { folderA, folderB })
+    {
+        EXPECT_TRUE (folder.getFileName().startsWith ("GrovikMachine_conv_"));
+        EXPECT_EQ (folder.getFileName().length(), juce::String ("GrovikMachine_conv_").length() + 32);
+        EXPECT_FALSE (folder.exists()); // made on first use only
+    }
+
+    // A mono file needs converting: that makes the folder.
+    const auto mono = juce::File (privateRoot()).getChildFile ("proc-mono.wav");
+    {
+        juce::AudioBuffer<float> audio (1, 441);
+        audio.clear();
+        audio.setSample (0, 0, 0.5f);
+        auto stream = std::make_unique<juce::FileOutputStream> (mono);
+        ASSERT_TRUE (stream->openedOk());
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, 441);
+    }
+    EXPECT_TRUE (a->convertSampleForEngine (0, 1, mono.getFullPathName()));
+    EXPECT_TRUE (b->convertSampleForEngine (0, 1, mono.getFullPathName()));
+    ASSERT_TRUE (folderA.isDirectory());
+    ASSERT_TRUE (folderB.isDirectory());
+
+    a.reset();
+    EXPECT_FALSE (folderA.exists());
+    EXPECT_TRUE (folderB.isDirectory());
+    b.reset();
+    EXPECT_FALSE (folderB.exists());
+}
+
+TEST (Processor, HostStateRoundTripsTheProjectAsXmlText)
+{
+    BeatSpec spec;
+    spec.notes[2][0] = { 0, 8 };
+    const auto state = makeHostState (spec);
+
+    auto p = makeProcessor();
+    setState (*p, state);
+    const auto* beat = p->getProjectStateService().getBeatSlot (2);
+    ASSERT_NE (beat, nullptr);
+    ASSERT_EQ (beat->events[0].size(), 2u);
+    EXPECT_EQ (beat->events[0][1].step, 8);
+
+    juce::MemoryBlock saved;
+    p->getStateInformation (saved);
+    const auto text = saved.toString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_NE (saved[saved.getSize() - 1], 0); // no terminating zero
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "ProjectState");
+
+    auto q = makeProcessor();
+    setState (*q, saved);
+    ASSERT_NE (q->getProjectStateService().getBeatSlot (2), nullptr);
+    EXPECT_EQ (q->getProjectStateService().getBeatSlot (2)->events[0].size(), 2u);
+}
+
+TEST (Processor, RefusedHostStatesChangeNothingAndSaySo)
+{
+    BeatSpec spec;
+    spec.notes[0][1] = { 4 };
+    const auto good = makeHostState (spec);
+    const auto goodText = good.toString();
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        juce::String message;
+    };
+    auto withVersion = [&] (const juce::String& version)
+    {
+        auto xml = juce::parseXML (goodText);
+        if (version.isEmpty())
+            xml->removeAttribute ("ProjectVersion");
+        else
+            xml->setAttribute ("ProjectVersion", version);
+        return xml->toString();
+    };
+    const Case cases[] = {
+        { "garbage", "\x01\x02 not xml at all", "Error - unknown format" },
+        { "empty", "", "Error - unknown format" },
+        { "no version", withVersion (""), "Error - unknown format" },
+        { "version 1", withVersion ("1"), "Error - incompatible version" },
+        { "version 3", withVersion ("3"), "Error - incompatible version" },
+        { "other root", "<SomethingElse ProjectVersion=\"2\"/>", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeProcessor();
+        setState (*p, good);
+        auto& service = p->getProjectStateService();
+        service.setMessageLabel ("before");
+        setState (*p, c.text);
+        EXPECT_EQ (service.getMessageLabel(), c.message.isEmpty() ? juce::String ("before") : c.message);
+        ASSERT_NE (service.getBeatSlot (0), nullptr);
+        EXPECT_EQ (service.getBeatSlot (0)->events[1].size(), 1u);
+    }
+}
+
+TEST (Processor, PadNotesSwitchPadsOnlyInMidiModeAndTheHighestPadWins)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (44100.0, 256);
+    auto& scheduler = p->getScheduler();
+    juce::AudioBuffer<float> buffer (2, 256);
+
+    auto sendNote = [&] (int note)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 10);
+        p->processBlock (buffer, midi);
+        juce::MidiBuffer none;
+        p->processBlock (buffer, none);
+    };
+
+    p->padNotes[4].store (40);
+    sendNote (40);
+    EXPECT_EQ (scheduler.playingSlot.load(), 0); // MIDI mode is off
+    EXPECT_EQ (p->lastNoteOn.load(), 40);
+
+    p->midiModeEnabled.store (true);
+    sendNote (40);
+    EXPECT_EQ (scheduler.playingSlot.load(), 4); // stopped: at once
+
+    p->padNotes[9].store (40);
+    sendNote (40);
+    EXPECT_EQ (scheduler.playingSlot.load(), 9);
+
+    // While a note is being learned, pad notes do not switch.
+    p->midiLearnTarget.store (0x200 + 3);
+    sendNote (36);
+    EXPECT_EQ (scheduler.playingSlot.load(), 9);
+    p->releaseResources();
+}
+
+TEST (Processor, LearningATrackNoteEchoesItOnTheTracksChannel)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (44100.0, 256);
+    p->trackTables.midiChannels[2].store (10);
+    p->midiLearnTarget.store (0x100 + 2);
+    juce::AudioBuffer<float> buffer (2, 256);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 90), 5);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 52, (juce::uint8) 70), 20);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 52), 30);
+    p->processBlock (buffer, midi);
+
+    std::vector<std::tuple<int, int, int, int>> out; // position, status, note, velocity
+    for (const auto m : midi)
+    {
+        const auto* data = m.data;
+        out.emplace_back (m.samplePosition, data[0], data[1], data[2]);
+    }
+    const std::vector<std::tuple<int, int, int, int>> expected {
+        { 5, 0x99, 50, 90 }, { 20, 0x89, 50, 0 }, { 20, 0x99, 52, 70 }, { 30, 0x89, 52, 0 }
+    };
+    EXPECT_EQ (out, expected);
+    EXPECT_EQ (p->lastNoteOn.load(), -1);
+    p->releaseResources();
+}
+
+TEST (Processor, ThePadParameterSelectsAPadButNotTwiceForTheProcessorsOwnChange)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (44100.0, 128);
+    auto& scheduler = p->getScheduler();
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    auto* pad = p->getParameterState().getParameter ("Pad");
+    ASSERT_NE (pad, nullptr);
+
+    p->processBlock (buffer, midi); // the first block only records the value
+    pad->setValueNotifyingHost (pad->convertTo0to1 (3.0f));
+    p->processBlock (buffer, midi);
+    p->processBlock (buffer, midi);
+    EXPECT_EQ (scheduler.playingSlot.load(), 2);
+
+    // The processor's own change: the playing pad is set elsewhere, the parameter only follows.
+    scheduler.pendingSlot = -1;
+    p->setSlotParameter (6);
+    p->processBlock (buffer, midi);
+    EXPECT_EQ (scheduler.playingSlot.load(), 2);
+    EXPECT_EQ (p->lastRequestedPad.load(), -1);
+    p->releaseResources();
+}
+
+TEST (Processor, ARestoredBeatSoundsOnTheHostTransportAndOnItsOwn)
+{
+    ASSERT_TRUE (installFactorySamples());
+    BeatSpec spec;
+    spec.notes[0][1] = everyBar ({ 0, 6, 12 });
+    const auto state = makeHostState (spec);
+
+    auto p = makeProcessor();
+    setState (*p, state);
+    TestPlayHead head;
+    head.sampleRate = 48000.0;
+    p->setPlayHead (&head);
+    p->prepareToPlay (48000.0, 480);
+
+    const auto hostOut = render (*p, 48000.0, 480, 2.0, &head);
+    float peak = 0.0f;
+    for (float v : hostOut)
+    {
+        ASSERT_TRUE (std::isfinite (v));
+        peak = std::max (peak, std::abs (v));
+    }
+    EXPECT_GT (peak, 0.05f);
+    EXPECT_GT (p->meterLeft.load() + p->meterRight.load(), 0.0f);
+
+    // Own transport: the host stops, the plug-in plays on its own.
+    head.playing = false;
+    render (*p, 48000.0, 480, 0.2, &head);
+    p->getProjectStateService().setSyncEnabled (false);
+    p->setSyncEnabled (false);
+    const auto silent = render (*p, 48000.0, 480, 0.5, &head);
+    float tail = 0.0f;
+    for (size_t i = silent.size() / 2; i < silent.size(); ++i)
+        tail = std::max (tail, std::abs (silent[i]));
+    EXPECT_LT (tail, 0.01f);
+
+    p->transportPlaying.store (true);
+    const auto own = render (*p, 48000.0, 480, 1.0, &head);
+    peak = 0.0f;
+    for (float v : own)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 0.05f);
+    p->releaseResources();
+    p->setPlayHead (nullptr);
+}
+
+TEST (Processor, ARestartRunsLaterOnTheMessageThreadAndTheEngineComesBack)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (44100.0, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    p->processBlock (buffer, midi);
+    auto& engine = p->getLiveEngine();
+    ASSERT_TRUE (engine.running.load());
+
+    p->restartEngine();
+    p->restartEngine(); // already queued: nothing more
+    EXPECT_TRUE (engine.running.load()); // nothing is reset on the calling thread
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_FALSE (engine.running.load()); // reset and started again, waiting for the audio thread
+    EXPECT_TRUE (p->isEngineReady());
+    p->processBlock (buffer, midi);
+    EXPECT_TRUE (engine.running.load());
+    p->releaseResources();
+    EXPECT_FALSE (engine.running.load());
+}
+} // namespace

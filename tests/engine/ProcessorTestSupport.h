@@ -1,0 +1,131 @@
+#pragma once
+
+// What the processor and host tests share: factory samples installed into the test's shared data
+// folder, host states made by the project service, a play head, and onset detection.
+
+#include "TestEnvironment.h"
+
+#include "model/ProjectStateService.h"
+#include "model/ProgramFolders.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace brindlex::test
+{
+// Runs the built sample generator into the shared "Samples" folder once per test process.
+inline bool installFactorySamples()
+{
+    static const bool installed = []
+    {
+        const auto folder = grovik::getFactorySamplesFolder();
+        if (folder == juce::File())
+            return false;
+        juce::ChildProcess process;
+        if (! process.start (juce::StringArray { BRINDLEX_SAMPLEGEN_PATH, folder.getFullPathName() }))
+            return false;
+        process.readAllProcessOutput();
+        return process.waitForProcessToFinish (120000) && process.getExitCode() == 0;
+    }();
+    return installed;
+}
+
+struct BeatSpec
+{
+    // pad -> track -> steps (0..127) that hold a note
+    std::map<int, std::map<int, std::vector<int>>> notes;
+    bool midiMode = false;
+    bool syncEnabled = true;
+    std::map<int, int> midiRoutedTracks; // track -> channel
+};
+
+// A host state (the processor's XML text) holding the beats, made through the project service.
+inline juce::MemoryBlock makeHostState (const BeatSpec& spec)
+{
+    auto service = grovik::ProjectStateService::create (nullptr);
+    for (const auto& [pad, tracks] : spec.notes)
+    {
+        service->setSelectedBeatSlot (pad);
+        for (const auto& [track, steps] : tracks)
+            for (int step : steps)
+                service->setStepActive (track, step, true, true);
+    }
+    service->setSelectedBeatSlot (0);
+    service->setMidiModeEnabled (spec.midiMode);
+    service->setSyncEnabled (spec.syncEnabled);
+    for (const auto& [track, channel] : spec.midiRoutedTracks)
+    {
+        service->setTrackMidiRouting (track, true);
+        service->setTrackMidiChannel (track, channel);
+    }
+
+    juce::MemoryBlock block;
+    if (auto xml = service->createProjectStateToSave().createXml())
+    {
+        juce::MemoryOutputStream out (block, false);
+        xml->writeTo (out);
+    }
+    return block;
+}
+
+// Steps s, s + 16, ... through all eight bars.
+inline std::vector<int> everyBar (std::initializer_list<int> stepsInBar)
+{
+    std::vector<int> steps;
+    for (int bar = 0; bar < 8; ++bar)
+        for (int s : stepsInBar)
+            steps.push_back (bar * 16 + s);
+    return steps;
+}
+
+// A host transport: plays from 0 at a fixed tempo, advanced by the test after each block.
+class TestPlayHead final : public juce::AudioPlayHead
+{
+public:
+    double bpm = 120.0;
+    double sampleRate = 48000.0;
+    juce::int64 samplePosition = 0;
+    bool playing = true;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeInSamples (samplePosition);
+        info.setTimeInSeconds ((double) samplePosition / sampleRate);
+        info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
+        info.setIsPlaying (playing);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        return info;
+    }
+};
+
+// Sample positions where the signal starts after at least `quietSamples` below `quiet`, the
+// first sample whose magnitude reaches `loud`.
+inline std::vector<juce::int64> findOnsets (const std::vector<float>& mono, float loud, float quiet, int quietSamples)
+{
+    std::vector<juce::int64> onsets;
+    int quietRun = quietSamples;
+    for (size_t i = 0; i < mono.size(); ++i)
+    {
+        const float m = std::abs (mono[i]);
+        if (m >= loud && quietRun >= quietSamples)
+        {
+            onsets.push_back ((juce::int64) i);
+            quietRun = 0;
+        }
+        else if (m < quiet)
+        {
+            ++quietRun;
+        }
+        else
+        {
+            quietRun = 0;
+        }
+    }
+    return onsets;
+}
+} // namespace brindlex::test
