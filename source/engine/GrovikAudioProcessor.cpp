@@ -72,6 +72,9 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
         trackTables.midiChannels[(size_t) t].store (1);
     }
     renderedGains.fill (1.0f);
+    // The master bus look-ahead never changes, so hosts that read the latency before they
+    // activate the plug-in already see it.
+    setLatencySamples (reportedLatency);
     buildTrackChannelNames (trackChannelNames);
 
     projectState = ProjectStateService::create (this);

@@ -79,7 +79,6 @@ TEST (Processor, AnswersTheHostLikeAStereoInstrument)
         EXPECT_FALSE (p->isBusesLayoutSupported (other));
     }
 
-    EXPECT_NE (p->getLatencySamples(), 63);
     p->prepareToPlay (48000.0, 512);
     EXPECT_EQ (p->getLatencySamples(), 63);
     EXPECT_TRUE (p->isEngineReady());

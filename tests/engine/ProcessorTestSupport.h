@@ -103,28 +103,27 @@ public:
     }
 };
 
-// Sample positions where the signal starts after at least `quietSamples` below `quiet`, the
-// first sample whose magnitude reaches `loud`.
-inline std::vector<juce::int64> findOnsets (const std::vector<float>& mono, float loud, float quiet, int quietSamples)
+// Sample positions where a new hit starts: the first sample whose magnitude rises well above a
+// decaying envelope of what came before (so the tail of the previous hit does not hide it), at
+// most one onset per `minimumGap` samples.
+inline std::vector<juce::int64> findOnsets (const std::vector<float>& mono, double sampleRate, float floor = 0.01f)
 {
     std::vector<juce::int64> onsets;
-    int quietRun = quietSamples;
+    const double decay = std::pow (0.5, 1.0 / (0.005 * sampleRate)); // halves in 5 ms
+    const auto minimumGap = (juce::int64) (0.05 * sampleRate);
+    // Compared with the envelope as it was 10 ms earlier, so a hit that rises over a few samples
+    // is still seen as one jump.
+    const auto lag = (size_t) (0.01 * sampleRate);
+    std::vector<double> envelope (mono.size(), 0.0);
+    double e = 0.0;
     for (size_t i = 0; i < mono.size(); ++i)
     {
-        const float m = std::abs (mono[i]);
-        if (m >= loud && quietRun >= quietSamples)
-        {
+        const double m = std::abs (mono[i]);
+        const double before = i >= lag ? envelope[i - lag] : 0.0;
+        if (m > 4.0 * before + floor && (onsets.empty() || (juce::int64) i - onsets.back() >= minimumGap))
             onsets.push_back ((juce::int64) i);
-            quietRun = 0;
-        }
-        else if (m < quiet)
-        {
-            ++quietRun;
-        }
-        else
-        {
-            quietRun = 0;
-        }
+        e = std::max (m, e * decay);
+        envelope[i] = e;
     }
     return onsets;
 }

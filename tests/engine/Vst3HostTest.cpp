@@ -1,0 +1,287 @@
+// Loads the built Brindlex.vst3 through JUCE's own VST3 hosting, as a DAW would, and plays it:
+// what the host sees, a restored beat in time with the host transport at several rates and block
+// sizes, pad switching from MIDI at the next bar, and MIDI out of a MIDI-routed track.
+
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace brindlex::test;
+
+constexpr double enginePeriod = 32.0 / 44100.0;
+
+juce::File bundlePath()
+{
+    return juce::File (BRINDLEX_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+struct HostedPlugin
+{
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String error;
+};
+
+HostedPlugin loadPlugin (double rate, int blockSize)
+{
+    HostedPlugin hosted;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundlePath().getFullPathName());
+    if (types.size() != 1)
+    {
+        hosted.error = "found " + juce::String (types.size()) + " plug-ins";
+        return hosted;
+    }
+    hosted.instance = format.createInstanceFromDescription (*types[0], rate, blockSize, hosted.error);
+    return hosted;
+}
+
+// A host keeps the component's state the way JUCE's VST3 hosting stores it: the plug-in's own
+// bytes (our XML text) as the "IComponent" entry.
+void setState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    juce::XmlElement wrapper ("VST3PluginState");
+    wrapper.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (wrapper, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    // The plug-in restores on its message thread: let it run.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+}
+
+struct Rendered
+{
+    std::vector<float> mono;
+    std::vector<std::pair<juce::int64, juce::MidiMessage>> midi;
+    bool allFinite = true;
+};
+
+// Plays `seconds` of the host transport from 0 with varying block sizes from `blockSizes`.
+Rendered play (juce::AudioPluginInstance& plugin, TestPlayHead& head, double rate, const std::vector<int>& blockSizes,
+               double seconds, const std::vector<std::pair<juce::int64, juce::MidiMessage>>& midiIn = {})
+{
+    Rendered out;
+    const auto total = (juce::int64) (seconds * rate);
+    head.sampleRate = rate;
+    head.samplePosition = 0;
+    int maxBlock = 0;
+    for (int b : blockSizes)
+        maxBlock = std::max (maxBlock, b);
+    juce::AudioBuffer<float> buffer (2, maxBlock);
+
+    // Half a second with the transport stopped first, as in a DAW before the user presses play:
+    // the engine has loaded its sample tables by then.
+    head.playing = false;
+    for (int done = 0; done < (int) (0.5 * rate); done += maxBlock)
+    {
+        juce::MidiBuffer none;
+        buffer.clear();
+        plugin.processBlock (buffer, none);
+    }
+    head.playing = true;
+    size_t k = 0;
+    while (head.samplePosition < total)
+    {
+        const int n = blockSizes[k++ % blockSizes.size()];
+        buffer.setSize (2, n, false, false, true);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        for (const auto& [at, message] : midiIn)
+            if (at >= head.samplePosition && at < head.samplePosition + n)
+                midi.addEvent (message, (int) (at - head.samplePosition));
+        plugin.processBlock (buffer, midi);
+        for (const auto m : midi)
+            out.midi.emplace_back (head.samplePosition + m.samplePosition, m.getMessage());
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = buffer.getSample (0, i), r = buffer.getSample (1, i);
+            out.allFinite = out.allFinite && std::isfinite (l) && std::isfinite (r);
+            out.mono.push_back (0.5f * (l + r));
+        }
+        head.samplePosition += n;
+    }
+    return out;
+}
+
+// Onset positions in seconds on the host timeline, the plug-in's reported latency removed.
+std::vector<double> onsetSeconds (const Rendered& r, double rate, int latency)
+{
+    std::vector<double> seconds;
+    for (auto at : findOnsets (r.mono, rate))
+        seconds.push_back ((double) (at - latency) / rate);
+    return seconds;
+}
+
+TEST (Vst3Host, SeesTheInstrumentAHostExpects)
+{
+    auto hosted = loadPlugin (48000.0, 512);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+
+    EXPECT_EQ (plugin.getName(), "Brindlex");
+    const auto description = plugin.getPluginDescription();
+    EXPECT_EQ (description.manufacturerName, "Vemor");
+    EXPECT_EQ (description.version, "2.0.0");
+    EXPECT_TRUE (description.isInstrument);
+
+    int hostParameters = 0;
+    for (auto* parameter : plugin.getParameters())
+        if (parameter != plugin.getBypassParameter())
+            ++hostParameters;
+    EXPECT_EQ (hostParameters, 425);
+
+    EXPECT_EQ (plugin.getBusCount (true), 0);
+    ASSERT_EQ (plugin.getBusCount (false), 1);
+    EXPECT_EQ (plugin.getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (plugin.acceptsMidi());
+    EXPECT_TRUE (plugin.producesMidi());
+
+    plugin.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin.getLatencySamples(), 63);
+    plugin.releaseResources();
+}
+
+TEST (Vst3Host, ARestoredBeatPlaysOnTheSixteenthGridAtEveryRateAndBlockSize)
+{
+    ASSERT_TRUE (installFactorySamples());
+    BeatSpec spec;
+    // Rim shots on sixteenths with room between them for each onset to stand alone.
+    spec.notes[0][1] = everyBar ({ 1, 6, 11 });
+    const auto state = makeHostState (spec);
+
+    struct Case
+    {
+        double rate;
+        std::vector<int> blocks;
+    };
+    const Case cases[] = {
+        { 44100.0, { 64 } },
+        { 48000.0, { 512 } },
+        { 96000.0, { 1024 } },
+        { 48000.0, { 64, 1024, 100, 333, 512, 77 } },
+    };
+
+    double maxLate = 0.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, first block " + juce::String (c.blocks[0]));
+        auto hosted = loadPlugin (c.rate, c.blocks[0]);
+        ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+        auto& plugin = *hosted.instance;
+        TestPlayHead head;
+        plugin.setPlayHead (&head);
+        int maxBlock = 0;
+        for (int b : c.blocks)
+            maxBlock = std::max (maxBlock, b);
+        plugin.prepareToPlay (c.rate, maxBlock);
+        setState (plugin, state);
+
+        const auto r = play (plugin, head, c.rate, c.blocks, 8.0);
+        EXPECT_TRUE (r.allFinite);
+        const auto onsets = onsetSeconds (r, c.rate, plugin.getLatencySamples());
+        std::vector<int> steps;
+        for (double t : onsets)
+        {
+            const int step = (int) std::floor (t / 0.125 + 0.25);
+            steps.push_back (step);
+            // A live note reaches the engine at the start of its next period but one: up to two
+            // periods (32 frames at 44.1 kHz each) after its step.
+            const double late = t - step * 0.125;
+            EXPECT_GE (late, 0.0) << "onset at " << t << " s";
+            EXPECT_LT (late, 0.001 + enginePeriod) << "onset at " << t << " s";
+            maxLate = std::max (maxLate, late);
+        }
+        EXPECT_EQ (steps, (std::vector<int> { 1, 6, 11, 17, 22, 27, 33, 38, 43, 49, 54, 59 }));
+        plugin.releaseResources();
+        plugin.setPlayHead (nullptr);
+    }
+    std::printf ("Latest onset after its step: %.3f ms\n", maxLate * 1000.0);
+}
+
+TEST (Vst3Host, APadNoteSwitchesPadsAtTheNextBar)
+{
+    ASSERT_TRUE (installFactorySamples());
+    BeatSpec spec;
+    spec.notes[0][1] = everyBar ({ 0, 6, 12 });
+    spec.notes[1][1] = everyBar ({ 2, 9 });
+    spec.midiMode = true;
+    const auto state = makeHostState (spec);
+
+    const double rate = 48000.0;
+    auto hosted = loadPlugin (rate, 256);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    TestPlayHead head;
+    plugin.setPlayHead (&head);
+    plugin.prepareToPlay (rate, 256);
+    setState (plugin, state);
+
+    // The second pad's note (37) in the middle of the second bar (bars last 2 s).
+    const auto noteAt = (juce::int64) (2.9 * rate);
+    const auto r = play (plugin, head, rate, { 256 }, 6.0,
+                         { { noteAt, juce::MidiMessage::noteOn (1, 37, (juce::uint8) 100) },
+                           { noteAt + 2000, juce::MidiMessage::noteOff (1, 37) } });
+
+    std::vector<int> firstPadSteps, secondPadSteps;
+    for (double t : onsetSeconds (r, rate, plugin.getLatencySamples()))
+    {
+        const int step = (int) std::lround (t / 0.125);
+        (t < 4.0 ? firstPadSteps : secondPadSteps).push_back (step);
+    }
+    // The first two bars play the first pad to their end, the third bar the second pad.
+    EXPECT_EQ (firstPadSteps, (std::vector<int> { 0, 6, 12, 16, 22, 28 }));
+    EXPECT_EQ (secondPadSteps, (std::vector<int> { 34, 41 }));
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+}
+
+TEST (Vst3Host, AMidiRoutedTrackSendsItsNotesAtTheirSamples)
+{
+    ASSERT_TRUE (installFactorySamples());
+    BeatSpec spec;
+    spec.notes[0][2] = everyBar ({ 0, 8 });
+    spec.midiRoutedTracks[2] = 10;
+    const auto state = makeHostState (spec);
+
+    const double rate = 48000.0;
+    auto hosted = loadPlugin (rate, 512);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    TestPlayHead head;
+    plugin.setPlayHead (&head);
+    plugin.prepareToPlay (rate, 512);
+    setState (plugin, state);
+
+    const auto r = play (plugin, head, rate, { 512 }, 4.0);
+    std::vector<juce::int64> ons, offs;
+    for (const auto& [at, message] : r.midi)
+    {
+        EXPECT_EQ (message.getChannel(), 10);
+        EXPECT_EQ (message.getNoteNumber(), 38); // the snare's note
+        (message.isNoteOn() ? ons : offs).push_back (at);
+    }
+    // Half a bar apart: 1 s at 120 bpm.
+    const std::vector<juce::int64> expectedOns { 0, 48000, 96000, 144000 };
+    ASSERT_EQ (ons.size(), expectedOns.size());
+    // The sequencer's position advances by adding a step per sample, so a note may land one
+    // sample after its exact position.
+    for (size_t i = 0; i < ons.size(); ++i)
+        EXPECT_NEAR ((double) ons[i], (double) expectedOns[i], 1.0);
+    ASSERT_GE (offs.size(), 3u);
+    // Each note ends 250 ticks (1/384 beat) before the next one starts.
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR ((double) offs[i], (double) expectedOns[i + 1] - 250.0 / 96000.0 * 0.5 * rate, 1.0);
+    // The routed track makes no sound.
+    float peak = 0.0f;
+    for (float v : r.mono)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_LT (peak, 0.001f);
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+}
+} // namespace
