@@ -2,6 +2,7 @@
 
 #include "model/ProgramFolders.h"
 #include "engine/SnapshotPosting.h"
+#include "library/PresetService.h"
 #include "model/ProjectTree.h"
 #include "model/SampleRegion.h"
 
@@ -35,6 +36,21 @@ void playRegion (const TrackRegion& trackRegion, int frames, double loopSeconds,
     const auto f = region.toFrames (frames);
     out = { f.startFrame, f.endFrame, f.reverse, f.loop, f.reserved };
     durationSeconds = region.durationSeconds (frames, loopSeconds);
+}
+
+void removeSessionOnlyAttributes (juce::XmlElement& project)
+{
+    auto* temporary = project.getChildByName ("TemporaryProjectState");
+    if (temporary == nullptr)
+        return;
+    temporary->removeAttribute ("SelectedGeneratedBeatSlotID");
+    temporary->removeAttribute ("IsInSoloMode");
+    if (auto* tracks = temporary->getChildByName ("Tracks"))
+        for (auto* track : tracks->getChildIterator())
+        {
+            track->removeAttribute ("IsTrackMute");
+            track->removeAttribute ("IsTrackSolo");
+        }
 }
 
 bool isPlayable (const RenderedPad& pad) noexcept
@@ -114,6 +130,12 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
         });
 
     projectState->addListener (this);
+    if (auto* presets = projectState->presetService.get())
+    {
+        // Presets never carry the selected pad, solo mode, mutes or solos.
+        presets->onWillWritePresetXml = [] (juce::XmlElement& project) { removeSessionOnlyAttributes (project); };
+        presets->onDidReadPresetXml = [] (juce::XmlElement&) {};
+    }
     readProjectIntoAudioState();
     rebuildAllSnapshots();
 

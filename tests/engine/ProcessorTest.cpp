@@ -5,6 +5,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "engine/GrovikAudioProcessor.h"
+#include "library/PresetService.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,35 @@ TEST (Processor, RefusedHostStatesChangeNothingAndSaySo)
         ASSERT_NE (service.getBeatSlot (0), nullptr);
         EXPECT_EQ (service.getBeatSlot (0)->events[1].size(), 1u);
     }
+}
+
+TEST (Processor, PresetsCarryNoSelectedPadSoloModeMutesOrSolos)
+{
+    auto p = makeProcessor();
+    auto& service = p->getProjectStateService();
+    service.setSelectedBeatSlot (3);
+    service.setTrackMuted (1, true);
+    service.setTrackSoloed (2, true, false);
+    ASSERT_TRUE (service.presetService->savePreset ("Session Test"));
+
+    const auto file = service.presetService->getUserPresetFile ("Session Test");
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    auto* temporary = xml->getChildByName ("TemporaryProjectState");
+    ASSERT_NE (temporary, nullptr);
+    EXPECT_FALSE (temporary->hasAttribute ("SelectedGeneratedBeatSlotID"));
+    EXPECT_FALSE (temporary->hasAttribute ("IsInSoloMode"));
+    auto* tracks = temporary->getChildByName ("Tracks");
+    ASSERT_NE (tracks, nullptr);
+    ASSERT_GT (tracks->getNumChildElements(), 0);
+    for (auto* track : tracks->getChildIterator())
+    {
+        EXPECT_FALSE (track->hasAttribute ("IsTrackMute"));
+        EXPECT_FALSE (track->hasAttribute ("IsTrackSolo"));
+    }
+    // The live project keeps them.
+    EXPECT_TRUE (service.isTrackMuted (1));
+    EXPECT_EQ (service.getSelectedBeatSlot(), 3);
 }
 
 TEST (Processor, PadNotesSwitchPadsOnlyInMidiModeAndTheHighestPadWins)
