@@ -5,6 +5,7 @@
 #include "model/FxStorage.h"
 #include "model/LockStorage.h"
 #include "model/MidiExportDefaults.h"
+#include "model/PadClipboards.h"
 #include "model/PresetServiceListener.h"
 #include "model/SampleRegion.h"
 #include "model/StepLocks.h"
@@ -182,6 +183,44 @@ public:
     void setAllTrackMidiRoutings (bool toMidi);
     void setTrackMidiChannel (int track, int channel);
 
+    // ---- Selected pad and bar, rendered pads --------------------------------------------------
+    // Written without undo and without a callback of the service: views and the processor's timer
+    // listen to the temporary trees themselves.
+    void setSelectedBeatSlot (int slot);
+    int getSelectedBar() const;
+    void setSelectedBar (int bar);
+
+    // ---- Pad and step clipboards ----------------------------------------------------------------
+    void copyPad (int slot);
+    void pastePad (int slot);
+    void clearPad (int slot);
+    void applyRandomisedBeat (int slot, std::array<std::vector<BeatEventV3>, 12> lists);
+    void copySteps (std::vector<int> tracks, int startStep, int endStep);
+    std::vector<std::pair<int, int>> mapClipboardTracks (std::vector<int> targetTracks) const;
+    bool pasteSteps (std::vector<int> tracks, int atStep);
+    bool pasteStepsToAllPads (std::vector<int> tracks, int atStep);
+    bool clearSteps (std::vector<int> tracks, int startStep, int endStep);
+    const PadClipboard* getPadClipboard() const noexcept { return padClipboard.get(); }
+    const StepClipboard* getStepClipboard() const noexcept { return stepClipboard.get(); }
+
+    // ---- Save and restore ----------------------------------------------------------------------
+    // Saving never edits the live project: the writers fill a copy of "ProjectState" (the in-memory
+    // notes into its beats; the processor's pad notes and locks and a copy of the live temporary
+    // settings as its last two children), so the undo and redo history stay as they are.
+    void writeBeatsToState (juce::ValueTree& projectToSave) const;
+    void writePadMappingsToState (juce::ValueTree& projectToSave) const;
+    // A copy of "ProjectState" with both writers run on it: what a host state saves.
+    juce::ValueTree createProjectStateToSave() const;
+
+    // Replaces the project with a restored host state (a "ProjectState" tree whose version was
+    // checked by the caller). A tree with values that would index past fixed-size storage is
+    // refused before anything changes: false, the project and its undo history as they were.
+    // Message thread only: the caller marshals a host call made on another thread.
+    bool loadProjectState (const juce::ValueTree& projectState);
+    // Why a restored "ProjectState" cannot be loaded; empty when it can.
+    static juce::String findProjectStateProblem (const juce::ValueTree& projectState);
+    bool isAnyTrackSoloed() const;
+
     // ---- Beats and steps ---------------------------------------------------------------------
     // Whether the pad holds a rendered-audio file: such pads refuse note, lock and FX edits.
     bool hasRenderedBeatFile (int slot) const;
@@ -355,9 +394,12 @@ private:
     void _readTrackEventsFromState (int slot, int track);
     void _readAllBeatsFromState();
 
-    // ---- Writing a copy of the project for saving ---------------------------------------------
-    void writeBeatsTo (juce::ValueTree& project) const;
-    void writePadMappingsTo (juce::ValueTree& project) const;
+    // ---- Pads and clipboards -------------------------------------------------------------------
+    bool _pasteSteps (std::vector<int> tracks, int atStep, const std::vector<int>& slots, const juce::String& undoName);
+    void _applySavedTemporaryState (juce::ValueTree savedTemporaryState);
+
+    std::unique_ptr<PadClipboard> padClipboard;
+    std::unique_ptr<StepClipboard> stepClipboard;
 
     // ---- Beats, locks and FX: helpers ---------------------------------------------------------
     // Swaps the pad's beat subtree for `copy` at the same index, through the undo manager.
