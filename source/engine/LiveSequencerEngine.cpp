@@ -1,13 +1,14 @@
 #include "engine/LiveSequencerEngine.h"
 
+#include "model/SampleRegion.h"
 #include "model/StepLocks.h"
 
 #include <algorithm>
 
 namespace grovik
 {
-LiveSequencerEngine::LiveSequencerEngine (CsoundEngine& e, RegionPlaybackFunction playback) noexcept
-    : engine (e), regionPlayback (playback)
+LiveSequencerEngine::LiveSequencerEngine (CsoundEngine& e) noexcept
+    : engine (e)
 {
 }
 
@@ -76,16 +77,21 @@ int LiveSequencerEngine::pullFrame (float* frame) noexcept
 
 void LiveSequencerEngine::playNote (const SequencerNote& note) noexcept
 {
-    if (! isValidTrack (note.track) || regionPlayback == nullptr)
+    if (! isValidTrack (note.track))
         return;
     const int slot = std::clamp (note.tableSlot, 0, CsoundEngine::tablesPerTrack - 1);
     const int frames = engine.sampleFrames[(size_t) note.track][(size_t) slot].load (std::memory_order_relaxed);
 
-    RegionFrameValues region {};
-    double duration = 0.0;
-    regionPlayback (note.region, frames, note.loopSeconds, region, duration);
+    sample::Region playRegion;
+    playRegion.start = note.region.start;
+    playRegion.end = note.region.end;
+    playRegion.reverse = (note.region.flags & 1) != 0;
+    playRegion.loop = note.region.loops();
+    const double duration = playRegion.durationSeconds (frames, note.loopSeconds);
     if (! (duration > 0.0))
         return;
+    const auto f = playRegion.toFrames (frames);
+    const RegionFrameValues region { f.startFrame, f.endFrame, f.reverse, f.loop, f.reserved };
 
     LockEngineValues values {};
     static const LockBytes noLocks {};

@@ -6,18 +6,13 @@
 
 namespace grovik
 {
-// How a track's region plays a sample of `frames` frames: the note's five region values and its
-// duration (0: no note). The processor supplies it from the project's region rules.
-using RegionPlaybackFunction = void (*) (const TrackRegion& region, int frames, double loopSeconds,
-                                        RegionFrameValues& framesOut, double& durationSeconds);
-
 // The live engine object as the sequencer drives it: events through the engine interface's
 // helpers, output pulled one frame at a time (with the engine's resampling when the host rate is
 // not the orchestra's). Audio thread only, inside the block's engine section.
 class LiveSequencerEngine final : public SequencerEngine
 {
 public:
-    LiveSequencerEngine (CsoundEngine& engine, RegionPlaybackFunction regionPlayback) noexcept;
+    explicit LiveSequencerEngine (CsoundEngine& engine) noexcept;
 
     bool isRunning() const noexcept override;
     int pullFrame (float* frame) noexcept override;
@@ -29,6 +24,5 @@ public:
 
 private:
     CsoundEngine& engine;
-    RegionPlaybackFunction regionPlayback;
 };
 } // namespace grovik

@@ -1,6 +1,7 @@
 #include "engine/SnapshotPosting.h"
 
 #include "engine/PlaybackCommands.h"
+#include "model/ProjectStateService.h"
 
 #include <algorithm>
 
@@ -14,6 +15,27 @@ bool post (EngineCommandQueue& queue, std::atomic<bool>& rebuildNeeded, const En
                                         [] (EngineCommand& orphan) { freeCommandObjects (orphan); });
 }
 } // namespace
+
+PadPlaybackSource::PadPlaybackSource (const ProjectStateService& project, int pad)
+    : loopLocks (std::make_unique<locks::Lane> (project.getLoopStepLocks (pad))),
+      fxLanes (project.getFxLanes (pad)),
+      fxRack (project.getFxRack())
+{
+    if (const auto* beat = project.getBeatSlot (pad))
+        notes = beat->events;
+
+    const auto bars = project.getLoopBars (pad);
+    const auto swing = project.getSwingSettings();
+    inputs.notes = &notes;
+    inputs.startBar = bars.first;
+    inputs.endBar = bars.second;
+    inputs.swingAmount = swing.amount;
+    for (int t = 0; t < numTracks; ++t)
+        inputs.trackSwingOn[(size_t) t] = swing.trackSwingOn[t];
+    inputs.loopLocks = loopLocks.get();
+    inputs.fxLanes = &fxLanes;
+    inputs.fxRack = &fxRack;
+}
 
 FxLaneWindow buildPadFxWindow (const PadPlaybackInputs& pad)
 {

@@ -5,9 +5,29 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace grovik
 {
+class ProjectStateService;
+
+// One pad's playback data read from the project (message thread): its notes, loop bars, the
+// project's swing, the loop's step locks, its FX lanes and the rack. `inputs` points into this
+// object, so it lives as long as the snapshot is being built.
+struct PadPlaybackSource
+{
+    PadPlaybackSource (const ProjectStateService& project, int pad);
+
+    BeatNotes notes {};
+    std::unique_ptr<locks::Lane> loopLocks;
+    FxLanes fxLanes;
+    FxRackState fxRack;
+    PadPlaybackInputs inputs;
+
+    PadPlaybackSource (const PadPlaybackSource&) = delete;
+    PadPlaybackSource& operator= (const PadPlaybackSource&) = delete;
+};
+
 // Message-thread side of the playback snapshots: builds the objects from the pads' data and
 // hands them to the audio thread in commands. A command that does not fit in the queue frees
 // its objects here and raises `rebuildNeeded`, so the next timer tick sends everything again.

@@ -1,4 +1,4 @@
-// The selected pad and bar, rendered pads, and the pad and step clipboards of the project service.
+// The selected pad and bar, and the pad and step clipboards of the project service.
 
 #include "model/ProjectStateService.h"
 
@@ -8,6 +8,11 @@
 
 namespace grovik
 {
+namespace
+{
+const TrackStepSelection noMasks {};
+} // namespace
+
 // ---- Selected pad and bar ------------------------------------------------------------------
 
 void ProjectStateService::setSelectedBeatSlot (int slot) { temporaryState.setProperty (keys::selectedPad, slot, nullptr); }
@@ -49,14 +54,6 @@ std::vector<std::pair<int, int>> ProjectStateService::mapClipboardTracks (std::v
                  pairs.end());
     return pairs;
 }
-} // namespace grovik
-
-namespace grovik
-{
-namespace
-{
-const TrackStepSelection noMasks {};
-} // namespace
 
 // ---- Pad clipboard -------------------------------------------------------------------------
 

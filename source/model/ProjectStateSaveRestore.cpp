@@ -75,6 +75,10 @@ void ProjectStateService::writePadMappingsToState (juce::ValueTree& projectToSav
 
 juce::ValueTree ProjectStateService::createProjectStateToSave() const
 {
+    // Host calls made on another thread are marshalled by the caller: the notes and the temporary
+    // settings are only ever read where they are written.
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto project = getProjectStateTree().createCopy();
     if (project.isValid())
     {

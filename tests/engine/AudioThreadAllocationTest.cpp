@@ -2,15 +2,19 @@
 // whole test binary. They forward to the C library and count only while the calling thread has
 // switched counting on, so every other test is unaffected.
 
+#include "engine/MasterBus.h"
 #include "engine/PlaybackCommands.h"
 
 #include "PlaybackTestDoubles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #if defined(__has_feature)
  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -320,6 +324,45 @@ TEST (AudioThreadAllocations, RenderBlockAndCommandApplicationAllocateNothing)
     discardQueuedCommands (commands);
     for (auto& pad : pads)
         delete pad.buffer;
+#endif
+}
+// The master bus runs on the audio thread every block: after prepare, processing with every
+// stage working and settings changing between blocks must not touch the heap.
+TEST (AudioThreadAllocations, MasterBusProcessAllocatesNothing)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    MasterBus bus;
+    bus.prepare (48000.0);
+    std::vector<float> left (512), right (512);
+    long allocations = 0, frees = 0;
+    float peak = 0.0f;
+    {
+        CountingScope scope;
+        for (int block = 0; block < 200; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                left[(size_t) i] = 0.8f * std::sin (0.05f * (float) (block * 512 + i));
+                right[(size_t) i] = -left[(size_t) i];
+            }
+            MasterBusSettings settings;
+            settings.lowDb = (block % 2 == 0) ? 6.0f : -6.0f;
+            settings.midDb = 3.0f;
+            settings.highDb = -3.0f;
+            settings.punch = 0.8f;
+            settings.volumeDb = (block % 3 == 0) ? -6.0f : 0.0f;
+            bus.process (left.data(), right.data(), 512, settings);
+            for (float v : left)
+                peak = std::max (peak, std::abs (v));
+        }
+        allocations = countedAllocations.load();
+        frees = countedFrees.load();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_GT (peak, 0.01f); // the bus really processed sound
 #endif
 }
 } // namespace

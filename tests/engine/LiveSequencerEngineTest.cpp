@@ -54,13 +54,11 @@ void startCounter (CsoundEngine& engine, double hostRate)
     engine.running = true;
 }
 
-void noRegion (const TrackRegion&, int, double, RegionFrameValues&, double& duration) { duration = 0.0; }
-
 TEST (LiveSequencerEngine, PullsEngineFramesInOrderAtTheOrchestraRate)
 {
     CsoundEngine engine;
     startCounter (engine, 44100.0);
-    LiveSequencerEngine live (engine, &noRegion);
+    LiveSequencerEngine live (engine);
     ASSERT_TRUE (live.isRunning());
 
     for (int i = 0; i < 100; ++i)
@@ -77,7 +75,7 @@ TEST (LiveSequencerEngine, ResamplesBetweenEngineFramesForOtherHostRates)
 {
     CsoundEngine engine;
     startCounter (engine, 48000.0);
-    LiveSequencerEngine live (engine, &noRegion);
+    LiveSequencerEngine live (engine);
 
     const double ratio = 44100.0 / 48000.0;
     float previous = -1.0f;
@@ -96,19 +94,13 @@ TEST (LiveSequencerEngine, ResamplesBetweenEngineFramesForOtherHostRates)
     EXPECT_NEAR ((double) engine.framesPerformed.load(), pulls * ratio, 64.0);
 }
 
-void fullSample (const TrackRegion& region, int frames, double loopSeconds, RegionFrameValues& out, double& duration)
-{
-    out = { 0, 0, 0, 0, 0 };
-    duration = frames <= 0 ? 0.0 : (region.loops() ? loopSeconds : frames / 44100.0);
-}
-
-// A note claims its table's voice only when the region gives it a duration (a table without a
-// sample gives none).
+// A note claims its table's voice for the region's duration, and not at all for a table without
+// a sample.
 TEST (LiveSequencerEngine, NotesClaimTheirTableOnlyWithASample)
 {
     CsoundEngine engine;
     startCounter (engine, 44100.0);
-    LiveSequencerEngine live (engine, &fullSample);
+    LiveSequencerEngine live (engine);
     engine.sampleFrames[3][2] = 44100;
 
     LockBytes locks {};
@@ -132,5 +124,13 @@ TEST (LiveSequencerEngine, NotesClaimTheirTableOnlyWithASample)
     engine.sampleFrames[3][2] = 1000;
     live.playNote (note);
     EXPECT_EQ (engine.voiceEnds[3][2].load(), (std::int64_t) ((4.0 + 0.25) * 44100.0) + 1);
+
+    // Half of a sample: its frames decide the length.
+    engine.sampleFrames[4][0] = 88200;
+    note.track = 4;
+    note.tableSlot = 0;
+    note.region = { 0.25f, 0.75f, 0 };
+    live.playNote (note);
+    EXPECT_EQ (engine.voiceEnds[4][0].load(), (std::int64_t) ((1.0 + 0.25) * 44100.0) + 1);
 }
 } // namespace

@@ -103,3 +103,38 @@ TEST_F (PostingFixture, FullQueueFlagsARebuildInsteadOfLosingSilently)
     EXPECT_TRUE (rebuild.load());
 }
 } // namespace
+
+#include "model/FxStorage.h"
+#include "model/ProjectStateTestDoubles.h"
+
+namespace
+{
+// The project's pad data, read as the processor's rebuilds read it, gives the snapshot the
+// project plays: loop bars, notes rebased to the loop, swing, FX window from the loop start.
+TEST (PadPlaybackSource, ReadsThePadFromTheProject)
+{
+    brindlex::test::ServiceFixture fixture;
+    auto& service = *fixture.service;
+
+    BeatNotes notes {};
+    notes[0] = notesOnSteps ({ 15, 16, 21 });
+    service.undoManager->beginNewTransaction ("Generate");
+    service.storeBeatEvents (2, 32, { 0 }, {}, notes, {});
+    service.setBeatStartBar (2, 1);
+    service.setBeatEndBar (2, 1);
+    service.setFxLaneSteps (2, 1, { FxStepEdit { 17, 3 } }, "Set FX");
+
+    PadPlaybackSource source (service, 2);
+    EXPECT_EQ (source.inputs.startBar, 1);
+    EXPECT_EQ (source.inputs.endBar, 1);
+    const auto snap = buildPadSnapshot (source.inputs);
+    EXPECT_EQ (snap->lengthBeats, 4);
+    const auto& list = *(*snap->tracks)[0].events;
+    ASSERT_EQ (list.size(), 2u);
+    EXPECT_EQ (list[0].startTick, 0);
+    EXPECT_EQ (list[1].startTick, 5 * 24000);
+    EXPECT_EQ (snap->fxWindow.lanes.get (1, 1), 3);
+    EXPECT_EQ (snap->fxWindow.length, 16);
+    EXPECT_EQ (snap->fxWindow.rack, service.getFxRack());
+}
+} // namespace

@@ -167,15 +167,15 @@ TEST_F (SaveRestore, TheSavedCopyEndsWithOneMappingAndOneTemporaryChild)
 
 TEST_F (SaveRestore, WithoutAnAudioSideOnlyTheNotesAreWritten)
 {
-    auto service = ProjectStateService::create (nullptr);
+    auto bare = ProjectStateService::create (nullptr);
     BeatNotes notes;
     notes[1] = { { 4, 0, 90, false, 2 } };
-    service->storeBeatEvents (0, 24, { 1 }, LegacyBeatEvents {}, notes, {});
-    const auto saved = service->createProjectStateToSave();
+    bare->storeBeatEvents (0, 24, { 1 }, LegacyBeatEvents {}, notes, {});
+    const auto saved = bare->createProjectStateToSave();
     EXPECT_FALSE (saved.getChildWithName (nodes::beatMappings).isValid());
     EXPECT_FALSE (saved.getChildWithName (nodes::temporaryProjectState).isValid());
     const auto beat = saved.getChildWithName (nodes::beats).getChildWithName (beatKey (0));
-    EXPECT_EQ ((int) beat[keys::beatCount], service->getBeatSlot (0)->beatCount);
+    EXPECT_EQ ((int) beat[keys::beatCount], bare->getBeatSlot (0)->beatCount);
     const auto track = beat.getChildWithName (nodes::tracks).getChildWithName (trackKey (1));
     EXPECT_EQ (decodeTrackEventsV3 (track[keys::trackEventsV3]), (TrackNotes { { 4, 0, 90, false, 2 } }));
     EXPECT_TRUE (track.hasProperty (keys::trackEvents));
