@@ -4,7 +4,6 @@
 #include "engine/SnapshotPosting.h"
 #include "library/PresetService.h"
 #include "model/ProjectTree.h"
-#include "model/SampleRegion.h"
 
 #include <cmath>
 #include <new>
@@ -22,20 +21,6 @@ juce::File makeConversionFolder()
     if (temp == juce::File())
         return {};
     return temp.getChildFile (GrovikAudioProcessor::conversionFolderPrefix + juce::Uuid().toString());
-}
-
-// How the project's region rules play a track's sample: the note's region frames and duration.
-void playRegion (const TrackRegion& trackRegion, int frames, double loopSeconds, RegionFrameValues& out,
-                 double& durationSeconds)
-{
-    sample::Region region;
-    region.start = trackRegion.start;
-    region.end = trackRegion.end;
-    region.reverse = (trackRegion.flags & 1) != 0;
-    region.loop = (trackRegion.flags & 2) != 0;
-    const auto f = region.toFrames (frames);
-    out = { f.startFrame, f.endFrame, f.reverse, f.loop, f.reserved };
-    durationSeconds = region.durationSeconds (frames, loopSeconds);
 }
 
 void removeSessionOnlyAttributes (juce::XmlElement& project)
@@ -74,7 +59,7 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
       sampleStore (getFactorySamplesFolder()),
       parameters (*this, std::move (layout)),
       trackChannels (parameters.table),
-      liveRenderer (liveEngine, &playRegion),
+      liveRenderer (liveEngine),
       userSettings (std::make_shared<UserSettingsStore>()),
       randomGenerator (std::random_device {}()),
       sampleLoader (sampleStore, liveEngine, offlineEngine, formatManager, conversionFolder = makeConversionFolder())
@@ -276,33 +261,13 @@ bool GrovikAudioProcessor::postCommand (const EngineCommand& command)
 
 void GrovikAudioProcessor::rebuildAllSnapshots()
 {
-    const auto swing = projectState->getSwingSettings();
-    const auto rack = projectState->getFxRack();
-    std::vector<locks::Lane> loopLocks ((size_t) numPads);
-    std::vector<FxLanes> lanes ((size_t) numPads);
+    std::vector<std::unique_ptr<PadPlaybackSource>> sources;
     std::array<PadPlaybackInputs, numPads> pads;
-
     for (int pad = 0; pad < numPads; ++pad)
     {
-        const auto* beat = projectState->getBeatSlot (pad);
-        if (beat == nullptr)
-            continue;
-        const auto bars = projectState->getLoopBars (pad);
-        loopLocks[(size_t) pad] = projectState->getLoopStepLocks (pad);
-        lanes[(size_t) pad] = projectState->getFxLanes (pad);
-
-        auto& inputs = pads[(size_t) pad];
-        inputs.notes = &beat->events;
-        inputs.startBar = bars.first;
-        inputs.endBar = bars.second;
-        inputs.swingAmount = swing.amount;
-        for (int t = 0; t < numTracks; ++t)
-            inputs.trackSwingOn[(size_t) t] = swing.trackSwingOn[t];
-        inputs.loopLocks = &loopLocks[(size_t) pad];
-        inputs.fxLanes = &lanes[(size_t) pad];
-        inputs.fxRack = &rack;
+        sources.push_back (std::make_unique<PadPlaybackSource> (*projectState, pad));
+        pads[(size_t) pad] = sources.back()->inputs;
     }
-
     postAllSnapshots (commandQueue, rebuildNeeded, pads);
     snapshotsDirty = false;
 }
