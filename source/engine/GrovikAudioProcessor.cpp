@@ -765,7 +765,11 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     applyRenderedRequest();
 
-    midi.swapWith (blockMidi);
+    // The block's MIDI output replaces the incoming events. Copied rather than swapped, so the
+    // member buffer keeps the room prepareToPlay gave it and never grows on this thread.
+    midi.clear();
+    midi.addEvents (blockMidi, 0, -1, 0);
+    blockMidi.clear();
     blockMidiOut = nullptr;
 
     if (buffer.getNumChannels() >= 2)
