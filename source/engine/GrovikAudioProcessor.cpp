@@ -135,6 +135,12 @@ GrovikAudioProcessor::~GrovikAudioProcessor()
         projectState->removeListener (this);
     parameters.state.state.removeListener (this);
 
+    for (auto& pad : renderedPads)
+    {
+        delete pad.buffer;
+        pad.buffer = nullptr;
+    }
+
     if (conversionFolder != juce::File() && conversionFolder.exists())
         conversionFolder.deleteRecursively();
 
@@ -198,7 +204,7 @@ bool GrovikAudioProcessor::startEngine()
 
     EngineCommand started;
     started.type = EngineCommandType::EngineStarted;
-    postCommand (started);
+    queueEngineCommand (started);
 
     bool reload = false;
     {
@@ -253,7 +259,7 @@ int GrovikAudioProcessor::getFactoryOptionCount (int track) const
 }
 
 //==============================================================================
-bool GrovikAudioProcessor::postCommand (const EngineCommand& command)
+bool GrovikAudioProcessor::queueEngineCommand (const EngineCommand& command)
 {
     return enqueueCommandOrFlagRebuild (commandQueue, command, rebuildNeeded,
                                         [] (EngineCommand& orphan) { freeCommandObjects (orphan); });
@@ -368,7 +374,7 @@ void GrovikAudioProcessor::setTrackMuted (int track, bool muted)
     command.type = EngineCommandType::SetTrackEnabled;
     command.track = track;
     command.enabled = ! muted;
-    postCommand (command);
+    queueEngineCommand (command);
 }
 
 void GrovikAudioProcessor::setSyncEnabled (bool on)
@@ -412,7 +418,7 @@ void GrovikAudioProcessor::playSelectedBeatSlot()
     EngineCommand command;
     command.type = EngineCommandType::SelectSlot;
     command.slot = juce::jlimit (0, numPads - 1, projectState->getSelectedBeatSlot());
-    postCommand (command);
+    queueEngineCommand (command);
 }
 
 void GrovikAudioProcessor::setRandomiserCycle (int cycles)
@@ -724,6 +730,154 @@ void GrovikAudioProcessor::applyRenderedRequest() noexcept
     scheduler.pendingPlaybackMode = -1;
 }
 
+void GrovikAudioProcessor::mixRenderedPads (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    auto validPlayable = [this] (int pad) { return pad >= 0 && pad < numPads && isPlayable (renderedPads[(size_t) pad]); };
+    auto resetVoices = [this]
+    {
+        mainGain = mainTargetGain = 0.0f;
+        tailActive = false;
+        tailPad = -1;
+        tailFadeIn = 0.0f;
+        tailGain = 1.0f;
+    };
+
+    const double f = juce::jlimit (0.0, 1.0, (double) sequencer->getScheduler().blockStartFraction.load (std::memory_order_relaxed));
+    const bool playRendered = renderedPlayMode == 1 && validPlayable (renderedPad);
+
+    if (renderedPad != soundingPad || renderedPlayMode != soundingMode)
+    {
+        if (mainGain > 0.0f && validPlayable (soundingPad))
+        {
+            // The buffer that sounded fades out as a tail while the new one comes in.
+            const int frames = renderedPads[(size_t) soundingPad].buffer->getNumSamples();
+            tailActive = true;
+            tailPad = soundingPad;
+            tailFadeIn = 0.0f;
+            tailGain = 1.0f;
+            tailPosition = juce::jlimit (0.0, (double) (frames - 1), f * frames);
+            soundingPad = renderedPad;
+            soundingMode = renderedPlayMode;
+        }
+        else
+        {
+            mainTargetGain = 0.0f;
+        }
+    }
+
+    const juce::AudioBuffer<float>* main = playRendered ? renderedPads[(size_t) renderedPad].buffer : nullptr;
+    const bool tailValid = tailActive && validPlayable (tailPad);
+    if (main == nullptr && ! tailValid)
+    {
+        soundingPad = renderedPad;
+        soundingMode = renderedPlayMode;
+        resetVoices();
+        return;
+    }
+
+    if (playRendered && mainGain == 0.0f && mainTargetGain == 0.0f)
+    {
+        mainTargetGain = 1.0f;
+        soundingPad = renderedPad;
+        soundingMode = renderedPlayMode;
+    }
+
+    const double hostRate = hostSampleRate;
+    auto ratioOf = [hostRate] (const RenderedPad& pad) { return pad.sampleRate > 0.0 && hostRate > 0.0 ? pad.sampleRate / hostRate : 1.0; };
+    int mainFrames = main != nullptr ? main->getNumSamples() : 0;
+    double mainRatio = main != nullptr ? ratioOf (renderedPads[(size_t) renderedPad]) : 1.0;
+    double mainPosition = mainFrames > 0 ? juce::jlimit (0.0, (double) (mainFrames - 1), f * mainFrames) : 0.0;
+    const juce::AudioBuffer<float>* tail = tailValid ? renderedPads[(size_t) tailPad].buffer : nullptr;
+    const double tailRatio = tailValid ? ratioOf (renderedPads[(size_t) tailPad]) : 1.0;
+
+    if (! transportPlaying.load (std::memory_order_relaxed))
+    {
+        // Rendered audio only plays while the transport runs.
+        soundingPad = soundingMode = -1;
+        resetVoices();
+        return;
+    }
+
+    const float g = renderedPad >= 0 && renderedPad < numPads ? renderedGains[(size_t) renderedPad] : 1.0f;
+    const int outChannels = buffer.getNumChannels();
+
+    auto readAt = [] (const juce::AudioBuffer<float>& source, int channel, double position) noexcept
+    {
+        const int count = source.getNumSamples();
+        const int k = (int) position;
+        if (k < 0 || k >= count)
+            return 0.0f;
+        const int next = k + 1 < count ? k + 1 : 0;
+        const float frac = (float) (position - k);
+        const float* data = source.getReadPointer (channel);
+        return data[k] + (data[next] - data[k]) * frac;
+    };
+    auto sourceChannel = [] (const juce::AudioBuffer<float>& source, int ch) noexcept
+    {
+        return source.getNumChannels() == 1 ? 0 : juce::jmin (ch, source.getNumChannels() - 1);
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (mainGain < mainTargetGain)
+            mainGain = juce::jmin (mainTargetGain, mainGain + 1.0f / 256.0f);
+        else if (mainGain > mainTargetGain)
+            mainGain = juce::jmax (mainTargetGain, mainGain - 1.0f / 256.0f);
+
+        if (mainGain == 0.0f && (soundingPad != renderedPad || soundingMode != renderedPlayMode))
+        {
+            soundingPad = renderedPad;
+            soundingMode = renderedPlayMode;
+            if (playRendered)
+            {
+                mainTargetGain = 1.0f;
+                main = renderedPads[(size_t) renderedPad].buffer;
+                mainFrames = main->getNumSamples();
+                mainRatio = ratioOf (renderedPads[(size_t) renderedPad]);
+                mainPosition = juce::jlimit (0.0, (double) (mainFrames - 1), f * mainFrames);
+            }
+        }
+
+        if (tailActive)
+        {
+            tailFadeIn = juce::jmin (1.0f, tailFadeIn + 1.0f / 128.0f);
+            tailGain = juce::jmax (0.0f, tailGain - 1.0f / 512.0f);
+            if (tailGain <= 0.0f)
+            {
+                tailActive = false;
+                tailFadeIn = 0.0f;
+                tailGain = 1.0f;
+                tailPad = -1;
+                tail = nullptr;
+            }
+        }
+
+        const float mainFactor = mainGain * (tailActive ? tailFadeIn : 1.0f) * g;
+        for (int ch = 0; ch < outChannels; ++ch)
+        {
+            float value = 0.0f;
+            if (main != nullptr && mainFrames > 0)
+                value += readAt (*main, sourceChannel (*main, ch), mainPosition) * mainFactor;
+            if (tailActive && tail != nullptr)
+                value += readAt (*tail, sourceChannel (*tail, ch), tailPosition) * mainGain * tailGain * g;
+            buffer.addSample (ch, i, value);
+        }
+
+        if (mainFrames > 0)
+        {
+            mainPosition += mainRatio;
+            while (mainPosition >= mainFrames)
+                mainPosition -= mainFrames;
+        }
+        if (tailActive && tail != nullptr)
+        {
+            tailPosition += tailRatio;
+            while (tailPosition >= tail->getNumSamples())
+                tailPosition -= tail->getNumSamples();
+        }
+    }
+}
+
 void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -767,6 +921,8 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // The block's MIDI output replaces the incoming events. Copied rather than swapped, so the
     // member buffer keeps the room prepareToPlay gave it and never grows on this thread.
+    mixRenderedPads (buffer, numSamples);
+
     midi.clear();
     midi.addEvents (blockMidi, 0, -1, 0);
     blockMidi.clear();

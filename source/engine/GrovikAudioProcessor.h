@@ -131,6 +131,10 @@ public:
     // Rebuilds every pad's playback snapshot from the project and sends them to the audio thread.
     void rebuildAllSnapshots();
 
+    // Message thread: hands a command (and the objects it owns) to the audio thread. A command
+    // the queue cannot take frees its objects here and asks the timer for a full rebuild.
+    bool queueEngineCommand (const EngineCommand& command);
+
     //==========================================================================
     // Pad and MIDI state shared with the audio thread.
     std::array<std::atomic<int>, numPads> padNotes;
@@ -180,7 +184,6 @@ private:
     void onDidChangeMidiMode() override;
 
     void readProjectIntoAudioState();
-    bool postCommand (const EngineCommand& command);
     void drainNotifications();
 
     // Audio-thread steps of a block.
@@ -189,6 +192,7 @@ private:
     void pushControlChannels() noexcept;
     void updatePlayPosition (int numSamples) noexcept;
     void applyRenderedRequest() noexcept;
+    void mixRenderedPads (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void fillTrackTables() noexcept;
 
     void restoreStateOnMessageThread (const juce::MemoryBlock& block);
@@ -232,9 +236,18 @@ private:
     bool snapshotsDirty = false;
     double hostSampleRate = 44100.0;
 
-    // Rendered playback requests (audio thread).
+    // Rendered playback (audio thread): requests, the sounding voice and the fading tail.
     int renderedRequestPad = -1;
     int renderedRequestMode = -1;
+    float mainGain = 0.0f;
+    float mainTargetGain = 0.0f;
+    int soundingPad = -1;
+    int soundingMode = -1;
+    bool tailActive = false;
+    int tailPad = -1;
+    float tailFadeIn = 0.0f;
+    float tailGain = 1.0f;
+    double tailPosition = 0.0;
 
     // MIDI state of the audio thread.
     int echoNote = -1;

@@ -391,6 +391,50 @@ TEST (Processor, ARestoredBeatSoundsOnTheHostTransportAndOnItsOwn)
     p->setPlayHead (nullptr);
 }
 
+TEST (Processor, ARenderedPadPlaysItsBufferOnlyWhileTheTransportRuns)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+
+    auto* rendered = new juce::AudioBuffer<float> (1, 4800); // mono: spread to both outputs
+    for (int i = 0; i < rendered->getNumSamples(); ++i)
+        rendered->setSample (0, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0));
+    grovik::EngineCommand command;
+    command.type = grovik::EngineCommandType::SetSlotBuffer;
+    command.pad = 0;
+    command.buffer = rendered;
+    command.bufferSampleRate = 48000.0;
+    ASSERT_TRUE (p->queueEngineCommand (command));
+
+    auto blockRms = [&] (juce::MidiBuffer midi = {})
+    {
+        p->processBlock (buffer, midi);
+        return std::max (buffer.getRMSLevel (0, 0, 256), buffer.getRMSLevel (1, 0, 256));
+    };
+
+    // The pad's note selects it: with its rendered audio it plays that instead of the engine.
+    p->midiModeEnabled.store (true);
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+    EXPECT_LT (blockRms (note), 1e-4f); // stopped: silent
+
+    p->setSyncEnabled (false);
+    p->transportPlaying.store (true);
+    float playing = 0.0f;
+    for (int b = 0; b < 10; ++b)
+        playing = blockRms();
+    EXPECT_GT (playing, 0.05f);
+    EXPECT_GT (p->meterLeft.load(), 0.05f);
+    EXPECT_GT (p->meterRight.load(), 0.05f);
+
+    p->transportPlaying.store (false);
+    blockRms();
+    // What remains is only the master bus's look-ahead of the last playing block.
+    EXPECT_LT (blockRms(), 1e-4f);
+    p->releaseResources();
+}
+
 TEST (Processor, ARestartRunsLaterOnTheMessageThreadAndTheEngineComesBack)
 {
     auto p = makeProcessor();
