@@ -148,15 +148,8 @@ giF3[] fillarray 2440, 2480, 2900, 2410, 2240
 ; ---------------------------------------------------------------------------------------------
 ; Helpers.
 
-; A channel value clamped to lo..hi; a NaN takes the fallback.
-opcode ChanK, k, Siii
-  Sname, ilo, ihi, ifallback xin
-  kv chnget Sname
-  kv = (kv == kv ? kv : ifallback)
-  kv limit kv, ilo, ihi
-  xout kv
-endop
-
+; A channel value clamped to lo..hi; a NaN takes the fallback. (Per-period reads write the same
+; two lines inline: an opcode call per channel and period would cost more than the reads.)
 opcode ChanI, i, Siii
   Sname, ilo, ihi, ifallback xin
   iv chnget Sname
@@ -285,35 +278,86 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ibaseRate = ftsr(itab) / sr
   ifadeFrames = 0.002 * sr
 
-  ; --- per period: the track's settings, replaced by the step's locks, plus the LFOs ---------
-  kpitchCh ChanK Spitch, -1, 1, 0
-  kpitchN = (ilkPitch == 0 ? kpitchCh : limit(ilkPitch - 2, -1, 1)) + gkMod[itrack][0]
-  kpitchN limit kpitchN, -2, 2
-  krate = ibaseRate * semitone(kpitchN * 12)
+  ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every fourth
+  ; period (2.9 ms), which is plenty for controls and saves most of a voice's control work ---
+  kslow init 0
+  if kslow == 0 then
+    kpitchCh chnget Spitch
+    kpitchCh = (kpitchCh == kpitchCh ? limit(kpitchCh, -1, 1) : 0)
+    kpitchN = (ilkPitch == 0 ? kpitchCh : limit(ilkPitch - 2, -1, 1)) + gkMod[itrack][0]
+    kpitchN limit kpitchN, -2, 2
+    krate = ibaseRate * semitone(kpitchN * 12)
 
-  kdecayCh ChanK Sdecay, 0.05, 1, 1
-  kdecay limit (ilkDecay == 0 ? kdecayCh : ilkDecay - 2) + gkMod[itrack][3], 0.05, 1
-  kattCh ChanK Sattack, 0, 0.95, 0
-  kattack limit (ilkAttack == 0 ? kattCh : ilkAttack - 2) + gkMod[itrack][10] * 0.95, 0, 0.95
-  kdjCh ChanK Sdj, -1, 1, 0
-  kdj limit (ilkFilter == 0 ? kdjCh : ilkFilter - 2) + gkMod[itrack][1], -1, 1
-  kresoCh ChanK Sreso, 0, 1, 0
-  kreso limit (ilkReso == 0 ? kresoCh : ilkReso - 2) + gkMod[itrack][2], 0, 1
-  kcrushCh ChanK Scrush, 0, 1, 0
-  kcrush limit (ilkCrush == 0 ? kcrushCh : ilkCrush - 2) + gkMod[itrack][6], 0, 1
-  kdriveCh ChanK Sdrive, 0, 1, 0
-  kdrive limit (ilkDrive == 0 ? kdriveCh : ilkDrive - 2) + gkMod[itrack][5], 0, 1
-  kdriveMode ChanK SdriveMode, 0, 2, 0
-  kdriveMode = round(kdriveMode)
-  kpanCh ChanK Span, -1, 1, 0
-  kpan limit (ilkPan == 0 ? kpanCh : ilkPan - 2) + gkMod[itrack][4], -1, 1
-  kvolDb ChanK Svol, -120, 6, 0
-  ks1Ch ChanK Ss1, 0, 1, 0
-  ks2Ch ChanK Ss2, 0, 1, 0
-  ks3Ch ChanK Ss3, 0, 1, 0
-  ksend1 limit (ilkSend1 == 0 ? ks1Ch : ilkSend1 - 2) + gkMod[itrack][7], 0, 1
-  ksend2 limit (ilkSend2 == 0 ? ks2Ch : ilkSend2 - 2) + gkMod[itrack][8], 0, 1
-  ksend3 limit (ilkSend3 == 0 ? ks3Ch : ilkSend3 - 2) + gkMod[itrack][9], 0, 1
+    kdecayCh chnget Sdecay
+    kdecayCh = (kdecayCh == kdecayCh ? limit(kdecayCh, 0.05, 1) : 1)
+    kdecay limit (ilkDecay == 0 ? kdecayCh : ilkDecay - 2) + gkMod[itrack][3], 0.05, 1
+    kattCh chnget Sattack
+    kattCh = (kattCh == kattCh ? limit(kattCh, 0, 0.95) : 0)
+    kattack limit (ilkAttack == 0 ? kattCh : ilkAttack - 2) + gkMod[itrack][10] * 0.95, 0, 0.95
+    kdjCh chnget Sdj
+    kdjCh = (kdjCh == kdjCh ? limit(kdjCh, -1, 1) : 0)
+    kdj limit (ilkFilter == 0 ? kdjCh : ilkFilter - 2) + gkMod[itrack][1], -1, 1
+    kresoCh chnget Sreso
+    kresoCh = (kresoCh == kresoCh ? limit(kresoCh, 0, 1) : 0)
+    kreso limit (ilkReso == 0 ? kresoCh : ilkReso - 2) + gkMod[itrack][2], 0, 1
+    kcrushCh chnget Scrush
+    kcrushCh = (kcrushCh == kcrushCh ? limit(kcrushCh, 0, 1) : 0)
+    kcrush limit (ilkCrush == 0 ? kcrushCh : ilkCrush - 2) + gkMod[itrack][6], 0, 1
+    kdriveCh chnget Sdrive
+    kdriveCh = (kdriveCh == kdriveCh ? limit(kdriveCh, 0, 1) : 0)
+    kdrive limit (ilkDrive == 0 ? kdriveCh : ilkDrive - 2) + gkMod[itrack][5], 0, 1
+    kdriveMode chnget SdriveMode
+    kdriveMode = (kdriveMode == kdriveMode ? limit(kdriveMode, 0, 2) : 0)
+    kdriveMode = round(kdriveMode)
+    kpanCh chnget Span
+    kpanCh = (kpanCh == kpanCh ? limit(kpanCh, -1, 1) : 0)
+    kpan limit (ilkPan == 0 ? kpanCh : ilkPan - 2) + gkMod[itrack][4], -1, 1
+    kvolDb chnget Svol
+    kvolDb = (kvolDb == kvolDb ? limit(kvolDb, -120, 6) : 0)
+    ks1Ch chnget Ss1
+    ks1Ch = (ks1Ch == ks1Ch ? limit(ks1Ch, 0, 1) : 0)
+    ks2Ch chnget Ss2
+    ks2Ch = (ks2Ch == ks2Ch ? limit(ks2Ch, 0, 1) : 0)
+    ks3Ch chnget Ss3
+    ks3Ch = (ks3Ch == ks3Ch ? limit(ks3Ch, 0, 1) : 0)
+    ksend1 limit (ilkSend1 == 0 ? ks1Ch : ilkSend1 - 2) + gkMod[itrack][7], 0, 1
+    ksend2 limit (ilkSend2 == 0 ? ks2Ch : ilkSend2 - 2) + gkMod[itrack][8], 0, 1
+    ksend3 limit (ilkSend3 == 0 ? ks3Ch : ilkSend3 - 2) + gkMod[itrack][9], 0, 1
+    kdmul = (kdecay >= 0.995 ? 1 : exp(-ksmps / (sr * (0.012 + kdecay * kdecay * 1.4))))
+    kbypass chnget "eqbypass"
+    kuseEq = (kbypass == itrack ? 0 : 1)
+    kbf chnget Sbf
+    kbf = (kbf == kbf ? limit(kbf, 40, 16000) : 1000)
+    kbg chnget Sbg
+    kbg = (kbg == kbg ? limit(kbg, -12, 12) : 0)
+    kbq chnget Sbq
+    kbq = (kbq == kbq ? limit(kbq, 0.5, 8) : 2)
+    klf chnget Slf
+    klf = (klf == klf ? limit(klf, 40, 16000) : 100)
+    klg chnget Slg
+    klg = (klg == klg ? limit(klg, -12, 12) : 0)
+    klq chnget Slq
+    klq = (klq == klq ? limit(klq, 0.5, 8) : 0.71)
+    kpf chnget Spf
+    kpf = (kpf == kpf ? limit(kpf, 40, 16000) : 250)
+    kpg chnget Spg
+    kpg = (kpg == kpg ? limit(kpg, -12, 12) : 0)
+    kpq chnget Spq
+    kpq = (kpq == kpq ? limit(kpq, 0.5, 8) : 2)
+    khf chnget Shf
+    khf = (khf == khf ? limit(khf, 40, 16000) : 8000)
+    khg chnget Shg
+    khg = (khg == khg ? limit(khg, -12, 12) : 0)
+    khq chnget Shq
+    khq = (khq == khq ? limit(khq, 0.5, 8) : 0.71)
+    kqf chnget Sqf
+    kqf = (kqf == kqf ? limit(kqf, 40, 16000) : 3500)
+    kqg chnget Sqg
+    kqg = (kqg == kqg ? limit(kqg, -12, 12) : 0)
+    kqq chnget Sqq
+    kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
+  endif
+  kslow = (kslow + 1) % 4
 
   ; --- playback: the read position advances at the pitched rate --------------------------------
   kt timeinsts
@@ -356,10 +400,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; decay 1 holds the sample as it is ------------------------------------------------------------
   katt = min(1, kt / max(0.001, kattack * idur))
   kdecEnv init 1
-  if kdecay < 0.995 then
-    ktau = 0.012 + kdecay * kdecay * 1.4
-    kdecEnv *= exp(-ksmps / (sr * ktau))
-  endif
+  kdecEnv *= kdmul
   kenv = katt * kdecEnv * kendFade * ivel
   aenv interp kenv
   aL *= aenv
@@ -415,39 +456,23 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   endif
 
   ; --- five-band EQ: bell, low shelf, bell, high shelf, bell; a band at 0 dB costs nothing ---
-  kbypass chnget "eqbypass"
-  if kbypass != itrack then
-    kbf ChanK Sbf, 40, 16000, 1000
-    kbg ChanK Sbg, -12, 12, 0
-    kbq ChanK Sbq, 0.5, 8, 2
+  if kuseEq == 1 then
     if abs(kbg) > 0.01 then
       aL pareq aL, kbf, ampdb(kbg), kbq, 0
       aR pareq aR, kbf, ampdb(kbg), kbq, 0
     endif
-    klf ChanK Slf, 40, 16000, 100
-    klg ChanK Slg, -12, 12, 0
-    klq ChanK Slq, 0.5, 8, 0.71
     if abs(klg) > 0.01 then
       aL pareq aL, klf, ampdb(klg), klq, 1
       aR pareq aR, klf, ampdb(klg), klq, 1
     endif
-    kpf ChanK Spf, 40, 16000, 250
-    kpg ChanK Spg, -12, 12, 0
-    kpq ChanK Spq, 0.5, 8, 2
     if abs(kpg) > 0.01 then
       aL pareq aL, kpf, ampdb(kpg), kpq, 0
       aR pareq aR, kpf, ampdb(kpg), kpq, 0
     endif
-    khf ChanK Shf, 40, 16000, 8000
-    khg ChanK Shg, -12, 12, 0
-    khq ChanK Shq, 0.5, 8, 0.71
     if abs(khg) > 0.01 then
       aL pareq aL, khf, ampdb(khg), khq, 2
       aR pareq aR, khf, ampdb(khg), khq, 2
     endif
-    kqf ChanK Sqf, 40, 16000, 3500
-    kqg ChanK Sqg, -12, 12, 0
-    kqq ChanK Sqq, 0.5, 8, 2
     if abs(kqg) > 0.01 then
       aL pareq aL, kqf, ampdb(kqg), kqq, 0
       aR pareq aR, kqf, ampdb(kqg), kqq, 0
@@ -514,11 +539,16 @@ opcode Lfo, 0, ik
   Sdepth sprintf "lfoDepth%d", ilfo
   Strack sprintf "lfoTrack%d", ilfo
   Starget sprintf "lfoTarget%d", ilfo
-  kshape ChanK Sshape, 0, 4, 0
-  kperiod ChanK Srate, 0.25, 32, 1
-  kdepth ChanK Sdepth, 0, 1, 0
-  ktrack ChanK Strack, 0, 12, 0
-  ktarget ChanK Starget, 0, 10, 0
+  kshape chnget Sshape
+  kshape = (kshape == kshape ? limit(kshape, 0, 4) : 0)
+  kperiod chnget Srate
+  kperiod = (kperiod == kperiod ? limit(kperiod, 0.25, 32) : 1)
+  kdepth chnget Sdepth
+  kdepth = (kdepth == kdepth ? limit(kdepth, 0, 1) : 0)
+  ktrack chnget Strack
+  ktrack = (ktrack == ktrack ? limit(ktrack, 0, 12) : 0)
+  ktarget chnget Starget
+  ktarget = (ktarget == ktarget ? limit(ktarget, 0, 10) : 0)
   kshape = round(kshape)
   kcycles = kbeat / kperiod
   kcycle = floor(kcycles)
@@ -885,19 +915,26 @@ instr 201, 202, 203
     ainR = gaSend3R
   endif
 
-  ktypeA ChanK Stype, 0, 15, 0
-  ktypeB ChanK StypeB, 0, 16, 0
+  ktypeA chnget Stype
+  ktypeA = (ktypeA == ktypeA ? limit(ktypeA, 0, 15) : 0)
+  ktypeB chnget StypeB
+  ktypeB = (ktypeB == ktypeB ? limit(ktypeB, 0, 16) : 0)
   ktypeA = int(ktypeA)
   ktypeB = int(ktypeB)
   kp1 chnget Sa
   kp2 chnget Sb
   kp1B chnget SaB
   kp2B chnget SbB
-  kkeep ChanK Skeep, 0, 1, 1
-  klc ChanK Slc, 0, 1000, 0
-  khc ChanK Shc, 0, 20000, 0
-  kvol ChanK Svol, -120, 12, 0
-  kvolB ChanK SvolB, -120, 12, 0
+  kkeep chnget Skeep
+  kkeep = (kkeep == kkeep ? limit(kkeep, 0, 1) : 1)
+  klc chnget Slc
+  klc = (klc == klc ? limit(klc, 0, 1000) : 0)
+  khc chnget Shc
+  khc = (khc == khc ? limit(khc, 0, 20000) : 0)
+  kvol chnget Svol
+  kvol = (kvol == kvol ? limit(kvol, -120, 12) : 0)
+  kvolB chnget SvolB
+  kvolB = (kvolB == kvolB ? limit(kvolB, -120, 12) : 0)
 
   kchanged changed ktypeA, ktypeB
   if kchanged == 1 then
