@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -183,6 +184,8 @@ public:
             const double took = std::chrono::duration<double> (Clock::now() - t0).count();
             cpu += took;
             worst = std::max (worst, took);
+            if (std::getenv ("BRINDLEX_BENCH_SLOW") != nullptr && took > 0.003)
+                std::printf ("  slow block at %.3f s: %.3f ms\n", blockStart, took * 1000.0);
             if (changing && changeBlocks < 40 && worstDuringChange != nullptr)
             {
                 *worstDuringChange = std::max (*worstDuringChange, took);

@@ -499,23 +499,28 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   krel linsegr 1, 1, 1, 0.005, 0
   kvolGain = (ilockGain >= 0 ? ilockGain : ampdb(kvolDb) * (kvolDb <= -119.5 ? 0 : 1))
   kgain = kvolGain * krel * kchokeGain
-  again interp kgain
 
-  ; Equal-power pan, unity in the centre.
+  ; Equal-power pan, unity in the centre, folded into the gain.
   kpanAngle = (kpan + 1) * $M_PI / 4
-  kpanL = cos(kpanAngle) * sqrt(2)
-  kpanR = sin(kpanAngle) * sqrt(2)
-  aOutL = aL * again * kpanL
-  aOutR = aR * again * kpanR
+  agL interp kgain * cos(kpanAngle) * sqrt(2)
+  agR interp kgain * sin(kpanAngle) * sqrt(2)
+  aOutL = aL * agL
+  aOutR = aR * agR
 
   gaDryL += aOutL
   gaDryR += aOutR
-  gaSend1L += aOutL * ksend1
-  gaSend1R += aOutR * ksend1
-  gaSend2L += aOutL * ksend2
-  gaSend2R += aOutR * ksend2
-  gaSend3L += aOutL * ksend3
-  gaSend3R += aOutR * ksend3
+  if ksend1 > 0 then
+    gaSend1L += aOutL * ksend1
+    gaSend1R += aOutR * ksend1
+  endif
+  if ksend2 > 0 then
+    gaSend2L += aOutL * ksend2
+    gaSend2R += aOutR * ksend2
+  endif
+  if ksend3 > 0 then
+    gaSend3L += aOutL * ksend3
+    gaSend3R += aOutR * ksend3
+  endif
 done:
 endin
 
