@@ -3,6 +3,7 @@
 #include "library/SafeFileName.h"
 #include "model/EmbeddedResources.h"
 #include "model/ProgramFolders.h"
+#include "model/ProjectStateService.h"
 #include "model/ProjectTree.h"
 
 #include <cstring>
@@ -247,7 +248,8 @@ juce::String PresetService::checkPresetXml (const juce::XmlElement& xml)
     if (! versionText.containsOnly ("0123456789") || versionText.getIntValue() != currentProjectVersion)
         return "its \"" + projectVersionKey.toString() + "\" is " + versionText.quoted() + ", not "
                + juce::String (currentProjectVersion);
-    return {};
+    // Values that would index past the project's fixed-size storage refuse the file as a whole.
+    return ProjectStateService::findProjectStateProblem (juce::ValueTree::fromXml (xml));
 }
 
 bool PresetService::savePreset (const juce::String& name)

@@ -336,52 +336,8 @@ void ProjectStateService::onDidLoadPreset (juce::String, bool)
 
 void ProjectStateService::onWillSavePreset (const juce::String&, juce::ValueTree& projectToSave)
 {
-    writeBeatsTo (projectToSave);
-    writePadMappingsTo (projectToSave);
-}
-
-void ProjectStateService::writeBeatsTo (juce::ValueTree& project) const
-{
-    auto beats = project.getChildWithName (nodes::beats);
-    for (int pad = 0; pad < numPads; ++pad)
-    {
-        auto beat = beats.getChildWithName (beatKey (pad));
-        if (! beat.isValid())
-            continue;
-        const auto& slot = *beatSlots[(size_t) pad];
-        beat.setProperty (keys::beatCount, slot.beatCount, nullptr);
-        auto tracks = beat.getOrCreateChildWithName (nodes::tracks, nullptr);
-        for (int t = 0; t < numTracks; ++t)
-        {
-            auto track = tracks.getOrCreateChildWithName (trackKey (t), nullptr);
-            track.removeAllProperties (nullptr);
-            track.setProperty (keys::trackEvents, juce::String (encodeLegacyTrackEvents (slot.legacyEvents[(size_t) t])), nullptr);
-            track.setProperty (keys::trackEventsV3, encodeTrackEventsV3 (slot.events[(size_t) t]), nullptr);
-        }
-    }
-}
-
-void ProjectStateService::writePadMappingsTo (juce::ValueTree& project) const
-{
-    if (engineUpdater == nullptr)
-        return;
-
-    const auto notes = engineUpdater->getPadNotes();
-    const auto locked = engineUpdater->getPadLocks();
-    juce::ValueTree mappings (nodes::beatMappings);
-    for (int i = 0; i < numPads; ++i)
-    {
-        juce::ValueTree mapping (nodes::beatMapping);
-        mapping.setProperty (keys::mappingIndex, i, nullptr);
-        mapping.setProperty (keys::mappingMidiPitch, notes[(size_t) i], nullptr);
-        mapping.setProperty (keys::mappingIsLocked, locked[(size_t) i], nullptr);
-        mappings.appendChild (mapping, nullptr);
-    }
-
-    project.removeChild (project.getChildWithName (nodes::beatMappings), nullptr);
-    project.appendChild (mappings, nullptr);
-    project.removeChild (project.getChildWithName (nodes::temporaryProjectState), nullptr);
-    project.appendChild (temporaryState.createCopy(), nullptr);
+    writeBeatsToState (projectToSave);
+    writePadMappingsToState (projectToSave);
 }
 
 // ---- Undo ----------------------------------------------------------------------------------

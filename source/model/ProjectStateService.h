@@ -2,14 +2,20 @@
 
 #include "model/AudioEngineUpdater.h"
 #include "model/BeatRecords.h"
+#include "model/FxStorage.h"
+#include "model/LockStorage.h"
 #include "model/MidiExportDefaults.h"
+#include "model/PadClipboards.h"
 #include "model/PresetServiceListener.h"
+#include "model/SampleRegion.h"
 #include "model/StepLocks.h"
+#include "model/StepOperations.h"
 #include "model/WeakListenerList.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -23,6 +29,9 @@ struct SwingSettings
     double amount = 0.0;
     bool trackSwingOn[numTracks] {};
 };
+
+// Steps startStep..endStep-1 (within 0..127) for each listed track 0..11, empty lists elsewhere.
+TrackStepSelection buildTrackStepLists (const std::vector<int>& sortedTracks, int startStep, int endStep);
 
 // The single owner of one plug-in instance's project: the "State" tree with its "ProjectState",
 // the live "TemporaryProjectState" and "SuperTemporaryProjectState", the sixteen in-memory beats,
@@ -174,6 +183,126 @@ public:
     void setAllTrackMidiRoutings (bool toMidi);
     void setTrackMidiChannel (int track, int channel);
 
+    // ---- Selected pad and bar, rendered pads --------------------------------------------------
+    // Written without undo and without a callback of the service: views and the processor's timer
+    // listen to the temporary trees themselves.
+    void setSelectedBeatSlot (int slot);
+    int getSelectedBar() const;
+    void setSelectedBar (int bar);
+
+    // ---- Pad and step clipboards ----------------------------------------------------------------
+    void copyPad (int slot);
+    void pastePad (int slot);
+    void clearPad (int slot);
+    void applyRandomisedBeat (int slot, std::array<std::vector<BeatEventV3>, 12> lists);
+    void copySteps (std::vector<int> tracks, int startStep, int endStep);
+    std::vector<std::pair<int, int>> mapClipboardTracks (std::vector<int> targetTracks) const;
+    bool pasteSteps (std::vector<int> tracks, int atStep);
+    bool pasteStepsToAllPads (std::vector<int> tracks, int atStep);
+    bool clearSteps (std::vector<int> tracks, int startStep, int endStep);
+    const PadClipboard* getPadClipboard() const noexcept { return padClipboard.get(); }
+    const StepClipboard* getStepClipboard() const noexcept { return stepClipboard.get(); }
+
+    // ---- Save and restore ----------------------------------------------------------------------
+    // Saving never edits the live project: the writers fill a copy of "ProjectState" (the in-memory
+    // notes into its beats; the processor's pad notes and locks and a copy of the live temporary
+    // settings as its last two children), so the undo and redo history stay as they are.
+    void writeBeatsToState (juce::ValueTree& projectToSave) const;
+    void writePadMappingsToState (juce::ValueTree& projectToSave) const;
+    // A copy of "ProjectState" with both writers run on it: what a host state saves.
+    juce::ValueTree createProjectStateToSave() const;
+
+    // Replaces the project with a restored host state (a "ProjectState" tree whose version was
+    // checked by the caller). A tree with values that would index past fixed-size storage is
+    // refused before anything changes: false, the project and its undo history as they were.
+    // Message thread only: the caller marshals a host call made on another thread.
+    bool loadProjectState (const juce::ValueTree& projectState);
+    // Why a restored "ProjectState" cannot be loaded; empty when it can.
+    static juce::String findProjectStateProblem (const juce::ValueTree& projectState);
+    bool isAnyTrackSoloed() const;
+
+    // ---- Beats and steps ---------------------------------------------------------------------
+    // Whether the pad holds a rendered-audio file: such pads refuse note, lock and FX edits.
+    bool hasRenderedBeatFile (int slot) const;
+
+    // Merges lists into the pad's notes (only the masked steps when any mask holds a step, else
+    // the listed tracks whole) and replaces the pad's beat subtree, joining the caller's
+    // transaction. Notes outside steps 0..127 are dropped.
+    void storeBeatEvents (int slot, int beatCount, std::vector<int> tracks, const LegacyBeatEvents& legacyLists,
+                          const BeatNotes& lists, const TrackStepSelection& masks);
+    void setBeatStartBar (int slot, int bar);
+    void setBeatEndBar (int slot, int bar);
+    // The loop's first and last bar, clamped to 0..7 with start <= end whatever the tree holds.
+    std::pair<int, int> getLoopBars (int slot) const;
+
+    void setStepVelocity (int track, int step, int velocity);
+    void setStepNudge (int track, int step, int nudge);
+    void setStepRatchet (int track, int step, bool on);
+
+    // Runs op over each track's steps on a copy and writes back only the tracks that changed;
+    // false when nothing changed or the pad holds rendered audio. slot < 0: the selected pad.
+    bool applyStepOperation (const juce::String& undoName, const TrackStepSelection& stepLists, const StepEditOp& op,
+                             bool newTransaction, int slot = -1);
+    void setStepActive (int track, int step, bool on, bool newTransaction);
+    void setStepActiveInEveryBar (int track, int step, bool on);
+    std::vector<int> getStepsToEdit (int slot, int step, bool everyBar) const;
+
+    juce::ValueTree getBeatTrackTree (int slot, int track) const;
+    std::vector<BeatNotes> getBeatEventsBySegment (int slot, int segmentCount, bool topDown) const;
+
+    // One bar's steps of one track as bits (bit s = step 16 x bar + s).
+    struct StepBitSet
+    {
+        std::vector<int> words;
+        int bitCount = stepsPerBar;
+    };
+    using BarOccupancy = std::array<StepBitSet, numTracks>; // entry e describes track 11 - e
+    std::array<BarOccupancy, numBars> getBarStepOccupancy (int slot) const;
+
+    // The loop's notes of unmuted tracks as a MIDI file; false (file untouched) when there are
+    // none, false when the file cannot be written.
+    bool exportBeatToMidiFile (int slot, const juce::File& file, double bpm);
+    bool varySteps (std::vector<int> tracks, int startStep, int endStep, const std::array<std::vector<BeatEventV3>, 12>& lists);
+    FxLaneWindow buildFxLaneWindow (int slot) const;
+
+    // ---- Step locks and lock lanes -----------------------------------------------------------
+    locks::Lane getStepLocks (int pad) const;
+    locks::Lane getLoopStepLocks (int pad) const;
+    LockLaneMask getParamsWithLocks() const;
+    AllLockSlots getLockSlots() const;
+    int countLocks (int track, int param) const;
+    bool canEditLock (int track, int param) const;
+    std::vector<int> getPastableLockParams (int track, const std::vector<int>& params) const;
+
+    void applyLockEdits (int pad, const std::vector<LockEdit>& edits, const juce::String& undoName, bool newTransaction);
+    static std::vector<LockEdit> diffLockGrids (const locks::Lane& before, const locks::Lane& after);
+    void applyLockLaneOperation (const juce::String& undoName, const TrackStepSelection& stepLists, const LockLaneOp& op);
+    void setLockLane (int track, int lane, int param);
+    void copyLocks (int track, const std::vector<int>& params, int startStep, int endStep);
+    bool pasteLocks (int track, const std::vector<int>& params, int atStep);
+    bool clearLocks (int track, const std::vector<int>& params, int startStep, int endStep);
+    const LockClipboard* getLockClipboard() const noexcept { return lockClipboard.get(); }
+
+    // ---- FX lanes, FX rack and sample regions ------------------------------------------------
+    FxLanes getFxLanes (int pad) const;
+    void setFxLaneSteps (int pad, int row, const std::vector<FxStepEdit>& edits, const juce::String& undoName);
+    std::vector<FxPastePair> getPastableFxRows (const std::vector<int>& targetRows) const;
+    bool pasteFx (const std::vector<int>& targetRows, int atStep);
+    bool clearFx (std::vector<int> rows, int startStep, int endStep);
+
+    FxRackState getFxRack() const;
+    void setFxPresetParam (int fxType, int preset, int param, float value, bool newTransaction);
+    void setFxRowEffect (int row, int fxType);
+    void setFxRowEnabled (int row, bool on);
+    bool isFxMuted() const;
+    void setFxMuted (bool muted);
+
+    sample::Region getSampleRegion (int track) const;
+    void setSampleRegion (int track, const sample::Region& region, bool newTransaction);
+
+    // Built by the beat editor when it copies FX rows; pasteFx reads it.
+    std::unique_ptr<FxRowClipboard> fxRowClipboard;
+
     // ---- Preset service listener -------------------------------------------------------------
     void onDidLoadPreset (juce::String name, bool isUser) override;
     void onWillSavePreset (const juce::String& name, juce::ValueTree& projectToSave) override;
@@ -265,9 +394,24 @@ private:
     void _readTrackEventsFromState (int slot, int track);
     void _readAllBeatsFromState();
 
-    // ---- Writing a copy of the project for saving ---------------------------------------------
-    void writeBeatsTo (juce::ValueTree& project) const;
-    void writePadMappingsTo (juce::ValueTree& project) const;
+    // ---- Pads and clipboards -------------------------------------------------------------------
+    bool _pasteSteps (std::vector<int> tracks, int atStep, const std::vector<int>& slots, const juce::String& undoName);
+    void _applySavedTemporaryState (juce::ValueTree savedTemporaryState);
+
+    std::unique_ptr<PadClipboard> padClipboard;
+    std::unique_ptr<StepClipboard> stepClipboard;
+
+    // ---- Beats, locks and FX: helpers ---------------------------------------------------------
+    // Swaps the pad's beat subtree for `copy` at the same index, through the undo manager.
+    void _replaceBeatTree (int slot, const juce::ValueTree& copy);
+    void _setBeatBar (int slot, const juce::Identifier& key, int bar, const juce::String& undoName);
+    void _storeSingleStepEdit (int track, int step, const juce::String& undoName,
+                               const std::function<void (BeatEventV3&)>& edit);
+    void _writeTrackEventsV3 (int slot, int track);
+    void _writeFxLanes (int pad, const FxLanes& oldLanes, const FxLanes& newLanes, const juce::String& undoName,
+                        bool newTransaction);
+
+    std::unique_ptr<LockClipboard> lockClipboard;
 
     // ---- Undo --------------------------------------------------------------------------------
     // Opens a named transaction; every tree change of the edit then goes through undoManager.

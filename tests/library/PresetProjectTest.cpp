@@ -128,6 +128,7 @@ TEST_F (PresetProject, BadPresetsLeaveTheProjectAndItsHistoryUntouched)
         { "Truncated", good.substring (0, good.length() - 40) },
         { "Wrong Root", good.replace ("<ProjectState ", "<State ").replace ("</ProjectState>", "</State>") },
         { "Old Version", good.replace ("ProjectVersion=\"2\"", "ProjectVersion=\"1\"") },
+        { "Loop Past The Beat", good.replace ("EndBeatKey=\"7\"", "EndBeatKey=\"8\"") },
     };
     for (const auto& [name, text] : cases)
     {

@@ -1,0 +1,221 @@
+#pragma once
+
+#include "engine/PlaybackSnapshot.h"
+#include "engine/SpscQueue.h"
+#include "engine/TransportState.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+
+namespace grovik
+{
+// A track's sample region as the note events take it: fractions of the sample, bit 0 of flags
+// reverse, bit 1 loop.
+struct TrackRegion
+{
+    float start = 0.0f;
+    float end = 1.0f;
+    int flags = 0;
+
+    bool loops() const noexcept { return (flags & 2) != 0; }
+};
+
+// The per-track values the sequencer plays with, as one block sees them.
+struct TrackTableValues
+{
+    std::array<int, numTracks> tableSlots {};   // current sample table of each track, 0..7
+    std::array<int, numTracks> midiNotes {};
+    std::array<int, numTracks> midiRoutings {}; // nonzero: the track plays MIDI out
+    std::array<int, numTracks> midiChannels {}; // 1..16
+    std::array<TrackRegion, numTracks> regions {};
+    std::array<int, numTracks> chokeGroups {};  // 0 = off
+};
+
+// The processor's per-track tables that the sequencer reads. Other threads write them (the
+// message thread after a project change, the sample loader, the parameters), so every entry is
+// an atomic word; the scheduler reads them once at the start of each block.
+struct PlaybackTrackTables
+{
+    PlaybackTrackTables() noexcept;
+
+    std::array<std::atomic<int>, numTracks> tableSlots;
+    std::array<std::atomic<int>, numTracks> midiNotes;
+    std::array<std::atomic<int>, numTracks> midiRoutings;
+    std::array<std::atomic<int>, numTracks> midiChannels;
+    std::array<std::atomic<float>, numTracks> regionStart;
+    std::array<std::atomic<float>, numTracks> regionEnd;
+    std::array<std::atomic<int>, numTracks> regionFlags;
+    std::array<std::atomic<int>, numTracks> chokeGroups;
+
+    void setRegion (int track, const TrackRegion& region) noexcept;
+    TrackTableValues read() const noexcept;
+};
+
+// One engine note the sequencer starts: the engine side plays its choke sequence (own choke,
+// choke group), claims the voice and sends the note event.
+struct SequencerNote
+{
+    int track = 0;
+    int tableSlot = 0;
+    TrackRegion region;
+    int velocity = 0;
+    const LockBytes* locks = nullptr;
+    double loopSeconds = 0.0;           // the playing loop's length, for looping regions
+    const std::array<int, numTracks>* chokeGroups = nullptr;
+};
+
+// The live engine as the sequencer drives it. Every call is made on the audio thread inside the
+// block's engine section and must neither allocate nor lock.
+class SequencerEngine
+{
+public:
+    virtual ~SequencerEngine() = default;
+
+    virtual bool isRunning() const noexcept = 0;
+    // Writes the engine's next output frame (two channels), running a period when one is due.
+    // A nonzero result is the engine's error: no more output or events for the rest of the block.
+    virtual int pullFrame (float* frame) noexcept = 0;
+    virtual void playNote (const SequencerNote& note) noexcept = 0;
+    // The FX stop event, then a choke of every track whose region loops.
+    virtual void stopAllVoices (const std::array<TrackRegion, numTracks>& regions) noexcept = 0;
+    virtual void sendFxStop() noexcept = 0;
+    // The FX-lane events of one step (nothing when the rack is muted or the step is outside the
+    // window's length).
+    virtual void sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int lengthInSteps, int step,
+                                   double stepSeconds, double leadSeconds) noexcept = 0;
+};
+
+// Draws nothing during playback; kept for the holders that share its seeding.
+struct RandomSource
+{
+    int scale = 100;
+    std::mt19937 generator;
+    int threshold = -1;
+    std::uniform_real_distribution<double> distribution { 0.0, 1.0 };
+};
+
+// What the scheduler remembers of a started hit.
+struct ScheduledNote
+{
+    std::int64_t endTick = 0;
+    std::uint8_t midiNote = 0;
+    std::uint8_t velocity = 0;
+    std::uint8_t midiChannelIndex = 0;
+    bool toMidi = false;
+    std::int32_t tag = -1;
+};
+
+using ScheduledNoteQueue = SpscQueue<ScheduledNote>;
+
+// The realtime sequencer. Once per host block, renderBlock walks the block sample by sample:
+// it follows the play position, switches pads at bar lines, counts loop passes for the
+// randomiser, starts the playing pad's hits as engine notes or MIDI, sends FX-lane events,
+// releases MIDI notes, keeps the per-track activity flags and pulls the engine's output frame by
+// frame. Only the audio thread runs its operations; the fields other threads share are atomics.
+class alignas (64) EventScheduler
+{
+public:
+    static constexpr std::int64_t noBarIndex = std::numeric_limits<std::int64_t>::min();
+    static constexpr double noFxAheadTick = -1e18;
+    static constexpr int noteQueueSize = 127;
+
+    using SlotLoopCallback = std::function<void (int slot, bool releaseMutation)>;
+    using MutationCallback = std::function<void()>;
+
+    EventScheduler (Zel::MIDIEventRenderer* midiRenderer, SlotLoopCallback onSlotLoop, MutationCallback onMutationActivated);
+
+    void renderBlock (int numOutputChannels, juce::AudioBuffer<float>& buffer, SequencerEngine* engine,
+                      TransportState& transport, PlaybackSnapshotSet& snapshotSet,
+                      const PlaybackTrackTables& tables, int requestedMode) noexcept;
+
+    void switchSlot (int slot, TransportState& transport, int& mode, int samplePosition) noexcept;
+    void flushAllNotes (const TransportState& transport, int samplePosition) noexcept;
+    void flushTracks (int tag, int track, const TransportState& transport) noexcept;
+    void flushTrackQueue (int tag, ScheduledNoteQueue& queue, const TransportState& transport) noexcept;
+    void clearLastTriggered (const PlaybackSnapshot& snapshot) noexcept;
+
+    const int slotCount = 16;
+    const int trackCount = numTracks;
+
+    // Read by the audio block and the views.
+    std::atomic<float> loopFraction { 0.0f };
+    std::atomic<double> loopBeats { 0.0 };
+    std::atomic<double> loopLengthBeats { 0.0 };
+    std::atomic<float> blockStartFraction { 0.0f };
+    std::atomic<std::int32_t> positionWord { 0 };
+    std::atomic<float> randomiserProgress { -1.0f };
+    std::atomic<int> playingSlot { 0 };
+    std::array<std::atomic<std::uint8_t>, numTracks> trackSounding {};
+
+    // Written by the message thread.
+    std::atomic<int> randomiserCycles { 0 };
+    std::array<std::atomic<std::uint8_t>, 16> padLocked {};
+    std::atomic<bool> settingsChanged { false };
+    std::atomic<int> switchMode { 0 };
+    std::atomic<int> jumpBar { -1 };
+
+    // Written by the audio thread's command application.
+    std::array<std::atomic<std::uint8_t>, numTracks> trackEnabled {};
+
+    // Written by the audio block before renderBlock; audio thread only.
+    int pendingSlot = -1;
+    bool pendingSwitchGrace = false;
+    int pendingPlaybackMode = -1;
+    int bufferSlot = -1;
+    int slotChangeToReport = -1;
+
+    // Audio-thread state.
+    std::array<std::unique_ptr<ScheduledNoteQueue>, numTracks> pendingNoteOffs;
+    std::array<std::unique_ptr<ScheduledNoteQueue>, numTracks> soundingNotes;
+    Zel::MIDIEventRenderer* midiRenderer = nullptr;
+    double lastPosition = 0.0;
+    bool started = false;
+    std::int64_t loopOrigin = 0;
+    std::int64_t loopCount = 0;
+    bool slotLoopPending = false;
+    std::array<std::int64_t, numTracks> lastTriggered {};
+    SlotLoopCallback onSlotLoop;
+    MutationCallback onMutationActivated;
+    float engineGain = 1.0f;
+    float engineGainTarget = 1.0f;
+    int playbackMode = 0;
+    int lastStep = -1;
+    bool graceArmed = false;
+    std::int64_t lastBarIndex = noBarIndex;
+    bool fxMuted = false;
+    double lastFxAheadTick = noFxAheadTick;
+    int queuedSlot = -1;
+    RandomSource random;
+
+private:
+    void playFxStep (SequencerEngine& engine, const FxLaneWindow& window, const FxLanes& lanes, int step,
+                     double tempo, double leadSeconds) noexcept;
+    void renderEngineOnly (int numOutputChannels, juce::AudioBuffer<float>& buffer, SequencerEngine* engine,
+                           int numSamples) noexcept;
+    void resetLoopBookkeeping() noexcept;
+    void clearSounding() noexcept;
+    void sendNoteOff (const TransportState& transport, const ScheduledNote& note, int samplePosition) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE (EventScheduler)
+};
+
+// The processor's sequencer object: owns the scheduler.
+class BeatSequencer
+{
+public:
+    BeatSequencer (Zel::MIDIEventRenderer* midiRenderer, EventScheduler::SlotLoopCallback onSlotLoop,
+                   EventScheduler::MutationCallback onMutationActivated);
+
+    EventScheduler& getScheduler() noexcept { return *scheduler; }
+    RandomSource random;
+
+private:
+    std::unique_ptr<EventScheduler> scheduler;
+};
+} // namespace grovik

@@ -1,0 +1,126 @@
+#include "engine/LiveSequencerEngine.h"
+
+#include "model/SampleRegion.h"
+#include "model/StepLocks.h"
+
+#include <algorithm>
+
+namespace grovik
+{
+LiveSequencerEngine::LiveSequencerEngine (CsoundEngine& e) noexcept
+    : engine (e)
+{
+}
+
+bool LiveSequencerEngine::isRunning() const noexcept
+{
+    return engine.running.load (std::memory_order_relaxed);
+}
+
+int LiveSequencerEngine::pullFrame (float* frame) noexcept
+{
+    const int ksmps = engine.ksmps;
+    if (ksmps <= 0)
+        return -1;
+
+    const int channels = std::max (1, (int) engine.channels);
+    int position = engine.frameInPeriod.load (std::memory_order_relaxed);
+
+    if (! engine.resampling)
+    {
+        if (position % ksmps == 0)
+        {
+            if (const int result = engine.performStep(); result != 0)
+                return result;
+            position = 0;
+        }
+        const double* spout = engine.csound.GetSpout();
+        if (spout == nullptr)
+            return -1;
+        for (int c = 0; c < 2; ++c)
+            frame[c] = (float) spout[position * channels + std::min (c, channels - 1)];
+        engine.frameInPeriod.store (position + 1, std::memory_order_relaxed);
+        return 0;
+    }
+
+    if (engine.needsPerform)
+    {
+        engine.needsPerform = false;
+        if (const int result = engine.performStep(); result != 0)
+            return result;
+        position = 0;
+        engine.frameInPeriod.store (0, std::memory_order_relaxed);
+    }
+
+    for (int c = 0; c < 2; ++c)
+        frame[c] = engine.previousFrame[c] + (engine.nextFrame[c] - engine.previousFrame[c]) * (float) engine.resamplePhase;
+
+    engine.resamplePhase += engine.resampleRatio;
+    if (engine.resamplePhase >= 1.0)
+    {
+        engine.resamplePhase -= 1.0;
+        const double* spout = engine.csound.GetSpout();
+        if (spout == nullptr)
+            return -1;
+        for (int c = 0; c < 2; ++c)
+        {
+            engine.previousFrame[c] = engine.nextFrame[c];
+            engine.nextFrame[c] = (float) spout[position * channels + std::min (c, channels - 1)];
+        }
+        if (position + 1 >= ksmps)
+            engine.needsPerform = true;
+        else
+            engine.frameInPeriod.store (position + 1, std::memory_order_relaxed);
+    }
+    return 0;
+}
+
+void LiveSequencerEngine::playNote (const SequencerNote& note) noexcept
+{
+    if (! isValidTrack (note.track))
+        return;
+    const int slot = std::clamp (note.tableSlot, 0, CsoundEngine::tablesPerTrack - 1);
+    const int frames = engine.sampleFrames[(size_t) note.track][(size_t) slot].load (std::memory_order_relaxed);
+
+    sample::Region playRegion;
+    playRegion.start = note.region.start;
+    playRegion.end = note.region.end;
+    playRegion.reverse = (note.region.flags & 1) != 0;
+    playRegion.loop = note.region.loops();
+    const double duration = playRegion.durationSeconds (frames, note.loopSeconds);
+    if (! (duration > 0.0))
+        return;
+    const auto f = playRegion.toFrames (frames);
+    const RegionFrameValues region { f.startFrame, f.endFrame, f.reverse, f.loop, f.reserved };
+
+    LockEngineValues values {};
+    static const LockBytes noLocks {};
+    lockValuesForEngine (values, note.locks != nullptr ? *note.locks : noLocks);
+    std::array<float, numLockParams> lockValues {};
+    for (size_t i = 0; i < lockValues.size(); ++i)
+        lockValues[i] = (float) values[i];
+
+    static const std::array<int, numTracks> noChokeGroups {};
+    sendTrackNote (engine, note.track, slot, duration, note.velocity, region, lockValues,
+                   note.chokeGroups != nullptr ? *note.chokeGroups : noChokeGroups);
+}
+
+void LiveSequencerEngine::stopAllVoices (const std::array<TrackRegion, numTracks>& regions) noexcept
+{
+    std::array<bool, numTracks> loops {};
+    for (size_t t = 0; t < loops.size(); ++t)
+        loops[t] = regions[t].loops();
+    grovik::stopAllVoices (engine, loops);
+}
+
+void LiveSequencerEngine::sendFxStop() noexcept
+{
+    sendFxStopEvent (engine);
+}
+
+void LiveSequencerEngine::sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int lengthInSteps, int step,
+                                            double stepSeconds, double leadSeconds) noexcept
+{
+    grovik::sendFxStepEvents (lanes, rack, lengthInSteps, step, stepSeconds, leadSeconds, engine);
+}
+} // namespace grovik

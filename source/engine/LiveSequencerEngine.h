@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/CsoundEngine.h"
+#include "engine/EngineInterface.h"
+#include "engine/EventScheduler.h"
+
+namespace grovik
+{
+// The live engine object as the sequencer drives it: events through the engine interface's
+// helpers, output pulled one frame at a time (with the engine's resampling when the host rate is
+// not the orchestra's). Audio thread only, inside the block's engine section.
+class LiveSequencerEngine final : public SequencerEngine
+{
+public:
+    explicit LiveSequencerEngine (CsoundEngine& engine) noexcept;
+
+    bool isRunning() const noexcept override;
+    int pullFrame (float* frame) noexcept override;
+    void playNote (const SequencerNote& note) noexcept override;
+    void stopAllVoices (const std::array<TrackRegion, numTracks>& regions) noexcept override;
+    void sendFxStop() noexcept override;
+    void sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int lengthInSteps, int step,
+                           double stepSeconds, double leadSeconds) noexcept override;
+
+private:
+    CsoundEngine& engine;
+};
+} // namespace grovik

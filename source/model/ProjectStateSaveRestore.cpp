@@ -1,0 +1,264 @@
+// Saving the project into host states and presets, and restoring it from a host state.
+
+#include "model/ProjectStateService.h"
+
+#include "model/ProjectTree.h"
+
+#include <cmath>
+#include <limits>
+
+namespace grovik
+{
+namespace
+{
+constexpr int maxMidiNote = 127;
+constexpr int maxMidiChannel = 16;
+
+// Checks an optional integer property: absent is fine (the readers give defaults).
+bool hasIntOutside (const juce::ValueTree& tree, const juce::Identifier& key, int low, int high)
+{
+    if (! tree.hasProperty (key))
+        return false;
+    const int value = readInt (tree, key, low);
+    return value < low || value > high;
+}
+
+juce::String padTrimKey (int pad) { return juce::String (keys::padTrimPrefix) + juce::String (pad); }
+} // namespace
+
+// ---- Saving --------------------------------------------------------------------------------
+
+void ProjectStateService::writeBeatsToState (juce::ValueTree& projectToSave) const
+{
+    auto beats = projectToSave.getChildWithName (nodes::beats);
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        auto beat = beats.getChildWithName (beatKey (pad));
+        if (! beat.isValid())
+            continue;
+        const auto& slot = *beatSlots[(size_t) pad];
+        beat.setProperty (keys::beatCount, slot.beatCount, nullptr);
+        auto tracks = beat.getOrCreateChildWithName (nodes::tracks, nullptr);
+        for (int t = 0; t < numTracks; ++t)
+        {
+            auto track = tracks.getOrCreateChildWithName (trackKey (t), nullptr);
+            track.removeAllProperties (nullptr);
+            track.setProperty (keys::trackEvents, juce::String (encodeLegacyTrackEvents (slot.legacyEvents[(size_t) t])), nullptr);
+            track.setProperty (keys::trackEventsV3, encodeTrackEventsV3 (slot.events[(size_t) t]), nullptr);
+        }
+    }
+}
+
+void ProjectStateService::writePadMappingsToState (juce::ValueTree& projectToSave) const
+{
+    if (engineUpdater == nullptr)
+        return;
+
+    const auto notes = engineUpdater->getPadNotes();
+    const auto locked = engineUpdater->getPadLocks();
+    juce::ValueTree mappings (nodes::beatMappings);
+    for (int i = 0; i < numPads; ++i)
+    {
+        juce::ValueTree mapping (nodes::beatMapping);
+        mapping.setProperty (keys::mappingIndex, i, nullptr);
+        mapping.setProperty (keys::mappingMidiPitch, notes[(size_t) i], nullptr);
+        mapping.setProperty (keys::mappingIsLocked, locked[(size_t) i], nullptr);
+        mappings.appendChild (mapping, nullptr);
+    }
+
+    projectToSave.removeChild (projectToSave.getChildWithName (nodes::beatMappings), nullptr);
+    projectToSave.appendChild (mappings, nullptr);
+    // A copy: the live temporary settings never become part of the live project.
+    projectToSave.removeChild (projectToSave.getChildWithName (nodes::temporaryProjectState), nullptr);
+    projectToSave.appendChild (temporaryState.createCopy(), nullptr);
+}
+
+juce::ValueTree ProjectStateService::createProjectStateToSave() const
+{
+    // Host calls made on another thread are marshalled by the caller: the notes and the temporary
+    // settings are only ever read where they are written.
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto project = getProjectStateTree().createCopy();
+    if (project.isValid())
+    {
+        writeBeatsToState (project);
+        writePadMappingsToState (project);
+    }
+    return project;
+}
+
+// ---- Restoring -----------------------------------------------------------------------------
+
+juce::String ProjectStateService::findProjectStateProblem (const juce::ValueTree& projectState)
+{
+    if (! projectState.hasType (nodes::projectState))
+        return "it is not a project";
+
+    const auto beats = projectState.getChildWithName (nodes::beats);
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        const auto beat = beats.getChildWithName (beatKey (pad));
+        if (! beat.isValid())
+            continue;
+        const auto name = beatKey (pad);
+        if (hasIntOutside (beat, keys::startBeat, 0, numBars - 1) || hasIntOutside (beat, keys::endBeat, 0, numBars - 1))
+            return name + " has a loop bar outside 0.." + juce::String (numBars - 1);
+        if (hasIntOutside (beat, keys::beatPitch, 0, maxMidiNote))
+            return name + " has a pad note outside 0..127";
+
+        const auto tracks = beat.getChildWithName (nodes::tracks);
+        for (int t = 0; t < numTracks; ++t)
+        {
+            const auto track = tracks.getChildWithName (trackKey (t));
+            if (! track.isValid())
+                continue;
+            for (const auto& note : decodeTrackEventsV3 (track[keys::trackEventsV3]))
+                if (! isValidStep (note.step))
+                    return name + " has a note outside the beat's " + juce::String (numSteps) + " steps";
+        }
+    }
+
+    const auto pitches = projectState.getChildWithName (nodes::trackPitches);
+    const auto routings = projectState.getChildWithName (nodes::trackMidiRoutings);
+    for (int t = 0; t < numTracks; ++t)
+    {
+        if (hasIntOutside (pitches, trackPitchKey (t), 0, maxMidiNote))
+            return "a track note is outside 0..127";
+        if (hasIntOutside (routings, trackMidiChannelKey (t), 1, maxMidiChannel))
+            return "a track's MIDI channel is outside 1..16";
+    }
+
+    const auto saved = projectState.getChildWithName (nodes::temporaryProjectState);
+    if (hasIntOutside (saved, keys::selectedPad, 0, numPads - 1))
+        return "its selected pad is outside 0..15";
+
+    const auto mappings = projectState.getChildWithName (nodes::beatMappings);
+    for (int i = 0; i < juce::jmin (numPads, mappings.getNumChildren()); ++i)
+        if (hasIntOutside (mappings.getChild (i), keys::mappingMidiPitch, 0, maxMidiNote))
+            return "a pad's MIDI note is outside 0..127";
+
+    const auto trims = projectState.getChildWithName (nodes::padTrims);
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        const juce::Identifier key (padTrimKey (pad));
+        if (! trims.hasProperty (key))
+            continue;
+        const double trim = readDouble (trims, key, 0.0);
+        if (! std::isfinite (trim) || std::abs (trim) > (double) std::numeric_limits<float>::max())
+            return "a pad trim is not a number";
+    }
+    return {};
+}
+
+bool ProjectStateService::isAnyTrackSoloed() const
+{
+    for (int t : allTracks)
+        if (isTrackSoloed (t))
+            return true;
+    return false;
+}
+
+void ProjectStateService::_applySavedTemporaryState (juce::ValueTree saved)
+{
+    // What was selected and the solo mode belong to the session that saved; the solo flags stay.
+    saved.setProperty (keys::isInSoloMode, false, nullptr);
+    auto savedTracks = saved.getChildWithName (nodes::tracks);
+    for (int i = 0; i < savedTracks.getNumChildren(); ++i)
+        savedTracks.getChild (i).removeProperty (keys::isTrackSelected, nullptr);
+
+    temporaryState.copyPropertiesAndChildrenFrom (saved, nullptr);
+
+    // Selection, mute and solo need a state tree per track: an older or damaged project that lacks
+    // some gets the defaults for those tracks.
+    const auto defaultsTree = makeDefaultTemporaryProjectState();
+    auto tracks = temporaryState.getChildWithName (nodes::tracks);
+    if (! tracks.isValid())
+    {
+        tracks = juce::ValueTree (nodes::tracks);
+        temporaryState.appendChild (tracks, nullptr);
+    }
+    for (int t = 0; t < numTracks; ++t)
+        if (! tracks.getChildWithName (trackKey (t)).isValid())
+            tracks.appendChild (defaultsTree.getChildWithName (nodes::tracks).getChildWithName (trackKey (t)).createCopy(), nullptr);
+}
+
+bool ProjectStateService::loadProjectState (const juce::ValueTree& projectState)
+{
+    // The tree handling runs synchronously only on the message thread; a restore made anywhere
+    // else would let views and the audio side see a half-loaded project.
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (const auto problem = findProjectStateProblem (projectState); problem.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Project state was refused: " + problem);
+        return false;
+    }
+
+    undoManager->clearUndoHistory();
+
+    // The tree joins "State" itself, so a caller's tree that already has a parent is copied.
+    const auto project = projectState.getParent().isValid() ? projectState.createCopy() : projectState;
+    rootTree.removeAllChildren (nullptr);
+    rootTree.appendChild (project, nullptr);
+
+    const auto pitches = project.getChildWithName (nodes::trackPitches);
+    for (int t = 0; t < numTracks; ++t)
+        trackPitchCache[t] = readInt (pitches, trackPitchKey (t), defaults::trackPitches[(size_t) t]);
+
+    soloRememberedMutes.clear();
+
+    const auto mappings = project.getChildWithName (nodes::beatMappings);
+    if (const auto saved = project.getChildWithName (nodes::temporaryProjectState); saved.isValid())
+        _applySavedTemporaryState (saved);
+
+    trackSelectionMode = false;
+    setMidiPlaybackEnabled (isAnyTrackMidiRouted());
+
+    if (engineUpdater != nullptr)
+    {
+        if (mappings.isValid())
+        {
+            // The position counts, not the stored "index".
+            for (int i = 0; i < juce::jmin (numPads, mappings.getNumChildren()); ++i)
+            {
+                const auto mapping = mappings.getChild (i);
+                engineUpdater->setPadNote (i, readInt (mapping, keys::mappingMidiPitch, 0));
+                engineUpdater->setPadLocked (i, readBool (mapping, keys::mappingIsLocked, false));
+            }
+        }
+
+        const bool soloed = isAnyTrackSoloed();
+        for (int t : allTracks)
+            engineUpdater->setTrackMuted (t, soloed ? ! isTrackSoloed (t) : isTrackMuted (t));
+    }
+
+    _readAllBeatsFromState();
+
+    superTemporaryState.setProperty (keys::isBeatGenerated, readInt (superTemporaryState, keys::isBeatGenerated, 0) + 1, nullptr);
+    temporaryState.setProperty (keys::midiMode, readBool (project, keys::midiMode, defaults::midiMode), nullptr);
+
+    if (engineUpdater != nullptr)
+        engineUpdater->playSelectedBeatSlot();
+
+    setSelectedBar (0);
+
+    auto live = getProjectStateTree();
+    if (! live.hasProperty (keys::projectUUID))
+        live.setProperty (keys::projectUUID, makeProjectUuid(), nullptr);
+
+    for (auto& path : renderedBeatFiles)
+        path.clear();
+    live.removeChild (live.getChildWithName (nodes::renderedBeats), nullptr);
+
+    // Older projects kept per-pad gain trims in dB; the processor applies them right after a load.
+    std::fill (std::begin (padTrims), std::end (padTrims), 0.0f);
+    if (const auto trims = live.getChildWithName (nodes::padTrims); trims.isValid())
+        for (int pad = 0; pad < numPads; ++pad)
+            padTrims[pad] = (float) readDouble (trims, juce::Identifier (padTrimKey (pad)), 0.0);
+
+    notifyDidRestoreProjectState();
+    notifyDidChangeTrackStates();
+    return true;
+}
+} // namespace grovik

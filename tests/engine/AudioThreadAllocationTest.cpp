@@ -1,0 +1,368 @@
+// Counts heap use on the audio side: this file replaces the global allocation functions of the
+// whole test binary. They forward to the C library and count only while the calling thread has
+// switched counting on, so every other test is unaffected.
+
+#include "engine/MasterBus.h"
+#include "engine/PlaybackCommands.h"
+
+#include "PlaybackTestDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define BRINDLEX_SANITIZED 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define BRINDLEX_SANITIZED 1
+#endif
+
+namespace
+{
+thread_local bool countingOnThisThread = false;
+std::atomic<long> countedAllocations { 0 };
+std::atomic<long> countedFrees { 0 };
+
+inline void noteAllocation() noexcept
+{
+    if (countingOnThisThread)
+        countedAllocations.fetch_add (1, std::memory_order_relaxed);
+}
+
+inline void noteFree (void* p) noexcept
+{
+    if (p != nullptr && countingOnThisThread)
+        countedFrees.fetch_add (1, std::memory_order_relaxed);
+}
+
+struct CountingScope
+{
+    CountingScope()
+    {
+        countedAllocations = 0;
+        countedFrees = 0;
+        countingOnThisThread = true;
+    }
+    ~CountingScope() { countingOnThisThread = false; }
+};
+} // namespace
+
+#if ! defined(BRINDLEX_SANITIZED) && defined(__GLIBC__)
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void __libc_free (void*);
+void* __libc_memalign (size_t, size_t);
+
+void* malloc (size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t n, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (n, size);
+}
+
+void* realloc (void* p, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+void free (void* p)
+{
+    noteFree (p);
+    __libc_free (p);
+}
+}
+
+namespace
+{
+void* allocateOrThrow (std::size_t size)
+{
+    noteAllocation();
+    if (void* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    if (void* p = __libc_memalign ((std::size_t) alignment, size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void release (void* p) noexcept
+{
+    noteFree (p);
+    __libc_free (p);
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+ #define BRINDLEX_COUNTING_ALLOCATIONS 1
+#endif
+
+namespace
+{
+using namespace grovik;
+using brindlex::test::makeSnapshot;
+using brindlex::test::notesOnSteps;
+using brindlex::test::SchedulerHarness;
+
+TEST (AudioThreadAllocations, CounterSeesAllocationsOnTheFlaggedThreadOnly)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    long seen = 0;
+    {
+        CountingScope scope;
+        auto* p = new int (3);
+        void* q = std::malloc (10);
+        std::free (q);
+        delete p;
+        seen = countedAllocations.load();
+    }
+    EXPECT_EQ (seen, 2);
+    // Counting is off again: this allocates without being counted.
+    auto keep = std::make_unique<int> (4);
+    EXPECT_EQ (countedAllocations.load(), 2);
+#endif
+}
+
+// Render blocks and apply every kind of command with the counter on, after one warm-up round:
+// nothing on the audio side may touch the heap.
+TEST (AudioThreadAllocations, RenderBlockAndCommandApplicationAllocateNothing)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    SchedulerHarness h (48000.0, 128.0);
+    BeatNotes pad0 {};
+    pad0[0] = notesOnSteps ({ 0, 3, 6, 9, 12 });
+    pad0[4] = notesOnSteps ({ 2, 10 });
+    BeatNotes pad1 {};
+    pad1[2] = notesOnSteps ({ 0, 4, 8, 12, 16, 20, 24, 28 });
+    pad1[4] = notesOnSteps ({ 1, 17 });
+    FxLanes lanes;
+    lanes.set (0, 1, 2);
+    lanes.set (3, 5, 1);
+    h.setPad (0, makeSnapshot (pad0, 1, &lanes));
+    h.setPad (1, makeSnapshot (pad1, 2, &lanes));
+    h.tables.midiRoutings[4] = 1;
+    h.tables.midiChannels[4] = 2;
+    h.scheduler.randomiserCycles = 2;
+    int activations = 0;
+    h.scheduler.onMutationActivated = [&] {
+        ++activations;
+        if (h.set.nextMutation != nullptr)
+            std::swap (h.set.activeMutation, h.set.nextMutation);
+    };
+
+    EngineCommandQueue commands { (size_t) commandQueueSize };
+    EngineCommandQueue resourceOut { (size_t) resourceOutQueueSize };
+    RetirementChannel retirements { resourceOut };
+    RenderedPads pads {};
+    std::atomic<bool> running { false };
+    PlaybackAudioContext context { h.scheduler, h.set, h.transport, retirements, pads, running, &h.midi, nullptr };
+
+    // Everything the message thread would build, made up front.
+    auto queueRound = [&] {
+        auto c = EngineCommand();
+        c.type = EngineCommandType::SetTrackEvents;
+        c.slot = 0;
+        c.track = 7;
+        c.events = new PlaybackNoteList (*(*(*h.set.snapshots)[0].tracks)[0].events);
+        commands.tryEnqueue (c);
+
+        c = EngineCommand();
+        c.type = EngineCommandType::SetSlotFxLanes;
+        c.slot = 1;
+        c.fxLanes = new FxLaneWindow ((*h.set.snapshots)[1].fxWindow);
+        commands.tryEnqueue (c);
+
+        c = EngineCommand();
+        c.type = EngineCommandType::SetMutationSnapshot;
+        c.mutationSnapshot = makeSnapshot (pad1, 1).release();
+        commands.tryEnqueue (c);
+
+        c = EngineCommand();
+        c.type = EngineCommandType::SetSlotBuffer;
+        c.pad = 5;
+        c.buffer = new juce::AudioBuffer<float> (2, 32);
+        commands.tryEnqueue (c);
+
+        c = EngineCommand();
+        c.type = EngineCommandType::SetTrackEnabled;
+        c.track = 4;
+        c.enabled = true;
+        commands.tryEnqueue (c);
+
+        c = EngineCommand();
+        c.type = EngineCommandType::MidiNoteOn;
+        c.midiChannel = 3;
+        c.midiNote = 60;
+        commands.tryEnqueue (c);
+
+        c = EngineCommand();
+        c.type = EngineCommandType::SetSlotLength;
+        c.slot = 1;
+        c.length = 8;
+        commands.tryEnqueue (c);
+
+        c = EngineCommand();
+        c.type = EngineCommandType::EngineStarted;
+        commands.tryEnqueue (c);
+    };
+
+    auto replaceSnapshots = [&] {
+        auto* vec = new std::vector<PlaybackSnapshot> (16);
+        (*vec)[0] = std::move (*makeSnapshot (pad0, 1, &lanes));
+        (*vec)[1] = std::move (*makeSnapshot (pad1, 2, &lanes));
+        auto c = EngineCommand();
+        c.type = EngineCommandType::ReplaceSnapshots;
+        c.snapshots = vec;
+        commands.tryEnqueue (c);
+    };
+
+    auto selectSlot = [&] (int slot) {
+        auto c = EngineCommand();
+        c.type = EngineCommandType::SelectSlot;
+        c.slot = slot;
+        commands.tryEnqueue (c);
+    };
+
+    // One round of audio-side work: commands, then blocks covering every transport state,
+    // pad switches, loop passes and MIDI.
+    long applied = 0;
+    auto audioRound = [&] (bool counted) {
+        if (counted)
+            countingOnThisThread = true;
+        applied += applyQueuedCommands (commands, context);
+        for (int block = 0; block < 400; ++block)
+        {
+            const int size = (block % 3 == 0) ? 32 : (block % 3 == 1 ? 480 : 2048);
+            if (block == 150)
+                h.scheduler.pendingSlot = 1;
+            if (block == 300)
+            {
+                h.scheduler.pendingSlot = 0;
+                h.scheduler.pendingSwitchGrace = true;
+            }
+            h.hostBlock (size, (double) h.playedSamples * h.beatsPerSample(), block < 390);
+            applied += applyQueuedCommands (commands, context);
+        }
+        h.hostOrigin = h.playedSamples;
+        countingOnThisThread = false;
+    };
+
+    queueRound();
+    replaceSnapshots();
+    selectSlot (1);
+    audioRound (false);
+    discardQueuedCommands (resourceOut);
+    const auto notesBefore = h.engine.notes.size();
+    const auto midiBefore = h.midi.messages.size();
+
+    queueRound();
+    replaceSnapshots();
+    selectSlot (0);
+    countedAllocations = 0;
+    countedFrees = 0;
+    const long appliedBefore = applied;
+    audioRound (true);
+    const long allocations = countedAllocations.load();
+    const long frees = countedFrees.load();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    // The counted round really did the work.
+    EXPECT_EQ (applied - appliedBefore, 10);
+    EXPECT_GT (h.engine.notes.size(), notesBefore + 10);
+    EXPECT_GT (h.midi.messages.size(), midiBefore + 4);
+    EXPECT_GT (activations, 0);
+    EXPECT_GT (resourceOut.sizeApprox(), 0u);
+
+    discardQueuedCommands (resourceOut);
+    discardQueuedCommands (commands);
+    for (auto& pad : pads)
+        delete pad.buffer;
+#endif
+}
+// The master bus runs on the audio thread every block: after prepare, processing with every
+// stage working and settings changing between blocks must not touch the heap.
+TEST (AudioThreadAllocations, MasterBusProcessAllocatesNothing)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    MasterBus bus;
+    bus.prepare (48000.0);
+    std::vector<float> left (512), right (512);
+    long allocations = 0, frees = 0;
+    float peak = 0.0f;
+    {
+        CountingScope scope;
+        for (int block = 0; block < 200; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                left[(size_t) i] = 0.8f * std::sin (0.05f * (float) (block * 512 + i));
+                right[(size_t) i] = -left[(size_t) i];
+            }
+            MasterBusSettings settings;
+            settings.lowDb = (block % 2 == 0) ? 6.0f : -6.0f;
+            settings.midDb = 3.0f;
+            settings.highDb = -3.0f;
+            settings.punch = 0.8f;
+            settings.volumeDb = (block % 3 == 0) ? -6.0f : 0.0f;
+            bus.process (left.data(), right.data(), 512, settings);
+            for (float v : left)
+                peak = std::max (peak, std::abs (v));
+        }
+        allocations = countedAllocations.load();
+        frees = countedFrees.load();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_GT (peak, 0.01f); // the bus really processed sound
+#endif
+}
+} // namespace

@@ -1,0 +1,519 @@
+#include "PlaybackTestDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace
+{
+using namespace grovik;
+using brindlex::test::firstSampleReaching;
+using brindlex::test::makeSnapshot;
+using brindlex::test::notesOnSteps;
+using brindlex::test::SchedulerHarness;
+
+constexpr double ticksPerBeat = 96000.0;
+
+double ticksPerSample (double bpm, double rate)
+{
+    return bpm / (rate * 60.0) * ticksPerBeat;
+}
+
+// A tick that falls (almost) exactly on a sample may land on either side of it once the
+// positions have been summed in floating point; every other tick has one right answer.
+::testing::AssertionResult landsOn (std::int64_t actual, double tick, double m)
+{
+    const double x = tick / m;
+    const auto nearest = (std::int64_t) std::llround (x);
+    if (std::abs (x - (double) nearest) < 1e-6)
+    {
+        if (actual == nearest || actual == nearest + 1)
+            return ::testing::AssertionSuccess();
+    }
+    else if (actual == firstSampleReaching (tick, m))
+    {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "tick " << tick << " expected near sample " << x << ", got " << actual;
+}
+
+BeatNotes timingPattern()
+{
+    BeatNotes notes {};
+    notes[0] = notesOnSteps ({ 0, 4, 8, 12 });
+    BeatEventV3 nudged;
+    nudged.step = 2;
+    nudged.nudge = 7;
+    nudged.velocity = 90;
+    notes[1] = { nudged };
+    BeatEventV3 ratchet;
+    ratchet.step = 14;
+    ratchet.velocity = 100;
+    ratchet.hasRatchet = true;
+    ratchet.ratchetCount = 4;
+    notes[5] = { ratchet };
+    return notes;
+}
+
+struct ExpectedHit
+{
+    int track;
+    double tick;
+};
+
+std::vector<ExpectedHit> hitsOfPasses (const PlaybackSnapshot& snap, int passes, double loopTicks)
+{
+    std::vector<ExpectedHit> hits;
+    for (int p = 0; p < passes; ++p)
+        for (int t = 0; t < numTracks; ++t)
+            for (const auto& e : *(*snap.tracks)[(size_t) t].events)
+                hits.push_back ({ t, p * loopTicks + (double) e.startTick });
+    std::stable_sort (hits.begin(), hits.end(), [] (const auto& a, const auto& b) { return a.tick < b.tick; });
+    return hits;
+}
+
+// Host play head and own transport, several tempos, rates and block sizes: every hit of every
+// pass lands on the first sample whose position reaches it, exactly once.
+TEST (EventScheduler, HitsLandOnExactSamplesAcrossTemposAndBlockSizes)
+{
+    const double tempos[] = { 90.0, 120.0, 174.0 };
+    const double rates[] = { 44100.0, 48000.0 };
+    const int blockSizes[] = { 32, 441, 2048 };
+
+    for (bool own : { false, true })
+        for (double bpm : tempos)
+            for (double rate : rates)
+                for (int blockSize : blockSizes)
+                {
+                    SCOPED_TRACE (::testing::Message() << (own ? "own" : "host") << " bpm " << bpm << " rate " << rate
+                                                       << " block " << blockSize);
+                    SchedulerHarness h (rate, bpm);
+                    h.setPad (0, makeSnapshot (timingPattern(), 1));
+                    const double m = ticksPerSample (bpm, rate);
+                    const double bar = 4 * ticksPerBeat;
+                    const auto total = (std::int64_t) std::ceil (1.6 * bar / m);
+
+                    if (own)
+                    {
+                        while (h.playedSamples < total)
+                            h.ownBlock (blockSize, true);
+                    }
+                    else
+                    {
+                        h.playHost (total, blockSize);
+                    }
+
+                    const auto& played = (*h.set.snapshots)[0];
+                    auto expected = hitsOfPasses (played, 3, bar);
+                    const double endTick = (double) (h.playedSamples - 1) * m;
+                    expected.erase (std::remove_if (expected.begin(), expected.end(),
+                                                    [&] (const auto& e) { return e.tick > endTick - 1.0; }),
+                                    expected.end());
+
+                    auto actual = h.engine.notes;
+                    // Hits due in the last tick or so of the run may or may not have fired.
+                    actual.erase (std::remove_if (actual.begin(), actual.end(),
+                                                  [&] (const auto& n) { return (double) n.sample * m > endTick - 1.0 + m; }),
+                                  actual.end());
+                    ASSERT_EQ (actual.size(), expected.size());
+                    for (size_t i = 0; i < expected.size(); ++i)
+                    {
+                        EXPECT_EQ (actual[i].track, expected[i].track) << i;
+                        EXPECT_TRUE (landsOn (actual[i].sample, expected[i].tick, m)) << i;
+                    }
+                }
+}
+
+TEST (EventScheduler, StepHitAt120Bpm44100FiresOnceAtSample5513)
+{
+    SchedulerHarness h (44100.0, 120.0);
+    BeatNotes notes {};
+    notes[0] = notesOnSteps ({ 1 });
+    h.setPad (0, makeSnapshot (notes, 1));
+    h.playHost (20000, 256);
+    ASSERT_EQ (h.engine.notes.size(), 1u);
+    EXPECT_EQ (h.engine.notes[0].sample, 5513);
+    EXPECT_EQ (h.engine.notes[0].velocity, 100);
+}
+
+// Host loop from beat 4 to beat 8 over a two-bar pad: the position wraps inside the block and
+// the hits at beat 4 (and beat 5) play again on every pass.
+TEST (EventScheduler, HostLoopWrapsInsideTheBlock)
+{
+    for (int blockSize : { 64, 441, 512, 2048 })
+    {
+        SCOPED_TRACE (blockSize);
+        const double bpm = 123.0, rate = 44100.0;
+        SchedulerHarness h (rate, bpm);
+        BeatNotes notes {};
+        notes[0] = notesOnSteps ({ 16, 20 });
+        notes[1] = notesOnSteps ({ 0 }); // outside the host loop: never plays
+        h.setPad (0, makeSnapshot (notes, 2));
+        h.transport.loopStartPpq = 4.0;
+        h.transport.loopEndPpq = 8.0;
+
+        const double bps = h.beatsPerSample();
+        const auto total = (std::int64_t) std::ceil (3.5 * 4.0 / bps);
+        while (h.playedSamples < total)
+        {
+            const double ppq = 4.0 + std::fmod ((double) h.playedSamples * bps, 4.0);
+            h.hostBlock (blockSize, ppq, true, true);
+        }
+
+        const double m = ticksPerSample (bpm, rate);
+        std::vector<double> expectedTicks; // in "unwrapped" ticks counted from beat 4
+        for (int k = 0; k < 4; ++k)
+            for (double beat : { 0.0, 1.0 })
+                if ((k * 4.0 + beat) / bps < (double) total - 2)
+                    expectedTicks.push_back ((k * 4.0 + beat) * ticksPerBeat);
+
+        ASSERT_EQ (h.engine.notes.size(), expectedTicks.size());
+        for (size_t i = 0; i < expectedTicks.size(); ++i)
+        {
+            EXPECT_EQ (h.engine.notes[i].track, 0);
+            EXPECT_TRUE (landsOn (h.engine.notes[i].sample, expectedTicks[i], m)) << i;
+        }
+    }
+}
+
+struct MidiFixture : ::testing::Test
+{
+    SchedulerHarness h { 44100.0, 120.0 };
+    double m = ticksPerSample (120.0, 44100.0);
+
+    void SetUp() override
+    {
+        BeatNotes notes {};
+        notes[3] = notesOnSteps ({ 0, 2 }, 101);
+        h.setPad (0, makeSnapshot (notes, 1));
+        h.tables.midiRoutings[3] = 1;
+        h.tables.midiChannels[3] = 10;
+        h.tables.midiNotes[3] = 38 + 128; // only the low seven bits are sent
+    }
+
+    std::vector<brindlex::test::RecordingMidi::Message> withStatus (int status) const
+    {
+        std::vector<brindlex::test::RecordingMidi::Message> out;
+        for (const auto& msg : h.midi.messages)
+            if (msg.status == status)
+                out.push_back (msg);
+        return out;
+    }
+};
+
+TEST_F (MidiFixture, RoutedTrackSendsNoteOnAndTimedNoteOff)
+{
+    h.playHost (30000, 512);
+    EXPECT_TRUE (h.engine.notes.empty()); // a MIDI-routed track makes no engine note
+
+    const auto ons = withStatus (0x99);
+    ASSERT_EQ (ons.size(), 2u);
+    EXPECT_EQ (ons[0].sample, 0);
+    EXPECT_EQ (ons[0].data1, 38);
+    EXPECT_EQ (ons[0].data2, 101);
+    EXPECT_TRUE (landsOn (ons[1].sample, 48000.0, m));
+
+    // The first note is released at 48000 - 250 ticks, one sample before the sample that reaches it.
+    const auto offs = withStatus (0x89);
+    ASSERT_EQ (offs.size(), 1u);
+    const auto due = firstSampleReaching (47750.0, m);
+    EXPECT_EQ (offs[0].sample, due % 512 == 0 ? due : due - 1);
+    EXPECT_EQ (offs[0].data2, 101);
+}
+
+TEST_F (MidiFixture, SmallBackwardMoveIsNotADiscontinuity)
+{
+    h.hostBlock (512, 0.0, true);
+    h.hostBlock (512, 512 * h.beatsPerSample(), true);
+    // The host steps back by half a block.
+    h.hostBlock (512, 768 * h.beatsPerSample(), true);
+    h.playedSamples = 1536;
+    h.hostOrigin = 256;
+    h.playHost (12000, 512);
+
+    const auto ons = withStatus (0x99);
+    ASSERT_EQ (ons.size(), 2u);
+    EXPECT_EQ (ons[0].sample, 0);
+    EXPECT_TRUE (landsOn (ons[1].sample - 256, 48000.0, m));
+    // Nothing was flushed: the first note is released once, when its time comes.
+    const auto offs = withStatus (0x89);
+    ASSERT_EQ (offs.size(), 1u);
+    EXPECT_GT (offs[0].sample, ons[1].sample - 70);
+}
+
+TEST_F (MidiFixture, StopReleasesEverythingAndStartPlaysFromTheTop)
+{
+    h.playHost (4000, 512);
+    EXPECT_EQ (h.scheduler.trackSounding[3].load(), 1);
+    ASSERT_EQ (withStatus (0x99).size(), 1u);
+
+    const auto stopAt = h.playedSamples;
+    h.hostBlock (512, 0.0, false);
+    const auto offs = withStatus (0x89);
+    ASSERT_EQ (offs.size(), 1u);
+    EXPECT_EQ (offs[0].sample, stopAt);
+    ASSERT_EQ (h.engine.stops.size(), 1u);
+    EXPECT_EQ (h.engine.stops[0], stopAt);
+    EXPECT_EQ (h.scheduler.trackSounding[3].load(), 0);
+
+    // Stopped blocks only pass the engine through.
+    h.hostBlock (512, 0.0, false);
+    EXPECT_EQ (h.engine.stops.size(), 1u);
+    EXPECT_EQ (h.buffer.getSample (0, 10), 0.5f);
+
+    const auto startAt = h.playedSamples;
+    h.ownBlock (512, true);
+    const auto ons = withStatus (0x99);
+    ASSERT_EQ (ons.size(), 2u);
+    EXPECT_EQ (ons[1].sample, startAt);
+}
+
+TEST_F (MidiFixture, DisabledTrackStartsNoHits)
+{
+    h.scheduler.trackEnabled[3] = 0;
+    h.playHost (30000, 512);
+    EXPECT_TRUE (h.midi.messages.empty());
+}
+
+struct PadSwitchFixture : ::testing::Test
+{
+    SchedulerHarness h { 44100.0, 123.0 };
+    double m = ticksPerSample (123.0, 44100.0);
+
+    void SetUp() override
+    {
+        BeatNotes pad0 {};
+        pad0[0] = notesOnSteps ({ 0, 8 });
+        BeatNotes pad1 {};
+        pad1[1] = notesOnSteps ({ 0, 4 });
+        h.setPad (0, makeSnapshot (pad0, 1));
+        h.setPad (1, makeSnapshot (pad1, 1));
+    }
+
+    std::int64_t sampleAtBeat (double beat) const { return firstSampleReaching (beat * ticksPerBeat, m); }
+
+    void playUntilBeat (double beat, int blockSize = 512)
+    {
+        h.playHost (sampleAtBeat (beat) - h.playedSamples, blockSize);
+    }
+
+    std::vector<std::int64_t> samplesOfTrack (int track) const
+    {
+        std::vector<std::int64_t> out;
+        for (const auto& n : h.engine.notes)
+            if (n.track == track)
+                out.push_back (n.sample);
+        return out;
+    }
+};
+
+TEST_F (PadSwitchFixture, RequestWhilePlayingSwitchesAtTheNextBarLine)
+{
+    playUntilBeat (9.5);
+    h.scheduler.pendingSlot = 1;
+    playUntilBeat (11.9);
+    EXPECT_EQ (h.scheduler.playingSlot.load(), 0);
+    EXPECT_EQ (h.scheduler.slotChangeToReport, -1);
+    playUntilBeat (12.5);
+    EXPECT_EQ (h.scheduler.playingSlot.load(), 1);
+    EXPECT_EQ (h.scheduler.slotChangeToReport, 1);
+
+    const auto pad1Hits = samplesOfTrack (1);
+    ASSERT_EQ (pad1Hits.size(), 1u);
+    EXPECT_TRUE (landsOn (pad1Hits[0], 12 * ticksPerBeat, m));
+    ASSERT_EQ (h.engine.stops.size(), 1u);
+    EXPECT_EQ (h.engine.stops[0], pad1Hits[0]);
+    // The old pad's hit at beat 10 played before the switch.
+    const auto pad0Hits = samplesOfTrack (0);
+    ASSERT_FALSE (pad0Hits.empty());
+    EXPECT_TRUE (landsOn (pad0Hits.back(), 10 * ticksPerBeat, m));
+}
+
+TEST_F (PadSwitchFixture, GraceSwitchesAtOnceAndCatchesUpTheBar)
+{
+    playUntilBeat (12.05); // 4800 ticks past the bar line: inside the grace window
+    const auto requestAt = h.playedSamples;
+    h.scheduler.pendingSlot = 1;
+    h.scheduler.pendingSwitchGrace = true;
+    playUntilBeat (12.5);
+    EXPECT_EQ (h.scheduler.playingSlot.load(), 1);
+    const auto pad1Hits = samplesOfTrack (1);
+    ASSERT_EQ (pad1Hits.size(), 1u);
+    EXPECT_EQ (pad1Hits[0], requestAt); // the step-0 hit since the bar line plays now
+}
+
+TEST_F (PadSwitchFixture, WithoutGraceARequestJustAfterTheBarLineWaits)
+{
+    playUntilBeat (12.05);
+    h.scheduler.pendingSlot = 1;
+    playUntilBeat (15.9);
+    EXPECT_EQ (h.scheduler.playingSlot.load(), 0);
+    playUntilBeat (16.2);
+    EXPECT_EQ (h.scheduler.playingSlot.load(), 1);
+}
+
+TEST_F (PadSwitchFixture, RequestsWhileStoppedAndForThePlayingPad)
+{
+    h.hostBlock (512, 0.0, false);
+    h.scheduler.pendingSlot = 2;
+    h.hostBlock (512, 0.0, false);
+    EXPECT_EQ (h.scheduler.playingSlot.load(), 2);
+    EXPECT_EQ (h.scheduler.slotChangeToReport, 2);
+    EXPECT_EQ (h.scheduler.bufferSlot, 2);
+
+    h.scheduler.pendingSlot = 0;
+    h.hostBlock (512, 0.0, false);
+    h.scheduler.slotChangeToReport = -1;
+    h.hostOrigin = h.playedSamples;
+    playUntilBeat (1.0);
+    h.scheduler.pendingSlot = 1;
+    playUntilBeat (2.0);
+    h.scheduler.pendingSlot = 0; // the pad already playing: only clears the queued switch
+    playUntilBeat (4.5);
+    EXPECT_EQ (h.scheduler.playingSlot.load(), 0);
+    EXPECT_EQ (h.scheduler.slotChangeToReport, -1);
+}
+
+TEST (EventScheduler, RandomiserCountsPassesAndLockedPadKeepsItsSnapshot)
+{
+    for (bool locked : { false, true })
+    {
+        SCOPED_TRACE (locked);
+        SchedulerHarness h (44100.0, 120.0);
+        BeatNotes pad {};
+        pad[0] = notesOnSteps ({ 0 });
+        BeatNotes mutation {};
+        mutation[7] = notesOnSteps ({ 0 });
+        h.setPad (0, makeSnapshot (pad, 1));
+        h.scheduler.randomiserCycles = 2;
+        h.scheduler.padLocked[0] = locked ? 1 : 0;
+        h.set.activeMutation = makeSnapshot (mutation, 2);
+
+        const double m = ticksPerSample (120.0, 44100.0);
+        h.playHost ((std::int64_t) std::ceil (5.5 * 384000.0 / m), 512);
+
+        // Once at the start (the pass counting begins), then after every second pass.
+        ASSERT_EQ (h.slotLoops.size(), 3u);
+        for (const auto& call : h.slotLoops)
+            EXPECT_EQ (call, std::make_pair (0, false));
+        EXPECT_EQ (h.mutationsActivated, 2);
+
+        int padHits = 0, mutationHits = 0;
+        for (const auto& n : h.engine.notes)
+            (n.track == 0 ? padHits : mutationHits)++;
+        if (locked)
+        {
+            EXPECT_EQ (padHits, 6);
+            EXPECT_EQ (mutationHits, 0);
+        }
+        else
+        {
+            // The first block called the loop callback, so it plays the pad; the mutation after.
+            EXPECT_EQ (padHits, 1);
+            EXPECT_EQ (mutationHits, 5);
+            EXPECT_EQ (h.set.activeMutation->lengthBeats, 4); // takes the pad's length
+        }
+        EXPECT_GE (h.scheduler.randomiserProgress.load(), 0.0f);
+    }
+}
+
+TEST (EventScheduler, FxEventsGoOutAheadOfTheirStep)
+{
+    struct Case
+    {
+        double rate;
+        int leadSamples;
+    };
+    for (const auto c : { Case { 48000.0, 383 }, Case { 44100.0, 352 } })
+    {
+        SCOPED_TRACE (c.rate);
+        SchedulerHarness h (c.rate, 123.0);
+        FxLanes lanes;
+        lanes.set (0, 1, 2);
+        h.setPad (0, makeSnapshot ({}, 1, &lanes));
+        h.playHost (20000, 256);
+
+        const double m = ticksPerSample (123.0, c.rate);
+        std::vector<brindlex::test::RecordingEngine::FxStep> step1;
+        for (const auto& s : h.engine.fxSteps)
+            if (s.step == 1)
+                step1.push_back (s);
+        ASSERT_EQ (step1.size(), 1u);
+        EXPECT_EQ (step1[0].sample, firstSampleReaching (24000.0 - c.leadSamples * m, m));
+        EXPECT_DOUBLE_EQ (step1[0].leadSeconds, c.leadSamples / c.rate);
+        EXPECT_EQ (step1[0].lengthInSteps, 16);
+        EXPECT_DOUBLE_EQ (step1[0].stepSeconds, 60.0 / 123.0 / 4.0);
+
+        // Step 0 goes out at the start without a lead.
+        ASSERT_FALSE (h.engine.fxSteps.empty());
+        EXPECT_EQ (h.engine.fxSteps[0].step, 0);
+        EXPECT_EQ (h.engine.fxSteps[0].sample, 0);
+        EXPECT_EQ (h.engine.fxSteps[0].leadSeconds, 0.0);
+    }
+}
+
+TEST (EventScheduler, EngineErrorSilencesTheRestOfTheBlockOnly)
+{
+    SchedulerHarness h (44100.0, 120.0);
+    BeatNotes pad {};
+    pad[0] = notesOnSteps ({ 0, 1, 2, 3 });
+    h.setPad (0, makeSnapshot (pad, 1));
+    const double m = ticksPerSample (120.0, 44100.0);
+    const auto step1 = firstSampleReaching (24000.0, m); // 5513, inside the block 5120..6143
+    h.engine.failAtFrame = 5200;
+    h.playHost (12288, 1024);
+
+    std::vector<std::int64_t> samples;
+    for (const auto& n : h.engine.notes)
+        samples.push_back (n.sample);
+    // Step 1 falls after the failure in the same block and is lost; step 2 plays in a later block.
+    ASSERT_EQ (samples.size(), 2u);
+    EXPECT_EQ (samples[0], 0);
+    EXPECT_GT (step1, 5200);
+    EXPECT_TRUE (landsOn (samples[1], 48000.0, m));
+}
+
+TEST (EventScheduler, EngineGainFadesInWhenTheEnginePlaysAgain)
+{
+    SchedulerHarness h (44100.0, 120.0);
+    h.mode = 1;
+    h.playHost (512, 512);
+    h.mode = 0;
+    h.playHost (512, 512);
+    EXPECT_FLOAT_EQ (h.buffer.getSample (0, 0), 0.5f / 128.0f);
+    EXPECT_FLOAT_EQ (h.buffer.getSample (0, 63), 0.5f * 64.0f / 128.0f);
+    EXPECT_FLOAT_EQ (h.buffer.getSample (0, 300), 0.5f);
+    EXPECT_FLOAT_EQ (h.buffer.getSample (1, 300), -0.5f);
+}
+} // namespace
+
+namespace
+{
+// A jump requested in bar 0 of a two-bar pad takes effect at the next bar line: the position
+// moves back to bar 0, whose hits play again, and bar 1's never sound.
+TEST (EventScheduler, JumpBarMovesThePositionAtTheNextBarLine)
+{
+    const double bpm = 123.0, rate = 44100.0;
+    SchedulerHarness h (rate, bpm);
+    BeatNotes notes {};
+    notes[0] = notesOnSteps ({ 0 });
+    notes[1] = notesOnSteps ({ 16 });
+    h.setPad (0, makeSnapshot (notes, 2));
+    const double m = ticksPerSample (bpm, rate);
+
+    h.ownBlock (512, true);
+    h.scheduler.jumpBar = 0;
+    while ((double) h.playedSamples * m < 1.9 * 384000.0)
+        h.ownBlock (512, true);
+
+    EXPECT_EQ (h.scheduler.jumpBar.load(), -1);
+    ASSERT_EQ (h.engine.notes.size(), 2u);
+    EXPECT_EQ (h.engine.notes[0].sample, 0);
+    EXPECT_EQ (h.engine.notes[1].track, 0);
+    EXPECT_TRUE (landsOn (h.engine.notes[1].sample, 384000.0, m));
+    // The transport took the jump too: the own transport continues from bar 0.
+    EXPECT_LT (h.transport.ppqPosition, 4.0);
+}
+} // namespace

@@ -1,0 +1,136 @@
+#include "engine/LiveSequencerEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace grovik;
+
+// An orchestra whose output is its own frame counter / 100000 (left) and its negation (right),
+// so every pulled frame tells which engine frame it came from.
+const char* counterCsd = R"(<CsoundSynthesizer>
+<CsOptions>
+</CsOptions>
+<CsInstruments>
+sr = 44100
+ksmps = 32
+nchnls = 2
+0dbfs = 1
+instr 1
+  kbase init 0
+  aout = 0
+  kk = 0
+  while kk < ksmps do
+    vaset (kbase + kk) / 100000, kk, aout
+    kk += 1
+  od
+  kbase += ksmps
+  outs aout, -aout
+endin
+</CsInstruments>
+<CsScore>
+i 1 0 100
+</CsScore>
+</CsoundSynthesizer>
+)";
+
+void startCounter (CsoundEngine& engine, double hostRate)
+{
+    ASSERT_TRUE (engine.csound.isValid());
+    engine.csound.SetHostImplementedAudioIO (true);
+    for (const char* option : { "-n", "-+rtaudio=null", "-+rtmidi=null" })
+        ASSERT_EQ (engine.csound.SetOption (option), 0);
+    ASSERT_EQ (engine.csound.CompileCSD (counterCsd, 1, 0), 0);
+    ASSERT_EQ (engine.csound.Start(), 0);
+    engine.ksmps = engine.csound.GetKsmps();
+    engine.channels = 2;
+    engine.resampleRatio = 44100.0 / hostRate;
+    engine.resampling = std::abs (engine.resampleRatio - 1.0) > 1e-9;
+    engine.resamplePhase = 0.0;
+    engine.needsPerform = true;
+    engine.frameInPeriod = 0;
+    engine.running = true;
+}
+
+TEST (LiveSequencerEngine, PullsEngineFramesInOrderAtTheOrchestraRate)
+{
+    CsoundEngine engine;
+    startCounter (engine, 44100.0);
+    LiveSequencerEngine live (engine);
+    ASSERT_TRUE (live.isRunning());
+
+    for (int i = 0; i < 100; ++i)
+    {
+        float frame[2] = {};
+        ASSERT_EQ (live.pullFrame (frame), 0);
+        EXPECT_FLOAT_EQ (frame[0], (float) (i / 100000.0)) << i;
+        EXPECT_FLOAT_EQ (frame[1], (float) (-i / 100000.0)) << i;
+    }
+    EXPECT_EQ (engine.framesPerformed.load(), 128); // four periods for frames 0..99
+}
+
+TEST (LiveSequencerEngine, ResamplesBetweenEngineFramesForOtherHostRates)
+{
+    CsoundEngine engine;
+    startCounter (engine, 48000.0);
+    LiveSequencerEngine live (engine);
+
+    const double ratio = 44100.0 / 48000.0;
+    float previous = -1.0f;
+    const int pulls = 4800;
+    for (int j = 0; j < pulls; ++j)
+    {
+        float frame[2] = {};
+        ASSERT_EQ (live.pullFrame (frame), 0);
+        // Engine frames advance by the ratio per host sample, interpolated, two frames behind.
+        const double engineFrame = frame[0] * 100000.0;
+        EXPECT_NEAR (engineFrame, std::max (0.0, j * ratio - 2.0), 1.0) << j;
+        EXPECT_GE (frame[0], previous);
+        EXPECT_FLOAT_EQ (frame[1], -frame[0]);
+        previous = frame[0];
+    }
+    EXPECT_NEAR ((double) engine.framesPerformed.load(), pulls * ratio, 64.0);
+}
+
+// A note claims its table's voice for the region's duration, and not at all for a table without
+// a sample.
+TEST (LiveSequencerEngine, NotesClaimTheirTableOnlyWithASample)
+{
+    CsoundEngine engine;
+    startCounter (engine, 44100.0);
+    LiveSequencerEngine live (engine);
+    engine.sampleFrames[3][2] = 44100;
+
+    LockBytes locks {};
+    SequencerNote note;
+    note.track = 3;
+    note.tableSlot = 2;
+    note.velocity = 100;
+    note.locks = &locks;
+    live.playNote (note);
+    const auto end = engine.voiceEnds[3][2].load();
+    EXPECT_EQ (end, (std::int64_t) ((1.0 + 0.25) * 44100.0) + 1);
+
+    note.tableSlot = 5; // empty table
+    live.playNote (note);
+    EXPECT_EQ (engine.voiceEnds[3][5].load(), 0);
+
+    // A looping region lasts the loop.
+    note.tableSlot = 2;
+    note.region.flags = 2;
+    note.loopSeconds = 4.0;
+    engine.sampleFrames[3][2] = 1000;
+    live.playNote (note);
+    EXPECT_EQ (engine.voiceEnds[3][2].load(), (std::int64_t) ((4.0 + 0.25) * 44100.0) + 1);
+
+    // Half of a sample: its frames decide the length.
+    engine.sampleFrames[4][0] = 88200;
+    note.track = 4;
+    note.tableSlot = 0;
+    note.region = { 0.25f, 0.75f, 0 };
+    live.playNote (note);
+    EXPECT_EQ (engine.voiceEnds[4][0].load(), (std::int64_t) ((1.0 + 0.25) * 44100.0) + 1);
+}
+} // namespace

@@ -1,0 +1,40 @@
+#include "BeatLibraryLint.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+bool mentions (const grovik::lint::LintResult& r, const std::string& what)
+{
+    return std::any_of (r.failures.begin(), r.failures.end(), [&] (const std::string& f) { return f.find (what) != std::string::npos; });
+}
+
+TEST (BeatLibraryLint, FlagsEachKindOfFault)
+{
+    const auto r = grovik::lint::lintBeatLibrary (
+        "0 0 0 0 3 0.0.0.100\n"                              // dropped line: three bars
+        "0 0 0 0 1 0.0.0.100 2.4.0.100 13.0.0.1\n"           // dropped token
+        "0 0 0 0 1 0.0.0.100 0.8.0.100 2.4.0.100 4.2.0.90\n" // Hip-Hop kick on two quarters, hat in the kit
+        "1 0 0 1 1 4.0.0.100 5.4.0.90 5.6.0.90 5.7.0.90 4.6.0.80\n" // open hat on a quarter and on 6, 7; hat under it
+        "1 0 0 0 1 0.0.0.100 0.1.0.100 0.2.0.100 0.14.0.100 0.15.0.100 3.4.0.100\n" // kick run across the bar line
+        "1 0 0 3 4 9.0.0.100 9.16.0.100 9.32.0.100 9.48.0.30\n" // bar 2 repeats bar 0; a note under 40 %
+        "F 0 1 1 12 1.8.100.1\n");                           // fill hit below its start
+    EXPECT_TRUE (mentions (r, "line 1 dropped"));
+    EXPECT_TRUE (mentions (r, "token dropped: 13.0.0.1"));
+    EXPECT_TRUE (mentions (r, "entry 1 (Hip-Hop kit d0 t0): track 4 lies outside its group"));
+    EXPECT_TRUE (mentions (r, "entry 1 (Hip-Hop kit d0 t0): fails the Hip-Hop kit rules"));
+    EXPECT_TRUE (mentions (r, "entry 2 (House hats d0 t0): bar 0 breaks"));
+    EXPECT_TRUE (mentions (r, "entry 2 (House hats d0 t0): open hat"));
+    EXPECT_TRUE (mentions (r, "entry 2 (House hats d0 t0): bar 0 has a hat under the open hat on step 6"));
+    EXPECT_TRUE (mentions (r, "entry 3 (House kit d0 t0): kick run over 4"));
+    EXPECT_TRUE (mentions (r, "entry 4 (House cymbals d0 t0): bar 2 repeats bar 0"));
+    EXPECT_TRUE (mentions (r, "softer than 40 %"));
+    EXPECT_TRUE (mentions (r, "bucket Hip-Hop kit d0 t0 holds 2, needs 12"));
+    EXPECT_TRUE (mentions (r, "variations Techno hats: 0 useful"));
+    EXPECT_TRUE (mentions (r, "templates Drum'n'Bass toms high: 0 P / 0 F"));
+    EXPECT_TRUE (mentions (r, "fill template 0: hit on step 8 below its start 12"));
+    EXPECT_NE (r.report.find ("FAIL"), std::string::npos);
+}
+} // namespace
