@@ -31,6 +31,14 @@ constexpr double hostRate = 48000.0;
 constexpr int hostBlock = 256;
 constexpr double tempo = 124.0;
 constexpr double stepSeconds = 60.0 / tempo / 4.0;
+// The first notes of each track and the buses' first periods create the engine's instances and
+// delay lines; blocks after this are the steady state.
+constexpr double warmUpSeconds = 2.0;
+// BRINDLEX_BENCH_SLOW=1 lists every block over 3 ms with its time.
+const bool listSlowBlocks = [] {
+    const char* v = std::getenv ("BRINDLEX_BENCH_SLOW");
+    return v != nullptr && *v != '\0' && *v != '0';
+}();
 
 // The dense beat: per track, the sixteen steps' velocities (0 = rest).
 constexpr int pattern[12][16] = {
@@ -184,7 +192,9 @@ public:
             const double took = std::chrono::duration<double> (Clock::now() - t0).count();
             cpu += took;
             worst = std::max (worst, took);
-            if (std::getenv ("BRINDLEX_BENCH_SLOW") != nullptr && took > 0.003)
+            if (blockStart >= warmUpSeconds)
+                worstAfterWarmUp = std::max (worstAfterWarmUp, took);
+            if (listSlowBlocks && took > 0.003)
                 std::printf ("  slow block at %.3f s: %.3f ms\n", blockStart, took * 1000.0);
             if (changing && changeBlocks < 40 && worstDuringChange != nullptr)
             {
@@ -219,6 +229,7 @@ public:
     }
 
     CsoundEngine engine;
+    double worstAfterWarmUp = 0.0;
 
 private:
     void set (const std::string& name, double v) { engine.csound.SetControlChannel (name.c_str(), v); }
@@ -393,8 +404,9 @@ int main (int argc, char** argv)
         double cpu = 0.0;
         std::vector<float> l, r;
         const double worst = runner.render (seconds, cpu, &l, &r);
-        std::printf ("dense beat: %.1f s of audio in %.3f s: real-time factor %.1f; worst block %.3f ms of %.3f ms (%d frames at %.0f Hz); peak %.3f\n",
-                     seconds, cpu, seconds / cpu, worst * 1000.0, hostBlock / hostRate * 1000.0, hostBlock, hostRate, peakOf (l, r));
+        std::printf ("dense beat: %.1f s of audio in %.3f s: real-time factor %.1f; worst block %.3f ms, after the first %.0f s %.3f ms, of %.3f ms (%d frames at %.0f Hz); peak %.3f\n",
+                     seconds, cpu, seconds / cpu, worst * 1000.0, warmUpSeconds, runner.worstAfterWarmUp * 1000.0,
+                     hostBlock / hostRate * 1000.0, hostBlock, hostRate, peakOf (l, r));
         writeWav (out.getChildFile ("dense-beat.wav"), l, r);
 
         // 2. A kit change while it plays: twelve loads, at most one per period.

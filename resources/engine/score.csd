@@ -1126,8 +1126,10 @@ instr 206
     kdel = min(5.8, kdel + (1 - kspeed) * ksmps / sr)
   endif
   adel interp kdel
-  adL vdelay3 gaMixL, adel * 1000, 6000
-  adR vdelay3 gaMixR, adel * 1000, 6000
+  ; The lag never exceeds the length (past it the tape stands still and is silent).
+  adel limit adel, 0, ilenSecs
+  adL vdelay3 gaMixL, adel * 1000, ilenSecs * 1000 + 20
+  adR vdelay3 gaMixR, adel * 1000, ilenSecs * 1000 + 20
   kcut = 150 + 17000 * kspeed
   adL tone adL, kcut
   adR tone adR, kcut
