@@ -429,10 +429,13 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
       adL tone adL, 12000 - kdrive * 6000
       adR tone adR, 12000 - kdrive * 6000
     elseif kdriveMode < 1.5 then
-      kb = 0.3
-      kn = 1 / (tanh(kg * (1 - kb)) + tanh(kg * kb))
-      adL = (tanh(kg * (aL + kb)) - tanh(kg * kb)) * kn
-      adR = (tanh(kg * (aR + kb)) - tanh(kg * kb)) * kn
+      ; A fixed bias before the curve bends the two half-waves differently (even harmonics).
+      kb = 0.35
+      kn = 1 / (1 + tanh(kb))
+      adL = (tanh(kg * aL + kb) - tanh(kb)) * kn
+      adR = (tanh(kg * aR + kb) - tanh(kb)) * kn
+      adL tone adL, 14000 - kdrive * 5000
+      adR tone adR, 14000 - kdrive * 5000
     else
       adL limit aL * kg * 4, -1, 1
       adR limit aR * kg * 4, -1, 1
