@@ -528,8 +528,16 @@ done:
 endin
 
 ; ---------------------------------------------------------------------------------------------
-; Control stage: the tempo every bus times itself by.
+; Control stage: the tempo every bus times itself by. At its start it also plays two silent
+; notes (no table) on every voice, so the voices' instances exist before the first real notes
+; and are not built on the audio thread in the middle of a beat.
 instr 20
+  iv = 2
+  while iv <= 13 do
+    event_i "i", iv, 0, 0.01, 0, 0
+    event_i "i", iv, 0, 0.01, 0, 0
+    iv += 1
+  od
   ktempo chnget "tempo"
   ktempo = (ktempo == ktempo ? ktempo : 120)
   gkTempo limit ktempo, 20, 400
