@@ -952,10 +952,22 @@ instr 201, 202, 203
   kvolB chnget SvolB
   kvolB = (kvolB == kvolB ? limit(kvolB, -120, 12) : 0)
 
+  ; A type change fades the bus out over 10 ms, then starts the new effects (fading them in).
   kchanged changed ktypeA, ktypeB
+  kswitching init 0
+  kout init 1
   if kchanged == 1 then
-    reinit effects
+    kswitching = 1
   endif
+  if kswitching == 1 then
+    kout = kout - ksmps / (0.01 * sr)
+    if kout <= 0 then
+      kout = 1
+      kswitching = 0
+      reinit effects
+    endif
+  endif
+  aout interp kout
 effects:
   itypeA ChanI Stype, 0, 15, 0
   itypeB ChanI StypeB, 0, 16, 0
@@ -965,6 +977,8 @@ effects:
   aAL, aAR SendFx ainL, ainR, itypeA, kp1, kp2
   kgA = ampdb(kvol) * (kvol <= -119.5 ? 0 : 1)
   kgB = ampdb(kvolB) * (kvolB <= -119.5 ? 0 : 1)
+  kgA portk kgA, 0.005
+  kgB portk kgB, 0.005
   if itypeB >= 1 then
     if kkeep >= 0.5 then
       abInL = ainL
@@ -990,6 +1004,8 @@ effects:
   aR *= afade
   rireturn
 
+  aL *= aout
+  aR *= aout
   if klc >= 20 then
     aL butterhp aL, klc
     aR butterhp aR, klc

@@ -219,6 +219,35 @@ TEST_F (OrchestraSound, EverySendEffectInEitherSlotReturnsFiniteAudibleSoundUnde
     }
 }
 
+TEST_F (OrchestraSound, ChangingABusEffectDropsTheOldTailInsteadOfBringingItBack)
+{
+    const int frames = 8820;
+    const int table = load (0, writeHitWav ("hit.wav", frames), frames);
+    set ("macroB1", 1.0);
+    set ("sendvol1", 0.0);
+    set ("sendtype1", 1.0); // a long reverb
+    set ("senda1", 0.99);
+    set ("sendb1", 10000.0);
+    perform (0.05);
+    note (0, table, 0.2);
+    perform (0.3);
+    const double tail = perform (0.1).rms();
+    ASSERT_GT (tail, 0.01) << "the reverb rings on after the hit";
+
+    // To the delay and straight back: the reverb starts empty, its old tail does not return.
+    set ("sendtype1", 2.0);
+    set ("senda1", 0.5);
+    set ("sendb1", 0.5);
+    perform (0.05);
+    set ("sendtype1", 1.0);
+    set ("senda1", 0.99);
+    set ("sendb1", 10000.0);
+    perform (0.05);
+    const Take after = perform (0.1);
+    EXPECT_TRUE (after.finite());
+    EXPECT_LT (after.rms(), tail * 0.01);
+}
+
 TEST_F (OrchestraSound, EveryLaneEffectWithEachDefaultPresetChangesTheMixAndStaysFinite)
 {
     const int frames = 22050;
