@@ -326,6 +326,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     kdmul = (kdecay >= 0.995 ? 1 : exp(-ksmps / (sr * (0.012 + kdecay * kdecay * 1.4))))
     kbypass chnget "eqbypass"
     kuseEq = (kbypass == itrack ? 0 : 1)
+    ktap chnget "eqtap"
     kbf chnget Sbf
     kbf = (kbf == kbf ? limit(kbf, 40, 16000) : 1000)
     kbg chnget Sbg
@@ -482,7 +483,6 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     endif
   endif
 
-  ktap chnget "eqtap"
   if ktap == itrack then
     gaTap += (aL + aR) * 0.5
   endif
