@@ -136,11 +136,12 @@ gkMod[][] init 13, 11
 ; Where each LFO added its value last period (track row 0 is never read).
 gkLfoTo[][] init 8, 2
 
-; Slice buffer of the Repeat lane effect (about 2.97 s per channel).
+; Slice buffer of the Repeat lane effect (about 2.97 s per channel; automatic numbers start above
+; the sample tables).
 giRepeatL ftgen 0, 0, 131072, 2, 0
 giRepeatR ftgen 0, 0, 131072, 2, 0
 
-; Vowel formants A, E, I, O, U (Hz) and their relative gains.
+; Vowel formants A, E, I, O, U (Hz); the filter weighs them 1, 0.6 and 0.35.
 giF1[] fillarray 730, 530, 300, 570, 330
 giF2[] fillarray 1090, 1840, 2250, 840, 870
 giF3[] fillarray 2440, 2480, 2900, 2410, 2240
@@ -158,11 +159,6 @@ opcode ChanI, i, Siii
   xout iv
 endop
 
-; Lock values arrive as value + 2 (0 = no lock).
-opcode LockOr, i, ii
-  ilock, ifallback xin
-  xout (ilock == 0 ? ifallback : ilock - 2)
-endop
 
 ; ---------------------------------------------------------------------------------------------
 ; Choke: ends every voice of instrument p4 that started before it, with the voices' short
