@@ -109,7 +109,8 @@ bool ProjectStateService::canEditLock (int track, int param) const
         return false;
     if (isTrackHeld (track))
         return false;
-    const auto& lanes = getLockSlots()[(size_t) juce::jlimit (0, numTracks - 1, track)];
+    const auto slots = getLockSlots(); // a copy: the lanes must outlive this statement
+    const auto& lanes = slots[(size_t) juce::jlimit (0, numTracks - 1, track)];
     return std::find (lanes.begin(), lanes.end(), param) != lanes.end();
 }
 
