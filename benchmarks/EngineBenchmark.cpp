@@ -2,7 +2,7 @@
 // 48 kHz, engine periods of 32 frames at 44.1 kHz linearly resampled, the global, send-bus and
 // LFO channels pushed every block, the sequencer's chokes, notes (with locks) and FX-lane events
 // sent at their steps, all three send buses busy. Prints the real-time factor and the worst
-// block time, then the same during a kit change (twelve table loads, at most one per period),
+// block time, then the same during a kit change (twelve table loads, at most one per host block),
 // and writes WAV renders of a beat through each drive character and each send effect.
 //
 // usage: brindlex_bench_EngineBenchmark [output folder] [factory samples folder]
@@ -178,7 +178,7 @@ public:
             const double blockStart = b * hostBlock / hostRate;
             if (kitChangeAt >= 0.0 && ! changing && blockStart >= kitChangeAt)
             {
-                // The loader queues the twelve lines at once; the engine takes one per period.
+                // The loader queues the twelve lines at once; the engine takes one per host block.
                 for (int t = 0; t < 12; ++t)
                 {
                     ScoreLine line;
@@ -306,6 +306,8 @@ private:
     // engine frames; an engine period runs whenever the read position passes its frames.
     void processBlock (float* left, float* right, int n)
     {
+        // The processor wraps its whole use of the engine in a block in the audio section.
+        const bool inSection = engine.beginAudioSection();
         pushBlockChannels();
         const double ratio = CsoundEngine::engineRate / hostRate;
         for (int i = 0; i < n; ++i)
@@ -333,6 +335,8 @@ private:
             right[i] = previous[1] + (next[1] - previous[1]) * static_cast<float> (phase);
             phase += ratio;
         }
+        if (inSection)
+            engine.endAudioSection();
     }
 
     const Kit& kit;
@@ -409,7 +413,7 @@ int main (int argc, char** argv)
                      hostBlock / hostRate * 1000.0, hostBlock, hostRate, peakOf (l, r));
         writeWav (out.getChildFile ("dense-beat.wav"), l, r);
 
-        // 2. A kit change while it plays: twelve loads, at most one per period.
+        // 2. A kit change while it plays: twelve loads, at most one per host block.
         double cpu2 = 0.0, worstChange = 0.0;
         const double worst2 = runner.render (4.0, cpu2, nullptr, nullptr, 1.0, &worstChange);
         std::printf ("kit change: 4.0 s of audio in %.3f s: real-time factor %.1f; worst block during the change %.3f ms (worst overall %.3f ms)\n",
