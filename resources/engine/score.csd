@@ -6,21 +6,28 @@
 ; Brindlex sound engine.
 ;
 ; Signal flow, in the order instruments run inside a period (ascending numbers):
-;   1        choke: stops the voices of one track at init time
-;   2..13    the twelve track voices: play a sample table, shape it, and mix into the dry bus,
-;            the three send buses and (for the EQ-tapped track) the analyser tap
-;   20       track control stage: keeps the transport and tempo values for the buses
-;   99, 100  LFO clock and the dry-bus stage
-;   201..203 send buses 1..3: effect, low and high cut, volume, into the mix
+;   1        choke: ends the voices of one track that started before it
+;   2..13    the twelve track voices, each a full strip: sample playback (region, reverse, loop,
+;            pitch), attack and decay, DJ filter with resonance, drive (Tape, Tube, Fuzz), crush,
+;            five-band EQ, volume, pan and three post-fader sends; the EQ-tapped track also
+;            feeds the analyser tap
+;   20       control stage: the tempo every tempo-synced effect times itself by
+;   99       the eight LFOs: their values per track and target, read by the voices
+;   100      the dry bus into the mix
+;   201..203 send buses 1..3: slot A, slot B (in parallel or in series), low and high cut, volumes
 ;   205..208, 215..219   FX-lane effects on the mix (Repeat, Tape stop, Pitch, Volume, Chopper,
 ;            Bitrot, Mouth, Filter, Ring mod); 209 stops them all
-;   211..214 track-group stages and 225 the output colour stage: they answer their numbers now
-;            and carry no processing yet
-;   221..224 output stage: DC blocking, non-finite guard, headroom, analyser tap
+;   211..214, 225   always-on stages with no processing of their own (the program starts them
+;            with every score)
+;   221..224 output stage: DC blocking, non-finite guard, soft ceiling, analyser tap
 ;   230      writes the two outputs and clears every bus for the next period
+;
+; Every value read from a channel or a p-field is clamped to its range (a NaN takes the neutral
+; value) before it reaches a filter, so no filter state can run away.
 ;
 ; Tables 1..96 belong to the samples (track x 8 + slot + 1) and are reloaded at any time by the
 ; program; nothing else uses those numbers.
+
 
 sr = 44100
 ksmps = 32
@@ -114,19 +121,44 @@ gaMixR init 0
 gaTap init 0
 
 gkTempo init 120
-; Choke bookkeeping, indexed by voice instrument (2..13), and the FX-lane stop serials.
+; Choke bookkeeping, indexed by voice instrument (2..13).
 giVoiceSerial[] init 14
 gkChokedUpTo[] init 14
+; FX-lane bookkeeping, indexed by instrument - 200: the serial of the last effect started, the
+; serial up to which 209 stopped them, the instance that owns each type's output, and when each
+; type's current run ends (score seconds).
 giFxSerial init 0
 gkFxStoppedUpTo init 0
-gkBeat init 0
+gkFxOwner[] init 20
+giFxRunEnd[] init 20
+; LFO modulation per track (1..12) and target (0..10), written by instr 99.
+gkMod[][] init 13, 11
+; Where each LFO added its value last period (track row 0 is never read).
+gkLfoTo[][] init 8, 2
+
+; Slice buffer of the Repeat lane effect (about 2.97 s per channel; automatic numbers start above
+; the sample tables).
+giRepeatL ftgen 0, 0, 131072, 2, 0
+giRepeatR ftgen 0, 0, 131072, 2, 0
+
+; Vowel formants A, E, I, O, U (Hz); the filter weighs them 1, 0.6 and 0.35.
+giF1[] fillarray 730, 530, 300, 570, 330
+giF2[] fillarray 1090, 1840, 2250, 840, 870
+giF3[] fillarray 2440, 2480, 2900, 2410, 2240
 
 ; ---------------------------------------------------------------------------------------------
-; Lock values arrive as value + 2 (0 = no lock); volume locks are dB / 24 + 2 with 0.1 = silence.
-opcode LockOr, i, ii
-  ilock, ifallback xin
-  xout (ilock == 0 ? ifallback : ilock - 2)
+; Helpers.
+
+; A channel value clamped to lo..hi; a NaN takes the fallback. (Per-period reads write the same
+; two lines inline: an opcode call per channel and period would cost more than the reads.)
+opcode ChanI, i, Siii
+  Sname, ilo, ihi, ifallback xin
+  iv chnget Sname
+  iv = (iv == iv ? iv : ifallback)
+  iv limit iv, ilo, ihi
+  xout iv
 endop
+
 
 ; ---------------------------------------------------------------------------------------------
 ; Choke: ends every voice of instrument p4 that started before it, with the voices' short
@@ -146,12 +178,16 @@ endin
 ; Track voices. p3 duration (s), p4 velocity 0..1, p5 sample table, p6..p10 region frames
 ; (start, end, reverse, loop, reserved; all 0 = whole sample), p11..p25 locks in the order
 ; Pitch, Filter, Decay, Crush, Pan, Volume, Attack, Reso, Drive, Low, Mid, High, Send 1..3.
+; Export lines may end after p5 or p10: absent fields read as 0.
+;
+; A voice reads its table only until p3 (plus a 5 ms release) or until a choke's 5 ms fade, so
+; the program can reload the table 0.25 s after either.
 instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   itrack = int(p1) - 1            ; 1..12, as in the channel names
   iinstr = int(p1)
   giVoiceSerial[iinstr] = giVoiceSerial[iinstr] + 1
   iserial = giVoiceSerial[iinstr]
-  ivel limit p4, 0, 1
+  ivel = (p4 == p4 ? limit(p4, 0, 1) : 0)
   itab = int(p5)
   inargs pcount
 
@@ -160,20 +196,30 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   irev = (inargs >= 8 ? p8 : 0)
   iloop = (inargs >= 9 ? p9 : 0)
 
-  ilockPitch = (inargs >= 11 ? p11 : 0)
-  ilockDecay = (inargs >= 13 ? p13 : 0)
-  ilockPan = (inargs >= 15 ? p15 : 0)
-  ilockVol = (inargs >= 16 ? p16 : 0)
-  ilockAttack = (inargs >= 17 ? p17 : 0)
-  ilockSend1 = (inargs >= 23 ? p23 : 0)
-  ilockSend2 = (inargs >= 24 ? p24 : 0)
-  ilockSend3 = (inargs >= 25 ? p25 : 0)
+  ilkPitch = (inargs >= 11 ? p11 : 0)
+  ilkFilter = (inargs >= 12 ? p12 : 0)
+  ilkDecay = (inargs >= 13 ? p13 : 0)
+  ilkCrush = (inargs >= 14 ? p14 : 0)
+  ilkPan = (inargs >= 15 ? p15 : 0)
+  ilkVol = (inargs >= 16 ? p16 : 0)
+  ilkAttack = (inargs >= 17 ? p17 : 0)
+  ilkReso = (inargs >= 18 ? p18 : 0)
+  ilkDrive = (inargs >= 19 ? p19 : 0)
+  ilkSend1 = (inargs >= 23 ? p23 : 0)
+  ilkSend2 = (inargs >= 24 ? p24 : 0)
+  ilkSend3 = (inargs >= 25 ? p25 : 0)
 
-  ; The sample table: frames and channels (converted samples are stereo, others may have more).
+  if itab < 1 || itab > 96 then
+    turnoff
+    igoto done
+  endif
+  ; The sample table: frames and channels (converted samples are stereo, others may have more;
+  ; channels 1 and 2 are played).
   ichn = ftchnls(itab)
   iframes = nsamp(itab)
   if ichn < 1 || iframes < 2 then
     turnoff
+    igoto done
   endif
 
   ; Region: all zero (or an empty range) plays the whole sample.
@@ -184,58 +230,156 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   istart limit istart, 0, iframes - 1
   iend limit iend, istart + 1, iframes
   ilen = iend - istart
+  idur = (p3 > 0.002 ? p3 : 0.002)
 
-  ; Track settings at the note's start, replaced by the step's locks.
-  Sname sprintf "pitch%d", itrack
-  ipitchCh chnget Sname
-  ipitchSemis = (ilockPitch == 0 ? limit(ipitchCh, -1, 1) * 12 : (ilockPitch - 2) * 12)
-  Sname sprintf "volume%d", itrack
-  ivolCh chnget Sname
-  if ilockVol == 0 then
-    ivolDb = ivolCh
-  elseif ilockVol < 0.5 then
-    ivolDb = -120
+  ; Channels of this track, clamped every period.
+  Spitch sprintf "pitch%d", itrack
+  Svol sprintf "volume%d", itrack
+  Span sprintf "pan%d", itrack
+  Sdecay sprintf "decay%d", itrack
+  Sattack sprintf "attack%d", itrack
+  Sdj sprintf "djfilter%d", itrack
+  Sreso sprintf "reso%d", itrack
+  Scrush sprintf "crush%d", itrack
+  Sdrive sprintf "macroA%d", itrack
+  SdriveMode sprintf "driveMode%d", itrack
+  Ss1 sprintf "macroB%d", itrack
+  Ss2 sprintf "macroC%d", itrack
+  Ss3 sprintf "delay%d", itrack
+  Sbf sprintf "bellfreq%d", itrack
+  Sbg sprintf "bellgain%d", itrack
+  Sbq sprintf "bellq%d", itrack
+  Slf sprintf "lsfreq%d", itrack
+  Slg sprintf "lsgain%d", itrack
+  Slq sprintf "lsq%d", itrack
+  Spf sprintf "pkfreq%d", itrack
+  Spg sprintf "pkgain%d", itrack
+  Spq sprintf "pkq%d", itrack
+  Shf sprintf "hsfreq%d", itrack
+  Shg sprintf "hsgain%d", itrack
+  Shq sprintf "hsq%d", itrack
+  Sqf sprintf "phfreq%d", itrack
+  Sqg sprintf "phgain%d", itrack
+  Sqq sprintf "phq%d", itrack
+
+  ; Volume: a lock of 0.1 is silence, other locks dB / 24 + 2.
+  if ilkVol != 0 && ilkVol < 0.5 then
+    ilockGain = 0
+  elseif ilkVol != 0 then
+    ilockGain = ampdb(limit((ilkVol - 2) * 24, -120, 6))
   else
-    ivolDb = (ilockVol - 2) * 24
+    ilockGain = -1
   endif
-  ivolDb limit ivolDb, -120, 12
-  Sname sprintf "pan%d", itrack
-  ipanCh chnget Sname
-  ipan limit LockOr(ilockPan, ipanCh), -1, 1
-  Sname sprintf "decay%d", itrack
-  idecayCh chnget Sname
-  idecay limit LockOr(ilockDecay, idecayCh), 0.05, 1
-  Sname sprintf "attack%d", itrack
-  iattackCh chnget Sname
-  iattack limit LockOr(ilockAttack, iattackCh), 0, 0.95
-  Sname sprintf "macroB%d", itrack
-  is1 chnget Sname
-  Sname sprintf "macroC%d", itrack
-  is2 chnget Sname
-  Sname sprintf "delay%d", itrack
-  is3 chnget Sname
-  isend1 limit LockOr(ilockSend1, is1), 0, 1
-  isend2 limit LockOr(ilockSend2, is2), 0, 1
-  isend3 limit LockOr(ilockSend3, is3), 0, 1
 
-  ; Read position in frames from the region's start, advancing at the pitched rate.
-  irate = (ftsr(itab) / sr) * semitone(ipitchSemis)
-  aramp line 0, 1, irate * sr
+  ibaseRate = ftsr(itab) / sr
+  ifadeFrames = 0.002 * sr
+
+  ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every fourth
+  ; period (2.9 ms), which is plenty for controls and saves most of a voice's control work ---
+  kslow init 0
+  if kslow == 0 then
+    kpitchCh chnget Spitch
+    kpitchCh = (kpitchCh == kpitchCh ? limit(kpitchCh, -1, 1) : 0)
+    kpitchN = (ilkPitch == 0 ? kpitchCh : limit(ilkPitch - 2, -1, 1)) + gkMod[itrack][0]
+    kpitchN limit kpitchN, -2, 2
+    krate = ibaseRate * semitone(kpitchN * 12)
+
+    kdecayCh chnget Sdecay
+    kdecayCh = (kdecayCh == kdecayCh ? limit(kdecayCh, 0.05, 1) : 1)
+    kdecay limit (ilkDecay == 0 ? kdecayCh : ilkDecay - 2) + gkMod[itrack][3], 0.05, 1
+    kattCh chnget Sattack
+    kattCh = (kattCh == kattCh ? limit(kattCh, 0, 0.95) : 0)
+    kattack limit (ilkAttack == 0 ? kattCh : ilkAttack - 2) + gkMod[itrack][10] * 0.95, 0, 0.95
+    kdjCh chnget Sdj
+    kdjCh = (kdjCh == kdjCh ? limit(kdjCh, -1, 1) : 0)
+    kdj limit (ilkFilter == 0 ? kdjCh : ilkFilter - 2) + gkMod[itrack][1], -1, 1
+    kresoCh chnget Sreso
+    kresoCh = (kresoCh == kresoCh ? limit(kresoCh, 0, 1) : 0)
+    kreso limit (ilkReso == 0 ? kresoCh : ilkReso - 2) + gkMod[itrack][2], 0, 1
+    kcrushCh chnget Scrush
+    kcrushCh = (kcrushCh == kcrushCh ? limit(kcrushCh, 0, 1) : 0)
+    kcrush limit (ilkCrush == 0 ? kcrushCh : ilkCrush - 2) + gkMod[itrack][6], 0, 1
+    kdriveCh chnget Sdrive
+    kdriveCh = (kdriveCh == kdriveCh ? limit(kdriveCh, 0, 1) : 0)
+    kdrive limit (ilkDrive == 0 ? kdriveCh : ilkDrive - 2) + gkMod[itrack][5], 0, 1
+    kdriveMode chnget SdriveMode
+    kdriveMode = (kdriveMode == kdriveMode ? limit(kdriveMode, 0, 2) : 0)
+    kdriveMode = round(kdriveMode)
+    kpanCh chnget Span
+    kpanCh = (kpanCh == kpanCh ? limit(kpanCh, -1, 1) : 0)
+    kpan limit (ilkPan == 0 ? kpanCh : ilkPan - 2) + gkMod[itrack][4], -1, 1
+    kvolDb chnget Svol
+    kvolDb = (kvolDb == kvolDb ? limit(kvolDb, -120, 6) : 0)
+    ks1Ch chnget Ss1
+    ks1Ch = (ks1Ch == ks1Ch ? limit(ks1Ch, 0, 1) : 0)
+    ks2Ch chnget Ss2
+    ks2Ch = (ks2Ch == ks2Ch ? limit(ks2Ch, 0, 1) : 0)
+    ks3Ch chnget Ss3
+    ks3Ch = (ks3Ch == ks3Ch ? limit(ks3Ch, 0, 1) : 0)
+    ksend1 limit (ilkSend1 == 0 ? ks1Ch : ilkSend1 - 2) + gkMod[itrack][7], 0, 1
+    ksend2 limit (ilkSend2 == 0 ? ks2Ch : ilkSend2 - 2) + gkMod[itrack][8], 0, 1
+    ksend3 limit (ilkSend3 == 0 ? ks3Ch : ilkSend3 - 2) + gkMod[itrack][9], 0, 1
+    kdmul = (kdecay >= 0.995 ? 1 : exp(-ksmps / (sr * (0.012 + kdecay * kdecay * 1.4))))
+    kbypass chnget "eqbypass"
+    kuseEq = (kbypass == itrack ? 0 : 1)
+    ktap chnget "eqtap"
+    kbf chnget Sbf
+    kbf = (kbf == kbf ? limit(kbf, 40, 16000) : 1000)
+    kbg chnget Sbg
+    kbg = (kbg == kbg ? limit(kbg, -12, 12) : 0)
+    kbq chnget Sbq
+    kbq = (kbq == kbq ? limit(kbq, 0.5, 8) : 2)
+    klf chnget Slf
+    klf = (klf == klf ? limit(klf, 40, 16000) : 100)
+    klg chnget Slg
+    klg = (klg == klg ? limit(klg, -12, 12) : 0)
+    klq chnget Slq
+    klq = (klq == klq ? limit(klq, 0.5, 8) : 0.71)
+    kpf chnget Spf
+    kpf = (kpf == kpf ? limit(kpf, 40, 16000) : 250)
+    kpg chnget Spg
+    kpg = (kpg == kpg ? limit(kpg, -12, 12) : 0)
+    kpq chnget Spq
+    kpq = (kpq == kpq ? limit(kpq, 0.5, 8) : 2)
+    khf chnget Shf
+    khf = (khf == khf ? limit(khf, 40, 16000) : 8000)
+    khg chnget Shg
+    khg = (khg == khg ? limit(khg, -12, 12) : 0)
+    khq chnget Shq
+    khq = (khq == khq ? limit(khq, 0.5, 8) : 0.71)
+    kqf chnget Sqf
+    kqf = (kqf == kqf ? limit(kqf, 40, 16000) : 3500)
+    kqg chnget Sqg
+    kqg = (kqg == kqg ? limit(kqg, -12, 12) : 0)
+    kqq chnget Sqq
+    kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
+  endif
+  kslow = (kslow + 1) % 4
+
+  ; --- playback: the read position advances at the pitched rate --------------------------------
+  kt timeinsts
+  kpos init 0
+  kposNext = kpos + krate * ksmps
+  apos interp kposNext
+  kpos = kposNext
   if iloop != 0 then
-    aoff wrap aramp, 0, ilen
+    aoff wrap apos, 0, ilen
+    kendFade = 1
   else
-    aoff limit aramp, 0, ilen - 1
+    aoff limit apos, 0, ilen - 1
+    ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end.
+    kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
   endif
   if irev != 0 then
-    apos = iend - 1 - aoff
+    aframePos = iend - 1 - aoff
   else
-    apos = istart + aoff
+    aframePos = istart + aoff
   endif
-  apos limit apos, 0, iframes - 1
+  aframePos limit aframePos, 0, iframes - 1
 
   ; Linear interpolation between frames of the interleaved table.
-  aframe = floor(apos)
-  afrac = apos - aframe
+  aframe = floor(aframePos)
+  afrac = aframePos - aframe
   anext limit aframe + 1, 0, iframes - 1
   aL0 table aframe * ichn, itab
   aL1 table anext * ichn, itab
@@ -249,83 +393,240 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   aL = aL0 + (aL1 - aL0) * afrac
   aR = aR0 + (aR1 - aR0) * afrac
 
-  ; A one-shot stops at the region's end.
-  if iloop == 0 then
-    kdone = (k(aramp) >= ilen - 1 ? 1 : 0)
-    if kdone == 1 then
-      aL = 0
-      aR = 0
+  ; --- envelope: attack as a share of the note (never under 1 ms), then an exponential decay;
+  ; decay 1 holds the sample as it is ------------------------------------------------------------
+  katt = min(1, kt / max(0.001, kattack * idur))
+  kdecEnv init 1
+  kdecEnv *= kdmul
+  kenv = katt * kdecEnv * kendFade * ivel
+  aenv interp kenv
+  aL *= aenv
+  aR *= aenv
+
+  ; --- DJ filter: below 0 a low-pass closing from 20 kHz to 55 Hz, above 0 a high-pass opening
+  ; from 20 Hz to 10 kHz; resonance up to a strong peak ------------------------------------------
+  if abs(kdj) > 0.005 then
+    kfc = (kdj < 0 ? 20000 * 2 ^ (kdj * 8.5) : 20 * 2 ^ (kdj * 9))
+    kfc portk kfc, 0.005
+    kq = 0.707 + kreso * kreso * 11
+    kmode = (kdj < 0 ? 0 : 1)
+    aL zdf_2pole aL, kfc, kq, kmode
+    aR zdf_2pole aR, kfc, kq, kmode
+  endif
+
+  ; --- drive: Tape (soft, symmetric, darker), Tube (asymmetric, warm), Fuzz (clipped, buzzy) ---
+  if kdrive > 0.001 then
+    kg = ampdb(kdrive * 30)
+    kwet = min(1, kdrive * 5)
+    kmakeup = ampdb(-kdrive * 6)
+    if kdriveMode < 0.5 then
+      kn = 1 / tanh(kg)
+      adL = tanh(aL * kg) * kn
+      adR = tanh(aR * kg) * kn
+      adL tone adL, 12000 - kdrive * 6000
+      adR tone adR, 12000 - kdrive * 6000
+    elseif kdriveMode < 1.5 then
+      ; A fixed bias before the curve bends the two half-waves differently (even harmonics).
+      kb = 0.35
+      kn = 1 / (1 + tanh(kb))
+      adL = (tanh(kg * aL + kb) - tanh(kb)) * kn
+      adR = (tanh(kg * aR + kb) - tanh(kb)) * kn
+      adL tone adL, 14000 - kdrive * 5000
+      adR tone adR, 14000 - kdrive * 5000
+    else
+      adL limit aL * kg * 4, -1, 1
+      adR limit aR * kg * 4, -1, 1
+      adL = tanh(adL * 2) * 0.9
+      adR = tanh(adR * 2) * 0.9
+      adL tone adL, 7000
+      adR tone adR, 7000
+    endif
+    aL = (aL + (adL - aL) * kwet) * kmakeup
+    aR = (aR + (adR - aR) * kwet) * kmakeup
+  endif
+
+  ; --- crush: fewer bits and a lower sample rate --------------------------------------------
+  if kcrush > 0.001 then
+    kq2 = 2 ^ (15 - kcrush * 12)
+    kfold = 1 + kcrush * kcrush * 24
+    aL fold aL, kfold
+    aR fold aR, kfold
+    aL = round(aL * kq2) / kq2
+    aR = round(aR * kq2) / kq2
+  endif
+
+  ; --- five-band EQ: bell, low shelf, bell, high shelf, bell; a band at 0 dB costs nothing ---
+  if kuseEq == 1 then
+    if abs(kbg) > 0.01 then
+      aL pareq aL, kbf, ampdb(kbg), kbq, 0
+      aR pareq aR, kbf, ampdb(kbg), kbq, 0
+    endif
+    if abs(klg) > 0.01 then
+      aL pareq aL, klf, ampdb(klg), klq, 1
+      aR pareq aR, klf, ampdb(klg), klq, 1
+    endif
+    if abs(kpg) > 0.01 then
+      aL pareq aL, kpf, ampdb(kpg), kpq, 0
+      aR pareq aR, kpf, ampdb(kpg), kpq, 0
+    endif
+    if abs(khg) > 0.01 then
+      aL pareq aL, khf, ampdb(khg), khq, 2
+      aR pareq aR, khf, ampdb(khg), khq, 2
+    endif
+    if abs(kqg) > 0.01 then
+      aL pareq aL, kqf, ampdb(kqg), kqq, 0
+      aR pareq aR, kqf, ampdb(kqg), kqq, 0
     endif
   endif
 
-  ; Envelope: attack as a share of the note; decay 1 holds, lower values fade sooner; a 5 ms
-  ; release for chokes and the note's end (voices never outlive their table's claim).
-  idur = (p3 > 0.002 ? p3 : 0.002)
-  iatt = iattack * idur
-  iatt = (iatt < 0.001 ? 0.001 : iatt)
-  if idecay >= 0.999 then
-    kdec = 1
-  else
-    itau = 0.02 + idecay * idecay * 1.5
-    kdec expseg 1, itau * 6.9, 0.001, 1, 0.001
+  if ktap == itrack then
+    gaTap += (aL + aR) * 0.5
   endif
-  katt linseg 0, iatt, 1, 1, 1
-  krel linsegr 1, 1, 1, 0.005, 0
-  ; A choke fades the voice out over 5 ms and ends it.
-  kchoked init 0
-  if gkChokedUpTo[iinstr] >= iserial then
-    kchoked = 1
-  endif
+
+  ; --- volume, the note's release, a choke's 5 ms fade -------------------------------------
   kchokeGain init 1
-  if kchoked == 1 then
+  if gkChokedUpTo[iinstr] >= iserial then
     kchokeGain = kchokeGain - ksmps / (0.005 * sr)
     if kchokeGain <= 0 then
       kchokeGain = 0
       turnoff
     endif
   endif
-  krel = krel * kchokeGain
-  kamp = katt * kdec * krel * ivel * ampdb(ivolDb) * (ivolDb <= -119.5 ? 0 : 1)
-  aamp interp kamp
+  if iloop == 0 && kpos >= ilen then
+    turnoff
+  endif
+  krel linsegr 1, 1, 1, 0.005, 0
+  kvolGain = (ilockGain >= 0 ? ilockGain : ampdb(kvolDb) * (kvolDb <= -119.5 ? 0 : 1))
+  kgain = kvolGain * krel * kchokeGain
 
-  ; Equal-power pan.
-  ipanAngle = (ipan + 1) * $M_PI / 4
-  aOutL = aL * aamp * cos(ipanAngle) * sqrt(2)
-  aOutR = aR * aamp * sin(ipanAngle) * sqrt(2)
+  ; Equal-power pan, unity in the centre, folded into the gain.
+  kpanAngle = (kpan + 1) * $M_PI / 4
+  agL interp kgain * cos(kpanAngle) * sqrt(2)
+  agR interp kgain * sin(kpanAngle) * sqrt(2)
+  aOutL = aL * agL
+  aOutR = aR * agR
 
   gaDryL += aOutL
   gaDryR += aOutR
-  gaSend1L += aOutL * isend1
-  gaSend1R += aOutR * isend1
-  gaSend2L += aOutL * isend2
-  gaSend2R += aOutR * isend2
-  gaSend3L += aOutL * isend3
-  gaSend3R += aOutR * isend3
-
-  ktap chnget "eqtap"
-  if ktap == itrack then
-    gaTap += (aOutL + aOutR) * 0.5
+  if ksend1 > 0 then
+    gaSend1L += aOutL * ksend1
+    gaSend1R += aOutR * ksend1
   endif
+  if ksend2 > 0 then
+    gaSend2L += aOutL * ksend2
+    gaSend2R += aOutR * ksend2
+  endif
+  if ksend3 > 0 then
+    gaSend3L += aOutL * ksend3
+    gaSend3R += aOutR * ksend3
+  endif
+done:
 endin
 
 ; ---------------------------------------------------------------------------------------------
-; Track control stage: the tempo every bus times itself by.
+; Control stage: the tempo every bus times itself by. At its start it also plays two silent
+; notes (no table) on every voice, so the voices' instances exist before the first real notes
+; and are not built on the audio thread in the middle of a beat.
 instr 20
+  iv = 2
+  while iv <= 13 do
+    event_i "i", iv, 0, 0.01, 0, 0
+    event_i "i", iv, 0, 0.01, 0, 0
+    iv += 1
+  od
   ktempo chnget "tempo"
-  gkTempo = (ktempo < 1 ? 1 : ktempo)
+  ktempo = (ktempo == ktempo ? ktempo : 120)
+  gkTempo limit ktempo, 20, 400
 endin
 
-; LFO clock: the position in beats, from the host transport while it plays (lfoLive 1) and
-; from the engine's own time otherwise (stopped, or in exports where lfoLive is 0).
+; ---------------------------------------------------------------------------------------------
+; LFOs. The position in beats comes from the host transport while it plays (lfoLive 1), with
+; the loop's wraps added so the LFO runs on across the loop's end, and from the engine's own
+; time otherwise (stopped, or in exports where lfoLive is 0 and score time is the clock).
+; p-fields: none. Each LFO adds shape x depth to its track's target; the voices clamp the sum.
+opcode Lfo, 0, ik
+  ilfo, kbeat xin
+  Sshape sprintf "lfoShape%d", ilfo
+  Srate sprintf "lfoRate%d", ilfo
+  Sdepth sprintf "lfoDepth%d", ilfo
+  Strack sprintf "lfoTrack%d", ilfo
+  Starget sprintf "lfoTarget%d", ilfo
+  kshape chnget Sshape
+  kshape = (kshape == kshape ? limit(kshape, 0, 4) : 0)
+  kperiod chnget Srate
+  kperiod = (kperiod == kperiod ? limit(kperiod, 0.25, 32) : 1)
+  kdepth chnget Sdepth
+  kdepth = (kdepth == kdepth ? limit(kdepth, 0, 1) : 0)
+  ktrack chnget Strack
+  ktrack = (ktrack == ktrack ? limit(ktrack, 0, 12) : 0)
+  ktarget chnget Starget
+  ktarget = (ktarget == ktarget ? limit(ktarget, 0, 10) : 0)
+  kshape = round(kshape)
+  kcycles = kbeat / kperiod
+  kcycle = floor(kcycles)
+  kph = kcycles - kcycle
+  krand init 0
+  klastCycle init -1
+  if kcycle != klastCycle then
+    krand random -1, 1
+    klastCycle = kcycle
+  endif
+  if kshape == 0 then
+    kv = sin(2 * $M_PI * kph)
+  elseif kshape == 1 then
+    kv = 1 - 4 * abs(kph - 0.5)
+  elseif kshape == 2 then
+    kv = 2 * kph - 1
+  elseif kshape == 3 then
+    kv = (kph < 0.5 ? 1 : -1)
+  else
+    kv = krand
+  endif
+  ; Square and random steps are softened over 3 ms so they do not click.
+  kv portk kv, 0.003
+  ktrack = round(ktrack)
+  ktarget = round(ktarget)
+  if ktrack >= 1 then
+    gkMod[ktrack][ktarget] = gkMod[ktrack][ktarget] + kv * kdepth
+  endif
+  gkLfoTo[ilfo - 1][0] = ktrack
+  gkLfoTo[ilfo - 1][1] = ktarget
+endop
+
 instr 99
   klive chnget "lfoLive"
-  kbeat chnget "lfoBeat"
+  kbeatIn chnget "lfoBeat"
+  kpattern chnget "lfoPatternBeats"
+  kbeatIn = (kbeatIn == kbeatIn ? limit(kbeatIn, 0, 100000) : 0)
+  kpattern = (kpattern == kpattern ? limit(kpattern, 0, 100000) : 0)
   kown timeinsts
+  kwraps init 0
+  klastIn init 0
   if klive == 1 then
-    gkBeat = kbeat
+    ; A jump back by more than half the loop is the loop wrapping round.
+    if kbeatIn < klastIn - kpattern * 0.5 && kpattern > 0 then
+      kwraps += kpattern
+    endif
+    klastIn = kbeatIn
+    kbeat = kbeatIn + kwraps
   else
-    gkBeat = kown * gkTempo / 60
+    kbeat = kown * gkTempo / 60
   endif
+
+  ; Clear what the LFOs added last period, then add every LFO's contribution anew.
+  ki = 0
+  while ki < 8 do
+    gkMod[gkLfoTo[ki][0]][gkLfoTo[ki][1]] = 0
+    ki += 1
+  od
+  Lfo 1, kbeat
+  Lfo 2, kbeat
+  Lfo 3, kbeat
+  Lfo 4, kbeat
+  Lfo 5, kbeat
+  Lfo 6, kbeat
+  Lfo 7, kbeat
+  Lfo 8, kbeat
 endin
 
 ; Dry bus into the mix.
@@ -335,223 +636,708 @@ instr 100
 endin
 
 ; ---------------------------------------------------------------------------------------------
-; Send buses. Slot A's type picks the character: reverbs and rooms (0, 1, 5, 13, 14) use a
-; feedback reverb with p1 as feedback, delays (2, 4, 10) a tempo-synced echo with p1 as feedback
-; and p2 as the division in beats; the remaining types pass the bus through until their own
-; processing exists. Then the low and high cut (0 = off) and the bus volume.
-opcode SendBus, aa, aaSi
-  ainL, ainR, Ssuffix, ibus xin
-  ktype chnget strcat("sendtype", Ssuffix)
-  kp1 chnget strcat("senda", Ssuffix)
-  kp2 chnget strcat("sendb", Ssuffix)
-  klc chnget strcat("sendlc", Ssuffix)
-  khc chnget strcat("sendhc", Ssuffix)
-  kvol chnget strcat("sendvol", Ssuffix)
+; Send effects. One slot: effect type 0..15 (fixed until the slot is re-initialised) with its two
+; engine values; the output is the effect's return only (no dry signal).
+;   0 Room: p1 size, p2 brightness        1 Reverb: p1 feedback, p2 tone Hz
+;   2 Delay: p1 feedback, p2 beats         3 Grit: p1 amount, p2 tone Hz
+;   4 Tape echo: p1 feedback, p2 beats     5 Gated: p1 feedback, p2 gate seconds
+;   6 Lo-fi: p1 amount, p2 tone Hz         7 Resonator: p1 Hz, p2 feedback per period
+;   8 Chorus: p1 rate Hz, p2 depth         9 Flanger: p1 rate Hz, p2 feedback
+;  10 Reverse: p1 feedback, p2 beats      11 Wider: p1 amount, p2 tone Hz
+;  12 Ensemble: p1 depth, p2 tone Hz      13 Plate: p1 decay, p2 tone Hz
+;  14 Ducked reverb: p1 feedback, p2 duck beats                15 Ring mod: p1 Hz, p2 mix
+opcode SendFx, aa, aaikk
+  ainL, ainR, itype, kp1, kp2 xin
+  kp1 = (kp1 == kp1 ? kp1 : 0)
+  kp2 = (kp2 == kp2 ? kp2 : 0)
+  aL = 0
+  aR = 0
 
-  ktype = int(ktype)
-  kfb limit kp1, 0, 0.97
-  if ktype == 0 || ktype == 1 || ktype == 5 || ktype == 13 || ktype == 14 then
-    kroom = (ktype == 0 ? 0.3 + kfb * 0.5 : kfb)
-    kroom limit kroom, 0.1, 0.97
-    aL, aR reverbsc ainL, ainR, kroom, 12000
-  elseif ktype == 2 || ktype == 4 || ktype == 10 then
-    kdiv limit kp2, 0.0625, 4
-    kdel limit kdiv * 60 / gkTempo, 0.001, 1.9
-    adel interp kdel
-    afbL init 0
-    afbR init 0
-    aL vdelay3 ainL + afbL * kfb, adel * 1000, 2000
-    aR vdelay3 ainR + afbR * kfb, adel * 1000, 2000
-    afbL = aL
-    afbR = aR
+  if itype == 0 then
+    ksize limit kp1, 0.1, 0.95
+    kbright limit kp2, 0, 1
+    ; Early reflections from a short multi-tap line, then a small diffuse tail.
+    kscale = 0.35 + 0.65 * ksize
+    amono = (ainL + ainR) * 0.5
+    abuf delayr 0.1
+    ae1 deltapi 0.0113 * kscale
+    ae2 deltapi 0.0171 * kscale
+    ae3 deltapi 0.0239 * kscale
+    ae4 deltapi 0.0317 * kscale
+    ae5 deltapi 0.0433 * kscale
+    ae6 deltapi 0.0587 * kscale
+    delayw amono
+    aeL = ae1 * 0.8 - ae3 * 0.55 + ae5 * 0.4
+    aeR = ae2 * 0.75 + ae4 * 0.5 - ae6 * 0.35
+    kcut = 2500 + 13000 * kbright
+    aeL tone aeL, kcut
+    aeR tone aeR, kcut
+    alL, alR reverbsc ainL * 0.5 + aeL * 0.5, ainR * 0.5 + aeR * 0.5, 0.35 + 0.5 * ksize, kcut
+    aL = aeL * 0.6 + alL * 0.9
+    aR = aeR * 0.6 + alR * 0.9
+
+  elseif itype == 1 then
+    kfb limit kp1, 0.5, 0.99
+    ktone limit kp2, 1000, 16000
+    apL delay ainL, 0.018
+    apR delay ainR, 0.018
+    aL, aR reverbsc apL, apR, kfb, ktone
+    aL *= 0.9
+    aR *= 0.9
+
+  elseif itype == 2 || itype == 4 then
+    ; Delay (clean, filtered feedback) and Tape echo (wow and flutter, saturating, darker).
+    kfb limit kp1, 0, 0.95
+    kbeats limit kp2, 0.0625, 4
+    ktime limit kbeats * 60 / gkTempo, 0.005, 2.9
+    ktime portk ktime, 0.05
+    atime interp ktime
+    if itype == 4 then
+      awow poscil 0.0012, 0.55
+      aflut poscil 0.00025, 5.7
+      atimeL = atime + awow + aflut
+      awow2 poscil 0.0012, 0.55, -1, 0.3
+      atimeR = atime + awow2 - aflut
+    else
+      atimeL = atime
+      atimeR = atime
+    endif
+    abufL delayr 3
+    adL deltap3 atimeL
+    afbL atone adL, (itype == 4 ? 120 : 50)
+    afbL tone afbL, (itype == 4 ? 4000 : 9000)
+    if itype == 4 then
+      afbL = tanh(afbL * 1.3) / 1.3
+    endif
+    delayw ainL + afbL * kfb
+    abufR delayr 3
+    adR deltap3 atimeR
+    afbR atone adR, (itype == 4 ? 120 : 50)
+    afbR tone afbR, (itype == 4 ? 4000 : 9000)
+    if itype == 4 then
+      afbR = tanh(afbR * 1.3) / 1.3
+    endif
+    delayw ainR + afbR * kfb
+    if itype == 4 then
+      aL tone adL, 6000
+      aR tone adR, 6000
+    else
+      aL = adL
+      aR = adR
+    endif
+
+  elseif itype == 3 then
+    kamt limit kp1, 0, 1
+    ktone limit kp2, 1000, 16000
+    kg = 1 + kamt * kamt * 40
+    kn = 1 / tanh(kg)
+    ahL atone ainL, 90
+    ahR atone ainR, 90
+    aL = (tanh(ahL * kg + 0.1 * kamt) - tanh(0.1 * kamt)) * kn * 0.6
+    aR = (tanh(ahR * kg + 0.1 * kamt) - tanh(0.1 * kamt)) * kn * 0.6
+    aL butlp aL, ktone
+    aR butlp aR, ktone
+
+  elseif itype == 5 then
+    ; Gated reverb: a dense reverb whose tail is cut once the input has been quiet for the gate
+    ; time.
+    kfb limit kp1, 0.7, 0.97
+    kgate limit kp2, 0.05, 0.6
+    kin max_k ainL + ainR, 1, 1
+    ktimer init 0
+    if kin > 0.03 then
+      ktimer = kgate
+    else
+      ktimer = max(0, ktimer - ksmps / sr)
+    endif
+    kopen = (ktimer > 0 ? 1 : 0)
+    kopen portk kopen, 0.006
+    aopen interp kopen
+    arL, arR reverbsc ainL, ainR, kfb, 10000
+    aL = arL * aopen * 1.2
+    aR = arR * aopen * 1.2
+
+  elseif itype == 6 then
+    kamt limit kp1, 0, 1
+    ktone limit kp2, 1000, 16000
+    kq = 2 ^ (15 - kamt * 11)
+    kfold = 1 + kamt * kamt * 11
+    aL fold ainL, kfold
+    aR fold ainR, kfold
+    aL = round(aL * kq) / kq
+    aR = round(aR * kq) / kq
+    aL butlp aL, ktone
+    aR butlp aR, ktone
+    aL atone aL, 150
+    aR atone aR, 150
+
+  elseif itype == 7 then
+    ; Resonator: a string tuned to p1 on the left and a fifth above on the right, both ringing
+    ; for the same time (the feedback per period scales with the period).
+    kfreq limit kp1, 20, 2000
+    kfb limit kp2, 0, 0.9995
+    kfb2 = kfb ^ (1 / 1.5)
+    aexL atone ainL, 60
+    aexR atone ainR, 60
+    aL streson aexL * 0.25, kfreq, kfb
+    aR streson aexR * 0.25, kfreq * 1.5, kfb2
+    aL = tanh(aL)
+    aR = tanh(aR)
+
+  elseif itype == 8 then
+    krate limit kp1, 0.1, 3
+    kdepth limit kp2, 0, 1
+    amodL poscil 1, krate
+    amodR poscil 1, krate, -1, 0.25
+    adelL = 12 + 6 * kdepth * amodL
+    adelR = 12 + 6 * kdepth * amodR
+    aL vdelay3 ainL, adelL, 40
+    aR vdelay3 ainR, adelR, 40
+
+  elseif itype == 9 then
+    krate limit kp1, 0.05, 2
+    kfb limit kp2, 0, 0.9
+    amodL poscil 0.5, krate
+    amodR poscil 0.5, krate, -1, 0.25
+    afL flanger ainL, 0.0006 + 0.0045 * (0.5 + amodL), kfb, 0.02
+    afR flanger ainR, 0.0006 + 0.0045 * (0.5 + amodR), kfb, 0.02
+    aL = (ainL + afL) * 0.5
+    aR = (ainR + afR) * 0.5
+
+  elseif itype == 10 then
+    ; Reverse: chunks of p2 beats played backwards through two overlapping read heads.
+    kfb limit kp1, 0, 0.85
+    kbeats limit kp2, 0.0625, 4
+    klen limit kbeats * 60 / gkTempo, 0.05, 2.9
+    aph phasor 1 / klen
+    aph2 wrap aph + 0.5, 0, 1
+    aw1 = sin($M_PI * aph) ^ 2
+    aw2 = sin($M_PI * aph2) ^ 2
+    ad1 = aph * 2 * klen
+    ad2 = aph2 * 2 * klen
+    abufL delayr 6
+    ar1L deltapi ad1
+    ar2L deltapi ad2
+    aL = ar1L * aw1 + ar2L * aw2
+    delayw ainL + aL * kfb
+    abufR delayr 6
+    ar1R deltapi ad1
+    ar2R deltapi ad2
+    aR = ar1R * aw1 + ar2R * aw2
+    delayw ainR + aR * kfb
+
+  elseif itype == 11 then
+    ; Wider: more side, and highs of the middle decorrelated into the sides.
+    kamt limit kp1, 0, 1
+    ktone limit kp2, 1000, 16000
+    amid = (ainL + ainR) * 0.5
+    aside = (ainL - ainR) * 0.5
+    ahaas delay amid, 0.011
+    ahaas atone ahaas, 300
+    aL = amid * (1 - kamt * 0.3) + aside * (1 + kamt) + ahaas * kamt
+    aR = amid * (1 - kamt * 0.3) - aside * (1 + kamt) - ahaas * kamt
+    aL butlp aL, ktone
+    aR butlp aR, ktone
+
+  elseif itype == 12 then
+    ; Ensemble: three voices, each moved by a slow and a fast LFO a third of a turn apart.
+    kdepth limit kp1, 0, 1
+    ktone limit kp2, 1000, 16000
+    amono = (ainL + ainR) * 0.5
+    as1 poscil 1, 0.63
+    as2 poscil 1, 0.63, -1, 0.333
+    as3 poscil 1, 0.63, -1, 0.667
+    af1 poscil 1, 5.9
+    af2 poscil 1, 5.9, -1, 0.333
+    af3 poscil 1, 5.9, -1, 0.667
+    av1 vdelay3 amono, 11 + kdepth * (4 * as1 + 0.6 * af1), 30
+    av2 vdelay3 amono, 11 + kdepth * (4 * as2 + 0.6 * af2), 30
+    av3 vdelay3 amono, 11 + kdepth * (4 * as3 + 0.6 * af3), 30
+    aL = av1 + av2 * 0.6
+    aR = av3 + av2 * 0.6
+    aL butlp aL * 0.8, ktone
+    aR butlp aR * 0.8, ktone
+
+  elseif itype == 13 then
+    kdecay limit kp1, 0.3, 0.95
+    ktone limit kp2, 1000, 16000
+    kdamp = 1 - (ktone - 1000) / 15000
+    ad1 alpass (ainL + ainR) * 0.5, 0.3, 0.0047
+    ad1 alpass ad1, 0.2, 0.0036
+    aL, aR freeverb ainL * 0.5 + ad1 * 0.5, ainR * 0.5 + ad1 * 0.5, kdecay, kdamp
+    aL *= 1.4
+    aR *= 1.4
+
+  elseif itype == 14 then
+    ; Ducked reverb: the tail ducks under the input and swells back over p2 beats.
+    kfb limit kp1, 0.5, 0.99
+    kbeats limit kp2, 0.25, 4
+    krelease = kbeats * 60 / gkTempo
+    kin max_k ainL + ainR, 1, 1
+    kduck init 0
+    if kin > 0.03 then
+      kduck = 1
+    else
+      kduck = max(0, kduck - ksmps / (sr * krelease))
+    endif
+    kg = 1 - 0.9 * kduck
+    kg portk kg, 0.004
+    ag interp kg
+    arL, arR reverbsc ainL, ainR, kfb, 8000
+    aL = arL * ag
+    aR = arR * ag
+
   else
-    aL = ainL
-    aR = ainR
+    kfreq limit kp1, 20, 5000
+    kmix limit kp2, 0, 1
+    acar poscil 1, kfreq
+    aL = ainL * (1 - kmix) + ainL * acar * kmix
+    aR = ainR * (1 - kmix) + ainR * acar * kmix
+  endif
+  xout aL, aR
+endop
+
+; Send buses 1..3. Slot A always runs; slot B (sendtypeb = type + 1, 0 off) runs in parallel on
+; the bus input when sendkeepb is 1 (time effects: both returns are heard), and in series on
+; slot A's return when it is 0 (the colouring effects Grit, Lo-fi and Ring mod shape slot A's
+; sound). sendvol is slot A's (or the whole bus's) level, sendvolb slot B's. A change of either
+; type starts that bus's effects afresh with a short fade-in, so no stale tail returns.
+instr 201, 202, 203
+  ibus = int(p1) - 200
+  Stype sprintf "sendtype%d", ibus
+  Sa sprintf "senda%d", ibus
+  Sb sprintf "sendb%d", ibus
+  StypeB sprintf "sendtypeb%d", ibus
+  SaB sprintf "sendab%d", ibus
+  SbB sprintf "sendbb%d", ibus
+  Skeep sprintf "sendkeepb%d", ibus
+  Slc sprintf "sendlc%d", ibus
+  Shc sprintf "sendhc%d", ibus
+  Svol sprintf "sendvol%d", ibus
+  SvolB sprintf "sendvolb%d", ibus
+
+  if ibus == 1 then
+    ainL = gaSend1L
+    ainR = gaSend1R
+  elseif ibus == 2 then
+    ainL = gaSend2L
+    ainR = gaSend2R
+  else
+    ainL = gaSend3L
+    ainR = gaSend3R
   endif
 
-  if klc > 0 then
+  ktypeA chnget Stype
+  ktypeA = (ktypeA == ktypeA ? limit(ktypeA, 0, 15) : 0)
+  ktypeB chnget StypeB
+  ktypeB = (ktypeB == ktypeB ? limit(ktypeB, 0, 16) : 0)
+  ktypeA = int(ktypeA)
+  ktypeB = int(ktypeB)
+  kp1 chnget Sa
+  kp2 chnget Sb
+  kp1B chnget SaB
+  kp2B chnget SbB
+  kkeep chnget Skeep
+  kkeep = (kkeep == kkeep ? limit(kkeep, 0, 1) : 1)
+  klc chnget Slc
+  klc = (klc == klc ? limit(klc, 0, 1000) : 0)
+  khc chnget Shc
+  khc = (khc == khc ? limit(khc, 0, 20000) : 0)
+  kvol chnget Svol
+  kvol = (kvol == kvol ? limit(kvol, -120, 12) : 0)
+  kvolB chnget SvolB
+  kvolB = (kvolB == kvolB ? limit(kvolB, -120, 12) : 0)
+
+  ; A type change fades the bus out over 10 ms, then starts the new effects (fading them in).
+  kchanged changed ktypeA, ktypeB
+  kswitching init 0
+  kout init 1
+  if kchanged == 1 then
+    kswitching = 1
+  endif
+  if kswitching == 1 then
+    kout = kout - ksmps / (0.01 * sr)
+    if kout <= 0 then
+      kout = 1
+      kswitching = 0
+      reinit effects
+    endif
+  endif
+  aout interp kout
+effects:
+  itypeA ChanI Stype, 0, 15, 0
+  itypeB ChanI StypeB, 0, 16, 0
+  itypeA = int(itypeA)
+  itypeB = int(itypeB)
+  kfadeIn linseg 0, 0.02, 1, 1, 1
+  aAL, aAR SendFx ainL, ainR, itypeA, kp1, kp2
+  kgA = ampdb(kvol) * (kvol <= -119.5 ? 0 : 1)
+  kgB = ampdb(kvolB) * (kvolB <= -119.5 ? 0 : 1)
+  kgA portk kgA, 0.005
+  kgB portk kgB, 0.005
+  if itypeB >= 1 then
+    if kkeep >= 0.5 then
+      abInL = ainL
+      abInR = ainR
+    else
+      abInL = aAL * kgA
+      abInR = aAR * kgA
+    endif
+    aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B
+    if kkeep >= 0.5 then
+      aL = aAL * kgA + aBL * kgB
+      aR = aAR * kgA + aBR * kgB
+    else
+      aL = aBL * kgB
+      aR = aBR * kgB
+    endif
+  else
+    aL = aAL * kgA
+    aR = aAR * kgA
+  endif
+  afade interp kfadeIn
+  aL *= afade
+  aR *= afade
+  rireturn
+
+  aL *= aout
+  aR *= aout
+  if klc >= 20 then
     aL butterhp aL, klc
     aR butterhp aR, klc
   endif
-  if khc > 0 then
+  if khc >= 1000 then
     aL butterlp aL, khc
     aR butterlp aR, khc
   endif
-  kvol limit kvol, -120, 12
-  kgain = ampdb(kvol) * (kvol <= -119.5 ? 0 : 1)
-  again interp kgain
-  xout aL * again, aR * again
-endop
-
-instr 201
-  aL, aR SendBus gaSend1L, gaSend1R, "1", 1
-  gaMixL += aL
-  gaMixR += aR
-endin
-
-instr 202
-  aL, aR SendBus gaSend2L, gaSend2R, "2", 2
-  gaMixL += aL
-  gaMixR += aR
-endin
-
-instr 203
-  aL, aR SendBus gaSend3L, gaSend3R, "3", 3
   gaMixL += aL
   gaMixR += aR
 endin
 
 ; ---------------------------------------------------------------------------------------------
-; FX-lane effects on the mix. p3 one step, p4 run length, p5 continuation, p6 preset 1..4,
-; p7..p11 the preset's parameters (Level in dB last), p12 lead: the event arrives this long
-; before its step, so the effect engages p12 after its start.
-opcode FxWindow, kk, ii
-  ilead, istep xin
-  giFxSerial = giFxSerial + 1
-  iserial = giFxSerial
+; FX-lane effects on the mix. p3 one step (s), p4 run length in steps from this step, p5 1 for a
+; continuation of the run, p6 preset 1..4, p7..p10 the preset's parameters, p11 Level in dB,
+; p12 lead: the event arrives this long before its step, so the effect engages p12 after its
+; start. An event comes for every step of a run: the first starts an instance for the whole
+; run, and a continuation whose run an instance of the same type already covers ends at once.
+; A continuation with nothing running (after a stop, a relocation or a loop wrap) starts the
+; rest of the run. An instance fades in and out over 4 ms; a newer instance of its type, the
+; run's end or 209 ends it.
+;
+; FxBegin (init): returns the step, run length, lead, serial and whether to skip.
+opcode FxBegin, iiiii, iiiiii
+  iidx, istepIn, irunIn, icont, ileadIn, inargs xin
+  istep = (istepIn == istepIn ? limit(istepIn, 0.001, 10) : 0.125)
+  irun = (irunIn == irunIn ? limit(int(irunIn), 1, 128) : 1)
+  ilead = (inargs >= 12 && ileadIn == ileadIn ? limit(ileadIn, 0, 0.1) : 0)
+  inow times
+  iend = inow + ilead + irun * istep
+  iskip = 0
+  if icont >= 0.5 && giFxRunEnd[iidx] >= iend - istep * 0.5 then
+    iskip = 1
+    iserial = 0
+  else
+    giFxSerial = giFxSerial + 1
+    iserial = giFxSerial
+    giFxRunEnd[iidx] = iend
+  endif
+  xout istep, irun, ilead, iserial, iskip
+endop
+
+; FxGate (per period): the 0..1 crossfade towards the effect, the run's progress 0..1, the time
+; since the effect engaged, and 1 once the instance may end.
+opcode FxGate, kkkk, iiii
+  iidx, iserial, ilead, irunSecs xin
   kt timeinsts
-  kon = (kt >= ilead && gkFxStoppedUpTo < iserial ? 1 : 0)
-  kphase limit (kt - ilead) / (istep > 0.0001 ? istep : 0.0001), 0, 1
-  xout kon, kphase
+  kengaged = (kt >= ilead ? 1 : 0)
+  kwant = kengaged
+  if gkFxStoppedUpTo >= iserial || gkFxOwner[iidx] > iserial || kt >= ilead + irunSecs then
+    kwant = 0
+  endif
+  if kwant == 1 && gkFxOwner[iidx] < iserial then
+    gkFxOwner[iidx] = iserial
+  endif
+  kx init 0
+  kstepSize = ksmps / (0.004 * sr)
+  kx = (kwant == 1 ? min(1, kx + kstepSize) : max(0, kx - kstepSize))
+  kdone = (kengaged == 1 && kwant == 0 && kx <= 0 ? 1 : 0)
+  kprogress limit (kt - ilead) / irunSecs, 0, 1
+  xout kx, kprogress, max(0, kt - ilead), kdone
 endop
 
-opcode FxLevel, a, i
+opcode FxLevel, i, i
   idb xin
-  idb limit idb, -40, 6
-  xout a(ampdb(idb))
+  idb = (idb == idb ? limit(idb, -40, 6) : 0)
+  xout ampdb(idb)
 endop
 
-; Repeat, Tape stop, Pitch and Mouth: level only for now.
-instr 205, 206, 207, 217
-  p3 = p3 + p12
-  kon, kphase FxWindow p12, p3 - p12
-  if kon == 1 then
-    alevel FxLevel p11
-    gaMixL *= alevel
-    gaMixR *= alevel
+; The common frame of every lane effect around its own processing (the macro's body computes
+; awL, awR from gaMixL, gaMixR; kx, kprog, ksince, irunSecs and istep are in scope).
+#define FX_BEGIN #
+  iidx = int(p1) - 200
+  inargs pcount
+  istep, irun, ilead, iserial, iskip FxBegin iidx, p3, p4, p5, p12, inargs
+  if iskip == 1 then
+    p3 = 0.001
+    igoto fxend
   endif
+  irunSecs = irun * istep
+  p3 = ilead + irunSecs + 0.01
+  ilevel FxLevel p11
+  kx, kprog, ksince, kdone FxGate iidx, iserial, ilead, irunSecs
+  if kdone == 1 then
+    turnoff
+  endif
+#
+
+#define FX_END #
+  ax interp kx
+  gaMixL = gaMixL + (awL * ilevel - gaMixL) * ax
+  gaMixR = gaMixR + (awR * ilevel - gaMixR) * ax
+fxend:
+#
+
+; Repeat: p7 slice length in steps, p8 direction (0 forward, 1 reverse), p9 pitch (semitones),
+; p10 end gain. The first slice after the step is heard as it is and recorded; then it repeats,
+; transposed, with the gain moving to the end gain over the run.
+instr 205
+  $FX_BEGIN
+  islice = (p7 == p7 ? limit(p7, 0.05, 8) : 1) * istep
+  islice limit islice, 0.003, 2.9
+  islen = int(islice * sr)
+  irev = (p8 >= 0.5 ? 1 : 0)
+  iratio = semitone(p9 == p9 ? limit(p9, -12, 12) : 0)
+  iendGain = (p10 == p10 ? limit(p10, 0, 1) : 1)
+  ifade = min(0.0015 * sr, islen / 4)
+  acount line 0, 1, sr
+  asince = acount - ilead * sr
+  ; Writes before the step land in index 0 and after the slice in index islen + 1.
+  awi limit asince + 1, 0, islen + 1
+  if ksince < islice + 0.002 then
+    tablew gaMixL, awi, giRepeatL
+    tablew gaMixR, awi, giRepeatR
+  endif
+  arel = asince - islen
+  apos = arel * iratio
+  apos wrap apos, 0, islen
+  if irev == 1 then
+    apos = islen - 1 - apos
+  endif
+  aw = limit(apos / ifade, 0, 1) * limit((islen - 1 - apos) / ifade, 0, 1)
+  arL tablei apos + 1, giRepeatL
+  arR tablei apos + 1, giRepeatR
+  afirst limit -arel, 0, 1
+  kgain = 1 + (iendGain - 1) * kprog
+  again interp kgain
+  awL = gaMixL * afirst + arL * aw * again * (1 - afirst)
+  awR = gaMixR * afirst + arR * aw * again * (1 - afirst)
+  $FX_END
 endin
 
-; Volume: p7 mode (0 fade, 1 cut), p8 from, p9 to, p10 point.
+; Tape stop: p7 length in steps, p8 curve, p9 mode (0 stop, 1 start). The mix runs through a
+; delay whose read speed falls to 0 (or rises from 0), so pitch and level fall (or rise) together.
+instr 206
+  $FX_BEGIN
+  ilenSecs = (p7 == p7 ? limit(p7, 1, 16) : 2) * istep
+  ilenSecs limit ilenSecs, 0.01, 5.5
+  icurve = 1 + 3 * (p8 == p8 ? limit(p8, 0, 1) : 0)
+  istart = (p9 >= 0.5 ? 1 : 0)
+  kx2 limit ksince / ilenSecs, 0, 1
+  kspeed = (istart == 1 ? kx2 ^ icurve : (1 - kx2) ^ icurve)
+  kdel init 0
+  if ksince > 0 then
+    kdel = min(5.8, kdel + (1 - kspeed) * ksmps / sr)
+  endif
+  adel interp kdel
+  ; The lag never exceeds the length (past it the tape stands still and is silent).
+  adel limit adel, 0, ilenSecs
+  adL vdelay3 gaMixL, adel * 1000, ilenSecs * 1000 + 20
+  adR vdelay3 gaMixR, adel * 1000, ilenSecs * 1000 + 20
+  kcut = 150 + 17000 * kspeed
+  adL tone adL, kcut
+  adR tone adR, kcut
+  kamp = kspeed ^ 0.4
+  aamp interp kamp
+  awL = adL * aamp
+  awR = adR * aamp
+  $FX_END
+endin
+
+; Pitch: p7 start and p8 end (semitones) over the run, p9 mix. Two crossfaded read heads of a
+; short delay, sliding at the rate that shifts the pitch.
+instr 207
+  $FX_BEGIN
+  ifrom = (p7 == p7 ? limit(p7, -12, 12) : 0)
+  ito = (p8 == p8 ? limit(p8, -12, 12) : 0)
+  imix = (p9 == p9 ? limit(p9, 0, 1) : 1)
+  iwin = 0.05
+  ksemi = ifrom + (ito - ifrom) * kprog
+  kratio = semitone(ksemi)
+  aph phasor (1 - kratio) / iwin
+  aph2 wrap aph + 0.5, 0, 1
+  aw1 = sin($M_PI * aph) ^ 2
+  aw2 = 1 - aw1
+  ad1L vdelay3 gaMixL, aph * iwin * 1000 + 1, iwin * 1000 + 5
+  ad2L vdelay3 gaMixL, aph2 * iwin * 1000 + 1, iwin * 1000 + 5
+  ad1R vdelay3 gaMixR, aph * iwin * 1000 + 1, iwin * 1000 + 5
+  ad2R vdelay3 gaMixR, aph2 * iwin * 1000 + 1, iwin * 1000 + 5
+  awL = gaMixL * (1 - imix) + (ad1L * aw1 + ad2L * aw2) * imix
+  awR = gaMixR * (1 - imix) + (ad1R * aw1 + ad2R * aw2) * imix
+  $FX_END
+endin
+
+; Volume: p7 mode (0 fade, 1 cut), p8 from, p9 to, p10 point (share of the run).
 instr 208
-  p3 = p3 + p12
-  kon, kphase FxWindow p12, p3 - p12
-  if kon == 1 then
-    ifrom limit p8, 0, 1
-    ito limit p9, 0, 1
-    if p7 < 0.5 then
-      kg = ifrom + (ito - ifrom) * kphase
-    else
-      kg = (kphase < limit(p10, 0, 1) ? ifrom : ito)
-    endif
-    ag interp kg
-    alevel FxLevel p11
-    gaMixL *= ag * alevel
-    gaMixR *= ag * alevel
+  $FX_BEGIN
+  ifrom = (p8 == p8 ? limit(p8, 0, 1) : 1)
+  ito = (p9 == p9 ? limit(p9, 0, 1) : 1)
+  ipoint = (p10 == p10 ? limit(p10, 0, 1) : 0.5)
+  if p7 < 0.5 then
+    kg = ifrom + (ito - ifrom) * kprog
+  else
+    kg = (kprog < ipoint ? ifrom : ito)
   endif
+  kg portk kg, 0.002
+  ag interp kg
+  awL = gaMixL * ag
+  awR = gaMixR * ag
+  $FX_END
 endin
 
-; Stops every FX-lane effect that started before it (same serial scheme as the choke).
+; Stops every FX-lane effect that started before it (same serial scheme as the choke); the
+; next event of any run starts afresh.
 instr 209
   ilast = giFxSerial
+  ii = 0
+  while ii < 20 do
+    giFxRunEnd[ii] = 0
+    ii += 1
+  od
   gkFxStoppedUpTo = (gkFxStoppedUpTo > ilast ? gkFxStoppedUpTo : ilast)
   turnoff
 endin
 
-; Track-group stages: no processing yet.
+; Always-on stages with no processing of their own.
 instr 211, 212, 213, 214
 endin
 
-; Chopper: p7 division in steps, p8 gate 0.1..0.9, p9 depth, p10 pan.
+; Chopper: p7 chop length in steps, p8 gate (share of each chop that sounds), p9 depth, p10 pan
+; (how far alternate chops move to the left and the right).
 instr 215
-  p3 = p3 + p12
-  kon, kphase FxWindow p12, p3 - p12
-  if kon == 1 then
-    idiv limit p7, 0.05, 8
-    istep = p3 - p12
-    ifreq = 1 / (idiv * (istep > 0.0001 ? istep : 0.0001))
-    igate limit p8, 0.1, 0.9
-    idepth limit p9, 0, 1
-    kph phasor ifreq
-    kgate = (kph < igate ? 1 : 1 - idepth)
-    agate interp kgate
-    agate tone agate, 400
-    alevel FxLevel p11
-    gaMixL *= agate * alevel
-    gaMixR *= agate * alevel
-  endif
+  $FX_BEGIN
+  ichop = (p7 == p7 ? limit(p7, 0.05, 8) : 1) * istep
+  igate = (p8 == p8 ? limit(p8, 0.1, 0.9) : 0.5)
+  idepth = (p9 == p9 ? limit(p9, 0, 1) : 1)
+  ipan = (p10 == p10 ? limit(p10, 0, 1) : 0)
+  kchops = ksince / ichop
+  kidx = floor(kchops)
+  kph = kchops - kidx
+  kgate = (kph < igate ? 1 : 1 - idepth)
+  kside = (kidx % 2 == 0 ? -ipan : ipan)
+  kgL = kgate * (1 - max(0, kside))
+  kgR = kgate * (1 - max(0, -kside))
+  agL interp kgL
+  agR interp kgR
+  agL tone agL, 350
+  agR tone agR, 350
+  awL = gaMixL * agL
+  awR = gaMixR * agR
+  $FX_END
 endin
 
-; Bitrot: p7 bits, p8 end bits, p9 rate, p10 mix.
+; Bitrot: p7 bits moving to p8 end bits over the run, p9 rate (sample-rate reduction), p10 mix.
 instr 216
-  p3 = p3 + p12
-  kon, kphase FxWindow p12, p3 - p12
-  if kon == 1 then
-    ibits limit p7, 2, 16
-    iend limit p8, 2, 16
-    kbits = ibits + (iend - ibits) * kphase
-    kq = 2 ^ (kbits - 1)
-    aL = round(gaMixL * kq) / kq
-    aR = round(gaMixR * kq) / kq
-    imix limit p10, 0, 1
-    alevel FxLevel p11
-    gaMixL = (gaMixL * (1 - imix) + aL * imix) * alevel
-    gaMixR = (gaMixR * (1 - imix) + aR * imix) * alevel
-  endif
+  $FX_BEGIN
+  ibits = (p7 == p7 ? limit(p7, 2, 16) : 16)
+  iendBits = (p8 == p8 ? limit(p8, 2, 16) : 16)
+  irate = (p9 == p9 ? limit(p9, 0, 1) : 0)
+  imix = (p10 == p10 ? limit(p10, 0, 1) : 1)
+  kbits = ibits + (iendBits - ibits) * kprog
+  kq = 2 ^ (kbits - 1)
+  ifold = 1 + irate * irate * 40
+  afL fold gaMixL, ifold
+  afR fold gaMixR, ifold
+  afL = round(afL * kq) / kq
+  afR = round(afR * kq) / kq
+  awL = gaMixL * (1 - imix) + afL * imix
+  awR = gaMixR * (1 - imix) + afR * imix
+  $FX_END
 endin
 
-; Filter: p7 type (0 low-pass, 1 high-pass), p8 from, p9 to (0..1), p10 resonance.
+; Mouth: a vowel filter moving from vowel p7 to vowel p8 (A, E, I, O, U) over the run, p9 sharp
+; (narrower formants), p10 mix.
+instr 217
+  $FX_BEGIN
+  ifrom = (p7 == p7 ? limit(p7, 0, 4) : 0)
+  ito = (p8 == p8 ? limit(p8, 0, 4) : 0)
+  isharp = (p9 == p9 ? limit(p9, 0, 1) : 0.5)
+  imix = (p10 == p10 ? limit(p10, 0, 1) : 1)
+  kv = ifrom + (ito - ifrom) * kprog
+  kv portk kv, 0.01
+  ki = min(3, floor(kv))
+  kf = kv - ki
+  kf1 = giF1[ki] + (giF1[ki + 1] - giF1[ki]) * kf
+  kf2 = giF2[ki] + (giF2[ki + 1] - giF2[ki]) * kf
+  kf3 = giF3[ki] + (giF3[ki + 1] - giF3[ki]) * kf
+  kbw = 0.3 - 0.24 * isharp
+  amono = (gaMixL + gaMixR) * 0.5
+  a1 butbp amono, kf1, kf1 * kbw
+  a2 butbp amono, kf2, kf2 * kbw
+  a3 butbp amono, kf3, kf3 * kbw
+  avowel = (a1 + a2 * 0.6 + a3 * 0.35) * (2 + isharp * 2)
+  awL = gaMixL * (1 - imix) + avowel * imix
+  awR = gaMixR * (1 - imix) + avowel * imix
+  $FX_END
+endin
+
+; Filter: p7 type (0 low-pass, 1 high-pass), p8 from and p9 to (0..1 over 40 Hz .. 16 kHz, over
+; the run), p10 resonance.
 instr 218
-  p3 = p3 + p12
-  kon, kphase FxWindow p12, p3 - p12
-  if kon == 1 then
-    ifrom limit p8, 0, 1
-    ito limit p9, 0, 1
-    kx = ifrom + (ito - ifrom) * kphase
-    kcut = 40 * 400 ^ kx
-    kres limit p10, 0, 0.9
-    if p7 < 0.5 then
-      aL moogladder gaMixL, kcut, kres
-      aR moogladder gaMixR, kcut, kres
-    else
-      aL butterhp gaMixL, kcut
-      aR butterhp gaMixR, kcut
-    endif
-    alevel FxLevel p11
-    gaMixL = aL * alevel
-    gaMixR = aR * alevel
+  $FX_BEGIN
+  ifrom = (p8 == p8 ? limit(p8, 0, 1) : 1)
+  ito = (p9 == p9 ? limit(p9, 0, 1) : 1)
+  ires = (p10 == p10 ? limit(p10, 0, 1) : 0)
+  kpos = ifrom + (ito - ifrom) * kprog
+  kcut = 40 * 400 ^ kpos
+  kcut portk kcut, 0.005
+  if p7 < 0.5 then
+    awL moogladder gaMixL, kcut, ires * 0.9
+    awR moogladder gaMixR, kcut, ires * 0.9
+  else
+    awL zdf_2pole gaMixL, kcut, 0.6 + ires * 9, 1
+    awR zdf_2pole gaMixR, kcut, 0.6 + ires * 9, 1
   endif
+  $FX_END
 endin
 
-; Ring mod: p7 shape (0 sine, 1 square), p8 from, p9 to (0..1), p10 mix.
+; Ring mod: p7 shape (0 sine, 1 square), p8 from and p9 to (0..1 over 20 Hz .. 5 kHz, over the
+; run), p10 mix.
 instr 219
-  p3 = p3 + p12
-  kon, kphase FxWindow p12, p3 - p12
-  if kon == 1 then
-    ifrom limit p8, 0, 1
-    ito limit p9, 0, 1
-    kfreq = 20 * 250 ^ (ifrom + (ito - ifrom) * kphase)
-    acar poscil 1, kfreq
-    if p7 >= 0.5 then
-      acar limit acar * 1000, -1, 1
-    endif
-    imix limit p10, 0, 1
-    alevel FxLevel p11
-    gaMixL = (gaMixL * (1 - imix) + gaMixL * acar * imix) * alevel
-    gaMixR = (gaMixR * (1 - imix) + gaMixR * acar * imix) * alevel
+  $FX_BEGIN
+  ifrom = (p8 == p8 ? limit(p8, 0, 1) : 0)
+  ito = (p9 == p9 ? limit(p9, 0, 1) : 0)
+  imix = (p10 == p10 ? limit(p10, 0, 1) : 1)
+  kfreq = 20 * 250 ^ (ifrom + (ito - ifrom) * kprog)
+  kfreq portk kfreq, 0.01
+  acar poscil 1, kfreq
+  if p7 >= 0.5 then
+    acar = tanh(acar * 12)
   endif
+  awL = gaMixL * (1 - imix) + gaMixL * acar * imix
+  awR = gaMixR * (1 - imix) + gaMixR * acar * imix
+  $FX_END
 endin
 
 ; ---------------------------------------------------------------------------------------------
-; Output stage.
+; Output stage. Samples are normalised near full scale, so the mix keeps 4.4 dB of headroom for
+; hits that coincide; the soft ceiling (223) takes what is left.
 instr 221
-  gaMixL dcblock gaMixL, 0.999
-  gaMixR dcblock gaMixR, 0.999
+  gaMixL dcblock gaMixL * 0.6, 0.999
+  gaMixR dcblock gaMixR * 0.6, 0.999
 endin
 
 ; A non-finite sample anywhere would stay in every filter after it: replace it by silence.
 instr 222
-  kbad = 0
   kmaxL max_k gaMixL, 1, 1
   kmaxR max_k gaMixR, 1, 1
   if kmaxL != kmaxL || kmaxR != kmaxR || kmaxL > 1000 || kmaxR > 1000 then
@@ -560,12 +1346,15 @@ instr 222
   endif
 endin
 
-; Headroom: a soft ceiling just under full scale (exports are 16-bit).
+; Soft ceiling: untouched up to -3 dBFS, then bent smoothly towards full scale, which it never
+; reaches (exports are 16-bit and clip hard).
 instr 223
-  gaMixL = tanh(gaMixL * 0.9) / 0.9
-  gaMixR = tanh(gaMixR * 0.9) / 0.9
-  gaMixL limit gaMixL, -0.999, 0.999
-  gaMixR limit gaMixR, -0.999, 0.999
+  iknee = 0.7
+  iroom = 0.299
+  acoreL limit gaMixL, -iknee, iknee
+  acoreR limit gaMixR, -iknee, iknee
+  gaMixL = acoreL + iroom * tanh((gaMixL - acoreL) / iroom)
+  gaMixR = acoreR + iroom * tanh((gaMixR - acoreR) / iroom)
 endin
 
 ; The analyser tap of the EQ view.
@@ -573,7 +1362,7 @@ instr 224
   chnset gaTap, "eqtapout"
 endin
 
-; Output colour stage: no processing yet.
+; Always-on stage with no processing of its own.
 instr 225
 endin
 

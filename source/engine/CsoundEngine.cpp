@@ -62,12 +62,17 @@ int CsoundEngine::performStep()
         auto* line = scoreLines.peek();
         if (line == nullptr)
             break;
-        // Loading a table reads a file and allocates on this thread: one per period at most.
+        // Loading a table reads a file and allocates on this thread, and costs milliseconds:
+        // one per period at most, and inside the audio thread's section one per host block, so a
+        // kit change spreads its loads over several blocks instead of overrunning one.
         if (isTableLoad (line->text))
         {
-            if (tableLoadSent)
+            const bool inAudioSection = audioSectionBusy.load (std::memory_order_relaxed);
+            if (tableLoadSent || (inAudioSection && tableLoadedInSection))
                 break;
             tableLoadSent = true;
+            if (inAudioSection)
+                tableLoadedInSection = true;
         }
         csound.EventString (line->text, 0);
         scoreLines.pop();
@@ -99,6 +104,7 @@ void CsoundEngine::tapAnalyser()
 
 bool CsoundEngine::beginAudioSection() noexcept
 {
+    tableLoadedInSection = false;
     audioSectionBusy.store (true);
     if (running.load())
         return true;

@@ -104,6 +104,8 @@ private:
 
     std::atomic<bool> performing { false };
     std::atomic<bool> audioSectionBusy { false };
+    // Touched only by the thread that performs (the audio thread inside its section).
+    bool tableLoadedInSection = false;
 
     JUCE_DECLARE_NON_COPYABLE (CsoundEngine)
 };

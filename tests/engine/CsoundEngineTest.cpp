@@ -148,6 +148,33 @@ TEST (CsoundEngine, LoadsAtMostOneTablePerPeriod)
     EXPECT_EQ (channelInt (engine, "count"), 1);
 }
 
+TEST (CsoundEngine, LoadsAtMostOneTablePerAudioBlock)
+{
+    CsoundEngine engine;
+    startProbe (engine);
+    for (int t = 101; t <= 103; ++t)
+        ASSERT_TRUE (engine.queueScoreLine (("f " + std::to_string (t) + " 0 1024 10 1").c_str()));
+
+    // A host block of 256 frames is eight periods: only the first table load goes through.
+    ASSERT_TRUE (engine.beginAudioSection());
+    for (int period = 0; period < 8; ++period)
+        engine.performStep();
+    engine.endAudioSection();
+    EXPECT_EQ (engine.csound.TableLength (101), 1024);
+    EXPECT_EQ (engine.csound.TableLength (102), -1);
+
+    ASSERT_TRUE (engine.beginAudioSection());
+    engine.performStep();
+    engine.performStep();
+    engine.endAudioSection();
+    EXPECT_EQ (engine.csound.TableLength (102), 1024);
+    EXPECT_EQ (engine.csound.TableLength (103), -1);
+
+    // Outside an audio section (the offline render) the per-period rule alone applies.
+    engine.performStep();
+    EXPECT_EQ (engine.csound.TableLength (103), 1024);
+}
+
 TEST (CsoundEngine, ScoreLineQueueHolds511AndDropsTheRest)
 {
     CsoundEngine engine;

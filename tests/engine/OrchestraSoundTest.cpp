@@ -1,0 +1,539 @@
+// What the orchestra does to the sound: every send effect in both slots, every FX-lane effect
+// with its four default presets, channels at their extremes, LFO modulation and how long a
+// voice keeps its table.
+#include "engine/CsoundEngine.h"
+#include "engine/EngineInterface.h"
+#include "engine/SendEffects.h"
+#include "model/FxModel.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+using namespace grovik;
+
+// A drum-like fixture: a pitched thump with a noise burst, decaying over `frames`, peaking near
+// full scale like the factory samples do.
+juce::File writeHitWav (const juce::String& name, int frames, bool sustained = false)
+{
+    const auto file = juce::File (brindlex::test::privateRoot()).getChildFile ("sound-fixtures").getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    juce::AudioBuffer<float> buffer (2, frames);
+    std::uint32_t noise = 12345u;
+    for (int i = 0; i < frames; ++i)
+    {
+        noise = noise * 1664525u + 1013904223u;
+        const float n = (static_cast<float> (noise >> 8) / 8388608.0f) - 1.0f;
+        const float t = static_cast<float> (i) / 44100.0f;
+        const float env = sustained ? 1.0f : std::exp (-t * 12.0f);
+        const float tone = std::sin (2.0f * juce::MathConstants<float>::pi * 180.0f * t);
+        buffer.setSample (0, i, 0.85f * env * (0.7f * tone + 0.3f * n));
+        buffer.setSample (1, i, 0.85f * env * (0.7f * tone - 0.3f * n));
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release();
+    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return file;
+}
+
+// One render: the interleaved output of every period.
+struct Take
+{
+    std::vector<double> samples;
+    bool finite() const
+    {
+        for (const double v : samples)
+            if (! std::isfinite (v))
+                return false;
+        return true;
+    }
+    double peak() const
+    {
+        double p = 0.0;
+        for (const double v : samples)
+            p = std::max (p, std::abs (v));
+        return p;
+    }
+    double rms() const
+    {
+        double s = 0.0;
+        for (const double v : samples)
+            s += v * v;
+        return samples.empty() ? 0.0 : std::sqrt (s / static_cast<double> (samples.size()));
+    }
+    // RMS of the sample-by-sample difference to another take of the same length.
+    double rmsDifference (const Take& other) const
+    {
+        double s = 0.0;
+        const size_t n = std::min (samples.size(), other.samples.size());
+        for (size_t i = 0; i < n; ++i)
+            s += (samples[i] - other.samples[i]) * (samples[i] - other.samples[i]);
+        return n == 0 ? 0.0 : std::sqrt (s / static_cast<double> (n));
+    }
+};
+
+class OrchestraSound : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto result = startLiveEngine (engine, buildLiveCsd(), 44100.0);
+        ASSERT_TRUE (result.ok) << result.error;
+        engine.running = true;
+        set ("tempo", 120.0);
+        set ("lfoLive", 2.0);
+    }
+
+    void set (const char* name, double value) { engine.csound.SetControlChannel (name, value); }
+    void set (const std::string& name, double value) { set (name.c_str(), value); }
+
+    int load (int track, const juce::File& wav, int frames)
+    {
+        const int table = sampleTableNumber (track, 0);
+        ScoreLine line;
+        EXPECT_TRUE (buildTableLoadLine (table, wav.getFullPathName(), line));
+        EXPECT_TRUE (engine.queueScoreLine (line));
+        engine.performStep();
+        engine.sampleFrames[static_cast<size_t> (track)][0] = frames;
+        return table;
+    }
+
+    void note (int track, int table, double seconds, const RegionFrameValues& region = { 0, 0, 0, 0, 0 },
+               const std::array<float, 15>& locks = {})
+    {
+        sendChokeEvent (engine, track);
+        sendNoteEvent (engine, makeNoteEvent (track, seconds, 127, table, region, locks));
+    }
+
+    Take perform (double seconds)
+    {
+        Take take;
+        const int periods = static_cast<int> (seconds * 44100.0 / 32.0);
+        take.samples.reserve (static_cast<size_t> (periods * 64));
+        for (int p = 0; p < periods; ++p)
+        {
+            engine.performStep();
+            const double* spout = engine.csound.GetSpout();
+            take.samples.insert (take.samples.end(), spout, spout + 64);
+        }
+        return take;
+    }
+
+    // Every voice, send tail and lane effect of the last case has ended and faded.
+    void quiet()
+    {
+        for (int t = 0; t < 12; ++t)
+            sendChokeEvent (engine, t);
+        sendFxStopEvent (engine);
+        perform (0.05);
+    }
+
+    CsoundEngine engine;
+};
+
+struct SendCase
+{
+    int type;
+    const char* name;
+};
+
+TEST_F (OrchestraSound, EverySendEffectInEitherSlotReturnsFiniteAudibleSoundUnderFullScale)
+{
+    const int frames = 8820;
+    const int table = load (0, writeHitWav ("hit.wav", frames), frames);
+    set ("macroB1", 1.0); // track 1 sends fully to bus 1
+    set ("sendtype1", 0.0);
+    set ("sendvol1", -120.0); // bus silent: the reference is the dry hit alone
+    perform (0.05);
+    note (0, table, 0.2);
+    const Take dry = perform (0.45);
+    ASSERT_TRUE (dry.finite());
+    ASSERT_GT (dry.rms(), 0.02);
+    set ("sendvol1", 0.0);
+
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        for (int type = 0; type < 16; ++type)
+        {
+            SCOPED_TRACE (testing::Message() << "slot " << (slot == 0 ? "A" : "B") << ", effect " << type);
+            const auto defaults = sendEffectDefaults (type);
+            const auto values = sendEffectToEngine (type, defaults.a, defaults.b);
+            const auto low = sendEffectToEngine (type, 0.0f, 0.0f);
+            const auto high = sendEffectToEngine (type, 1.0f, 1.0f);
+            const bool colouring = type == 3 || type == 6 || type == 15;
+            const char* p1 = slot == 0 ? "senda1" : "sendab1";
+            const char* p2 = slot == 0 ? "sendb1" : "sendbb1";
+
+            quiet();
+            if (slot == 0)
+            {
+                set ("sendtypeb1", 0.0);
+                set ("sendtype1", values.code);
+                set ("sendvol1", 0.0);
+            }
+            else
+            {
+                // Slot B: in parallel beside a silenced slot A, or (for the colouring effects)
+                // in series after a room, as the program sends them.
+                set ("sendtype1", 0.0);
+                set ("senda1", 0.6);
+                set ("sendb1", 0.7);
+                set ("sendkeepb1", colouring ? 0.0 : 1.0);
+                set ("sendvol1", colouring ? 0.0 : -120.0);
+                set ("sendtypeb1", values.code + 1.0);
+                set ("sendvolb1", 0.0);
+            }
+            set (p1, values.p1);
+            set (p2, values.p2);
+            perform (0.05); // the slots restart on a type change
+
+            note (0, table, 0.2);
+            const Take wet = perform (0.45);
+            EXPECT_TRUE (wet.finite());
+            EXPECT_LE (wet.peak(), 1.0);
+            EXPECT_GT (wet.rmsDifference (dry), 0.003) << "the bus adds nothing";
+
+            // The ends of both values' ranges, moved while sound runs through the bus.
+            for (const auto& extreme : { low, high })
+            {
+                set (p1, extreme.p1);
+                set (p2, extreme.p2);
+                note (0, table, 0.2);
+                const Take edge = perform (0.15);
+                EXPECT_TRUE (edge.finite());
+                EXPECT_LE (edge.peak(), 1.0);
+            }
+        }
+    }
+}
+
+TEST_F (OrchestraSound, ChangingABusEffectDropsTheOldTailInsteadOfBringingItBack)
+{
+    const int frames = 8820;
+    const int table = load (0, writeHitWav ("hit.wav", frames), frames);
+    set ("macroB1", 1.0);
+    set ("sendvol1", 0.0);
+    set ("sendtype1", 1.0); // a long reverb
+    set ("senda1", 0.99);
+    set ("sendb1", 10000.0);
+    perform (0.05);
+    note (0, table, 0.2);
+    perform (0.3);
+    const double tail = perform (0.1).rms();
+    ASSERT_GT (tail, 0.01) << "the reverb rings on after the hit";
+
+    // To the delay and straight back: the reverb starts empty, its old tail does not return.
+    set ("sendtype1", 2.0);
+    set ("senda1", 0.5);
+    set ("sendb1", 0.5);
+    perform (0.05);
+    set ("sendtype1", 1.0);
+    set ("senda1", 0.99);
+    set ("sendb1", 10000.0);
+    perform (0.05);
+    const Take after = perform (0.1);
+    EXPECT_TRUE (after.finite());
+    EXPECT_LT (after.rms(), tail * 0.01);
+}
+
+TEST_F (OrchestraSound, EveryLaneEffectWithEachDefaultPresetChangesTheMixAndStaysFinite)
+{
+    const int frames = 22050;
+    const int table = load (0, writeHitWav ("tone.wav", frames, true), frames);
+    const double step = 0.125; // 120 bpm
+    const double lead = liveFxLeadSeconds (44100.0);
+    const RegionFrameValues loop { 0, static_cast<double> (frames), 0, 1, 0 };
+
+    auto render = [&] (int fxType, int preset, const FxRackState& rack) {
+        quiet();
+        note (0, table, 2.0, loop);
+        perform (0.02);
+        if (fxType >= 0)
+        {
+            const auto& params = rack.presets[static_cast<size_t> (fxType)][static_cast<size_t> (preset)];
+            // One event per step of a four-step run, as the sequencer sends them.
+            sendFxLaneEvent (engine, makeFxLaneEvent (fxType, 0.0, step, 4, false, preset + 1, params, lead));
+            Take take = perform (step);
+            for (int s = 1; s < 4; ++s)
+            {
+                sendFxLaneEvent (engine, makeFxLaneEvent (fxType, 0.0, step, 4 - s, true, preset + 1, params, lead));
+                const Take more = perform (step);
+                take.samples.insert (take.samples.end(), more.samples.begin(), more.samples.end());
+            }
+            return take;
+        }
+        return perform (4 * step);
+    };
+
+    const auto rack = makeDefaultFxRack();
+    const Take reference = render (-1, 0, rack);
+    ASSERT_TRUE (reference.finite());
+    ASSERT_GT (reference.rms(), 0.05);
+
+    for (int type = 0; type < 9; ++type)
+        for (int preset = 0; preset < 4; ++preset)
+        {
+            SCOPED_TRACE (testing::Message() << "FX type " << type << ", preset " << preset + 1);
+            const Take take = render (type, preset, rack);
+            EXPECT_TRUE (take.finite());
+            EXPECT_LE (take.peak(), 1.0);
+            EXPECT_GT (take.rms(), 0.005);
+            EXPECT_GT (take.rmsDifference (reference), 0.002) << "the effect leaves the mix as it was";
+        }
+}
+
+TEST_F (OrchestraSound, LaneEffectsEndWithTheirRunOrAStopAndContinuationsDoNotRestartThem)
+{
+    const int frames = 22050;
+    const int table = load (0, writeHitWav ("tone.wav", frames, true), frames);
+    const RegionFrameValues loop { 0, static_cast<double> (frames), 0, 1, 0 };
+    const std::array<float, 5> stop { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }; // tape stop over one step
+    const double step = 0.125;
+
+    note (0, table, 4.0, loop);
+    perform (0.05);
+    const double before = perform (0.1).rms();
+    sendFxLaneEvent (engine, makeFxLaneEvent (1, 0.0, step, 3, false, 1, stop, 0.0));
+    perform (step + 0.02);
+    // Stopped tape: silent for the rest of the run, continuations included.
+    sendFxLaneEvent (engine, makeFxLaneEvent (1, 0.0, step, 2, true, 1, stop, 0.0));
+    EXPECT_LT (perform (0.08).rms(), before * 0.05);
+    sendFxLaneEvent (engine, makeFxLaneEvent (1, 0.0, step, 1, true, 1, stop, 0.0));
+    EXPECT_LT (perform (0.08).rms(), before * 0.05);
+    // The run is over: the mix is back.
+    perform (0.1);
+    EXPECT_GT (perform (0.1).rms(), before * 0.8);
+
+    // A stop ends a running effect at once.
+    sendFxLaneEvent (engine, makeFxLaneEvent (1, 0.0, step, 16, false, 1, stop, 0.0));
+    perform (step + 0.05);
+    EXPECT_LT (perform (0.05).rms(), before * 0.05);
+    sendFxStopEvent (engine);
+    perform (0.02);
+    EXPECT_GT (perform (0.1).rms(), before * 0.8);
+}
+
+TEST_F (OrchestraSound, EveryChannelAtZeroAtItsExtremesAndBeyondGivesFiniteOutput)
+{
+    const int frames = 8820;
+    const auto wav = writeHitWav ("hit.wav", frames);
+    std::vector<int> tables;
+    for (int t = 0; t < 12; ++t)
+        tables.push_back (load (t, wav, frames));
+
+    TrackChannelNames names;
+    buildTrackChannelNames (names);
+    // Range of every per-track word, in the order of trackChannelWords.
+    const std::array<std::pair<double, double>, channelsPerTrack> trackRanges { {
+        { -120, 6 }, { 0, 1 }, { -1, 1 }, { -1, 1 }, { 0, 1 }, { 0, 1 }, { 0, 1 }, { 0.05, 1 },
+        { -1, 1 }, { 0, 1 }, { 0, 1 }, { 0, 2 }, { 0, 0.95 },
+        { 40, 16000 }, { -12, 12 }, { 0.5, 8 }, { 40, 16000 }, { -12, 12 }, { 0.5, 8 },
+        { 40, 16000 }, { -12, 12 }, { 0.5, 8 }, { 40, 16000 }, { -12, 12 }, { 0.5, 8 },
+        { 40, 16000 }, { -12, 12 }, { 0.5, 8 } } };
+    const std::array<std::pair<double, double>, channelsPerSendBus> busRanges { {
+        { 0, 15 }, { 0, 5000 }, { 0, 16000 }, { 0, 16 }, { 0, 5000 }, { 0, 16000 }, { 0, 1 },
+        { 0, 1000 }, { 0, 20000 }, { -40, 6 }, { -40, 6 } } };
+    const std::array<std::pair<double, double>, channelsPerLfo> lfoRanges { {
+        { 0, 4 }, { 0.25, 32 }, { 0, 1 }, { 0, 12 }, { 0, 10 } } };
+    const std::array<std::pair<double, double>, 6> globalRanges { {
+        { 0, 12 }, { 0, 12 }, { 20, 300 }, { 0, 2 }, { 0, 64 }, { 0, 64 } } };
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // 0 = all zero, 1 = every minimum, 2 = every maximum, 3 = far outside, 4 = NaN, 5 = -inf.
+    for (int mode = 0; mode < 6; ++mode)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << mode);
+        auto pick = [&] (std::pair<double, double> range) {
+            switch (mode)
+            {
+                case 0: return 0.0;
+                case 1: return range.first;
+                case 2: return range.second;
+                case 3: return range.second * 1e6 + 1e6;
+                case 4: return nan;
+                default: return -inf;
+            }
+        };
+        for (int t = 0; t < 12; ++t)
+            for (int w = 0; w < channelsPerTrack; ++w)
+                set (names[static_cast<size_t> (t)][static_cast<size_t> (w)], pick (trackRanges[static_cast<size_t> (w)]));
+        for (int i = 0; i < sendBusCount * channelsPerSendBus; ++i)
+            set (sendBusChannelNames[static_cast<size_t> (i)], pick (busRanges[static_cast<size_t> (i % channelsPerSendBus)]));
+        for (int i = 0; i < lfoCount * channelsPerLfo; ++i)
+            set (lfoChannelNames[static_cast<size_t> (i)], pick (lfoRanges[static_cast<size_t> (i % channelsPerLfo)]));
+        for (size_t i = 0; i < globalChannelNames.size(); ++i)
+            set (globalChannelNames[i], pick (globalRanges[i]));
+
+        std::array<float, 15> locks {};
+        if (mode == 1 || mode == 2)
+            for (size_t p = 0; p < locks.size(); ++p)
+                if (p < 8 || p > 11)
+                    locks[p] = mode == 1 ? (p == 0 || p == 1 || p == 4 ? 1.0f : (p == 5 ? 0.1f : 2.0f)) : (p == 5 ? 2.25f : 3.0f);
+        for (int t = 0; t < 12; ++t)
+            note (t, tables[static_cast<size_t> (t)], 0.15, { 0, 0, 0, 0, 0 }, locks);
+        const Take take = perform (0.25);
+        EXPECT_TRUE (take.finite());
+        EXPECT_LE (take.peak(), 1.0);
+    }
+
+    // Back at sane values the engine still sounds: no filter kept a runaway state.
+    for (int t = 0; t < 12; ++t)
+        for (int w = 0; w < channelsPerTrack; ++w)
+        {
+            const double neutral[channelsPerTrack] = { 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1000, 0, 2, 100, 0, 0.71,
+                                                       250, 0, 2, 8000, 0, 0.71, 3500, 0, 2 };
+            set (names[static_cast<size_t> (t)][static_cast<size_t> (w)], neutral[w]);
+        }
+    for (int i = 0; i < sendBusCount * channelsPerSendBus; ++i)
+        set (sendBusChannelNames[static_cast<size_t> (i)], 0.0);
+    for (int i = 0; i < lfoCount * channelsPerLfo; ++i)
+        set (lfoChannelNames[static_cast<size_t> (i)], i % channelsPerLfo == 1 ? 1.0 : 0.0);
+    set ("tempo", 120.0);
+    set ("eqtap", 0.0);
+    set ("eqbypass", 0.0);
+    set ("lfoLive", 2.0);
+    perform (0.1);
+    note (0, tables[0], 0.15);
+    const Take after = perform (0.2);
+    EXPECT_TRUE (after.finite());
+    EXPECT_GT (after.rms(), 0.02);
+}
+
+TEST_F (OrchestraSound, DriveCharactersFilterAndEqShapeTheTrack)
+{
+    const int frames = 8820;
+    const int table = load (0, writeHitWav ("hit.wav", frames), frames);
+    auto hit = [&] {
+        quiet();
+        note (0, table, 0.2);
+        return perform (0.2);
+    };
+    const Take clean = hit();
+
+    set ("macroA1", 1.0);
+    std::vector<Take> driven;
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        set ("driveMode1", mode);
+        driven.push_back (hit());
+        EXPECT_TRUE (driven.back().finite());
+        EXPECT_LE (driven.back().peak(), 1.0);
+        EXPECT_GT (driven.back().rmsDifference (clean), 0.01) << "drive character " << mode;
+    }
+    EXPECT_GT (driven[0].rmsDifference (driven[1]), 0.005);
+    EXPECT_GT (driven[1].rmsDifference (driven[2]), 0.005);
+    set ("macroA1", 0.0);
+
+    // A closed low-pass takes most of the hit away; a bypassed EQ leaves the hit as it was.
+    set ("djfilter1", -1.0);
+    EXPECT_LT (hit().rms(), clean.rms() * 0.5);
+    set ("djfilter1", 0.0);
+    set ("lsgain1", 12.0);
+    set ("lsfreq1", 400.0);
+    set ("lsq1", 0.71);
+    const Take boosted = hit();
+    EXPECT_GT (boosted.rms(), clean.rms() * 1.2);
+    set ("eqbypass", 1.0);
+    EXPECT_LT (hit().rmsDifference (clean), 0.002);
+}
+
+TEST_F (OrchestraSound, AnLfoMovesItsTargetInTimeWithTheBeat)
+{
+    const int frames = 22050;
+    const int table = load (0, writeHitWav ("tone.wav", frames, true), frames);
+    // Square LFO on track 1's pan, a period of 4 beats (2 s at 120 bpm): right, then left.
+    set ("lfoShape1", 3.0);
+    set ("lfoRate1", 4.0);
+    set ("lfoDepth1", 1.0);
+    set ("lfoTrack1", 1.0);
+    set ("lfoTarget1", 4.0);
+    set ("lfoLive", 1.0);
+    set ("lfoPatternBeats", 16.0);
+    auto sides = [] (const Take& take) {
+        double l = 0.0, r = 0.0;
+        for (size_t i = 0; i + 1 < take.samples.size(); i += 2)
+        {
+            l += std::abs (take.samples[i]);
+            r += std::abs (take.samples[i + 1]);
+        }
+        return std::make_pair (l, r);
+    };
+    note (0, table, 4.0, { 0, static_cast<double> (frames), 0, 1, 0 });
+    set ("lfoBeat", 0.5);
+    perform (0.05);
+    const auto first = sides (perform (0.1));
+    EXPECT_LT (first.first, first.second * 0.05);
+    set ("lfoBeat", 2.5); // the host transport moved on: second half of the LFO's period
+    perform (0.05);
+    const auto second = sides (perform (0.1));
+    EXPECT_LT (second.second, second.first * 0.05);
+}
+
+TEST_F (OrchestraSound, AVoiceLetsGoOfItsTableWithinAQuarterSecondOfItsEndOrAChoke)
+{
+    ASSERT_EQ (engine.csound.CompileOrc ("instr 150\n iact active p4\n chnset iact, \"probeActive\"\n turnoff\nendin\n"), 0);
+    auto voices = [this] (int track) {
+        engine.csound.SetControlChannel ("probeActive", -1.0);
+        const double p[4] = { 150, 0, 0.01, static_cast<double> (track + 2) };
+        engine.csound.Event ('i', p, 4, 0);
+        engine.performStep();
+        return static_cast<int> (engine.csound.GetControlChannel ("probeActive"));
+    };
+
+    const int frames = 22050;
+    const int table = load (3, writeHitWav ("long.wav", frames, true), frames);
+    struct Case
+    {
+        const char* what;
+        double seconds;
+        RegionFrameValues region;
+        float pitchLock;
+    };
+    const Case cases[] = {
+        { "one-shot", 0.5, { 0, 0, 0, 0, 0 }, 0.0f },
+        { "one-shot pitched an octave down", 0.5, { 0, 0, 0, 0, 0 }, 1.0f },
+        { "loop", 0.3, { 0, 4000, 0, 1, 0 }, 0.0f },
+        { "reversed loop pitched down", 0.3, { 1000, 9000, 1, 1, 0 }, 1.5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::array<float, 15> locks {};
+        locks[0] = c.pitchLock;
+        note (3, table, c.seconds, c.region, locks);
+        perform (0.05);
+        EXPECT_GE (voices (3), 1);
+        perform (c.seconds - 0.05 + 0.25);
+        EXPECT_EQ (voices (3), 0);
+    }
+
+    // A choke: gone well within a quarter second, even for a long note.
+    note (3, table, 10.0, { 0, 4000, 0, 1, 0 });
+    perform (0.1);
+    EXPECT_GE (voices (3), 1);
+    sendChokeEvent (engine, 3);
+    perform (0.25);
+    EXPECT_EQ (voices (3), 0);
+
+    // The table can then be reloaded with another size and played at once.
+    const int shorter = 4410;
+    load (3, writeHitWav ("short.wav", shorter), shorter);
+    note (3, table, 0.1);
+    const Take take = perform (0.15);
+    EXPECT_TRUE (take.finite());
+    EXPECT_GT (take.rms(), 0.01);
+}
+} // namespace
