@@ -13,8 +13,6 @@ namespace
 {
 using namespace brindlex::test;
 
-constexpr double enginePeriod = 32.0 / 44100.0;
-
 juce::File bundlePath()
 {
     return juce::File (BRINDLEX_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
@@ -189,11 +187,11 @@ TEST (Vst3Host, ARestoredBeatPlaysOnTheSixteenthGridAtEveryRateAndBlockSize)
         {
             const int step = (int) std::floor (t / 0.125 + 0.25);
             steps.push_back (step);
-            // A live note reaches the engine at the start of its next period but one: up to two
-            // periods (32 frames at 44.1 kHz each) after its step.
+            // Engine notes start at an engine period's boundary (32 frames at 44.1 kHz), so a hit
+            // may come a little after its step, but never before it and never 1 ms late.
             const double late = t - step * 0.125;
             EXPECT_GE (late, 0.0) << "onset at " << t << " s";
-            EXPECT_LT (late, 0.001 + enginePeriod) << "onset at " << t << " s";
+            EXPECT_LT (late, 0.001) << "onset at " << t << " s";
             maxLate = std::max (maxLate, late);
         }
         EXPECT_EQ (steps, (std::vector<int> { 1, 6, 11, 17, 22, 27, 33, 38, 43, 49, 54, 59 }));
