@@ -176,7 +176,7 @@ TEST_F (LoaderFixture, UnusableFilesLeaveTheTableEmptyAndQueueNothing)
     live.sampleFrames[1][2].store (500);
     store.setLoadedTablePath (1, 2, "/old.wav");
 
-    for (const juce::String path : { juce::String(), root.getChildFile ("missing.wav").getFullPathName(),
+    for (const juce::String& path : { juce::String(), root.getChildFile ("missing.wav").getFullPathName(),
                                      notAudio.getFullPathName(), empty.getFullPathName(), juce::String ("relative.wav"),
                                      root.getFullPathName() })
     {
@@ -346,15 +346,15 @@ TEST_F (LoaderFixture, ChoosingOptionsAndCustomSamples)
     loader->setTrackCustomSample (4, custom.getFullPathName());
     EXPECT_EQ (store.sampleOption[4], 0);
     EXPECT_EQ (store.customPath[4], custom.getFullPathName());
-    EXPECT_EQ (live.sampleFrames[4][slotOf (4)].load(), 50);
+    EXPECT_EQ (live.sampleFrames[4][(size_t) slotOf (4)].load(), 50);
 
     loader->selectTrackSampleOption (4, 1);
     EXPECT_EQ (store.sampleOption[4], 1);
     EXPECT_EQ (store.customPath[4], custom.getFullPathName()); // kept for later
-    EXPECT_EQ (live.sampleFrames[4][slotOf (4)].load(), 100);
+    EXPECT_EQ (live.sampleFrames[4][(size_t) slotOf (4)].load(), 100);
 
     // An option beyond the list loads nothing: the track falls silent.
     loader->selectTrackSampleOption (4, 9);
-    EXPECT_EQ (live.sampleFrames[4][slotOf (4)].load(), 0);
+    EXPECT_EQ (live.sampleFrames[4][(size_t) slotOf (4)].load(), 0);
 }
 } // namespace
