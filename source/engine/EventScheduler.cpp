@@ -309,7 +309,10 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
 
     const double bpm = transport.bpm;
     const double M = transport.sampleRate > 0.0 ? bpm / (transport.sampleRate * 60.0) * ticksPerBeat : 0.0;
-    double L = transport.blockStartPpq * ticksPerBeat;
+    // The position of each sample comes from the transport's whole sample count (positionTicks);
+    // `shift` carries what a host-loop wrap or a jump moved it by inside this block.
+    double shift = 0.0;
+    double L = positionTicks (transport, 0);
 
     bool slotLoopCalledAtStart = false;
     if (slotLoopPending)
@@ -324,8 +327,8 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
         return;
 
     const double blockTicks = numSamples * M;
-    const double loopStart = transport.loopStartPpq * ticksPerBeat;
-    const double loopEnd = transport.loopEndPpq * ticksPerBeat;
+    const double loopStart = onTickGrid (transport.loopStartPpq * ticksPerBeat);
+    const double loopEnd = onTickGrid (transport.loopEndPpq * ticksPerBeat);
     const double hostRate = M > 0.0 ? bpm / 60.0 * ticksPerBeat / M : 0.0;
     const double fxLeadSamples = (double) std::llround (hostRate * fxLeadEngineFrames / engineRate);
     const int outChannels = std::min ({ numOutputChannels, buffer.getNumChannels(), 2 });
@@ -343,6 +346,7 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
         if (transport.playing && transport.looping && started && L >= loopEnd && loopEnd >= lastPosition)
         {
             l = L - loopEnd + loopStart;
+            shift += loopStart - loopEnd;
             wrapped = true;
         }
 
@@ -362,10 +366,10 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
                     jumpTarget = (double) jb * (double) ticksPerBar + lenTicks * std::floor (barStart / lenTicks);
                     if (jumpTarget != barStart)
                     {
-                        const double shift = jumpTarget - barStart;
-                        l += shift;
-                        L += shift;
-                        transport.ppqPosition += shift / ticksPerBeat;
+                        const double move = jumpTarget - barStart;
+                        l += move;
+                        shift += move;
+                        transport.ppqPosition += move / ticksPerBeat;
                         jumped = true;
                         discontinuity = true;
                     }
@@ -646,7 +650,7 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
             lastPosition = l;
             started = true;
         }
-        L = l + M;
+        L = positionTicks (transport, j + 1) + shift;
 
         // 13. Engine output, one frame.
         if (engineOk)

@@ -1,7 +1,45 @@
 #include "engine/TransportState.h"
 
+#include <cmath>
+
 namespace grovik
 {
+namespace
+{
+constexpr double tickGrid = 1048576.0; // 2^20 steps per tick
+constexpr double secondsPerMinute = 60.0;
+
+// Ticks covered by `samples` samples at a tempo and rate. The sample count times the ticks per
+// second is a whole number for any tempo with a short binary fraction (whole, halves, quarters...),
+// so the one division is the only rounding.
+double spanTicks (std::int64_t samples, double bpm, double sampleRate) noexcept
+{
+    if (sampleRate <= 0.0)
+        return 0.0;
+    const double ticksPerSecond = bpm * (TransportState::ticksPerBeat / secondsPerMinute);
+    return (double) samples * ticksPerSecond / sampleRate;
+}
+
+void setAnchor (TransportState& transport, double ticks) noexcept
+{
+    transport.anchorTicks = ticks;
+    transport.anchorSamples = 0;
+    transport.anchorBpm = transport.bpm;
+    transport.anchorSampleRate = transport.sampleRate;
+}
+} // namespace
+
+double onTickGrid (double ticks) noexcept
+{
+    return std::round (ticks * tickGrid) / tickGrid;
+}
+
+double positionTicks (const TransportState& transport, std::int64_t sampleInBlock) noexcept
+{
+    return onTickGrid (transport.anchorTicks
+                       + spanTicks (transport.anchorSamples + sampleInBlock, transport.bpm, transport.sampleRate));
+}
+
 void computePlayPosition (TransportState& transport, bool playing, bool looping, bool hostSync) noexcept
 {
     if (! playing)
@@ -25,10 +63,45 @@ void computePlayPosition (TransportState& transport, bool playing, bool looping,
     if (! hostSync)
     {
         if (transport.state == TransportState::startedThisBlock)
+        {
             transport.ppqPosition = 0.0;
+            setAnchor (transport, 0.0);
+            transport.ownClockRunning = true;
+        }
         else if (transport.state == TransportState::playingState)
-            transport.ppqPosition = transport.lastBlockStartPpq + transport.lastBlockBeats;
+        {
+            // The previous block ended where it started plus its span. While nothing moved the
+            // position during that block (a jump changes ppqPosition after the block start) the
+            // own clock counts on from its anchor in whole samples; otherwise it anchors anew.
+            const bool continues = transport.ownClockRunning && transport.lastBlockStartPpq == transport.blockStartPpq;
+            double startTicks;
+            if (continues)
+            {
+                transport.anchorSamples += transport.lastBlockSamples;
+                startTicks = onTickGrid (transport.anchorTicks
+                                         + spanTicks (transport.anchorSamples, transport.anchorBpm,
+                                                      transport.anchorSampleRate));
+            }
+            else
+            {
+                startTicks = (transport.lastBlockStartPpq + transport.lastBlockBeats) * TransportState::ticksPerBeat;
+            }
+
+            // The samples counted so far went by at the anchor's tempo and rate; a new tempo or
+            // rate counts from here.
+            if (! continues || transport.anchorBpm != transport.bpm || transport.anchorSampleRate != transport.sampleRate)
+                setAnchor (transport, startTicks);
+            transport.ownClockRunning = true;
+            transport.ppqPosition = startTicks / TransportState::ticksPerBeat;
+        }
     }
+    else
+    {
+        transport.ownClockRunning = false;
+    }
+
+    if (hostSync || transport.state == TransportState::stopped || transport.state == TransportState::stoppedThisBlock)
+        setAnchor (transport, transport.ppqPosition * TransportState::ticksPerBeat);
 
     transport.blockStartPpq = transport.ppqPosition;
     transport.blockBeats = transport.sampleRate > 0.0
@@ -42,6 +115,7 @@ void recordPlayedBlock (TransportState& transport) noexcept
     {
         transport.lastBlockStartPpq = transport.ppqPosition;
         transport.lastBlockBeats = transport.blockBeats;
+        transport.lastBlockSamples = transport.numSamples;
     }
 }
 } // namespace grovik

@@ -32,7 +32,32 @@ struct TransportState
     double lastBlockBeats = 0.0;
     double blockStartPpq = std::numeric_limits<double>::max();
     double blockBeats = 0.0;
+
+    // The exact clock behind the position. The block's first sample lies `anchorSamples` samples,
+    // at this block's tempo and rate, after a point at `anchorTicks` on the tick time line. Every
+    // position inside the block is worked out from that whole sample count (positionTicks) rather
+    // than summed sample by sample or block by block, so a run of any length carries no
+    // accumulated rounding and a hit that falls exactly on a sample lands on that sample.
+    // With host sync the anchor is the host's position at the block start; the own transport
+    // keeps its anchor from the start (or the last tempo change or jump) and counts samples.
+    static constexpr double ticksPerBeat = 96000.0;
+    double anchorTicks = 0.0;
+    std::int64_t anchorSamples = 0;
+    double anchorBpm = 0.0;
+    double anchorSampleRate = 0.0;
+    bool ownClockRunning = false;
+    std::uint32_t lastBlockSamples = 0;
 };
+
+// Position in ticks of sample `sampleInBlock` of the current block (0 is the block's first
+// sample): the block start in ticks plus the samples' span at the block's tempo, derived from the
+// whole sample count since the anchor. Positions are kept on a fixed grid of 2^-20 tick, far below
+// one sample at any rate, so the rounding in a host's beat position can never leave a position
+// that lies exactly on a tick a hair below it; sums of grid positions are exact.
+double positionTicks (const TransportState& transport, std::int64_t sampleInBlock) noexcept;
+
+// A tick position on the sequencer's fixed grid (see positionTicks).
+double onTickGrid (double ticks) noexcept;
 
 // Advances the record for a new block. The caller has already written sampleRate, numSamples and
 // bpm (and, when it follows the host, ppqPosition and the loop points); `playing` and `looping`

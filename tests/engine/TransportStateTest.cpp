@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -79,5 +80,57 @@ TEST (TransportState, HostSyncKeepsTheHostPositionAndLoopFlag)
     // A started block that the audio block records becomes the base of the next own-transport block.
     grovik::recordPlayedBlock (t);
     EXPECT_EQ (t.lastBlockStartPpq, 17.25);
+}
+} // namespace
+
+namespace
+{
+// The own transport counts whole samples: after a long run, and across a tempo change, the block
+// start is exactly the ticks its samples cover (48000 Hz: 4 ticks a sample at 120 bpm, 3 at 90),
+// where adding up each block's beats would have drifted off them.
+TEST (TransportState, OwnTransportPositionIsExactAfterLongRunsAndTempoChanges)
+{
+    TransportState t;
+    t.sampleRate = 48000.0;
+    t.bpm = 120.0;
+    t.numSamples = 441;
+
+    std::int64_t ticks = 0;
+    int mismatches = 0;
+    for (int block = 0; block < 40000; ++block) // 6 minutes
+    {
+        if (block == 30000)
+            t.bpm = 90.0;
+        grovik::computePlayPosition (t, true, false, false);
+        if (grovik::positionTicks (t, 0) != (double) ticks)
+            ++mismatches;
+        EXPECT_NEAR (t.blockStartPpq, (double) ticks / 96000.0, 1e-9);
+        // Inside the block too: the last sample's position.
+        if (grovik::positionTicks (t, 440) != (double) (ticks + 440 * (t.bpm == 120.0 ? 4 : 3)))
+            ++mismatches;
+        ticks += 441 * (t.bpm == 120.0 ? 4 : 3);
+        grovik::recordPlayedBlock (t);
+    }
+    EXPECT_EQ (mismatches, 0);
+}
+
+// A host's beat position carries the rounding of its own arithmetic; a position that is exactly
+// on a tick still reads as that tick.
+TEST (TransportState, HostPositionRoundingDoesNotMoveATickOffItsSample)
+{
+    TransportState t;
+    t.sampleRate = 48000.0;
+    t.bpm = 120.0;
+    t.numSamples = 512;
+    int mismatches = 0;
+    for (std::int64_t sample = 0; sample < 48000 * 600; sample += 512 * 97)
+    {
+        t.ppqPosition = (double) sample / t.sampleRate * t.bpm / 60.0;
+        grovik::computePlayPosition (t, true, false, true);
+        for (int j : { 0, 1, 255, 511 })
+            if (grovik::positionTicks (t, j) != (double) ((sample + j) * 4))
+                ++mismatches;
+    }
+    EXPECT_EQ (mismatches, 0);
 }
 } // namespace
