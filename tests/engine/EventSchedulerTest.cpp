@@ -9,6 +9,7 @@
 namespace
 {
 using namespace grovik;
+using brindlex::test::exactSampleReaching;
 using brindlex::test::firstSampleReaching;
 using brindlex::test::makeSnapshot;
 using brindlex::test::notesOnSteps;
@@ -21,22 +22,14 @@ double ticksPerSample (double bpm, double rate)
     return bpm / (rate * 60.0) * ticksPerBeat;
 }
 
-// A tick that falls (almost) exactly on a sample may land on either side of it once the
-// positions have been summed in floating point; every other tick has one right answer.
-::testing::AssertionResult landsOn (std::int64_t actual, double tick, double m)
+// Every hit has one right sample: the first whose exact position reaches its tick. The tempos
+// and rates used with it have whole ticks per second, so the answer is worked out in integers.
+::testing::AssertionResult landsOn (std::int64_t actual, double tick, double bpm, double rate)
 {
-    const double x = tick / m;
-    const auto nearest = (std::int64_t) std::llround (x);
-    if (std::abs (x - (double) nearest) < 1e-6)
-    {
-        if (actual == nearest || actual == nearest + 1)
-            return ::testing::AssertionSuccess();
-    }
-    else if (actual == firstSampleReaching (tick, m))
-    {
+    const auto expected = brindlex::test::exactSampleReaching ((std::int64_t) tick, bpm, rate);
+    if (actual == expected)
         return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "tick " << tick << " expected near sample " << x << ", got " << actual;
+    return ::testing::AssertionFailure() << "tick " << tick << " belongs on sample " << expected << ", got " << actual;
 }
 
 BeatNotes timingPattern()
@@ -57,74 +50,122 @@ BeatNotes timingPattern()
     return notes;
 }
 
-struct ExpectedHit
+struct ExpectedEvent
 {
+    std::int64_t sample;
     int track;
-    double tick;
+
+    bool operator== (const ExpectedEvent& o) const { return sample == o.sample && track == o.track; }
 };
 
-std::vector<ExpectedHit> hitsOfPasses (const PlaybackSnapshot& snap, int passes, double loopTicks)
+std::ostream& operator<< (std::ostream& os, const ExpectedEvent& e)
 {
-    std::vector<ExpectedHit> hits;
-    for (int p = 0; p < passes; ++p)
+    return os << "{sample " << e.sample << ", track " << e.track << "}";
+}
+
+struct LongRunCase
+{
+    bool own;
+    double bpm;
+    double rate;
+    std::vector<int> blocks;
+};
+
+std::ostream& operator<< (std::ostream& os, const LongRunCase& c)
+{
+    return os << (c.own ? "own" : "host") << " bpm " << c.bpm << " rate " << c.rate << " first block " << c.blocks[0];
+}
+
+struct LongRun : ::testing::TestWithParam<LongRunCase>
+{
+};
+
+// Three minutes of playback from the host's play head or the own transport, in blocks of the
+// given sizes (taken in turn), at tempos and rates where ticks fall exactly on samples over and
+// over. Every engine hit, MIDI note-on and MIDI note-off of every pass lands on its exact sample
+// however long the run: a position that drifted by the smallest amount would put a tie one
+// sample late.
+TEST_P (LongRun, HitsAndMidiLandOnTheirExactSamples)
+{
+    const auto& c = GetParam();
+    constexpr double seconds = 180.0;
+    constexpr int routedTrack = 3;
+
+    BeatNotes notes = timingPattern();
+    notes[routedTrack] = notesOnSteps ({ 2, 7, 10 }, 99);
+    SchedulerHarness h (c.rate, c.bpm);
+    h.setPad (0, makeSnapshot (notes, 1));
+    h.tables.midiRoutings[routedTrack] = 1;
+    h.tables.midiChannels[routedTrack] = 2;
+    h.tables.midiNotes[routedTrack] = 40;
+
+    const auto total = (std::int64_t) (seconds * c.rate);
+    std::vector<std::int64_t> blockStarts;
+    for (size_t k = 0; h.playedSamples < total; ++k)
+    {
+        const int n = (int) std::min<std::int64_t> (c.blocks[k % c.blocks.size()], total - h.playedSamples);
+        blockStarts.push_back (h.playedSamples);
+        if (c.own)
+            h.ownBlock (n, true);
+        else
+            h.hostBlock (n, (double) h.playedSamples * h.beatsPerSample(), true);
+    }
+    const auto startsABlock = [&] (std::int64_t sample)
+    { return std::binary_search (blockStarts.begin(), blockStarts.end(), sample); };
+
+    const auto& played = (*h.set.snapshots)[0];
+    const auto loopTicks = (std::int64_t) played.lengthBeats * 96000;
+    std::vector<ExpectedEvent> hits, ons, offs;
+    for (std::int64_t origin = 0; exactSampleReaching (origin, c.bpm, c.rate) < total; origin += loopTicks)
         for (int t = 0; t < numTracks; ++t)
-            for (const auto& e : *(*snap.tracks)[(size_t) t].events)
-                hits.push_back ({ t, p * loopTicks + (double) e.startTick });
-    std::stable_sort (hits.begin(), hits.end(), [] (const auto& a, const auto& b) { return a.tick < b.tick; });
-    return hits;
+            for (const auto& e : *(*played.tracks)[(size_t) t].events)
+            {
+                const auto on = exactSampleReaching (origin + e.startTick, c.bpm, c.rate);
+                if (on >= total)
+                    continue;
+                (t == routedTrack ? ons : hits).push_back ({ on, t });
+                if (t != routedTrack)
+                    continue;
+                // Released one sample before the sample that reaches the note's end, or on the
+                // first sample of the block that reaches it.
+                const auto due = exactSampleReaching (origin + e.noteOffTick, c.bpm, c.rate);
+                if (due < total)
+                    offs.push_back ({ startsABlock (due) ? due : due - 1, t });
+            }
+    const auto bySample = [] (const auto& a, const auto& b)
+    { return a.sample != b.sample ? a.sample < b.sample : a.track < b.track; };
+    std::sort (hits.begin(), hits.end(), bySample);
+    std::sort (ons.begin(), ons.end(), bySample);
+    std::sort (offs.begin(), offs.end(), bySample);
+    ASSERT_GT (ons.size(), 200u);
+
+    std::vector<ExpectedEvent> actualHits, actualOns, actualOffs;
+    for (const auto& n : h.engine.notes)
+        actualHits.push_back ({ n.sample, n.track });
+    for (const auto& m : h.midi.messages)
+    {
+        ASSERT_EQ (m.data1, 40);
+        ASSERT_EQ (m.status & 0x0F, 1);
+        ((m.status & 0xF0) == 0x90 ? actualOns : actualOffs).push_back ({ m.sample, routedTrack });
+    }
+    std::stable_sort (actualHits.begin(), actualHits.end(), bySample);
+
+    EXPECT_EQ (actualHits, hits);
+    EXPECT_EQ (actualOns, ons);
+    EXPECT_EQ (actualOffs, offs);
 }
 
-// Host play head and own transport, several tempos, rates and block sizes: every hit of every
-// pass lands on the first sample whose position reaches it, exactly once.
-TEST (EventScheduler, HitsLandOnExactSamplesAcrossTemposAndBlockSizes)
-{
-    const double tempos[] = { 90.0, 120.0, 174.0 };
-    const double rates[] = { 44100.0, 48000.0 };
-    const int blockSizes[] = { 32, 441, 2048 };
-
-    for (bool own : { false, true })
-        for (double bpm : tempos)
-            for (double rate : rates)
-                for (int blockSize : blockSizes)
-                {
-                    SCOPED_TRACE (::testing::Message() << (own ? "own" : "host") << " bpm " << bpm << " rate " << rate
-                                                       << " block " << blockSize);
-                    SchedulerHarness h (rate, bpm);
-                    h.setPad (0, makeSnapshot (timingPattern(), 1));
-                    const double m = ticksPerSample (bpm, rate);
-                    const double bar = 4 * ticksPerBeat;
-                    const auto total = (std::int64_t) std::ceil (1.6 * bar / m);
-
-                    if (own)
-                    {
-                        while (h.playedSamples < total)
-                            h.ownBlock (blockSize, true);
-                    }
-                    else
-                    {
-                        h.playHost (total, blockSize);
-                    }
-
-                    const auto& played = (*h.set.snapshots)[0];
-                    auto expected = hitsOfPasses (played, 3, bar);
-                    const double endTick = (double) (h.playedSamples - 1) * m;
-                    expected.erase (std::remove_if (expected.begin(), expected.end(),
-                                                    [&] (const auto& e) { return e.tick > endTick - 1.0; }),
-                                    expected.end());
-
-                    auto actual = h.engine.notes;
-                    // Hits due in the last tick or so of the run may or may not have fired.
-                    actual.erase (std::remove_if (actual.begin(), actual.end(),
-                                                  [&] (const auto& n) { return (double) n.sample * m > endTick - 1.0 + m; }),
-                                  actual.end());
-                    ASSERT_EQ (actual.size(), expected.size());
-                    for (size_t i = 0; i < expected.size(); ++i)
-                    {
-                        EXPECT_EQ (actual[i].track, expected[i].track) << i;
-                        EXPECT_TRUE (landsOn (actual[i].sample, expected[i].tick, m)) << i;
-                    }
-                }
-}
+INSTANTIATE_TEST_SUITE_P (EventScheduler, LongRun,
+                          ::testing::Values (
+                              // 4 ticks a sample: every tick that is a multiple of 4 is a tie.
+                              LongRunCase { false, 120.0, 48000.0, { 512 } },
+                              LongRunCase { true, 120.0, 48000.0, { 441 } },
+                              LongRunCase { false, 90.0, 44100.0, { 32 } },
+                              LongRunCase { true, 174.0, 44100.0, { 2048 } },
+                              LongRunCase { false, 174.0, 96000.0, { 2048, 100, 333, 32, 777 } },
+                              LongRunCase { true, 90.0, 96000.0, { 32 } },
+                              LongRunCase { true, 123.0, 44100.0, { 64, 1024, 441, 2000, 32 } },
+                              LongRunCase { false, 150.0, 48000.0, { 1024, 96 } }));
 
 TEST (EventScheduler, StepHitAt120Bpm44100FiresOnceAtSample5513)
 {
@@ -162,7 +203,6 @@ TEST (EventScheduler, HostLoopWrapsInsideTheBlock)
             h.hostBlock (blockSize, ppq, true, true);
         }
 
-        const double m = ticksPerSample (bpm, rate);
         std::vector<double> expectedTicks; // in "unwrapped" ticks counted from beat 4
         for (int k = 0; k < 4; ++k)
             for (double beat : { 0.0, 1.0 })
@@ -173,7 +213,7 @@ TEST (EventScheduler, HostLoopWrapsInsideTheBlock)
         for (size_t i = 0; i < expectedTicks.size(); ++i)
         {
             EXPECT_EQ (h.engine.notes[i].track, 0);
-            EXPECT_TRUE (landsOn (h.engine.notes[i].sample, expectedTicks[i], m)) << i;
+            EXPECT_TRUE (landsOn (h.engine.notes[i].sample, expectedTicks[i], bpm, rate)) << i;
         }
     }
 }
@@ -213,12 +253,12 @@ TEST_F (MidiFixture, RoutedTrackSendsNoteOnAndTimedNoteOff)
     EXPECT_EQ (ons[0].sample, 0);
     EXPECT_EQ (ons[0].data1, 38);
     EXPECT_EQ (ons[0].data2, 101);
-    EXPECT_TRUE (landsOn (ons[1].sample, 48000.0, m));
+    EXPECT_TRUE (landsOn (ons[1].sample, 48000.0, 120.0, 44100.0));
 
     // The first note is released at 48000 - 250 ticks, one sample before the sample that reaches it.
     const auto offs = withStatus (0x89);
     ASSERT_EQ (offs.size(), 1u);
-    const auto due = firstSampleReaching (47750.0, m);
+    const auto due = exactSampleReaching (47750, 120.0, 44100.0);
     EXPECT_EQ (offs[0].sample, due % 512 == 0 ? due : due - 1);
     EXPECT_EQ (offs[0].data2, 101);
 }
@@ -236,7 +276,7 @@ TEST_F (MidiFixture, SmallBackwardMoveIsNotADiscontinuity)
     const auto ons = withStatus (0x99);
     ASSERT_EQ (ons.size(), 2u);
     EXPECT_EQ (ons[0].sample, 0);
-    EXPECT_TRUE (landsOn (ons[1].sample - 256, 48000.0, m));
+    EXPECT_TRUE (landsOn (ons[1].sample - 256, 48000.0, 120.0, 44100.0));
     // Nothing was flushed: the first note is released once, when its time comes.
     const auto offs = withStatus (0x89);
     ASSERT_EQ (offs.size(), 1u);
@@ -322,13 +362,13 @@ TEST_F (PadSwitchFixture, RequestWhilePlayingSwitchesAtTheNextBarLine)
 
     const auto pad1Hits = samplesOfTrack (1);
     ASSERT_EQ (pad1Hits.size(), 1u);
-    EXPECT_TRUE (landsOn (pad1Hits[0], 12 * ticksPerBeat, m));
+    EXPECT_TRUE (landsOn (pad1Hits[0], 12 * ticksPerBeat, 123.0, 44100.0));
     ASSERT_EQ (h.engine.stops.size(), 1u);
     EXPECT_EQ (h.engine.stops[0], pad1Hits[0]);
     // The old pad's hit at beat 10 played before the switch.
     const auto pad0Hits = samplesOfTrack (0);
     ASSERT_FALSE (pad0Hits.empty());
-    EXPECT_TRUE (landsOn (pad0Hits.back(), 10 * ticksPerBeat, m));
+    EXPECT_TRUE (landsOn (pad0Hits.back(), 10 * ticksPerBeat, 123.0, 44100.0));
 }
 
 TEST_F (PadSwitchFixture, GraceSwitchesAtOnceAndCatchesUpTheBar)
@@ -472,7 +512,7 @@ TEST (EventScheduler, EngineErrorSilencesTheRestOfTheBlockOnly)
     ASSERT_EQ (samples.size(), 2u);
     EXPECT_EQ (samples[0], 0);
     EXPECT_GT (step1, 5200);
-    EXPECT_TRUE (landsOn (samples[1], 48000.0, m));
+    EXPECT_TRUE (landsOn (samples[1], 48000.0, 120.0, 44100.0));
 }
 
 TEST (EventScheduler, EngineGainFadesInWhenTheEnginePlaysAgain)
@@ -512,7 +552,7 @@ TEST (EventScheduler, JumpBarMovesThePositionAtTheNextBarLine)
     ASSERT_EQ (h.engine.notes.size(), 2u);
     EXPECT_EQ (h.engine.notes[0].sample, 0);
     EXPECT_EQ (h.engine.notes[1].track, 0);
-    EXPECT_TRUE (landsOn (h.engine.notes[1].sample, 384000.0, m));
+    EXPECT_TRUE (landsOn (h.engine.notes[1].sample, 384000.0, bpm, rate));
     // The transport took the jump too: the own transport continues from bar 0.
     EXPECT_LT (h.transport.ppqPosition, 4.0);
 }

@@ -223,4 +223,17 @@ inline std::int64_t firstSampleReaching (double tick, double ticksPerSample)
 {
     return (std::int64_t) std::ceil (tick / ticksPerSample - 1e-9);
 }
+
+// The first sample n (counted from position 0) whose exact position n x bpm x 96000 / (rate x 60)
+// reaches `tick`, worked out in whole numbers: n x ticksPerSecond >= tick x rate. Only for tempos
+// whose ticks per second (bpm x 1600) and rates that are whole numbers, which every case using it has.
+inline std::int64_t exactSampleReaching (std::int64_t tick, double bpm, double sampleRate)
+{
+    const auto ticksPerSecond = (std::int64_t) std::llround (bpm * 1600.0);
+    const auto rate = (std::int64_t) std::llround (sampleRate);
+    const std::int64_t numerator = tick * rate;
+    if (numerator <= 0)
+        return 0;
+    return (numerator + ticksPerSecond - 1) / ticksPerSecond;
+}
 } // namespace brindlex::test
