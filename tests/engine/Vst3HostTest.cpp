@@ -247,15 +247,18 @@ TEST (Vst3Host, AMidiRoutedTrackSendsItsNotesAtTheirSamples)
     const auto state = makeHostState (spec);
 
     const double rate = 48000.0;
-    auto hosted = loadPlugin (rate, 512);
+    const std::vector<int> blockSizes { 512, 100, 2048, 333 };
+    auto hosted = loadPlugin (rate, 2048);
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;
     auto& plugin = *hosted.instance;
     TestPlayHead head;
     plugin.setPlayHead (&head);
-    plugin.prepareToPlay (rate, 512);
+    plugin.prepareToPlay (rate, 2048);
     setState (plugin, state);
 
-    const auto r = play (plugin, head, rate, { 512 }, 4.0);
+    // A minute and a half, long enough for any drift in the play position to show.
+    const double seconds = 90.0;
+    const auto r = play (plugin, head, rate, blockSizes, seconds);
     std::vector<juce::int64> ons, offs;
     for (const auto& [at, message] : r.midi)
     {
@@ -263,17 +266,29 @@ TEST (Vst3Host, AMidiRoutedTrackSendsItsNotesAtTheirSamples)
         EXPECT_EQ (message.getNoteNumber(), 38); // the snare's note
         (message.isNoteOn() ? ons : offs).push_back (at);
     }
-    // Half a bar apart: 1 s at 120 bpm.
-    const std::vector<juce::int64> expectedOns { 0, 48000, 96000, 144000 };
-    ASSERT_EQ (ons.size(), expectedOns.size());
-    // The sequencer's position advances by adding a step per sample, so a note may land one
-    // sample after its exact position.
-    for (size_t i = 0; i < ons.size(); ++i)
-        EXPECT_NEAR ((double) ons[i], (double) expectedOns[i], 1.0);
-    ASSERT_GE (offs.size(), 3u);
-    // Each note ends 250 ticks (1/384 beat) before the next one starts.
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_NEAR ((double) offs[i], (double) expectedOns[i + 1] - 250.0 / 96000.0 * 0.5 * rate, 1.0);
+
+    // The blocks as the host played them, and the sample after the last one.
+    std::vector<juce::int64> blockStarts;
+    juce::int64 end = 0;
+    for (size_t k = 0; end < (juce::int64) (seconds * rate); end += blockSizes[k++ % blockSizes.size()])
+        blockStarts.push_back (end);
+
+    // Half a bar apart: 1 s at 120 bpm, 4 ticks a sample, so every note falls exactly on a sample
+    // and must go out on that sample, however far into the run. Each note ends 250 ticks (1/384
+    // beat) before the next one starts; it is released one sample before the first sample that
+    // reaches its end, or on that sample when it starts a block.
+    std::vector<juce::int64> expectedOns, expectedOffs;
+    for (juce::int64 k = 0; k * 48000 < end; ++k)
+    {
+        expectedOns.push_back (k * 48000);
+        const auto endTick = (k + 1) * 192000 - 250;
+        const auto due = (endTick * 48000 + 192000 - 1) / 192000; // ticks x rate / ticks per second, rounded up
+        if (due < end)
+            expectedOffs.push_back (std::binary_search (blockStarts.begin(), blockStarts.end(), due) ? due : due - 1);
+    }
+    EXPECT_EQ (ons, expectedOns);
+    EXPECT_EQ (offs, expectedOffs);
+
     // The routed track makes no sound.
     float peak = 0.0f;
     for (float v : r.mono)
