@@ -302,13 +302,13 @@ ProcessorParameters::ProcessorParameters (juce::AudioProcessorValueTreeState::Pa
 
     for (int band = 0; band < numEqBands; ++band)
     {
-        const auto& spec = eqBandSpecs[band];
+        const auto& bandSpec = eqBandSpecs[band];
         auto& target = eqBands[static_cast<size_t> (band)];
         for (int t = 0; t < numTracks; ++t)
         {
             const auto i = static_cast<size_t> (t);
-            addEqBand (b, juce::String (band) + "_" + juce::String (t), trackName (t) + " " + spec.name + " ",
-                       "EqxFreq", "EqxGain", "EqxQ", 10, spec.frequency, spec.q, target.freq[i], target.gain[i], target.q[i]);
+            addEqBand (b, juce::String (band) + "_" + juce::String (t), trackName (t) + " " + bandSpec.name + " ",
+                       "EqxFreq", "EqxGain", "EqxQ", 10, bandSpec.frequency, bandSpec.q, target.freq[i], target.gain[i], target.q[i]);
         }
     }
 

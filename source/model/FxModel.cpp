@@ -128,24 +128,24 @@ const FxParamSpec& getFxParamSpec (int fxType, int param)
     return table.params[(size_t) fxType][(size_t) param];
 }
 
-float snapFxParamValue (const FxParamSpec& spec, float value) noexcept
+float snapFxParamValue (const FxParamSpec& paramSpec, float value) noexcept
 {
-    if (spec.numChoices <= 0)
-        return juce::jlimit (spec.minimum, spec.maximum, value);
+    if (paramSpec.numChoices <= 0)
+        return juce::jlimit (paramSpec.minimum, paramSpec.maximum, value);
 
-    const int count = std::min (spec.numChoices, maxFxChoices);
+    const int count = std::min (paramSpec.numChoices, maxFxChoices);
     int best = 0;
-    float bestDistance = std::abs (spec.choiceValues[0] - value);
+    float bestDistance = std::abs (paramSpec.choiceValues[0] - value);
     for (int i = 1; i < count; ++i)
     {
-        const float d = std::abs (spec.choiceValues[(size_t) i] - value);
+        const float d = std::abs (paramSpec.choiceValues[(size_t) i] - value);
         if (d < bestDistance)
         {
             best = i;
             bestDistance = d;
         }
     }
-    return spec.choiceValues[(size_t) best];
+    return paramSpec.choiceValues[(size_t) best];
 }
 
 FxRackState clearFxRack() noexcept

@@ -52,7 +52,7 @@ const FxParamSpec& getFxParamSpec (int fxType, int param);
 FxParamSpec makeDivisionSpec (const juce::String& name);
 
 // Clamped to the range, or the nearest choice (the earlier one on a tie).
-float snapFxParamValue (const FxParamSpec& spec, float value) noexcept;
+float snapFxParamValue (const FxParamSpec& paramSpec, float value) noexcept;
 
 // The project's FX rack: four presets per FX type, each row's effect and on switch, FX mute.
 struct FxRackState

@@ -45,18 +45,18 @@ FxPresetValues fxPresetFromText (int fxType, const juce::String& text, const FxP
 
     for (int p = 0; p < pieces.size() && p < numFxParams; ++p)
     {
-        const auto& spec = getFxParamSpec (fxType, p);
+        const auto& paramSpec = getFxParamSpec (fxType, p);
         // Malformed numbers read as 0 (getFloatValue), and non-finite ones too.
         float v = pieces[p].getFloatValue();
         if (! std::isfinite (v))
             v = 0.0f;
 
-        if (spec.name.isEmpty())
+        if (paramSpec.name.isEmpty())
             v = 0.0f;
         else if (fxType == fxFilter && p == 0 && v > 1.5f)
             v = 0.0f;
         else
-            v = snapFxParamValue (spec, v);
+            v = snapFxParamValue (paramSpec, v);
         values[(size_t) p] = v;
     }
 

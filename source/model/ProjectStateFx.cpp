@@ -135,13 +135,13 @@ void ProjectStateService::setFxPresetParam (int fxType, int preset, int param, f
 {
     if (fxType < 0 || fxType >= numFxTypes || preset < 0 || preset >= numFxPresets || param < 0 || param >= numFxParams)
         return;
-    const auto& spec = getFxParamSpec (fxType, param);
+    const auto& paramSpec = getFxParamSpec (fxType, param);
     // A non-finite value has no place in the range and would be written as text "nan".
-    if (spec.name.isEmpty() || ! std::isfinite (value))
+    if (paramSpec.name.isEmpty() || ! std::isfinite (value))
         return;
 
     auto values = getFxRack().presets[(size_t) fxType][(size_t) preset];
-    values[(size_t) param] = snapFxParamValue (spec, value);
+    values[(size_t) param] = snapFxParamValue (paramSpec, value);
 
     if (newTransaction)
         beginTransaction ("Edit FX preset");

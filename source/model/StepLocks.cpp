@@ -80,29 +80,29 @@ const LockParamSpec& getLockParamSpec (int param) noexcept
 
 float snapLockValue (int param, float value) noexcept
 {
-    const auto& spec = getLockParamSpec (param);
+    const auto& paramSpec = getLockParamSpec (param);
     float v = value;
-    if (v < spec.minimum) v = spec.minimum;
-    if (v > spec.maximum) v = spec.maximum;
-    if (std::isnan (v)) v = spec.minimum;
-    v = std::round (v / spec.step) * spec.step;
-    if (v < spec.minimum) v = spec.minimum;
-    if (v > spec.maximum) v = spec.maximum;
+    if (v < paramSpec.minimum) v = paramSpec.minimum;
+    if (v > paramSpec.maximum) v = paramSpec.maximum;
+    if (std::isnan (v)) v = paramSpec.minimum;
+    v = std::round (v / paramSpec.step) * paramSpec.step;
+    if (v < paramSpec.minimum) v = paramSpec.minimum;
+    if (v > paramSpec.maximum) v = paramSpec.maximum;
     return v;
 }
 
 std::uint8_t encodeLockValue (int param, float value) noexcept
 {
-    const auto& spec = getLockParamSpec (param);
+    const auto& paramSpec = getLockParamSpec (param);
     const float snapped = snapLockValue (param, value);
-    const float code = std::round ((snapped - spec.minimum) / (spec.maximum - spec.minimum) * 254.0f);
+    const float code = std::round ((snapped - paramSpec.minimum) / (paramSpec.maximum - paramSpec.minimum) * 254.0f);
     return (std::uint8_t) (1 + juce::jlimit (0, 254, (int) code));
 }
 
 float decodeLockValue (int param, std::uint8_t byte) noexcept
 {
-    const auto& spec = getLockParamSpec (param);
-    const float v = (spec.maximum - spec.minimum) * ((float) ((int) byte - 1) / 254.0f) + spec.minimum;
+    const auto& paramSpec = getLockParamSpec (param);
+    const float v = (paramSpec.maximum - paramSpec.minimum) * ((float) ((int) byte - 1) / 254.0f) + paramSpec.minimum;
     return snapLockValue (param, v);
 }
 

@@ -129,9 +129,9 @@ TEST (Processor, EachInstanceConvertsIntoItsOwnFolderAndRemovesIt)
 
 TEST (Processor, HostStateRoundTripsTheProjectAsXmlText)
 {
-    BeatSpec spec;
-    spec.notes[2][0] = { 0, 8 };
-    const auto state = makeHostState (spec);
+    BeatSpec wanted;
+    wanted.notes[2][0] = { 0, 8 };
+    const auto state = makeHostState (wanted);
 
     auto p = makeProcessor();
     setState (*p, state);
@@ -158,9 +158,9 @@ TEST (Processor, HostStateRoundTripsTheProjectAsXmlText)
 
 TEST (Processor, StateCallsFromAnotherThreadRunOnTheMessageThread)
 {
-    BeatSpec spec;
-    spec.notes[5][3] = { 2, 3 };
-    const auto state = makeHostState (spec);
+    BeatSpec wanted;
+    wanted.notes[5][3] = { 2, 3 };
+    const auto state = makeHostState (wanted);
     auto p = makeProcessor();
 
     std::thread host ([&] { p->setStateInformation (state.getData(), (int) state.getSize()); });
@@ -185,9 +185,9 @@ TEST (Processor, StateCallsFromAnotherThreadRunOnTheMessageThread)
 
 TEST (Processor, RefusedHostStatesChangeNothingAndSaySo)
 {
-    BeatSpec spec;
-    spec.notes[0][1] = { 4 };
-    const auto good = makeHostState (spec);
+    BeatSpec wanted;
+    wanted.notes[0][1] = { 4 };
+    const auto good = makeHostState (wanted);
     const auto goodText = good.toString();
 
     struct Case
@@ -349,9 +349,9 @@ TEST (Processor, ThePadParameterSelectsAPadButNotTwiceForTheProcessorsOwnChange)
 TEST (Processor, ARestoredBeatSoundsOnTheHostTransportAndOnItsOwn)
 {
     ASSERT_TRUE (installFactorySamples());
-    BeatSpec spec;
-    spec.notes[0][1] = everyBar ({ 0, 6, 12 });
-    const auto state = makeHostState (spec);
+    BeatSpec wanted;
+    wanted.notes[0][1] = everyBar ({ 0, 6, 12 });
+    const auto state = makeHostState (wanted);
 
     auto p = makeProcessor();
     setState (*p, state);

@@ -43,10 +43,10 @@ struct BeatSpec
 };
 
 // A host state (the processor's XML text) holding the beats, made through the project service.
-inline juce::MemoryBlock makeHostState (const BeatSpec& spec)
+inline juce::MemoryBlock makeHostState (const BeatSpec& wanted)
 {
     auto service = grovik::ProjectStateService::create (nullptr);
-    for (const auto& [pad, tracks] : spec.notes)
+    for (const auto& [pad, tracks] : wanted.notes)
     {
         service->setSelectedBeatSlot (pad);
         for (const auto& [track, steps] : tracks)
@@ -54,9 +54,9 @@ inline juce::MemoryBlock makeHostState (const BeatSpec& spec)
                 service->setStepActive (track, step, true, true);
     }
     service->setSelectedBeatSlot (0);
-    service->setMidiModeEnabled (spec.midiMode);
-    service->setSyncEnabled (spec.syncEnabled);
-    for (const auto& [track, channel] : spec.midiRoutedTracks)
+    service->setMidiModeEnabled (wanted.midiMode);
+    service->setSyncEnabled (wanted.syncEnabled);
+    for (const auto& [track, channel] : wanted.midiRoutedTracks)
     {
         service->setTrackMidiRouting (track, true);
         service->setTrackMidiChannel (track, channel);

@@ -147,10 +147,10 @@ TEST (Vst3Host, SeesTheInstrumentAHostExpects)
 TEST (Vst3Host, ARestoredBeatPlaysOnTheSixteenthGridAtEveryRateAndBlockSize)
 {
     ASSERT_TRUE (installFactorySamples());
-    BeatSpec spec;
+    BeatSpec wanted;
     // Rim shots on sixteenths with room between them for each onset to stand alone.
-    spec.notes[0][1] = everyBar ({ 1, 6, 11 });
-    const auto state = makeHostState (spec);
+    wanted.notes[0][1] = everyBar ({ 1, 6, 11 });
+    const auto state = makeHostState (wanted);
 
     struct Case
     {
@@ -204,11 +204,11 @@ TEST (Vst3Host, ARestoredBeatPlaysOnTheSixteenthGridAtEveryRateAndBlockSize)
 TEST (Vst3Host, APadNoteSwitchesPadsAtTheNextBar)
 {
     ASSERT_TRUE (installFactorySamples());
-    BeatSpec spec;
-    spec.notes[0][1] = everyBar ({ 0, 6, 12 });
-    spec.notes[1][1] = everyBar ({ 2, 9 });
-    spec.midiMode = true;
-    const auto state = makeHostState (spec);
+    BeatSpec wanted;
+    wanted.notes[0][1] = everyBar ({ 0, 6, 12 });
+    wanted.notes[1][1] = everyBar ({ 2, 9 });
+    wanted.midiMode = true;
+    const auto state = makeHostState (wanted);
 
     const double rate = 48000.0;
     auto hosted = loadPlugin (rate, 256);
@@ -241,10 +241,10 @@ TEST (Vst3Host, APadNoteSwitchesPadsAtTheNextBar)
 TEST (Vst3Host, AMidiRoutedTrackSendsItsNotesAtTheirSamples)
 {
     ASSERT_TRUE (installFactorySamples());
-    BeatSpec spec;
-    spec.notes[0][2] = everyBar ({ 0, 8 });
-    spec.midiRoutedTracks[2] = 10;
-    const auto state = makeHostState (spec);
+    BeatSpec wanted;
+    wanted.notes[0][2] = everyBar ({ 0, 8 });
+    wanted.midiRoutedTracks[2] = 10;
+    const auto state = makeHostState (wanted);
 
     const double rate = 48000.0;
     const std::vector<int> blockSizes { 512, 100, 2048, 333 };

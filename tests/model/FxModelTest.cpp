@@ -53,10 +53,10 @@ TEST (FxParams, TableRecordsAndEmptyRecordForUnknownIndices)
 
 TEST (FxParams, DivisionChoicesInListOrder)
 {
-    const auto& spec = getFxParamSpec (fxRepeat, 0);
-    EXPECT_EQ (spec.name, "Length");
-    EXPECT_EQ (spec.unit, "div");
-    ASSERT_EQ (spec.numChoices, 18);
+    const auto& paramSpec = getFxParamSpec (fxRepeat, 0);
+    EXPECT_EQ (paramSpec.name, "Length");
+    EXPECT_EQ (paramSpec.unit, "div");
+    ASSERT_EQ (paramSpec.numChoices, 18);
     EXPECT_EQ (getFxParamSpec (fxChopper, 0).name, "Chop");
 
     const char* labels[] = { "1/128", "1/128T", "1/128D", "1/64", "1/64T", "1/64D", "1/32", "1/32T", "1/32D",
@@ -65,8 +65,8 @@ TEST (FxParams, DivisionChoicesInListOrder)
                               1, 2.0 / 3, 1.5, 2, 4.0 / 3, 3, 4, 8.0 / 3, 6 };
     for (int i = 0; i < 18; ++i)
     {
-        EXPECT_EQ (spec.choiceLabels[(size_t) i], labels[i]);
-        EXPECT_NEAR (spec.choiceValues[(size_t) i], values[i], 1.0e-6) << labels[i];
+        EXPECT_EQ (paramSpec.choiceLabels[(size_t) i], labels[i]);
+        EXPECT_NEAR (paramSpec.choiceValues[(size_t) i], values[i], 1.0e-6) << labels[i];
     }
 }
 
@@ -89,14 +89,14 @@ TEST (FxParams, SnapTable)
     const auto& level = getFxParamSpec (fxVolume, 4);
     const auto& direction = getFxParamSpec (fxRepeat, 1);
 
-    struct Case { const FxParamSpec* spec; float in; double out; };
+    struct Case { const FxParamSpec* paramSpec; float in; double out; };
     for (const auto& c : { Case { &division, 0.9f, 1.0 }, Case { &division, 0.1f, 1.0 / 12 },
                            Case { &division, 3.5f, 3.0 }, // tie between "1/8D" and "1/4": the earlier in the list wins
                            Case { &division, 100.0f, 6.0 }, Case { &division, -3.0f, 1.0 / 12 },
                            Case { &gate, 0.95f, 0.9 }, Case { &gate, 0.0f, 0.1 }, Case { &gate, 0.5f, 0.5 },
                            Case { &level, -50.0f, -40.0 }, Case { &level, 7.0f, 6.0 },
                            Case { &direction, 0.5f, 0.0 }, Case { &direction, 0.51f, 1.0 } })
-        EXPECT_NEAR (snapFxParamValue (*c.spec, c.in), c.out, 1.0e-6) << c.spec->name << " " << c.in;
+        EXPECT_NEAR (snapFxParamValue (*c.paramSpec, c.in), c.out, 1.0e-6) << c.paramSpec->name << " " << c.in;
 }
 
 TEST (FxRack, DefaultAndClearedRacks)
