@@ -6,6 +6,7 @@
 #include "engine/SendEffects.h"
 #include "model/FxModel.h"
 #include "TestEnvironment.h"
+#include "WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -23,8 +24,6 @@ using namespace grovik;
 juce::File writeHitWav (const juce::String& name, int frames, bool sustained = false)
 {
     const auto file = juce::File (brindlex::test::privateRoot()).getChildFile ("sound-fixtures").getChildFile (name);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
 
     juce::AudioBuffer<float> buffer (2, frames);
     std::uint32_t noise = 12345u;
@@ -38,14 +37,7 @@ juce::File writeHitWav (const juce::String& name, int frames, bool sustained = f
         buffer.setSample (0, i, 0.85f * env * (0.7f * tone + 0.3f * n));
         buffer.setSample (1, i, 0.85f * env * (0.7f * tone - 0.3f * n));
     }
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
-    if (writer == nullptr)
-        return {};
-    stream.release();
-    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-    return file;
+    return brindlex::test::writeWavFile (file, buffer) ? file : juce::File();
 }
 
 // One render: the interleaved output of every period.

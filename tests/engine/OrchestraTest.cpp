@@ -3,6 +3,7 @@
 #include "engine/TrackSoundSettings.h"
 #include "ParameterTestProcessor.h"
 #include "TestEnvironment.h"
+#include "WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -19,8 +20,6 @@ using namespace grovik;
 juce::File writeFixtureWav (const juce::String& name, int frames)
 {
     const auto file = juce::File (brindlex::test::privateRoot()).getChildFile ("fixtures").getChildFile (name);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
 
     juce::AudioBuffer<float> buffer (2, frames);
     for (int i = 0; i < frames; ++i)
@@ -28,14 +27,7 @@ juce::File writeFixtureWav (const juce::String& name, int frames)
         buffer.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * i / 44100.0f));
         buffer.setSample (1, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 330.0f * i / 44100.0f));
     }
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
-    if (writer == nullptr)
-        return {};
-    stream.release();
-    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-    return file;
+    return brindlex::test::writeWavFile (file, buffer) ? file : juce::File();
 }
 
 // What is left of a stopped voice while the output stage's DC blocker settles: far below the

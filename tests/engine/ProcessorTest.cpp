@@ -6,6 +6,7 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "library/PresetService.h"
+#include "WavFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -108,12 +109,7 @@ TEST (Processor, EachInstanceConvertsIntoItsOwnFolderAndRemovesIt)
         juce::AudioBuffer<float> audio (1, 441);
         audio.clear();
         audio.setSample (0, 0, 0.5f);
-        auto stream = std::make_unique<juce::FileOutputStream> (mono);
-        ASSERT_TRUE (stream->openedOk());
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), 44100.0, 1, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (audio, 0, 441);
+        ASSERT_TRUE (brindlex::test::writeWavFile (mono, audio));
     }
     EXPECT_TRUE (a->convertSampleForEngine (0, 1, mono.getFullPathName()));
     EXPECT_TRUE (b->convertSampleForEngine (0, 1, mono.getFullPathName()));

@@ -8,6 +8,7 @@
 #include "engine/EngineInterface.h"
 #include "engine/FactorySampleStore.h"
 #include "engine/SampleTableLoader.h"
+#include "WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -31,21 +32,11 @@ juce::File freshFolder (const juce::String& name)
 // A sine burst written as a WAV file.
 bool writeWav (const juce::File& file, double rate, int channels, int frames, int bits = 16)
 {
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
     juce::AudioBuffer<float> buffer (channels, frames);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < frames; ++i)
             buffer.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) channels, bits, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return brindlex::test::writeWavFile (file, buffer, rate, bits);
 }
 
 struct LoaderFixture : ::testing::Test
