@@ -72,7 +72,8 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
         trackTables.midiRoutings[(size_t) t].store (0);
         trackTables.midiChannels[(size_t) t].store (1);
     }
-    renderedGains.fill (1.0f);
+    for (auto& gain : renderedGains)
+        gain.store (1.0f, std::memory_order_relaxed);
     // The master bus look-ahead never changes, so hosts that read the latency before they
     // activate the plug-in already see it.
     setLatencySamples (reportedLatency);
@@ -167,7 +168,8 @@ void GrovikAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
     masterBus.prepare (sampleRate);
     if (getLatencySamples() != reportedLatency)
         setLatencySamples (reportedLatency);
-    renderedGains.fill (1.0f);
+    for (auto& gain : renderedGains)
+        gain.store (1.0f, std::memory_order_relaxed);
     // Room for a busy block's MIDI, so adding events on the audio thread does not allocate.
     blockMidi.ensureSize ((size_t) juce::jmax (4096, maximumBlockSize * 16));
     startEngine();
@@ -528,7 +530,20 @@ void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock&
         return;
     }
 
+    for (int pad = 0; pad < numPads; ++pad)
+        setSlotGainDb (pad, projectState->padTrims[pad]);
+
     setSlotParameter (projectState->getSelectedBeatSlot());
+}
+
+void GrovikAudioProcessor::setSlotGainDb (int pad, float dB)
+{
+    if (pad < 0 || pad >= numPads)
+        return;
+    // A trim that is not a number, or so low it is meant as off, silences the pad; an
+    // infinite boost would only produce samples the block then zeroes, so it is off too.
+    const float gain = std::isfinite (dB) && dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+    renderedGains[(size_t) pad].store (gain, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -798,7 +813,7 @@ void GrovikAudioProcessor::mixRenderedPads (juce::AudioBuffer<float>& buffer, in
         return;
     }
 
-    const float g = renderedPad >= 0 && renderedPad < numPads ? renderedGains[(size_t) renderedPad] : 1.0f;
+    const float g = renderedPad >= 0 && renderedPad < numPads ? renderedGains[(size_t) renderedPad].load (std::memory_order_relaxed) : 1.0f;
     const int outChannels = buffer.getNumChannels();
 
     auto readAt = [] (const juce::AudioBuffer<float>& source, int channel, double position) noexcept

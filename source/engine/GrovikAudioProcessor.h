@@ -95,6 +95,8 @@ public:
 
     // Sets the host "Pad" parameter to a pad (0-based) without switching playback a second time.
     void setSlotParameter (int pad);
+    // Playback gain of a pad's rendered audio from its trim in dB: 0 at -100 dB or below.
+    void setSlotGainDb (int pad, float dB);
     // Audio thread: asks the scheduler to play a pad (rendered when it has rendered audio).
     void selectPlayingPad (int pad, bool switchFlag) noexcept;
 
@@ -155,7 +157,8 @@ public:
     std::atomic<float> meterLeft { 0.0f };
     std::atomic<float> meterRight { 0.0f };
     int selectedInstrument = 0;
-    std::array<float, numPads> renderedGains {};
+    // Linear gain of each pad's rendered audio (written on the message thread).
+    std::array<std::atomic<float>, numPads> renderedGains {};
     int renderedPad = 0;
 
     std::function<void (int slot, bool rendered)> onPlayingSlotChanged;

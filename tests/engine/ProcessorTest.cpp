@@ -431,6 +431,93 @@ TEST (Processor, ARenderedPadPlaysItsBufferOnlyWhileTheTransportRuns)
     p->releaseResources();
 }
 
+// An empty project as an older version saved it, with per-pad gain trims (attributes "t<pad>").
+juce::String stateWithTrims (const juce::String& trimAttributes)
+{
+    auto xml = juce::parseXML (makeHostState ({}).toString());
+    if (trimAttributes.isNotEmpty())
+        xml->addChildElement (juce::parseXML ("<PadTrims " + trimAttributes + "/>").release());
+    return xml->toString();
+}
+
+// An older project's per-pad trims (dB) become the gains of the pads' rendered audio.
+TEST (Processor, RestoredPadTrimsSetTheRenderedPadGains)
+{
+    struct Case { const char* trims; int pad; float gain; };
+    const Case cases[] = {
+        { "",                    0, 1.0f },
+        { "",                    15, 1.0f },
+        { "t0=\"-6\"",           0, 0.50119f },
+        { "t0=\"-6\"",           1, 1.0f },   // absent entries read as 0 dB
+        { "t3=\"6\"",            3, 1.99526f },
+        { "t7=\"-100\"",         7, 0.0f },
+        { "t7=\"-99.5\"",        7, 1.0592e-5f },
+        { "t15=\"-250\"",        15, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.trims) + " pad " + juce::String (c.pad));
+        auto p = makeProcessor();
+        p->setSlotGainDb (c.pad, -20.0f); // so a restore that forgets the pad shows
+        setState (*p, stateWithTrims (c.trims));
+        EXPECT_NEAR (p->renderedGains[(size_t) c.pad].load(), c.gain, c.gain * 1e-4f + 1e-9f);
+    }
+
+    auto p = makeProcessor();
+    for (const float dB : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        p->setSlotGainDb (2, dB);
+        EXPECT_EQ (p->renderedGains[2].load(), 0.0f);
+    }
+    p->setSlotGainDb (16, 0.0f); // outside the pads: ignored, nothing written out of range
+    p->setSlotGainDb (-1, 0.0f);
+}
+
+// The trim is heard: a pad restored at -6 dB plays its rendered audio at half the level.
+TEST (Processor, ARestoredTrimScalesWhatTheRenderedPadPlays)
+{
+    auto playedLevel = [] (const juce::String& trims)
+    {
+        auto p = makeProcessor();
+        p->prepareToPlay (48000.0, 256);
+        setState (*p, stateWithTrims (trims));
+
+        auto* rendered = new juce::AudioBuffer<float> (2, 4800);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < rendered->getNumSamples(); ++i)
+                rendered->setSample (ch, i, 0.2f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0));
+        grovik::EngineCommand command;
+        command.type = grovik::EngineCommandType::SetSlotBuffer;
+        command.pad = 0;
+        command.buffer = rendered;
+        command.bufferSampleRate = 48000.0;
+        EXPECT_TRUE (p->queueEngineCommand (command));
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        p->midiModeEnabled.store (true);
+        juce::MidiBuffer note;
+        note.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        p->processBlock (buffer, note);
+        p->setSyncEnabled (false);
+        p->transportPlaying.store (true);
+        float level = 0.0f;
+        for (int b = 0; b < 40; ++b)
+        {
+            juce::MidiBuffer none;
+            p->processBlock (buffer, none);
+            level = buffer.getRMSLevel (0, 0, 256);
+        }
+        p->releaseResources();
+        return level;
+    };
+
+    const float full = playedLevel ({});
+    const float trimmed = playedLevel ("t0=\"-6\"");
+    ASSERT_GT (full, 0.05f);
+    EXPECT_NEAR (trimmed / full, 0.501f, 0.02f);
+    EXPECT_LT (playedLevel ("t0=\"-100\""), 1e-4f);
+}
+
 TEST (Processor, ARestartRunsLaterOnTheMessageThreadAndTheEngineComesBack)
 {
     auto p = makeProcessor();
