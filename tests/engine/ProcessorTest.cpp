@@ -56,6 +56,22 @@ std::vector<float> render (GrovikAudioProcessor& p, double rate, int blockSize, 
     return left;
 }
 
+// Hands pad 0 a rendered buffer: 0.1 s of a 100 Hz sine at 48 kHz, the way an export hands
+// over a pad's audio. Ownership passes with the command.
+bool queueRenderedSine (GrovikAudioProcessor& p, int channels, float amplitude)
+{
+    auto* rendered = new juce::AudioBuffer<float> (channels, 4800);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < rendered->getNumSamples(); ++i)
+            rendered->setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0));
+    grovik::EngineCommand command;
+    command.type = grovik::EngineCommandType::SetSlotBuffer;
+    command.pad = 0;
+    command.buffer = rendered;
+    command.bufferSampleRate = 48000.0;
+    return p.queueEngineCommand (command);
+}
+
 TEST (Processor, AnswersTheHostLikeAStereoInstrument)
 {
     auto p = makeProcessor();
@@ -393,15 +409,7 @@ TEST (Processor, ARenderedPadPlaysItsBufferOnlyWhileTheTransportRuns)
     p->prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (2, 256);
 
-    auto* rendered = new juce::AudioBuffer<float> (1, 4800); // mono: spread to both outputs
-    for (int i = 0; i < rendered->getNumSamples(); ++i)
-        rendered->setSample (0, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0));
-    grovik::EngineCommand command;
-    command.type = grovik::EngineCommandType::SetSlotBuffer;
-    command.pad = 0;
-    command.buffer = rendered;
-    command.bufferSampleRate = 48000.0;
-    ASSERT_TRUE (p->queueEngineCommand (command));
+    ASSERT_TRUE (queueRenderedSine (*p, 1, 0.25f)); // mono: spread to both outputs
 
     auto blockRms = [&] (juce::MidiBuffer midi = {})
     {
@@ -482,16 +490,7 @@ TEST (Processor, ARestoredTrimScalesWhatTheRenderedPadPlays)
         p->prepareToPlay (48000.0, 256);
         setState (*p, stateWithTrims (trims));
 
-        auto* rendered = new juce::AudioBuffer<float> (2, 4800);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < rendered->getNumSamples(); ++i)
-                rendered->setSample (ch, i, 0.2f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0));
-        grovik::EngineCommand command;
-        command.type = grovik::EngineCommandType::SetSlotBuffer;
-        command.pad = 0;
-        command.buffer = rendered;
-        command.bufferSampleRate = 48000.0;
-        EXPECT_TRUE (p->queueEngineCommand (command));
+        EXPECT_TRUE (queueRenderedSine (*p, 2, 0.2f));
 
         juce::AudioBuffer<float> buffer (2, 256);
         p->midiModeEnabled.store (true);
