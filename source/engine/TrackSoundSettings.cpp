@@ -113,6 +113,18 @@ void setDirect (juce::RangedAudioParameter& parameter, float value)
         parameter.setValueNotifyingHost (value);
 }
 
+// The value the parameter holds, in its own range, without a way through 0..1 and back.
+float currentPlainValue (const juce::RangedAudioParameter& parameter)
+{
+    if (auto* f = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
+        return f->get();
+    if (auto* c = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        return static_cast<float> (c->getIndex());
+    if (auto* i = dynamic_cast<const juce::AudioParameterInt*> (&parameter))
+        return static_cast<float> (i->get());
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
 juce::String busAttribute (int bus, const char* suffix)
 {
     return "send" + juce::String (bus) + suffix;
@@ -125,7 +137,35 @@ void setParameterPlainValue (juce::RangedAudioParameter& parameter, float plainV
     if (! std::isfinite (plainValue))
         return;
 
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
+    // A value the parameter already holds is left alone: it may be one (such as a default) that
+    // no host value reaches exactly. Otherwise the host value is a float in 0..1, and the way
+    // there and back through a logarithmic or scaled range can land a step of float precision
+    // off; where a neighbouring host value gives the wanted value exactly, take it, so that a
+    // value read back from a saved text is the value that was saved, bit for bit.
+    const float wanted = parameter.getNormalisableRange().snapToLegalValue (plainValue);
+    if (currentPlainValue (parameter) == wanted)
+        return;
+    float normalised = parameter.convertTo0to1 (wanted);
+    if (parameter.convertFrom0to1 (normalised) != wanted)
+    {
+        float below = normalised, above = normalised;
+        for (int step = 0; step < 64; ++step)
+        {
+            below = std::nextafter (below, 0.0f);
+            above = std::nextafter (above, 1.0f);
+            if (parameter.convertFrom0to1 (below) == wanted)
+            {
+                normalised = below;
+                break;
+            }
+            if (parameter.convertFrom0to1 (above) == wanted)
+            {
+                normalised = above;
+                break;
+            }
+        }
+    }
+    parameter.setValueNotifyingHost (normalised);
 }
 
 void setChoiceIndex (juce::AudioParameterChoice& parameter, int index)
