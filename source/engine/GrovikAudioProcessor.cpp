@@ -80,6 +80,7 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
     buildTrackChannelNames (trackChannelNames);
 
     projectState = ProjectStateService::create (this);
+    kits = std::make_unique<ProcessorKits> (*this);
 
     memoryFreeThread = std::make_unique<MemoryFreeThread> (resourceOutQueue);
     memoryFreeThread->startThread();
@@ -119,8 +120,12 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
     if (auto* presets = projectState->presetService.get())
     {
         // Presets never carry the selected pad, solo mode, mutes or solos.
-        presets->onWillWritePresetXml = [] (juce::XmlElement& project) { removeSessionOnlyAttributes (project); };
-        presets->onDidReadPresetXml = [] (juce::XmlElement&) {};
+        presets->onWillWritePresetXml = [this] (juce::XmlElement& project)
+        {
+            writeProcessorExtras (project);
+            removeSessionOnlyAttributes (project);
+        };
+        presets->onDidReadPresetXml = [this] (juce::XmlElement& project) { readProcessorExtras (project); };
     }
     readProjectIntoAudioState();
     rebuildAllSnapshots();
@@ -257,7 +262,19 @@ void GrovikAudioProcessor::reloadAllTrackSamples()
 
 int GrovikAudioProcessor::getFactoryOptionCount (int track) const
 {
-    return isValidTrack (track) ? sampleStore.factoryOptionCount[(size_t) track] : 0;
+    return isValidTrack (track) && kitFolder.useFactory.load() ? sampleStore.factoryOptionCount[(size_t) track] : 0;
+}
+
+bool GrovikAudioProcessor::hasUsableSoundFolder() const
+{
+    const auto folder = kitFolder.getFolder();
+    return kitFolder.useExternal.load() && folder.isNotEmpty() && juce::File::isAbsolutePath (folder)
+           && juce::File (folder).isDirectory();
+}
+
+void GrovikAudioProcessor::refreshTrackChannels()
+{
+    copyTrackParameterValues (parameters.table, trackChannels);
 }
 
 //==============================================================================
@@ -474,6 +491,7 @@ juce::MemoryBlock GrovikAudioProcessor::saveStateOnMessageThread()
     juce::MemoryBlock block;
     if (auto xml = tree.createXml())
     {
+        writeProcessorExtras (*xml);
         juce::MemoryOutputStream out (block, false);
         xml->writeTo (out);
     }
@@ -508,6 +526,9 @@ void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock&
         projectState->setMessageLabel ("Error - unknown format");
         return;
     }
+
+    // The processor's own elements come first, so they apply even when the project is refused.
+    readProcessorExtras (*xml);
 
     if (! xml->getTagName().equalsIgnoreCase (nodes::projectState))
         return;

@@ -8,10 +8,12 @@
 #include "engine/MasterBus.h"
 #include "engine/PlaybackCommands.h"
 #include "engine/PlaybackSnapshot.h"
+#include "engine/ProcessorKits.h"
 #include "engine/ProcessorParameters.h"
 #include "engine/SampleTableLoader.h"
 #include "engine/TrackSoundSettings.h"
 #include "engine/TransportState.h"
+#include "library/KitFolderService.h"
 #include "model/AudioEngineUpdater.h"
 #include "model/ProjectStateService.h"
 #include "model/UserSettingsStore.h"
@@ -90,6 +92,7 @@ public:
         return sampleLoader.convertSampleForEngine (track, slot, path);
     }
     void retryPendingSampleLoads() { sampleLoader.retryPendingSampleLoads(); }
+    // The track's factory sample count, or 0 while factory samples are switched off.
     int getFactoryOptionCount (int track) const;
     bool queueScoreLine (const ScoreLine& line) { return liveEngine.queueScoreLine (line); }
 
@@ -99,6 +102,35 @@ public:
     void setSlotGainDb (int pad, float dB);
     // Audio thread: asks the scheduler to play a pad (rendered when it has rendered audio).
     void selectPlayingPad (int pad, bool switchFlag) noexcept;
+
+    //==========================================================================
+    // Kits (message thread; ProcessorKits holds the work).
+    std::unique_ptr<juce::XmlElement> writeKitXml() const { return kits->writeKitXml(); }
+    void readKitXml (const juce::XmlElement& kit, bool respectLocks, bool applyRegions)
+    {
+        kits->readKitXml (kit, respectLocks, applyRegions);
+    }
+    void setKitInfo (const KitInfo& info) { kits->setKitInfo (info); }
+    KitInfo getKitInfo() const { return kits->getKitInfo(); }
+    void markKitSaved (const juce::String& name) { kits->markKitSaved (name); }
+    bool isKitModified() const { return kits->isKitModified(); }
+    void loadKit (const juce::XmlElement& kit, const juce::String& name, bool isUser) { kits->loadKit (kit, name, isUser); }
+    void performKitChange (const juce::String& transactionName, std::function<void()> change)
+    {
+        kits->performKitChange (transactionName, std::move (change));
+    }
+    // The external sound folder is switched on and names an existing folder.
+    bool hasUsableSoundFolder() const;
+    KitFolderService& getKitFolderService() noexcept { return kitFolder; }
+
+    // Host state and presets: the processor's own attributes and elements on a "ProjectState"
+    // element (written after the project's own), and reading them back, which removes the
+    // processor's elements so that the project's own tree remains.
+    void writeProcessorExtras (juce::XmlElement& projectState);
+    void readProcessorExtras (juce::XmlElement& projectState);
+
+    // Sends every track parameter to the engine's control channels again.
+    void refreshTrackChannels();
 
     //==========================================================================
     // AudioEngineUpdater (message thread).
@@ -203,6 +235,7 @@ private:
 
     //==========================================================================
     FactorySampleStore sampleStore;
+    KitFolderService kitFolder;
     HostParameters parameters;
     TrackChannelTable trackChannels;
     TrackChannelNames trackChannelNames;
@@ -217,6 +250,7 @@ private:
     std::shared_ptr<UserSettingsStore> userSettings;
     std::mt19937 randomGenerator;
     std::shared_ptr<ProjectStateService> projectState;
+    std::unique_ptr<ProcessorKits> kits;
 
     TransportState transport;
     std::unique_ptr<PlaybackSnapshotSet> snapshotSet;

@@ -116,6 +116,20 @@ Region Region::fromString (const juce::String& text)
     return r.normalised();
 }
 
+bool Region::fromLegacyString (const juce::String& text, Region& region, float& fifth)
+{
+    Scanner scanner { text.getCharPointer() };
+    Region r;
+    int reverseFlag = 0, loopFlag = 0;
+    if (! (scanner.readFloat (r.start) && scanner.readFloat (r.end) && scanner.readInt (reverseFlag)
+           && scanner.readInt (loopFlag) && scanner.readFloat (fifth)))
+        return false;
+    r.reverse = reverseFlag != 0;
+    r.loop = loopFlag != 0;
+    region = r;
+    return true;
+}
+
 RegionFrames Region::toFrames (int frameCount) const noexcept
 {
     const auto r = normalised();

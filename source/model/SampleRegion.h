@@ -43,6 +43,9 @@ struct Region
     // Four numbers as toString writes them (any non-zero integer switches on); anything else,
     // non-finite numbers included, gives the default region.
     static Region fromString (const juce::String& text);
+    // Older projects stored five numbers, "start end reverse loop length": true when all five
+    // were read (the region as read, not yet normalised, and the fifth number).
+    static bool fromLegacyString (const juce::String& text, Region& region, float& fifth);
 
     // Pure and allocation-free: the sequencer calls these on the audio thread.
     RegionFrames toFrames (int frameCount) const noexcept;

@@ -1,0 +1,91 @@
+#pragma once
+
+// The processor's side of kits: the kit body it captures and applies (every track's sample,
+// sound settings and play region, and the send buses), the record of which kit is loaded and
+// whether it changed since, and kit changes as undoable steps in the project's history.
+// Everything here runs on the message thread, except reading the kit record.
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <memory>
+
+namespace grovik
+{
+class GrovikAudioProcessor;
+
+// The kit last loaded or saved: its name (empty when none), whether it is a user kit file, and
+// its content text as loaded or saved (empty when none).
+struct KitInfo
+{
+    juce::String name;
+    bool isUser = false;
+    juce::String savedContent;
+
+    bool operator== (const KitInfo& o) const { return name == o.name && isUser == o.isUser && savedContent == o.savedContent; }
+};
+
+// A kit's XML without its "name" and "order", on one line without the XML declaration. Two kits
+// are the same when these texts are equal.
+juce::String kitContentText (const juce::XmlElement& kit);
+
+// The track of a kit "Track" or state element: its "index" when that is 0..11, else -1.
+int readTrackIndex (const juce::XmlElement& element);
+
+class ProcessorKits
+{
+public:
+    explicit ProcessorKits (GrovikAudioProcessor& processor);
+
+    // The current kit: "BrindlexKit" version 1, twelve "Track" children and "SendBuses".
+    std::unique_ptr<juce::XmlElement> writeKitXml() const;
+
+    // Applies a kit body. With respectLocks, tracks locked in the kit-folder settings keep their
+    // sample, settings and region; with applyRegions, the regions join the open undo transaction.
+    // The send buses follow the kit whatever the locks.
+    void readKitXml (const juce::XmlElement& kit, bool respectLocks, bool applyRegions);
+
+    // Replaces the record (safe to read from any thread), then tells the kit views.
+    void setKitInfo (const KitInfo& info);
+    KitInfo getKitInfo() const;
+
+    // After the current kit was saved as the user kit `name`.
+    void markKitSaved (const juce::String& name);
+    // True when a kit is recorded and the current kit differs from it.
+    bool isKitModified() const;
+
+    // The undoable step "Load kit " + name; recorded even when nothing changes.
+    void loadKit (const juce::XmlElement& kit, const juce::String& name, bool isUser);
+    // Runs a change and records it as one undoable step named transactionName when the kit
+    // changed; the kit record stays, so isKitModified tells the change.
+    void performKitChange (const juce::String& transactionName, std::function<void()> change);
+
+private:
+    void applySample (const juce::XmlElement& track, int index);
+
+    GrovikAudioProcessor& processor;
+    mutable juce::SpinLock infoLock;
+    KitInfo info;
+
+    JUCE_DECLARE_NON_COPYABLE (ProcessorKits)
+};
+
+// One kit change in the project's undo history: the kit before and after, and the kit record
+// before and after. Neither undo nor redo touches regions: those are the tree's own steps in the
+// same transaction.
+class KitChangeAction final : public juce::UndoableAction
+{
+public:
+    KitChangeAction (ProcessorKits& kits, std::unique_ptr<juce::XmlElement> before, std::unique_ptr<juce::XmlElement> after,
+                     KitInfo infoBefore, KitInfo infoAfter);
+
+    bool perform() override;
+    bool undo() override;
+    int getSizeInUnits() override { return 10; }
+
+private:
+    ProcessorKits& kits;
+    std::unique_ptr<juce::XmlElement> before, after;
+    KitInfo infoBefore, infoAfter;
+};
+} // namespace grovik
