@@ -4,6 +4,9 @@
 
 #include "ProcessorTestSupport.h"
 
+#include "engine/GrovikAudioProcessor.h"
+#include "library/KitFiles.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -296,5 +299,109 @@ TEST (Vst3Host, AMidiRoutedTrackSendsItsNotesAtTheirSamples)
     EXPECT_LT (peak, 0.001f);
     plugin.releaseResources();
     plugin.setPlayHead (nullptr);
+}
+
+// Spectral centroid (Hz) of `count` samples from `start`, Hann-windowed, by a plain DFT.
+double spectralCentroid (const std::vector<float>& x, size_t start, size_t count, double rate)
+{
+    double weighted = 0.0, total = 0.0;
+    const double pi = juce::MathConstants<double>::pi;
+    for (size_t k = 1; k < count / 2; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        for (size_t n = 0; n < count && start + n < x.size(); ++n)
+        {
+            const double w = 0.5 - 0.5 * std::cos (2.0 * pi * (double) n / (double) (count - 1));
+            const double phase = 2.0 * pi * (double) (k * n) / (double) count;
+            re += w * x[start + n] * std::cos (phase);
+            im -= w * x[start + n] * std::sin (phase);
+        }
+        const double magnitude = std::sqrt (re * re + im * im);
+        weighted += magnitude * (double) k * rate / (double) count;
+        total += magnitude;
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
+// Seconds from `start` until the sound stays 30 dB below its peak, looking no further than `end`.
+double ringTime (const std::vector<float>& x, size_t start, size_t end, double rate)
+{
+    float peak = 0.0f;
+    for (size_t i = start; i < end && i < x.size(); ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    size_t last = start;
+    for (size_t i = start; i < end && i < x.size(); ++i)
+        if (std::abs (x[i]) > peak * 0.0316f)
+            last = i;
+    return (double) (last - start) / rate;
+}
+
+TEST (Vst3Host, EachFactoryKitLoadedThroughTheStateSoundsItsOwnKick)
+{
+    ASSERT_TRUE (installFactorySamples());
+    BeatSpec wanted;
+    wanted.notes[0][0] = everyBar ({ 0, 8 });
+    const auto beat = makeHostState (wanted);
+
+    // The states a host would hold after the user loaded each kit: the beat, then the kit.
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> states;
+    {
+        grovik::GrovikAudioProcessor p;
+        p.setStateInformation (beat.getData(), (int) beat.getSize());
+        states.emplace_back ("no kit", juce::MemoryBlock());
+        p.getStateInformation (states.back().second);
+    }
+    for (const auto& entry : grovik::kit::listKits())
+    {
+        if (! entry.isFactory)
+            continue;
+        const auto kit = grovik::kit::loadKitXml (entry);
+        ASSERT_NE (kit, nullptr);
+        grovik::GrovikAudioProcessor p;
+        p.setStateInformation (beat.getData(), (int) beat.getSize());
+        p.loadKit (*kit, entry.name, false);
+        states.emplace_back (entry.name, juce::MemoryBlock());
+        p.getStateInformation (states.back().second);
+    }
+    ASSERT_EQ (states.size(), 4u);
+
+    const double rate = 48000.0;
+    std::vector<double> centroids, lengths;
+    for (const auto& [name, state] : states)
+    {
+        SCOPED_TRACE (name);
+        auto hosted = loadPlugin (rate, 512);
+        ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+        auto& plugin = *hosted.instance;
+        TestPlayHead head;
+        plugin.setPlayHead (&head);
+        plugin.prepareToPlay (rate, 512);
+        setState (plugin, state);
+
+        const auto r = play (plugin, head, rate, { 512 }, 1.2);
+        EXPECT_TRUE (r.allFinite);
+        const auto onsets = findOnsets (r.mono, rate);
+        ASSERT_GE (onsets.size(), 2u);
+        // The first kick is on the downbeat, the second half a bar later.
+        EXPECT_LT (std::abs ((double) (onsets[0] - plugin.getLatencySamples())), 0.002 * rate);
+        float peak = 0.0f;
+        for (size_t i = (size_t) onsets[0]; i < (size_t) onsets[0] + 4096 && i < r.mono.size(); ++i)
+            peak = std::max (peak, std::abs (r.mono[i]));
+        EXPECT_GT (peak, 0.05f);
+        centroids.push_back (spectralCentroid (r.mono, (size_t) onsets[0], 4096, rate));
+        lengths.push_back (ringTime (r.mono, (size_t) onsets[0], (size_t) onsets[1], rate));
+        std::printf ("Kick with %s: centroid %.0f Hz, rings %.0f ms\n", name.toRawUTF8(), centroids.back(),
+                     lengths.back() * 1000.0);
+        plugin.releaseResources();
+        plugin.setPlayHead (nullptr);
+    }
+
+    // Every kit's kick sounds unlike the others' and unlike the fresh project's: brighter or
+    // darker, or ringing longer or shorter, by a margin an ear notices.
+    auto apart = [] (double x, double y) { return std::abs (x - y) > 0.15 * std::min (x, y); };
+    for (size_t a = 0; a < centroids.size(); ++a)
+        for (size_t b = a + 1; b < centroids.size(); ++b)
+            EXPECT_TRUE (apart (centroids[a], centroids[b]) || apart (lengths[a], lengths[b]))
+                << states[a].first << " and " << states[b].first;
 }
 } // namespace

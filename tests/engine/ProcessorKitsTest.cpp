@@ -1,0 +1,320 @@
+// Kits in the processor: the kit body it captures and applies, kit loads with locks, regions and
+// undo, the kit record and its "modified" test, and the factory kits against the factory samples.
+
+#include "ProcessorTestSupport.h"
+
+#include "engine/GrovikAudioProcessor.h"
+#include "library/KitFiles.h"
+#include "TestEnvironment.h"
+#include "WavFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace grovik;
+using namespace brindlex::test;
+
+struct KitProcessor : ::testing::Test
+{
+    std::unique_ptr<GrovikAudioProcessor> p;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (installFactorySamples());
+        p = std::make_unique<GrovikAudioProcessor>();
+        for (int t = 0; t < numTracks; ++t)
+            ASSERT_GE (p->getFactoryOptionCount (t), 5) << t;
+    }
+
+    ProcessorParameters& params() { return p->getParameters(); }
+    FactorySampleStore& store() { return p->getSampleStore(); }
+    ProjectStateService& project() { return p->getProjectStateService(); }
+    juce::UndoManager& undo() { return *project().undoManager; }
+
+    int option (int track) { return store().sampleOption[(size_t) track]; }
+    juce::String optionName (int track, int n)
+    {
+        return juce::File (store().factoryOptionPath (track, n)).getFileNameWithoutExtension();
+    }
+    int optionNamed (int track, const juce::String& name)
+    {
+        for (int n = 1; n <= store().factoryOptionCount[(size_t) track]; ++n)
+            if (optionName (track, n) == name)
+                return n;
+        return -1;
+    }
+
+    static std::unique_ptr<juce::XmlElement> factoryKit (const juce::String& name)
+    {
+        for (const auto& e : kit::listKits())
+            if (e.isFactory && e.name == name)
+                return kit::loadKitXml (e);
+        return {};
+    }
+
+    juce::File writeTone (const juce::String& name)
+    {
+        juce::AudioBuffer<float> audio (2, 4410);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (0, i, 0.5f * (float) std::sin (i * 0.05)), audio.setSample (1, i, audio.getSample (0, i));
+        const auto file = juce::File (privateRoot()).getChildFile ("custom").getChildFile (name);
+        EXPECT_TRUE (writeWavFile (file, audio));
+        return file;
+    }
+};
+
+TEST_F (KitProcessor, CapturesEveryTracksSampleSettingsAndRegionAndTheSendBuses)
+{
+    p->selectTrackSampleOption (0, 2);
+    const auto custom = writeTone ("Custom Kick.wav");
+    p->setTrackCustomSample (1, custom.getFullPathName());
+    store().sampleOption[2] = 99; // beyond the factory list
+    setParameterPlainValue (*params().volume[3], -7.5f);
+    project().setSampleRegion (3, { 0.25f, 0.75f, true, false }, true);
+
+    const auto xml = p->writeKitXml();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "BrindlexKit");
+    EXPECT_EQ (xml->getStringAttribute ("version"), "1");
+    ASSERT_EQ (xml->getNumChildElements(), 13);
+
+    auto track = [&] (int t) { return xml->getChildElement (t); };
+    for (int t = 0; t < numTracks; ++t)
+    {
+        EXPECT_EQ (track (t)->getTagName(), "Track");
+        EXPECT_EQ (track (t)->getIntAttribute ("index", -1), t);
+        EXPECT_EQ (track (t)->getNumAttributes(), 1 + (t == 2 ? 0 : 1) + 29 + (t == 3 ? 1 : 0)) << t;
+    }
+    EXPECT_EQ (track (0)->getStringAttribute ("sample"), optionName (0, 2));
+    EXPECT_EQ (track (0)->getStringAttribute ("sample"), "KICK_02_Boom");
+    EXPECT_EQ (track (1)->getStringAttribute ("path"), custom.getFullPathName());
+    EXPECT_FALSE (track (1)->hasAttribute ("sample"));
+    EXPECT_FALSE (track (2)->hasAttribute ("sample") || track (2)->hasAttribute ("path"));
+    EXPECT_EQ (track (3)->getStringAttribute ("region"), "0.250000 0.750000 1 0");
+    EXPECT_EQ (track (3)->getDoubleAttribute ("volume"), -7.5);
+
+    const auto* buses = xml->getChildElement (12);
+    EXPECT_EQ (buses->getTagName(), "SendBuses");
+    EXPECT_EQ (buses->getNumAttributes(), 30);
+}
+
+TEST_F (KitProcessor, ATrackTakesItsSampleFromSampleOrAnAbsolutePath)
+{
+    const auto tone = writeTone ("Tone.wav");
+    const auto quoted = writeTone ("Say \"hi\".wav");
+    const auto tight = optionNamed (0, "KICK_03_Tight");
+    ASSERT_GT (tight, 1);
+
+    const struct
+    {
+        const char* name;
+        juce::String sample, path;
+        int option;
+        juce::String customPath;
+    } cases[] = {
+        { "exact sample", "KICK_03_Tight", {}, tight, {} },
+        { "sample in another case", "kick_03_tight", {}, 1, {} },
+        { "unknown sample", "KICK_99_Nothing", {}, 1, {} },
+        { "sample wins over path", "KICK_03_Tight", tone.getFullPathName(), tight, {} },
+        { "absolute path", {}, tone.getFullPathName(), 0, tone.getFullPathName() },
+        { "relative path", {}, "Samples/Tone.wav", 0, {} },
+        { "neither", {}, {}, 1, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        p->selectTrackSampleOption (0, 1);
+        juce::XmlElement kitXml ("BrindlexKit");
+        auto* track = kitXml.createNewChildElement ("track");
+        track->setAttribute ("index", 0);
+        if (c.sample.isNotEmpty())
+            track->setAttribute ("sample", c.sample);
+        if (c.path.isNotEmpty() || juce::String (c.name) == "relative path")
+            track->setAttribute ("path", c.path);
+        p->readKitXml (kitXml, false, false);
+        EXPECT_EQ (option (0), c.option);
+        if (c.option == 0)
+            EXPECT_EQ (store().customPath[0], c.customPath);
+    }
+
+    // The loaded table of a custom path never names a path a score line cannot carry.
+    juce::XmlElement kitXml ("BrindlexKit");
+    auto* track = kitXml.createNewChildElement ("Track");
+    track->setAttribute ("index", 5);
+    track->setAttribute ("path", quoted.getFullPathName());
+    p->readKitXml (kitXml, false, false);
+    EXPECT_EQ (store().customPath[5], quoted.getFullPathName());
+    const auto loaded = store().getLoadedTablePath (5, store().currentSlot[5].load());
+    EXPECT_TRUE (loaded.isNotEmpty());
+    EXPECT_FALSE (loaded.containsChar ('"'));
+}
+
+TEST_F (KitProcessor, LoadingKeepsLockedTracksAndUndoRedoMovesEverything)
+{
+    // A project with its own sound before the load.
+    p->selectTrackSampleOption (0, 4);
+    p->selectTrackSampleOption (10, 2);
+    setParameterPlainValue (*params().volume[0], -6.0f);
+    setParameterPlainValue (*params().volume[2], -9.0f);
+    project().setSampleRegion (10, { 0.1f, 0.5f, false, true }, true);
+    project().setSampleRegion (2, { 0.2f, 0.9f, false, false }, true);
+    const KitInfo earlier { "Mine", true, "<BrindlexKit/>" };
+    p->setKitInfo (earlier);
+    auto& folder = p->getKitFolderService();
+    folder.setLocked (0, true);
+    folder.setLocked (10, true);
+
+    const auto beforeXml = p->writeKitXml();
+    auto gremlin = factoryKit ("Gremlin");
+    ASSERT_NE (gremlin, nullptr);
+    p->loadKit (*gremlin, "Gremlin", false);
+
+    auto expectBefore = [&]
+    {
+        EXPECT_EQ (option (2), 1);
+        EXPECT_EQ (params().volume[2]->get(), -9.0f);
+        EXPECT_EQ (project().getSampleRegion (2).toString(), "0.200000 0.900000 0 0");
+        EXPECT_EQ (params().sendEffect[2]->getIndex(), 2);
+        EXPECT_EQ (p->getKitInfo(), earlier);
+        EXPECT_EQ (kitContentText (*p->writeKitXml()), kitContentText (*beforeXml));
+    };
+    auto expectLoaded = [&]
+    {
+        EXPECT_EQ (optionName (2, option (2)), "SNARE_05_Lofi");
+        EXPECT_EQ (params().volume[2]->get(), -2.0f);
+        EXPECT_TRUE (project().getSampleRegion (2).isDefault());
+        EXPECT_EQ (params().sendEffect[2]->getIndex(), 4); // the buses follow the kit whatever the locks
+        EXPECT_EQ (p->getKitInfo().name, "Gremlin");
+        EXPECT_FALSE (p->getKitInfo().isUser);
+        EXPECT_FALSE (p->isKitModified());
+    };
+    auto expectLockedTracksKept = [&]
+    {
+        EXPECT_EQ (option (0), 4);
+        EXPECT_EQ (params().volume[0]->get(), -6.0f);
+        EXPECT_EQ (option (10), 2);
+        EXPECT_EQ (project().getSampleRegion (10).toString(), "0.100000 0.500000 0 1");
+    };
+
+    expectLoaded();
+    expectLockedTracksKept();
+    EXPECT_EQ (undo().getUndoDescription(), "Load kit Gremlin");
+
+    ASSERT_TRUE (undo().undo());
+    expectBefore();
+    expectLockedTracksKept();
+
+    ASSERT_TRUE (undo().redo());
+    expectLoaded();
+    expectLockedTracksKept();
+
+    // Unlocked, the kit's own region reaches the crash; without regions it stays as it is.
+    folder.setLocked (10, false);
+    project().setSampleRegion (10, { 0.3f, 0.6f, false, false }, true);
+    p->readKitXml (*gremlin, true, false);
+    EXPECT_EQ (project().getSampleRegion (10).toString(), "0.300000 0.600000 0 0");
+    p->readKitXml (*gremlin, true, true);
+    EXPECT_EQ (project().getSampleRegion (10).toString(), "0.000000 0.750000 1 0");
+}
+
+TEST_F (KitProcessor, TheKitRecordTellsWhetherTheKitChangedSince)
+{
+    EXPECT_FALSE (p->isKitModified()); // no kit recorded
+
+    auto tight = factoryKit ("TightCircuit");
+    ASSERT_NE (tight, nullptr);
+    p->loadKit (*tight, "TightCircuit", false);
+    EXPECT_FALSE (p->isKitModified());
+
+    // A re-roll-like change is one undo step; undoing it makes the kit unmodified again.
+    const int other = option (0) == 1 ? 2 : 1;
+    p->performKitChange ("Re-roll KICK", [&] { p->selectTrackSampleOption (0, other); });
+    EXPECT_EQ (undo().getUndoDescription(), "Re-roll KICK");
+    EXPECT_TRUE (p->isKitModified());
+    EXPECT_EQ (p->getKitInfo().name, "TightCircuit");
+    ASSERT_TRUE (undo().undo());
+    EXPECT_FALSE (p->isKitModified());
+
+    // A change that changes nothing records nothing.
+    p->performKitChange ("Re-roll RIM", [] {});
+    EXPECT_EQ (undo().getUndoDescription(), "Load kit TightCircuit");
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        { "sound setting", [&] { setParameterPlainValue (*params().decay[4], 0.2f); } },
+        { "region", [&] { project().setSampleRegion (6, { 0.5f, 1.0f, false, false }, true); } },
+        { "send bus", [&] { setChoiceIndex (*params().sendEffect[0], 7); } },
+        { "sample", [&] { p->selectTrackSampleOption (11, 5); } },
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.name);
+        p->loadKit (*tight, "TightCircuit", false);
+        EXPECT_FALSE (p->isKitModified());
+        c.change();
+        EXPECT_TRUE (p->isKitModified());
+        p->markKitSaved ("My Circuit");
+        EXPECT_FALSE (p->isKitModified());
+        EXPECT_EQ (p->getKitInfo().name, "My Circuit");
+        EXPECT_TRUE (p->getKitInfo().isUser);
+    }
+}
+
+TEST_F (KitProcessor, AKitWithoutBodyOnlyResetsTheSendBuses)
+{
+    setChoiceIndex (*params().sendEffect[0], 9);
+    setParameterPlainValue (*params().sendVolume[1], -12.0f);
+    setParameterPlainValue (*params().volume[0], -3.0f);
+    p->selectTrackSampleOption (0, 3);
+
+    p->readKitXml (juce::XmlElement ("BrindlexKit"), true, true);
+    EXPECT_EQ (params().sendEffect[0]->getIndex(), 0);
+    EXPECT_EQ (params().sendVolume[1]->get(), 0.0f);
+    EXPECT_EQ (params().volume[0]->get(), -3.0f);
+    EXPECT_EQ (option (0), 3);
+}
+
+TEST_F (KitProcessor, EachFactoryKitNamesAFactorySampleOnEveryTrackAndTheKitsDiffer)
+{
+    juce::StringArray contents, kicks;
+    for (const auto& entry : kit::listKits())
+    {
+        if (! entry.isFactory)
+            continue;
+        SCOPED_TRACE (entry.name);
+        const auto xml = kit::loadKitXml (entry);
+        ASSERT_NE (xml, nullptr);
+
+        int tracks = 0;
+        for (const auto* track : xml->getChildWithTagNameIterator ("Track"))
+        {
+            ++tracks;
+            const int t = track->getIntAttribute ("index", -1);
+            ASSERT_TRUE (isValidTrack (t));
+            EXPECT_FALSE (track->hasAttribute ("path"));
+            EXPECT_GT (optionNamed (t, track->getStringAttribute ("sample")), 0) << track->getStringAttribute ("sample");
+        }
+        EXPECT_EQ (tracks, numTracks);
+        EXPECT_NE (xml->getChildByName ("SendBuses"), nullptr);
+
+        p->loadKit (*xml, entry.name, false);
+        for (const auto* track : xml->getChildWithTagNameIterator ("Track"))
+        {
+            const int t = track->getIntAttribute ("index");
+            EXPECT_EQ (optionName (t, option (t)), track->getStringAttribute ("sample"));
+        }
+        EXPECT_FALSE (p->isKitModified());
+        contents.add (p->getKitInfo().savedContent);
+        kicks.add (optionName (0, option (0)));
+    }
+    ASSERT_EQ (contents.size(), 3);
+    contents.removeDuplicates (false);
+    kicks.removeDuplicates (false);
+    EXPECT_EQ (contents.size(), 3);
+    EXPECT_EQ (kicks.size(), 3);
+}
+} // namespace
