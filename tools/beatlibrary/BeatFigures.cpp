@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <set>
 #include <sstream>
 
@@ -20,9 +21,9 @@ const char* const trackNames[] { "KICK", "RIM", "SNARE", "CLAP", "HAT", "O_HAT",
 // Stored levels are 0 low, 1 high, 2 mid.
 int storedLevel (int ordinal) { return ordinal == 2 ? 1 : (ordinal == 1 ? 2 : 0); }
 
-std::uint32_t seedFor (int genre, int density, int tension, int run)
+std::uint32_t seedFor (int genre, int density, int tension, int salt)
 {
-    return 0x5eed0000u + static_cast<std::uint32_t> (((genre * 3 + density) * 3 + tension) * 1000 + run);
+    return 0x5eed0000u + static_cast<std::uint32_t> (((genre * 3 + density) * 3 + tension) * 1000 + salt);
 }
 
 // A note the library wrote at or below this share of the genre's loudest note on that track is a ghost.
@@ -82,13 +83,25 @@ bool libraryDecides (const MeasuredRun& run, int track)
 }
 } // namespace
 
-MeasuredRun measureGenerate (const juce::String& libraryText, int genre, int densityOrdinal, int tensionOrdinal, std::uint32_t seed)
+// How many picks a run appended to a recent-pick list that keeps the latest 32.
+int newPicks (const std::deque<int>& before, const std::deque<int>& after)
 {
-    EventGeneratorService service (nullptr, libraryText, seed);
+    for (size_t k = 0; k <= after.size(); ++k)
+    {
+        const size_t kept = after.size() - k;
+        if (kept <= before.size() && std::equal (after.begin(), after.begin() + (std::ptrdiff_t) kept, before.end() - (std::ptrdiff_t) kept))
+            return (int) k;
+    }
+    return (int) after.size();
+}
+
+MeasuredRun generateOnce (EventGeneratorService& service, int genre, int densityOrdinal, int tensionOrdinal)
+{
     service.request.targetTracks = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 };
     service.request.genreIndex = genre;
     service.request.densityLevel = storedLevel (densityOrdinal);
     service.request.tensionLevel = storedLevel (tensionOrdinal);
+    const auto before = service.getPicker().recentPicks;
     const auto result = service.generate();
 
     MeasuredRun run;
@@ -96,13 +109,19 @@ MeasuredRun measureGenerate (const juce::String& libraryText, int genre, int den
     run.hatsFixed = result.hatFigureUsed || result.hatInterval > 0;
     run.kickSnareFixed = result.dnbKickSnareLocked;
     run.templatesOn = genre == genreHipHop || genre == genreTechno || genre == genreDrumNBass;
-    // A fresh service remembers only this run's picks: one pick is the entry played; more mean
-    // rule retries, after which the entry played is not known for sure.
-    const auto& picks = service.getPicker().recentPicks;
+    // One new pick is the entry the group played; more mean rule retries, after which the entry
+    // played is not known for sure.
+    const auto& after = service.getPicker().recentPicks;
     for (size_t g = 0; g < 4; ++g)
-        if (picks[g].size() == 1)
-            run.entry[g] = picks[g].front();
+        if (newPicks (before[g], after[g]) == 1)
+            run.entry[g] = after[g].back();
     return run;
+}
+
+MeasuredRun measureGenerate (const juce::String& libraryText, int genre, int densityOrdinal, int tensionOrdinal, std::uint32_t seed)
+{
+    EventGeneratorService service (nullptr, libraryText, seed);
+    return generateOnce (service, genre, densityOrdinal, tensionOrdinal);
 }
 
 ClassFigures measureClass (const juce::String& libraryText, int genre, int densityOrdinal, int tensionOrdinal, int runs)
@@ -123,9 +142,11 @@ ClassFigures measureClass (const juce::String& libraryText, int genre, int densi
             otherTracks.push_back (t);
     int hatBars = 0, hatLevelSum = 0;
 
+    // One plug-in's session: successive Generates on one service, which remembers its recent picks.
+    EventGeneratorService service (nullptr, libraryText, seedFor (genre, densityOrdinal, tensionOrdinal, 0));
     for (int r = 0; r < runs; ++r)
     {
-        const auto run = measureGenerate (libraryText, genre, densityOrdinal, tensionOrdinal, seedFor (genre, densityOrdinal, tensionOrdinal, r));
+        const auto run = generateOnce (service, genre, densityOrdinal, tensionOrdinal);
         const auto& tracks = run.tracks;
         if (! beats.insert (wholeBeat (tracks)).second)
             ++f.repeats;
@@ -196,7 +217,7 @@ ClassFigures measureClass (const juce::String& libraryText, int genre, int densi
 std::string figuresReport (const juce::String& libraryText, int runs)
 {
     std::ostringstream out;
-    out << "Figures over " << runs << " seeded Generates of all twelve tracks per genre, density and tension\n"
+    out << "Figures over " << runs << " successive Generates of all twelve tracks on one seeded service per genre, density and tension\n"
         << "  repeats: Generates that repeat an earlier beat note for note\n"
         << "  snareGh / ghost: bars holding a full-velocity snare / any library-decided note its entry wrote as a ghost\n"
         << "  toms%: bars holding a tom note\n"
@@ -223,10 +244,11 @@ std::string figuresReport (const juce::String& libraryText, int runs)
 int distinctKickSnareFirstBars (const juce::String& libraryText, int genre, int runs)
 {
     std::set<std::string> figures;
+    EventGeneratorService service (nullptr, libraryText, seedFor (genre, 0, 0, 500));
     for (int r = 0; r < runs; ++r)
     {
         const int cls = r % 9;
-        const auto run = measureGenerate (libraryText, genre, cls / 3, cls % 3, seedFor (genre, cls / 3, cls % 3, 500 + r));
+        const auto run = generateOnce (service, genre, cls / 3, cls % 3);
         figures.insert (figureOf (run.tracks, { 0, 2 }, 15));
     }
     return (int) figures.size();

@@ -24,7 +24,8 @@ struct MeasuredRun
 // densityOrdinal and tensionOrdinal: 0 low, 1 mid, 2 high.
 MeasuredRun measureGenerate (const juce::String& libraryText, int genre, int densityOrdinal, int tensionOrdinal, std::uint32_t seed);
 
-// What a listener hears over many Generates of one genre, density and tension, each with its own seed.
+// What a listener hears over successive Generates of one genre, density and tension on one seeded
+// generator service (which remembers its recent picks, as in a plug-in's session).
 struct ClassFigures
 {
     int genre = 0, density = 0, tension = 0;
@@ -44,8 +45,8 @@ ClassFigures measureClass (const juce::String& libraryText, int genre, int densi
 // Every genre at every density and tension, one line each.
 std::string figuresReport (const juce::String& libraryText, int runs);
 
-// Distinct kick+snare first bars over `runs` seeded Generates of the genre, cycling through the
-// nine density and tension classes.
+// Distinct kick+snare first bars over `runs` successive Generates of the genre on one seeded
+// service, cycling through the nine density and tension classes.
 int distinctKickSnareFirstBars (const juce::String& libraryText, int genre, int runs);
 
 // A beat as a drummer's grid: one row per track, a character per step ('X' accent, 'x' normal,
