@@ -312,16 +312,7 @@ TEST (Vst3Host, RolledLocksAndFxLanesSoundWhereTheLanesHoldThem)
         service->setStepActive (4, s, true, true); // hats on every step
     for (int s = 0; s < grovik::numSteps; s += 4)
         service->setStepActive (0, s, true, true); // kick on the beats
-    const auto stateOf = [&service] {
-        juce::MemoryBlock block;
-        if (auto xml = service->createProjectStateToSave().createXml())
-        {
-            juce::MemoryOutputStream out (block, false);
-            xml->writeTo (out);
-        }
-        return block;
-    };
-    const auto plain = stateOf();
+    const auto plain = saveHostState (*service);
 
     // Only row 3 (Tape stop) may take the rolled FX; low levels put a short event at a bar end.
     for (int row = 0; row < 3; ++row)
@@ -340,9 +331,9 @@ TEST (Vst3Host, RolledLocksAndFxLanesSoundWhereTheLanesHoldThem)
     ASSERT_GE (firstFx, 16) << "a Tape stop event at a bar end";
     ASSERT_LT (firstFx, grovik::numSteps);
     ASSERT_NE (service->getStepLocks (0), grovik::locks::Lane {});
-    const auto rolled = stateOf();
+    const auto rolled = saveHostState (*service);
     service->setFxMuted (true);
-    const auto muted = stateOf();
+    const auto muted = saveHostState (*service);
 
     const double rate = 48000.0;
     auto hosted = loadPlugin (rate, 512);
