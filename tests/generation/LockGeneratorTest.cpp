@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -110,28 +111,39 @@ TEST (LockGenerator, PropertySweep)
                                     << "same seed, same locks";
                                 ++runs;
                                 bool wrote = false;
-                                for (int t = 0; t < numTracks; ++t)
-                                    for (int p = 0; p < numLockParams; ++p)
-                                        for (int s = 0; s < numSteps; ++s)
+                                // Plain checks per byte, one assertion for the first broken rule.
+                                std::string broken;
+                                for (int t = 0; t < numTracks && broken.empty(); ++t)
+                                    for (int p = 0; p < numLockParams && broken.empty(); ++p)
+                                        for (int s = 0; s < numSteps && broken.empty(); ++s)
                                         {
                                             const auto was = getStepLock (current, t, p, s);
                                             const auto now = getStepLock (result, t, p, s);
                                             const bool inRange = s >= range.start && s < range.start + range.length;
+                                            const auto where = [&] {
+                                                return " (track " + std::to_string (t) + ", param " + std::to_string (p)
+                                                       + ", step " + std::to_string (s) + ")";
+                                            };
                                             if (! inRange || held[(size_t) p] || shown[(size_t) t][(size_t) p] == 0)
                                             {
-                                                ASSERT_EQ (now, was) << "kept: track " << t << " param " << p << " step " << s;
+                                                if (now != was)
+                                                    broken = "a kept lock changed" + where();
                                                 continue;
                                             }
                                             if (now == 0)
                                                 continue;
-                                            ASSERT_NE (t, 10) << "the crash never gets a lock";
                                             const auto& n = notes[(size_t) t];
-                                            ASSERT_TRUE (std::binary_search (n.begin(), n.end(), s))
-                                                << "lock without a note: track " << t << " param " << p << " step " << s;
-                                            ASSERT_TRUE (t != 0 || p == lockPitch) << "the kick only gets its pitch fill";
+                                            if (t == 10)
+                                                broken = "the crash got a lock" + where();
+                                            else if (! std::binary_search (n.begin(), n.end(), s))
+                                                broken = "a lock without a note" + where();
+                                            else if (t == 0 && p != lockPitch)
+                                                broken = "the kick got more than its pitch fill" + where();
                                             wrote = true;
                                             paramsWritten.insert (p);
                                         }
+                                ASSERT_TRUE (broken.empty()) << broken << ", seed " << seed << ", style " << style << ", density "
+                                                             << density << ", tension " << tension << ", range " << range.start;
                                 runsWithLocks += wrote ? 1 : 0;
                             }
     EXPECT_GT (runsWithLocks, runs * 3 / 4);
