@@ -347,7 +347,7 @@ namespace
 {
 TEST (ExportService, TwoServicesOfOneProcessorTakeTurnsOnItsOfflineEngine)
 {
-    ExportRig rig;
+    ExportRig rig (48000.0); // the host's rate does not change the file's
     rig.addNotes (0, 0, { 0, 4 });
     rig.addNotes (0, 2, { 8 });
     rig.setLoop (0, 0, 0);
@@ -367,6 +367,8 @@ TEST (ExportService, TwoServicesOfOneProcessorTakeTurnsOnItsOfflineEngine)
     ASSERT_TRUE (readWav (juce::File (secondListener.last ("finish")->text), stem));
     EXPECT_EQ (mix.audio.getNumSamples(), 88200);
     EXPECT_EQ (stem.audio.getNumSamples(), 88200);
+    EXPECT_EQ (mix.sampleRate, 44100.0);
+    EXPECT_EQ (stem.sampleRate, 44100.0);
     EXPECT_GT (mix.audio.getMagnitude (0, 2205), 0.05f);  // the kick
     EXPECT_LT (stem.audio.getMagnitude (0, 2205), 0.01f); // the snare stem has no kick
     EXPECT_GT (stem.audio.getMagnitude (44100, 2205), 0.05f);
