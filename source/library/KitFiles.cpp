@@ -1,6 +1,7 @@
 #include "library/KitFiles.h"
 
 #include "library/SafeFileName.h"
+#include "model/CheckedXml.h"
 #include "model/EmbeddedResources.h"
 #include "model/ProgramFolders.h"
 
@@ -87,7 +88,10 @@ const juce::StringArray& deviceFileNames()
 
 std::unique_ptr<juce::XmlElement> parseKitXml (const juce::String& text)
 {
-    auto xml = juce::parseXML (text);
+    // The same checked reader as host states and presets: a file cut off part-way or with
+    // unbalanced tags is no kit, although a lenient parser would make an element of it.
+    juce::String problem;
+    auto xml = parseCheckedXml (text, problem);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTagName))
         return {};
     return xml;

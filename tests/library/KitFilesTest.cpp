@@ -91,6 +91,10 @@ TEST (KitXml, OnlyXmlWithTheKitRootIsAKit)
     EXPECT_EQ (kit::parseKitXml ("<ProjectState/>"), nullptr);
     EXPECT_EQ (kit::parseKitXml ("not xml at all"), nullptr);
     EXPECT_EQ (kit::parseKitXml (""), nullptr);
+    // Cut off part-way or unbalanced: refused, though a lenient parser makes an element of it.
+    EXPECT_EQ (kit::parseKitXml ("<BrindlexKit name="), nullptr);
+    EXPECT_EQ (kit::parseKitXml ("<BrindlexKit><Track index=\"0\"/>"), nullptr);
+    EXPECT_EQ (kit::parseKitXml ("<BrindlexKit><Track></BrindlexKit>"), nullptr);
 
 }
 
@@ -135,7 +139,7 @@ TEST_F (KitFilesFixture, UserKitsListInNaturalOrderUnderTheirNameOrFileName)
     writeFile ("Nameless One.rvkit", "<BrindlexKit version=\"1\"/>");
     writeFile ("upper.RVKIT", "<brindlexkit name=\"alpha\"/>");
     writeFile ("foreign.rvkit", "<ProjectState/>");
-    writeFile ("broken.rvkit", "not a kit at all");
+    writeFile ("broken.rvkit", "<BrindlexKit name=\"cut off\"><Track index=\"0\"");
     writeFile ("notes.txt", "<BrindlexKit name=\"text file\"/>");
     folder.getChildFile ("sub").createDirectory();
     folder.getChildFile ("sub").getChildFile ("deep.rvkit").replaceWithText ("<BrindlexKit name=\"deep\"/>");
