@@ -50,6 +50,9 @@ giTrackDefaults[] fillarray 0, 0, 0, 0, 0, 0, 0, \
                             250, 0, 2, 8000, 0, 0.71, \
                             3500, 0, 2
 
+; Every track's names, built once here (track x 28 + word), so a voice never builds text when a
+; note starts.
+gSTrackChannels[] init 364
 itrack = 1
 while itrack <= 12 do
   iword = 0
@@ -57,6 +60,7 @@ while itrack <= 12 do
     Sname sprintf "%s%d", gSTrackWords[iword], itrack
     chn_k Sname, 3
     chnset giTrackDefaults[iword], Sname
+    gSTrackChannels[itrack * 28 + iword] = Sname
     iword += 1
   od
   itrack += 1
@@ -213,10 +217,17 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     turnoff
     igoto done
   endif
-  ; The sample table: frames and channels (converted samples are stereo, others may have more;
-  ; channels 1 and 2 are played).
-  ichn = ftchnls(itab)
-  iframes = nsamp(itab)
+  ; The sample table: frames and channels. A table read from a sound file (exports) keeps the
+  ; file's channels (converted samples are stereo, others may have more; channels 1 and 2 are
+  ; played); a table the program fills itself has no file behind it (nsamp 0) and holds
+  ; interleaved stereo frames at the engine's rate.
+  if nsamp(itab) > 0 then
+    ichn = ftchnls(itab)
+    iframes = nsamp(itab)
+  else
+    ichn = 2
+    iframes = int(ftlen(itab) / 2)
+  endif
   if ichn < 1 || iframes < 2 then
     turnoff
     igoto done
@@ -232,35 +243,36 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ilen = iend - istart
   idur = (p3 > 0.002 ? p3 : 0.002)
 
-  ; Channels of this track, clamped every period.
-  Spitch sprintf "pitch%d", itrack
-  Svol sprintf "volume%d", itrack
-  Span sprintf "pan%d", itrack
-  Sdecay sprintf "decay%d", itrack
-  Sattack sprintf "attack%d", itrack
-  Sdj sprintf "djfilter%d", itrack
-  Sreso sprintf "reso%d", itrack
-  Scrush sprintf "crush%d", itrack
-  Sdrive sprintf "macroA%d", itrack
-  SdriveMode sprintf "driveMode%d", itrack
-  Ss1 sprintf "macroB%d", itrack
-  Ss2 sprintf "macroC%d", itrack
-  Ss3 sprintf "delay%d", itrack
-  Sbf sprintf "bellfreq%d", itrack
-  Sbg sprintf "bellgain%d", itrack
-  Sbq sprintf "bellq%d", itrack
-  Slf sprintf "lsfreq%d", itrack
-  Slg sprintf "lsgain%d", itrack
-  Slq sprintf "lsq%d", itrack
-  Spf sprintf "pkfreq%d", itrack
-  Spg sprintf "pkgain%d", itrack
-  Spq sprintf "pkq%d", itrack
-  Shf sprintf "hsfreq%d", itrack
-  Shg sprintf "hsgain%d", itrack
-  Shq sprintf "hsq%d", itrack
-  Sqf sprintf "phfreq%d", itrack
-  Sqg sprintf "phgain%d", itrack
-  Sqq sprintf "phq%d", itrack
+  ; Channels of this track (names built once in the header), clamped every period.
+  ic = itrack * 28
+  Spitch = gSTrackChannels[ic + 3]
+  Svol = gSTrackChannels[ic + 0]
+  Span = gSTrackChannels[ic + 2]
+  Sdecay = gSTrackChannels[ic + 7]
+  Sattack = gSTrackChannels[ic + 12]
+  Sdj = gSTrackChannels[ic + 8]
+  Sreso = gSTrackChannels[ic + 9]
+  Scrush = gSTrackChannels[ic + 10]
+  Sdrive = gSTrackChannels[ic + 4]
+  SdriveMode = gSTrackChannels[ic + 11]
+  Ss1 = gSTrackChannels[ic + 5]
+  Ss2 = gSTrackChannels[ic + 6]
+  Ss3 = gSTrackChannels[ic + 1]
+  Sbf = gSTrackChannels[ic + 13]
+  Sbg = gSTrackChannels[ic + 14]
+  Sbq = gSTrackChannels[ic + 15]
+  Slf = gSTrackChannels[ic + 16]
+  Slg = gSTrackChannels[ic + 17]
+  Slq = gSTrackChannels[ic + 18]
+  Spf = gSTrackChannels[ic + 19]
+  Spg = gSTrackChannels[ic + 20]
+  Spq = gSTrackChannels[ic + 21]
+  Shf = gSTrackChannels[ic + 22]
+  Shg = gSTrackChannels[ic + 23]
+  Shq = gSTrackChannels[ic + 24]
+  Sqf = gSTrackChannels[ic + 25]
+  Sqg = gSTrackChannels[ic + 26]
+  Sqq = gSTrackChannels[ic + 27]
 
   ; Volume: a lock of 0.1 is silence, other locks dB / 24 + 2.
   if ilkVol != 0 && ilkVol < 0.5 then
@@ -619,14 +631,39 @@ instr 99
     gkMod[gkLfoTo[ki][0]][gkLfoTo[ki][1]] = 0
     ki += 1
   od
-  Lfo 1, kbeat
-  Lfo 2, kbeat
-  Lfo 3, kbeat
-  Lfo 4, kbeat
-  Lfo 5, kbeat
-  Lfo 6, kbeat
-  Lfo 7, kbeat
-  Lfo 8, kbeat
+  ; An LFO at depth 0 adds nothing: it does not run.
+  kd1 chnget "lfoDepth1"
+  kd2 chnget "lfoDepth2"
+  kd3 chnget "lfoDepth3"
+  kd4 chnget "lfoDepth4"
+  kd5 chnget "lfoDepth5"
+  kd6 chnget "lfoDepth6"
+  kd7 chnget "lfoDepth7"
+  kd8 chnget "lfoDepth8"
+  if kd1 > 0 then
+    Lfo 1, kbeat
+  endif
+  if kd2 > 0 then
+    Lfo 2, kbeat
+  endif
+  if kd3 > 0 then
+    Lfo 3, kbeat
+  endif
+  if kd4 > 0 then
+    Lfo 4, kbeat
+  endif
+  if kd5 > 0 then
+    Lfo 5, kbeat
+  endif
+  if kd6 > 0 then
+    Lfo 6, kbeat
+  endif
+  if kd7 > 0 then
+    Lfo 7, kbeat
+  endif
+  if kd8 > 0 then
+    Lfo 8, kbeat
+  endif
 endin
 
 ; Dry bus into the mix.
@@ -1337,24 +1374,32 @@ instr 221
 endin
 
 ; A non-finite sample anywhere would stay in every filter after it: replace it by silence.
+; The period's peak is kept for the soft ceiling.
+gkMixPeak init 0
 instr 222
   kmaxL max_k gaMixL, 1, 1
   kmaxR max_k gaMixR, 1, 1
   if kmaxL != kmaxL || kmaxR != kmaxR || kmaxL > 1000 || kmaxR > 1000 then
     gaMixL = 0
     gaMixR = 0
+    gkMixPeak = 0
+  else
+    gkMixPeak = max(kmaxL, kmaxR)
   endif
 endin
 
 ; Soft ceiling: untouched up to -3 dBFS, then bent smoothly towards full scale, which it never
-; reaches (exports are 16-bit and clip hard).
+; reaches (exports are 16-bit and clip hard). A period that stays under the knee is left as it
+; is without computing the curve.
 instr 223
   iknee = 0.7
   iroom = 0.299
-  acoreL limit gaMixL, -iknee, iknee
-  acoreR limit gaMixR, -iknee, iknee
-  gaMixL = acoreL + iroom * tanh((gaMixL - acoreL) / iroom)
-  gaMixR = acoreR + iroom * tanh((gaMixR - acoreR) / iroom)
+  if gkMixPeak > iknee then
+    acoreL limit gaMixL, -iknee, iknee
+    acoreR limit gaMixR, -iknee, iknee
+    gaMixL = acoreL + iroom * tanh((gaMixL - acoreL) / iroom)
+    gaMixR = acoreR + iroom * tanh((gaMixR - acoreR) / iroom)
+  endif
 endin
 
 ; The analyser tap of the EQ view.
