@@ -1,6 +1,7 @@
 // The real processor as a host runs it at 48 kHz in blocks of 128 frames, playing a dense beat:
 // all twelve tracks, step locks, FX-lane effects and all three send buses busy, through the
 // engine, the sequencer and the master bus. Prints:
+// Block times are the audio thread's processing (CPU) time.
 //   - the first block after prepareToPlay (the engine, the orchestra and the tables are ready
 //     before it, so it plays the downbeat);
 //   - the steady state: the real-time factor (audio time over processing time) and the worst
@@ -10,7 +11,7 @@
 // and writes the first 16 seconds of the output as "processor-render.wav" for listening and for
 // comparing renders of two builds.
 //
-// usage: brindlex_bench_ProcessorBenchmark [seconds of steady play] [output folder]
+// usage: brindlex_bench_ProcessorBenchmark [seconds of steady play] [output folder] [dry]
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/ProgramFolders.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -92,6 +94,15 @@ double secondsSince (Clock::time_point start)
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
+// Processing time of the calling thread: what a block costs, unaffected by other programs that
+// share the machine (on a loaded machine the wall clock mostly measures the wait for a core).
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
 bool writeWav (const juce::File& file, const std::vector<float>& left, const std::vector<float>& right)
 {
     file.deleteFile();
@@ -107,7 +118,7 @@ bool writeWav (const juce::File& file, const std::vector<float>& left, const std
     return writer->writeFromFloatArrays (channels, 2, (int) left.size());
 }
 
-int run (double steadySeconds, const juce::File& out)
+int run (double steadySeconds, const juce::File& out, bool sends)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     if (! installSamples())
@@ -120,7 +131,7 @@ int run (double steadySeconds, const juce::File& out)
     const auto beat = denseBeatState();
     processor->setStateInformation (beat.getData(), (int) beat.getSize());
     auto& parameters = processor->getParameters();
-    for (size_t t = 0; t < (size_t) grovik::numTracks; ++t)
+    for (size_t t = 0; t < (size_t) grovik::numTracks && sends; ++t)
     {
         parameters.macroB[t]->setValueNotifyingHost (0.3f);
         parameters.macroC[t]->setValueNotifyingHost (0.2f);
@@ -138,12 +149,17 @@ int run (double steadySeconds, const juce::File& out)
     midi.ensureSize (8192);
     std::vector<float> left, right;
     const auto renderFrames = (size_t) (16.0 * rate);
+    // The wall-clock time of the worst block of the kit change too: a block that waits (for the
+    // engine's lock while another thread makes a table) costs no processing time.
+    double worstWall = 0.0;
     auto block = [&]
     {
         midi.clear();
-        const auto start = Clock::now();
+        const auto wallStart = Clock::now();
+        const auto start = threadCpuSeconds();
         processor->processBlock (buffer, midi);
-        const double took = secondsSince (start);
+        const double took = threadCpuSeconds() - start;
+        worstWall = std::max (worstWall, secondsSince (wallStart));
         if (left.size() < renderFrames)
             for (int i = 0; i < blockSize; ++i)
             {
@@ -155,6 +171,7 @@ int run (double steadySeconds, const juce::File& out)
     };
 
     const double first = block();
+    worstWall = 0.0;
     float firstPeak = buffer.getMagnitude (0, 0, blockSize);
 
     // Steady play: the first two seconds create the voices and delay lines, the rest is timed.
@@ -174,6 +191,8 @@ int run (double steadySeconds, const juce::File& out)
     // while the blocks go on.
     double worstDuringChange = 0.0, changeSeconds = 0.0;
     int changeBlocks = 0;
+    const double worstWallBeforeChange = worstWall;
+    worstWall = 0.0;
     for (int option : { 2, 1 })
     {
         std::atomic<bool> done { false };
@@ -211,6 +230,8 @@ int run (double steadySeconds, const juce::File& out)
                  worst / blockSeconds * 100.0);
     std::printf ("kit change of 12 tracks (twice, %d blocks, loads took up to %.0f ms): worst block %.3f ms = %.0f %%\n",
                  changeBlocks, changeSeconds * 1000.0, worstDuringChange * 1000.0, worstDuringChange / blockSeconds * 100.0);
+    std::printf ("wall clock (includes waiting for a core on a busy machine): worst block before the change %.3f ms, during it %.3f ms\n",
+                 worstWallBeforeChange * 1000.0, worstWall * 1000.0);
 
     out.createDirectory();
     const auto file = out.getChildFile ("processor-render.wav");
@@ -224,6 +245,9 @@ int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 30.0;
     const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 2 ? argv[2] : "processor-benchmark");
+    // "dry": no track sends to the buses (their reverbs vary a little from run to run, so a dry
+    // render is the one to compare between builds sample by sample).
+    const bool sends = ! (argc > 3 && juce::String (argv[3]) == "dry");
 
     // Keep the benchmark away from the user's own settings and samples.
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brindlex-bench", "");
@@ -231,7 +255,7 @@ int main (int argc, char** argv)
     setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
     setenv ("BRINDLEX_DATA_DIR", root.getChildFile ("shared").getFullPathName().toRawUTF8(), 1);
 
-    const int result = run (seconds, out);
+    const int result = run (seconds, out, sends);
     root.deleteRecursively();
     return result;
 }

@@ -218,13 +218,15 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     igoto done
   endif
   ; The sample table: frames and channels. A table read from a sound file (exports) keeps the
-  ; file's channels (converted samples are stereo, others may have more; channels 1 and 2 are
-  ; played); a table the program fills itself has no file behind it (nsamp 0) and holds
-  ; interleaved stereo frames at the engine's rate.
+  ; file's channels, interleaved (converted samples are stereo, others may have more; channels 1
+  ; and 2 are played); a table the program fills itself has no file behind it (nsamp 0) and holds
+  ; the left channel's frames, then the right's, at the engine's rate.
   if nsamp(itab) > 0 then
+    iplanar = 0
     ichn = ftchnls(itab)
     iframes = nsamp(itab)
   else
+    iplanar = 1
     ichn = 2
     iframes = int(ftlen(itab) / 2)
   endif
@@ -389,21 +391,27 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   endif
   aframePos limit aframePos, 0, iframes - 1
 
-  ; Linear interpolation between frames of the interleaved table.
-  aframe = floor(aframePos)
-  afrac = aframePos - aframe
-  anext limit aframe + 1, 0, iframes - 1
-  aL0 table aframe * ichn, itab
-  aL1 table anext * ichn, itab
-  if ichn >= 2 then
-    aR0 table aframe * ichn + 1, itab
-    aR1 table anext * ichn + 1, itab
+  ; Linear interpolation between frames: of each channel's half of a table the program fills, or
+  ; of the interleaved frames of a table read from a sound file.
+  if iplanar == 1 then
+    aL tablei aframePos, itab
+    aR tablei aframePos, itab, 0, iframes
   else
-    aR0 = aL0
-    aR1 = aL1
+    aframe = floor(aframePos)
+    afrac = aframePos - aframe
+    anext limit aframe + 1, 0, iframes - 1
+    aL0 table aframe * ichn, itab
+    aL1 table anext * ichn, itab
+    if ichn >= 2 then
+      aR0 table aframe * ichn + 1, itab
+      aR1 table anext * ichn + 1, itab
+    else
+      aR0 = aL0
+      aR1 = aL1
+    endif
+    aL = aL0 + (aL1 - aL0) * afrac
+    aR = aR0 + (aR1 - aR0) * afrac
   endif
-  aL = aL0 + (aL1 - aL0) * afrac
-  aR = aR0 + (aR1 - aR0) * afrac
 
   ; --- envelope: attack as a share of the note (never under 1 ms), then an exponential decay;
   ; decay 1 holds the sample as it is ------------------------------------------------------------
@@ -625,12 +633,6 @@ instr 99
     kbeat = kown * gkTempo / 60
   endif
 
-  ; Clear what the LFOs added last period, then add every LFO's contribution anew.
-  ki = 0
-  while ki < 8 do
-    gkMod[gkLfoTo[ki][0]][gkLfoTo[ki][1]] = 0
-    ki += 1
-  od
   ; An LFO at depth 0 adds nothing: it does not run.
   kd1 chnget "lfoDepth1"
   kd2 chnget "lfoDepth2"
@@ -640,6 +642,19 @@ instr 99
   kd6 chnget "lfoDepth6"
   kd7 chnget "lfoDepth7"
   kd8 chnget "lfoDepth8"
+  kdeepest = max(kd1, kd2, kd3, kd4, kd5, kd6, kd7, kd8)
+
+  ; Clear what the LFOs added last period (nothing when none ran), then add every LFO's
+  ; contribution anew.
+  kranLast init 1
+  if kranLast == 1 then
+    ki = 0
+    while ki < 8 do
+      gkMod[gkLfoTo[ki][0]][gkLfoTo[ki][1]] = 0
+      ki += 1
+    od
+  endif
+  kranLast = (kdeepest > 0 ? 1 : 0)
   if kd1 > 0 then
     Lfo 1, kbeat
   endif
@@ -1001,13 +1016,34 @@ instr 201, 202, 203
     endif
   endif
   aout interp kout
+
+  ; A bus that has had no input and given no sound (under -120 dB) for longer than any of its
+  ; effects remembers (6.5 s; the longest delay line holds 5.8 s) sleeps: its effects and cuts
+  ; do not run until input comes again, or its effect changes.
+  kinL max_k ainL, 1, 1
+  kinR max_k ainR, 1, 1
+  klastOut init 0
+  kquiet init 0
+  kawake init 1
+  if kinL > 1e-6 || kinR > 1e-6 || klastOut > 1e-6 || kswitching == 1 then
+    kquiet = 0
+    kawake = 1
+  else
+    kquiet += ksmps / sr
+    kawake = (kquiet < 6.5 ? 1 : 0)
+  endif
 effects:
   itypeA ChanI Stype, 0, 15, 0
   itypeB ChanI StypeB, 0, 16, 0
   itypeA = int(itypeA)
   itypeB = int(itypeB)
   kfadeIn linseg 0, 0.02, 1, 1, 1
-  aAL, aAR SendFx ainL, ainR, itypeA, kp1, kp2
+  if kawake == 1 then
+    aAL, aAR SendFx ainL, ainR, itypeA, kp1, kp2
+  else
+    aAL = 0
+    aAR = 0
+  endif
   kgA = ampdb(kvol) * (kvol <= -119.5 ? 0 : 1)
   kgB = ampdb(kvolB) * (kvolB <= -119.5 ? 0 : 1)
   kgA portk kgA, 0.005
@@ -1020,7 +1056,12 @@ effects:
       abInL = aAL * kgA
       abInR = aAR * kgA
     endif
-    aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B
+    if kawake == 1 then
+      aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B
+    else
+      aBL = 0
+      aBR = 0
+    endif
     if kkeep >= 0.5 then
       aL = aAL * kgA + aBL * kgB
       aR = aAR * kgA + aBR * kgB
@@ -1037,18 +1078,25 @@ effects:
   aR *= afade
   rireturn
 
-  aL *= aout
-  aR *= aout
-  if klc >= 20 then
-    aL butterhp aL, klc
-    aR butterhp aR, klc
+  if kawake == 1 then
+    aL *= aout
+    aR *= aout
+    if klc >= 20 then
+      aL butterhp aL, klc
+      aR butterhp aR, klc
+    endif
+    if khc >= 1000 then
+      aL butterlp aL, khc
+      aR butterlp aR, khc
+    endif
+    koutL max_k aL, 1, 1
+    koutR max_k aR, 1, 1
+    klastOut = max(koutL, koutR)
+    gaMixL += aL
+    gaMixR += aR
+  else
+    klastOut = 0
   endif
-  if khc >= 1000 then
-    aL butterlp aL, khc
-    aR butterlp aR, khc
-  endif
-  gaMixL += aL
-  gaMixR += aR
 endin
 
 ; ---------------------------------------------------------------------------------------------

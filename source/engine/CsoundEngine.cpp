@@ -161,10 +161,12 @@ bool CsoundEngine::fillStereoTable (int table, const float* left, const float* r
     double* values = nullptr;
     if (csound.GetTable (table, &values) != frames * 2 || values == nullptr)
         return false;
+    // The left channel's frames, then the right's: the voice reads each half with one
+    // interpolating table read.
     for (int i = 0; i < frames; ++i)
     {
-        values[2 * i] = left[i];
-        values[2 * i + 1] = right[i];
+        values[i] = left[i];
+        values[frames + i] = right[i];
     }
     return true;
 }

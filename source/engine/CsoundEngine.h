@@ -90,8 +90,8 @@ public:
     // contents are dropped. Message thread only.
     void resetWhenIdle();
 
-    // Off the audio thread: makes function table `table` hold `frames` interleaved stereo frames
-    // from the two channels given (no file is read: the engine only allocates the table, briefly,
+    // Off the audio thread: makes function table `table` hold `frames` stereo frames from the two
+    // channels given (all of the left channel, then all of the right) (no file is read: the engine only allocates the table, briefly,
     // under its own lock; the values are copied here). Only for a table no voice reads. False when
     // the engine is not started or refused the table.
     bool fillStereoTable (int table, const float* left, const float* right, int frames);

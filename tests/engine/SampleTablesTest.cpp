@@ -354,7 +354,7 @@ namespace
 {
 // With the live engine started, a load fills the table where it is asked for (never on the audio
 // thread): nothing waits in the engine's line queue, and the table holds the file's two channels,
-// interleaved, at the engine's rate, also for a mono file at another rate.
+// one after the other, at the engine's rate, also for a mono file at another rate.
 TEST (SampleTableLoading, ALoadFillsTheLiveTableOffTheAudioThread)
 {
     const auto root = freshFolder ("live-root");
@@ -388,10 +388,11 @@ TEST (SampleTableLoading, ALoadFillsTheLiveTableOffTheAudioThread)
         ASSERT_NE (values, nullptr);
         // A 440 Hz sine at 0.5: both channels equal, the peak where the file has it.
         double peak = 0.0;
-        for (int i = 0; i < c.expectedFrames; ++i)
+        const int frames = c.expectedFrames;
+        for (int i = 0; i < frames; ++i)
         {
-            EXPECT_NEAR (values[2 * i], values[2 * i + 1], 1.0e-9);
-            peak = std::max (peak, std::abs (values[2 * i]));
+            EXPECT_NEAR (values[i], values[frames + i], 1.0e-9);
+            peak = std::max (peak, std::abs (values[i]));
         }
         EXPECT_NEAR (peak, 0.5, 0.01);
     }
