@@ -117,7 +117,7 @@ KitFolderService::KitFolderService() : juce::Thread ("KitFolderScan")
 
 KitFolderService::~KitFolderService()
 {
-    stopThread (stopTimeoutMs);
+    stopScan();
     masterReference.clear();
 }
 
@@ -174,9 +174,10 @@ std::optional<juce::File> KitFolderService::pickReplacement (int role, const juc
     const juce::ScopedLock lock (resultLock);
     const auto seed = (unsigned) kit::nextThreadRandomInt();
     const auto found = kit::pickReplacement (buckets, role, currentPath.toStdString(), seed);
-    if (! found.has_value())
+    const auto path = found.has_value() ? juce::String::fromUTF8 (found->c_str()) : juce::String();
+    if (! juce::File::isAbsolutePath (path))
         return std::nullopt;
-    return juce::File (juce::String::fromUTF8 (found->c_str()));
+    return juce::File (path);
 }
 
 kit::GeneratedKit KitFolderService::generateKit (unsigned seed) const
@@ -232,7 +233,7 @@ void KitFolderService::run()
 
     const fs::path root (scanPath.toStdString());
     std::error_code error;
-    if (scanPath.isNotEmpty() && fs::is_directory (root, error))
+    if (juce::File::isAbsolutePath (scanPath) && fs::is_directory (root, error))
     {
         juce::AudioBuffer<float> audio;
 

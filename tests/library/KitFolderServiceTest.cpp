@@ -175,13 +175,17 @@ TEST_F (KitFolderScan, TheWalkStopsAtTheFileCap)
 
 TEST_F (KitFolderScan, AMissingFolderGivesEmptyResultsAndStillCompletes)
 {
-    KitFolderService service;
-    service.setFolder (root.getChildFile ("not-there").getFullPathName());
-    EXPECT_EQ (scanAndWait (service), 0);
-    EXPECT_TRUE (service.hasScanResults());
-    for (int role = 0; role < 13; ++role)
-        EXPECT_EQ (service.getCandidateCount (role), 0);
-    EXPECT_FALSE (service.pickReplacement (Snare, {}).has_value());
+    emptyFile ("Snares/snare.wav");
+    for (const auto& folder : { root.getChildFile ("not-there").getFullPathName(), juce::String ("Snares") })
+    {
+        KitFolderService service;
+        service.setFolder (folder);
+        EXPECT_EQ (scanAndWait (service), 0) << folder;
+        EXPECT_TRUE (service.hasScanResults());
+        for (int role = 0; role < 13; ++role)
+            EXPECT_EQ (service.getCandidateCount (role), 0);
+        EXPECT_FALSE (service.pickReplacement (Snare, {}).has_value());
+    }
 }
 
 TEST_F (KitFolderScan, AStoppedScanKeepsThePreviousResultsAndNeverCompletes)
