@@ -6,6 +6,7 @@
 #include "model/LockStorage.h"
 #include "model/MidiExportDefaults.h"
 #include "model/PadClipboards.h"
+#include "model/PatternGenerators.h"
 #include "model/PresetServiceListener.h"
 #include "model/SampleRegion.h"
 #include "model/StepLocks.h"
@@ -282,6 +283,23 @@ public:
     bool pasteLocks (int track, const std::vector<int>& params, int atStep);
     bool clearLocks (int track, const std::vector<int>& params, int startStep, int endStep);
     const LockClipboard* getLockClipboard() const noexcept { return lockClipboard.get(); }
+
+    // ---- Generated locks and FX, mutated locks ------------------------------------------------
+    // After a Generate: rolls the pad's FX lanes (layer bit 4) and then its step locks (bit 2)
+    // inside the loop, keeping held rows, held parameters, held and untargeted tracks. Refused for
+    // a pad outside 0..15 or one that holds rendered audio. Opens "Generate" when newTransaction,
+    // else joins the open transaction.
+    void generateLocksAndFx (int slot, int layers, int seed, const LockBaseValues& base, bool newTransaction,
+                             float lockDensity, float lockTension, float fxDensity, float fxTension);
+    void _generateLocks (int pad, std::uint32_t seed, const LockBaseValues& base, TrackStepLists stepLists,
+                         float density, float tension);
+    void _generateFx (int pad, std::uint32_t seed, float density, float tension);
+    // The loop's locks (moved to step 0) after one mutate cycle over the given notes; the project
+    // does not change. Without a lock mutator, the loop's stored locks.
+    locks::Lane buildMutatedLocks (int pad, const BeatNotes& notes, int level, int seed, const LockBaseValues& base) const;
+
+    // The generators the methods above call; installed by the processor.
+    PatternGenerators patternGenerators;
 
     // ---- FX lanes, FX rack and sample regions ------------------------------------------------
     FxLanes getFxLanes (int pad) const;
