@@ -98,14 +98,6 @@ void routeAllTracksToMidi (grovik::ProjectStateService& project)
         project.setTrackMidiRouting (t, true);
 }
 
-int trackOfNote (GrovikAudioProcessor& p, int note)
-{
-    for (int t = 0; t < 12; ++t)
-        if (p.getProjectStateService().getTrackPitch (t) == note)
-            return t;
-    return -1;
-}
-
 TEST (ProcessorGeneration, GenerateFillsAnEmptyPadWithTheGenresBeatInOneUndoStep)
 {
     struct Case
@@ -416,32 +408,15 @@ TEST (ProcessorGeneration, WhileTheTransportPlaysTheNewBeatPlaysFromTheNextBarOn
     const auto generatedAt = player.head.samplePosition;
     player.play (16.0);
 
-    // From the next bar (bar 1, 2 s) to the end of the beat's eight bars and into its repeat,
-    // every note-on is one of the stored notes, on its step's exact sample (ratchet strokes fall
-    // inside their ratcheted step), and every stored note plays.
+    // From the next bar to the end of the beat's eight bars and into its repeat, the pad plays
+    // exactly the stored notes on their samples.
     const juce::int64 nextBar = (generatedAt / (16 * samplesPerStep) + 1) * 16 * samplesPerStep;
-    const juce::int64 end = player.head.samplePosition - 16 * samplesPerStep;
-    std::set<std::pair<int, juce::int64>> heard;
-    for (const auto& [at, note] : player.noteOns)
-    {
-        if (at < nextBar || at >= end)
-            continue;
-        const int track = trackOfNote (*p, note);
-        ASSERT_GE (track, 0);
-        const int step = (int) ((at / samplesPerStep) % 128);
-        const auto& notes = beat[(size_t) track];
-        const auto e = std::find_if (notes.begin(), notes.end(), [step] (const auto& n) { return n.step == step; });
-        ASSERT_NE (e, notes.end()) << "track " << track << " played step " << step << " it does not hold";
-        if (at % samplesPerStep == 0)
-            heard.insert ({ track, at / samplesPerStep });
-        else
-            EXPECT_TRUE (e->hasRatchet || e->nudge > 0) << "off the grid without a ratchet or nudge: track " << track;
-    }
+    std::array<int, 12> trackNotes {};
     for (int t = 0; t < 12; ++t)
-        for (const auto& e : beat[(size_t) t])
-            for (juce::int64 s = nextBar / samplesPerStep; s < end / samplesPerStep; ++s)
-                if (s % 128 == e.step && e.nudge == 0)
-                    EXPECT_TRUE (heard.count ({ t, s }) != 0) << "track " << t << " step " << e.step << " at " << s;
+        trackNotes[(size_t) t] = project.getTrackPitch (t);
+    for (const auto& problem : compareNoteOnsWithBeat (player.noteOns, beat, trackNotes, nextBar,
+                                                       player.head.samplePosition - 16 * samplesPerStep, samplesPerStep))
+        ADD_FAILURE() << problem;
 }
 
 TEST (ProcessorGeneration, TheRandomiserChangesWhatPlaysEverySecondLoopButNeverTheProject)
