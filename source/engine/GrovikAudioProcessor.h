@@ -207,7 +207,7 @@ public:
 
 private:
     void handleAsyncUpdate() override;
-    LockBaseValues buildBaseLockValues() const;
+    TrackLockBases buildBaseLockValues() const;
     void timerCallback() override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 

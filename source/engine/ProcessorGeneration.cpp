@@ -57,11 +57,11 @@ EventGeneratorService& GrovikAudioProcessor::getGenerator() noexcept
     return *generator;
 }
 
-LockBaseValues GrovikAudioProcessor::buildBaseLockValues() const
+TrackLockBases GrovikAudioProcessor::buildBaseLockValues() const
 {
-    LockBaseValues base {};
+    TrackLockBases base {};
     for (int t = 0; t < numTracks; ++t)
-        base[(size_t) t] = parameters.table.trackLockValues (t).values;
+        base[(size_t) t] = parameters.table.trackLockValues (t);
     return base;
 }
 
@@ -157,7 +157,7 @@ void GrovikAudioProcessor::rollLocksAndFx (int slot, bool newTransaction)
     auto& project = *projectState;
     const auto base = buildBaseLockValues();
     static thread_local juce::Random seeds;
-    project.generateLocksAndFx (slot, generationLayers, seeds.nextInt(), base, newTransaction,
+    project.generateLocksAndFx (slot, generationLayers, (std::uint32_t) seeds.nextInt(), base, newTransaction,
                                 levelAmount (project.getGenerationLevel (1, false)), levelAmount (project.getGenerationLevel (1, true)),
                                 levelAmount (project.getGenerationLevel (2, false)), levelAmount (project.getGenerationLevel (2, true)));
 }
@@ -250,7 +250,7 @@ void GrovikAudioProcessor::mutateBeatSlot (int slot)
 
     const auto loopLocks = std::make_unique<locks::Lane> (
         locksLevel < 0 ? project.getLoopStepLocks (slot)
-                       : project.buildMutatedLocks (slot, notes, locksLevel, (int) randomGenerator(), buildBaseLockValues()));
+                       : project.buildMutatedLocks (slot, notes, locksLevel, (std::uint32_t) randomGenerator(), buildBaseLockValues()));
 
     const auto swing = project.getSwingSettings();
     PadPlaybackInputs inputs;
@@ -268,12 +268,9 @@ void GrovikAudioProcessor::mutateBeatSlot (int slot)
     if (fxLevel >= 0)
     {
         const auto rack = project.getFxRack();
-        auto lanes = project.getFxLanes (slot);
-        const auto seed = (std::uint32_t) randomGenerator();
-        if (project.patternGenerators.mutateFxLanes)
-            lanes = project.patternGenerators.mutateFxLanes (lanes, loopStart, loopLength, seed, fxLevel, rack.rowFx, rack.rowOn,
-                                                             project.getHeldFxRows(),
-                                                             project.getSelectedGenreIndex() == genreDrumNBass);
+        FxLanes lanes;
+        mutateFxLanes (lanes, project.getFxLanes (slot), loopStart, loopLength, (std::uint32_t) randomGenerator(), fxLevel,
+                       rack.rowFx, project.getHeldFxRows(), project.getSelectedGenreIndex() == genreDrumNBass);
         snapshot->hasOwnFxLanes = true;
         snapshot->fxWindow = FxLaneWindow (lanes, rack, loopStart, loopLength);
     }

@@ -1,6 +1,7 @@
-#include "model/ProjectStateService.h"
+// Rolling a pad's locks and FX lanes, and the playback-only mutation of its locks. The
+// generators themselves belong to the generation code (declared in GeneratorEntryPoints.h).
 
-#include "model/TrackVocabulary.h"
+#include "model/ProjectStateService.h"
 
 #include <algorithm>
 
@@ -8,137 +9,129 @@ namespace grovik
 {
 namespace
 {
-// The steps of each track's notes that lie inside steps loopStart .. loopStart + length - 1.
-TrackStepLists noteStepsInLoop (const BeatNotes& notes, int loopStart, int length)
+int lockStyleForGenre (const juce::String& genre)
 {
-    TrackStepLists steps;
-    for (int t = 0; t < numTracks; ++t)
+    if (genre == "Hip-Hop")
+        return lockStyleHipHop;
+    if (genre == "Techno")
+        return lockStyleTechno;
+    return lockStyleDefault;
+}
+
+// 1 + seed x 0x9E3779B1 modulo 2^32: spreads neighbouring seeds apart.
+std::uint32_t lockSeedFor (std::uint32_t seed) noexcept { return 1u + seed * 0x9E3779B1u; }
+
+
+// The sorted steps of the listed tracks' notes inside steps first .. end-1.
+TrackNoteSteps noteStepsIn (const BeatNotes& notes, const std::vector<int>& tracks, int first, int end)
+{
+    TrackNoteSteps steps;
+    for (const int t : tracks)
     {
+        if (! isValidTrack (t))
+            continue;
+        auto& list = steps[(size_t) t];
         for (const auto& e : notes[(size_t) t])
-            if (e.step >= loopStart && e.step < loopStart + length)
-                steps[(size_t) t].push_back (e.step);
-        std::sort (steps[(size_t) t].begin(), steps[(size_t) t].end());
-        steps[(size_t) t].erase (std::unique (steps[(size_t) t].begin(), steps[(size_t) t].end()), steps[(size_t) t].end());
+            if (e.step >= first && e.step < end)
+                list.push_back (e.step);
+        std::sort (list.begin(), list.end());
+        list.erase (std::unique (list.begin(), list.end()), list.end());
     }
     return steps;
 }
 } // namespace
 
-void ProjectStateService::generateLocksAndFx (int slot, int layers, int seed, const LockBaseValues& base, bool newTransaction,
-                                              float lockDensity, float lockTension, float fxDensity, float fxTension)
+TrackNoteSteps ProjectStateService::getLoopNoteSteps (int pad, const std::vector<int>& tracks) const
 {
-    if (! isValidPad (slot) || hasRenderedBeatFile (slot))
+    const auto* slot = getBeatSlot (pad);
+    if (slot == nullptr)
+        return {};
+    const auto [startBar, endBar] = getLoopBars (pad);
+    return noteStepsIn (slot->events, tracks, startBar * stepsPerBar, (endBar + 1) * stepsPerBar);
+}
+
+void ProjectStateService::generateLocksAndFx (int pad, int layers, std::uint32_t seed, const TrackLockBases& base,
+                                              bool newTransaction, float locksDensity, float locksTension, float fxDensity,
+                                              float fxTension)
+{
+    if (! isValidPad (pad) || hasRenderedBeatFile (pad) || (layers & 6) == 0)
         return;
-    if ((layers & 6) == 0)
-        return;
+    // Both layers are one step for the user: "Generate", FX first, then locks.
     if (newTransaction)
         beginTransaction ("Generate");
-
     if ((layers & 4) != 0)
-        _generateFx (slot, (std::uint32_t) seed, fxDensity, fxTension);
-
+        _generateFx (pad, seed, fxDensity, fxTension, false);
     if ((layers & 2) != 0)
-    {
-        const auto [start, end] = getLoopBars (slot);
-        TrackStepLists steps;
-        if (const auto* beat = getBeatSlot (slot))
-        {
-            const auto all = noteStepsInLoop (beat->events, start * stepsPerBar, (end - start + 1) * stepsPerBar);
-            for (const int t : getGenerationTargetTracks())
-                steps[(size_t) t] = all[(size_t) t];
-        }
-        // Unsigned arithmetic: the product wraps modulo 2^32 as intended.
-        const std::uint32_t lockSeed = 1u + (std::uint32_t) seed * 2654435761u;
-        _generateLocks (slot, lockSeed, base, std::move (steps), lockDensity, lockTension);
-    }
+        _generateLocks (pad, lockSeedFor (seed), base, getLoopNoteSteps (pad, getGenerationTargetTracks()), locksDensity,
+                        locksTension, false);
 }
 
-void ProjectStateService::_generateLocks (int pad, std::uint32_t seed, const LockBaseValues& base, TrackStepLists stepLists,
-                                          float density, float tension)
+void ProjectStateService::_generateLocks (int pad, std::uint32_t seed, const TrackLockBases& base,
+                                          const TrackNoteSteps& noteSteps, float density, float tension, bool newTransaction)
 {
-    if (! patternGenerators.generateLocks || ! isValidPad (pad) || hasRenderedBeatFile (pad))
+    if (! isValidPad (pad) || hasRenderedBeatFile (pad))
         return;
 
-    const auto [start, end] = getLoopBars (pad);
-    const auto current = std::make_unique<locks::Lane> (getStepLocks (pad));
+    const auto [startBar, endBar] = getLoopBars (pad);
+    const auto current = getStepLocks (pad);
     const auto targets = getGenerationTargetTracks();
-    std::array<bool, (size_t) numTracks> isTarget {};
+
+    TrackNoteSteps targetSteps;
     for (const int t : targets)
-        if (isValidTrack (t))
-            isTarget[(size_t) t] = true;
+        targetSteps[(size_t) t] = noteSteps[(size_t) t];
+
+    auto generated = generateLocks (current, startBar * stepsPerBar, (endBar - startBar + 1) * stepsPerBar, base, targetSteps,
+                                    seed, getHeldLockParams(), density, tension,
+                                    lockStyleForGenre (getPromptGenre (getSelectedPromptId())), lockSlotMask (getLockSlots()));
+    generated = _keepHeldLocks (current, generated);
     for (int t = 0; t < numTracks; ++t)
-        if (! isTarget[(size_t) t])
-            stepLists[(size_t) t].clear();
-
-    const int genre = std::clamp (getSelectedGenreIndex(), 0, numGenres - 1);
-    const int genreClass = genre == genreHipHop ? 1 : (genre == genreTechno ? 2 : 0);
-
-    auto generated = std::make_unique<locks::Lane> (patternGenerators.generateLocks (
-        *current, start * stepsPerBar, (end - start + 1) * stepsPerBar, base, stepLists, seed, getHeldLockParams(), density,
-        tension, genreClass, lockSlotMask (getLockSlots())));
-
-    *generated = _keepHeldLocks (*current, *generated);
-    for (int t = 0; t < numTracks; ++t)
-        if (! isTarget[(size_t) t])
-        {
-            const auto first = locks::byteIndex (t, 0, 0);
-            const auto count = (std::ptrdiff_t) (numLockParams * numSteps);
-            std::copy (current->begin() + (std::ptrdiff_t) first, current->begin() + (std::ptrdiff_t) first + count,
-                       generated->begin() + (std::ptrdiff_t) first);
-        }
-
-    applyLockEdits (pad, diffLockGrids (*current, *generated), "Generate", false);
+    {
+        if (std::find (targets.begin(), targets.end(), t) != targets.end())
+            continue;
+        const auto first = (std::ptrdiff_t) locks::byteIndex (t, 0, 0);
+        const auto count = (std::ptrdiff_t) (numLockParams * numSteps);
+        std::copy (current.begin() + first, current.begin() + first + count, generated.begin() + first);
+    }
+    applyLockEdits (pad, diffLockGrids (current, generated), "Roll motion", newTransaction);
 }
 
-void ProjectStateService::_generateFx (int pad, std::uint32_t seed, float density, float tension)
+void ProjectStateService::_generateFx (int pad, std::uint32_t seed, float density, float tension, bool newTransaction)
 {
-    if (! patternGenerators.generateFxLanes || ! isValidPad (pad) || hasRenderedBeatFile (pad))
+    if (! isValidPad (pad) || hasRenderedBeatFile (pad))
         return;
 
-    const auto [start, end] = getLoopBars (pad);
-    const int loopStart = start * stepsPerBar;
-    const int loopLength = (end - start + 1) * stepsPerBar;
+    const auto [startBar, endBar] = getLoopBars (pad);
+    const int start = startBar * stepsPerBar;
+    const int length = (endBar - startBar + 1) * stepsPerBar;
     const auto current = getFxLanes (pad);
     const auto held = getHeldFxRows();
-    const auto rack = getFxRack();
-    const bool dnb = getSelectedGenreIndex() == genreDrumNBass;
 
-    const auto runs = patternGenerators.generateFxLanes (loopStart, loopLength, seed, rack.rowFx, held, current, density, tension, dnb);
-
-    FxLanes grid;
-    for (const auto& run : runs)
-    {
-        if (run.row < 0 || run.row >= numFxRows)
-            continue;
-        for (int s = run.firstStep; s < run.firstStep + run.length; ++s)
-            if (s >= 0 && s < numSteps)
-                grid.set (run.row, s, run.value);
-    }
-
-    auto next = current;
+    const auto grid = fxGridFromPlacements (generateFxLanes (start, length, seed, getFxRack().rowFx, held, current, density,
+                                                             tension, getPromptGenre (getSelectedPromptId()) == "Drum'n'Bass"));
+    auto lanes = current;
     for (int row = 0; row < numFxRows; ++row)
-    {
-        if (held[(size_t) row])
-            continue;
-        for (int s = std::max (0, loopStart); s < std::min (numSteps, loopStart + loopLength); ++s)
-            next.values[row][s] = grid.values[row][s];
-    }
-    _writeFxLanes (pad, current, next, "Generate", false);
+        if (! held[(size_t) row])
+            for (int s = start; s < start + length && s < numSteps; ++s)
+                lanes.set (row, s, grid.get (row, s));
+    _writeFxLanes (pad, current, lanes, "Roll FX", newTransaction);
 }
 
-locks::Lane ProjectStateService::buildMutatedLocks (int pad, const BeatNotes& notes, int level, int seed,
-                                                    const LockBaseValues& base) const
+locks::Lane ProjectStateService::buildMutatedLocks (int pad, std::uint32_t seed, int level, const TrackLockBases& base) const
 {
-    const auto [start, end] = getLoopBars (pad);
-    const int loopStart = start * stepsPerBar;
-    const int loopLength = (end - start + 1) * stepsPerBar;
-    const auto current = std::make_unique<locks::Lane> (getStepLocks (pad));
-    if (! patternGenerators.mutateLocks)
-        return copyLockRange (*current, loopStart, loopLength);
+    const auto* slot = getBeatSlot (pad);
+    return slot != nullptr ? buildMutatedLocks (pad, slot->events, level, seed, base) : locks::Lane {};
+}
 
-    const auto mutated = std::make_unique<locks::Lane> (patternGenerators.mutateLocks (
-        *current, loopStart, loopLength, base, noteStepsInLoop (notes, loopStart, loopLength), (std::uint32_t) seed, level,
-        getHeldLockParams(), getHeldTracks(), lockSlotMask (getLockSlots())));
-    return copyLockRange (*mutated, loopStart, loopLength);
+locks::Lane ProjectStateService::buildMutatedLocks (int pad, const BeatNotes& notes, int level, std::uint32_t seed,
+                                                    const TrackLockBases& base) const
+{
+    if (! isValidPad (pad))
+        return {};
+    const auto [startBar, endBar] = getLoopBars (pad);
+    const int start = startBar * stepsPerBar;
+    const int length = (endBar - startBar + 1) * stepsPerBar;
+    const auto mutated = mutateLocks (getStepLocks (pad), start, length, base, noteStepsIn (notes, allTracks, start, start + length),
+                                      seed, level, getHeldLockParams(), getHeldTracks(), lockSlotMask (getLockSlots()));
+    return copyLockRange (mutated, start, length);
 }
 } // namespace grovik

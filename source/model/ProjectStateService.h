@@ -3,10 +3,10 @@
 #include "model/AudioEngineUpdater.h"
 #include "model/BeatRecords.h"
 #include "model/FxStorage.h"
+#include "model/GeneratorEntryPoints.h"
 #include "model/LockStorage.h"
 #include "model/MidiExportDefaults.h"
 #include "model/PadClipboards.h"
-#include "model/PatternGenerators.h"
 #include "model/PresetServiceListener.h"
 #include "model/SampleRegion.h"
 #include "model/StepLocks.h"
@@ -284,23 +284,6 @@ public:
     bool clearLocks (int track, const std::vector<int>& params, int startStep, int endStep);
     const LockClipboard* getLockClipboard() const noexcept { return lockClipboard.get(); }
 
-    // ---- Generated locks and FX, mutated locks ------------------------------------------------
-    // After a Generate: rolls the pad's FX lanes (layer bit 4) and then its step locks (bit 2)
-    // inside the loop, keeping held rows, held parameters, held and untargeted tracks. Refused for
-    // a pad outside 0..15 or one that holds rendered audio. Opens "Generate" when newTransaction,
-    // else joins the open transaction.
-    void generateLocksAndFx (int slot, int layers, int seed, const LockBaseValues& base, bool newTransaction,
-                             float lockDensity, float lockTension, float fxDensity, float fxTension);
-    void _generateLocks (int pad, std::uint32_t seed, const LockBaseValues& base, TrackStepLists stepLists,
-                         float density, float tension);
-    void _generateFx (int pad, std::uint32_t seed, float density, float tension);
-    // The loop's locks (moved to step 0) after one mutate cycle over the given notes; the project
-    // does not change. Without a lock mutator, the loop's stored locks.
-    locks::Lane buildMutatedLocks (int pad, const BeatNotes& notes, int level, int seed, const LockBaseValues& base) const;
-
-    // The generators the methods above call; installed by the processor.
-    PatternGenerators patternGenerators;
-
     // ---- FX lanes, FX rack and sample regions ------------------------------------------------
     FxLanes getFxLanes (int pad) const;
     void setFxLaneSteps (int pad, int row, const std::vector<FxStepEdit>& edits, const juce::String& undoName);
@@ -316,6 +299,27 @@ public:
     void setFxMuted (bool muted);
 
     sample::Region getSampleRegion (int track) const;
+
+    // ---- Generated locks and FX lanes (ProjectStateGeneration.cpp) -----------------------------
+    // Rolls the pad's FX lanes (layer bit 4), then its locks (bit 2). Amounts are 0 (low), 0.5
+    // (mid) or 1 (high); base holds each track's current sound in lock units. newTransaction
+    // opens one step "Generate" for both; false puts the changes into the transaction already open.
+    void generateLocksAndFx (int pad, int layers, std::uint32_t seed, const TrackLockBases& base, bool newTransaction,
+                             float locksDensity, float locksTension, float fxDensity, float fxTension);
+    // "Roll motion": new locks for the target tracks' notes; held parameters and tracks and the
+    // tracks that are not targets keep theirs.
+    void _generateLocks (int pad, std::uint32_t seed, const TrackLockBases& base, const TrackNoteSteps& noteSteps,
+                         float density, float tension, bool newTransaction = true);
+    // "Roll FX": new FX lanes inside the loop; held rows keep theirs.
+    void _generateFx (int pad, std::uint32_t seed, float density, float tension, bool newTransaction = true);
+    // The pad's locks after one mutate cycle at `level` (0..3), loop bars moved to step 0, for
+    // playback only: the project does not change.
+    locks::Lane buildMutatedLocks (int pad, std::uint32_t seed, int level, const TrackLockBases& base) const;
+    // The same for the notes a mutate cycle plays (which may differ from the stored ones).
+    locks::Lane buildMutatedLocks (int pad, const BeatNotes& notes, int level, std::uint32_t seed,
+                                   const TrackLockBases& base) const;
+    // Every track's note steps inside the pad's loop, sorted (an empty list for tracks not in `tracks`).
+    TrackNoteSteps getLoopNoteSteps (int pad, const std::vector<int>& tracks) const;
     void setSampleRegion (int track, const sample::Region& region, bool newTransaction);
 
     // Built by the beat editor when it copies FX rows; pasteFx reads it.

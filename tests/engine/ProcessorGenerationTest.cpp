@@ -194,78 +194,62 @@ TEST (ProcessorGeneration, ASecondGenerateWhileOneRunsIsRefusedAndHeldTracksStay
     EXPECT_FALSE (padNotes (*p, 0)[2].empty());
 }
 
-// Stand-ins for the lock and FX generators: a lock on every step they are given, in the first
-// shown lane, and one FX run over the first four loop steps of row 0.
-void installStandInGenerators (grovik::ProjectStateService& project, int& lockCalls, int& fxCalls)
+// Locks and FX at high density and tension, so every roll writes something.
+void rollEverything (grovik::ProjectStateService& project, int layers)
 {
-    project.patternGenerators.generateLocks = [&lockCalls] (const grovik::locks::Lane& current, int, int,
-                                                            const grovik::LockBaseValues&, const grovik::TrackStepLists& steps,
-                                                            std::uint32_t, const std::array<bool, 15>&, float, float, int,
-                                                            const grovik::LockLaneMask& mask)
-    {
-        ++lockCalls;
-        auto out = current;
-        for (int t = 0; t < 12; ++t)
-            for (int param = 0; param < 15; ++param)
-                if (mask[(size_t) t][(size_t) param] != 0)
-                {
-                    for (const int s : steps[(size_t) t])
-                        grovik::setStepLock (out, t, param, s, 200);
-                    break;
-                }
-        return out;
-    };
-    project.patternGenerators.generateFxLanes = [&fxCalls] (int loopStart, int, std::uint32_t, const std::array<int, 4>&,
-                                                            const std::array<bool, 4>&, const grovik::FxLanes&, float, float, bool)
-    {
-        ++fxCalls;
-        return std::vector<grovik::FxRun> { { 0, loopStart, 4, 2 }, { 7, 0, 4, 1 } };
-    };
+    project.getProjectStateTree().setProperty (grovik::keys::padLayers, layers, nullptr);
+    for (const int layer : { 1, 2 })
+        for (const bool tension : { false, true })
+            project.setGenerationLevel (layer, tension, grovik::levelHigh);
 }
 
 TEST (ProcessorGeneration, LocksAndFxAloneRollAtOnceAsOneStepNamedGenerate)
 {
     auto p = std::make_unique<GrovikAudioProcessor>();
     auto& project = p->getProjectStateService();
-    project.setStepActive (0, 16, true, true);
-    project.setStepActive (2, 20, true, true);
-    project.setBeatStartBar (0, 1);
-
-    // Without the generators the layers do nothing: no thread, no message, no undo step.
-    project.getProjectStateTree().setProperty (grovik::keys::padLayers, 6, nullptr);
-    ASSERT_EQ (project.getGenerationLayers(), 6);
-    const auto undoBefore = project.undoManager->getUndoDescriptions();
-    const auto lanesBefore = project.getFxLanes (0);
-    EXPECT_TRUE (p->startBeatGeneration());
-    EXPECT_FALSE (p->isGenerationRunning());
-    EXPECT_EQ (project.getMessageLabel(), "");
-    EXPECT_EQ (project.getFxLanes (0), lanesBefore);
-    EXPECT_EQ (project.undoManager->getUndoDescriptions(), undoBefore);
-
-    int lockCalls = 0, fxCalls = 0;
-    installStandInGenerators (project, lockCalls, fxCalls);
+    grovik::BeatNotes every2nd;
+    for (int t = 0; t < 12; ++t)
+        for (int s = 0; s < 128; s += 2)
+            every2nd[(size_t) t].push_back ({ s, 0, 100, false, 2 });
+    project.undoManager->beginNewTransaction ("Notes");
+    project.storeBeatEvents (0, 32, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, {}, every2nd, {});
+    project.setBeatStartBar (0, 2);
+    project.setBeatEndBar (0, 5);
     project.setHeld (grovik::keys::heldTracks, 2, 12, true);
-    EXPECT_TRUE (p->startBeatGeneration());
-    EXPECT_FALSE (p->isGenerationRunning());
-    EXPECT_EQ (lockCalls, 1);
-    EXPECT_EQ (fxCalls, 1);
-    EXPECT_EQ (project.undoManager->getUndoDescription(), "Generate");
-    EXPECT_EQ (project.getFxLanes (0).get (0, 16), 2) << "the run lands at the loop's first step";
-    EXPECT_EQ (project.getFxLanes (0).get (0, 19), 2);
-    EXPECT_EQ (project.getFxLanes (0).get (0, 20), 0);
-    const auto locked = project.getStepLocks (0);
-    int kickLocks = 0, snareLocks = 0;
-    for (int param = 0; param < 15; ++param)
-    {
-        kickLocks += grovik::getStepLock (locked, 0, param, 16) != 0 ? 1 : 0;
-        snareLocks += grovik::getStepLock (locked, 2, param, 20) != 0 ? 1 : 0;
-    }
-    EXPECT_EQ (kickLocks, 1);
-    EXPECT_EQ (snareLocks, 0) << "a held track keeps its locks";
+    rollEverything (project, 6);
+    const auto notesBefore = padNotes (*p, 0);
+    const auto undoBefore = project.undoManager->getUndoDescriptions();
 
-    // One step: a single undo takes locks and FX back.
+    EXPECT_TRUE (p->startBeatGeneration());
+    EXPECT_FALSE (p->isGenerationRunning()) << "no thread for locks and FX alone";
+    EXPECT_EQ (project.getMessageLabel(), "");
+    EXPECT_EQ (padNotes (*p, 0), notesBefore);
+    EXPECT_EQ (project.undoManager->getUndoDescription(), "Generate");
+    EXPECT_EQ (project.undoManager->getUndoDescriptions().size(), undoBefore.size() + 1) << "one step for both layers";
+
+    const auto locked = project.getStepLocks (0);
+    int lockCount = 0;
+    for (int t = 0; t < 12; ++t)
+        for (int param = 0; param < 15; ++param)
+            for (int s = 0; s < 128; ++s)
+            {
+                if (grovik::getStepLock (locked, t, param, s) == 0)
+                    continue;
+                ++lockCount;
+                EXPECT_NE (t, 2) << "a held track gets no locks";
+                EXPECT_EQ (s % 2, 0) << "a lock only where the track has a note";
+                EXPECT_TRUE (s >= 32 && s < 96) << "inside the loop: " << s;
+            }
+    EXPECT_GT (lockCount, 0);
+    const auto lanes = project.getFxLanes (0);
+    EXPECT_NE (lanes, grovik::FxLanes {});
+    for (int row = 0; row < 4; ++row)
+        for (int s = 0; s < 128; ++s)
+            if (s < 32 || s >= 96)
+                EXPECT_EQ (lanes.get (row, s), 0) << "FX only inside the loop";
+
     ASSERT_TRUE (project.undoManager->undo());
-    EXPECT_EQ (project.getFxLanes (0), lanesBefore);
+    EXPECT_EQ (project.getFxLanes (0), grovik::FxLanes {});
     EXPECT_EQ (project.getStepLocks (0), grovik::locks::Lane {});
 }
 
@@ -273,22 +257,18 @@ TEST (ProcessorGeneration, NotesLocksAndFxOfOneGenerateAreOneUndoStep)
 {
     auto p = std::make_unique<GrovikAudioProcessor>();
     auto& project = p->getProjectStateService();
-    int lockCalls = 0, fxCalls = 0;
-    installStandInGenerators (project, lockCalls, fxCalls);
-    project.getProjectStateTree().setProperty (grovik::keys::padLayers, 7, nullptr);
+    rollEverything (project, 7);
 
     ASSERT_TRUE (p->startBeatGeneration());
     ASSERT_TRUE (waitForGeneration (*p));
-    EXPECT_EQ (lockCalls, 1);
-    EXPECT_EQ (fxCalls, 1);
     EXPECT_FALSE (isEmpty (padNotes (*p, 0)));
     EXPECT_NE (project.getStepLocks (0), grovik::locks::Lane {});
-    EXPECT_EQ (project.getFxLanes (0).get (0, 0), 2);
+    EXPECT_NE (project.getFxLanes (0), grovik::FxLanes {});
 
     ASSERT_TRUE (project.undoManager->undo());
     EXPECT_TRUE (isEmpty (padNotes (*p, 0)));
     EXPECT_EQ (project.getStepLocks (0), grovik::locks::Lane {});
-    EXPECT_EQ (project.getFxLanes (0).get (0, 0), 0);
+    EXPECT_EQ (project.getFxLanes (0), grovik::FxLanes {});
 }
 
 TEST (ProcessorGeneration, TheVariationRequestFollowsTheSelectedGenreDensityAndLoop)
@@ -429,7 +409,9 @@ TEST (ProcessorGeneration, TheRandomiserChangesWhatPlaysEverySecondLoopButNeverT
     ASSERT_TRUE (waitForGeneration (*p));
     project.setBeatEndBar (0, 1); // a two-bar loop: 4 s
     routeAllTracksToMidi (project);
-    project.setMutateLevel (0, 3); // strong note mutation
+    project.setMutateLevel (0, 3); // strong note mutation; locks and FX mutate too
+    project.setMutateLevel (1, 2);
+    project.setMutateLevel (2, 2);
 
     project.stepRandomiserCycle (1);
     project.stepRandomiserCycle (1);

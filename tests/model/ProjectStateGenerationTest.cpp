@@ -1,10 +1,7 @@
-// The project service's generation entries with stand-in generators that record what they are
-// given: what reaches the lock and FX generators (loop, steps, seed, held flags, genre class),
-// what of their answer is kept (loop range only, held rows, held parameters and tracks, untargeted
-// tracks), the refusals, and the lock mutation's loop block.
-
 #include "ProjectStateTestDoubles.h"
 
+#include "generation/LockRandomize.h"
+#include "model/LockStorage.h"
 #include "model/ProjectTree.h"
 
 #include <gtest/gtest.h>
@@ -14,194 +11,198 @@ namespace
 using namespace brindlex::test;
 using namespace grovik;
 
+TrackLockBases bases()
+{
+    TrackLockBases base {};
+    for (auto& b : base)
+        b.values[lockDecay] = 1.0f;
+    return base;
+}
+
 struct GenerationService : ::testing::Test, ServiceFixture
 {
-    struct LockCall
-    {
-        int loopStart = -1, loopLength = -1;
-        TrackStepLists steps;
-        std::uint32_t seed = 0;
-        int genreClass = -1;
-        float density = -1.0f, tension = -1.0f;
-    };
-    std::vector<LockCall> lockCalls;
-    std::vector<std::uint32_t> fxSeeds;
-    std::vector<FxRun> fxRuns;
-    std::uint8_t lockValue = 99;
-
     GenerationService()
     {
-        // Every step it is given gets a lock in every parameter: what survives shows the filters.
-        service->patternGenerators.generateLocks = [this] (const locks::Lane&, int start, int length, const LockBaseValues&,
-                                                           const TrackStepLists& steps, std::uint32_t seed,
-                                                           const std::array<bool, 15>&, float density, float tension, int genreClass,
-                                                           const LockLaneMask&)
-        {
-            lockCalls.push_back ({ start, length, steps, seed, genreClass, density, tension });
-            locks::Lane out {};
-            for (int t = 0; t < 12; ++t)
-                for (int p = 0; p < 15; ++p)
-                    for (int s = 0; s < 128; ++s)
-                        setStepLock (out, t, p, s, lockValue);
-            return out;
-        };
-        service->patternGenerators.generateFxLanes = [this] (int, int, std::uint32_t seed, const std::array<int, 4>&,
-                                                             const std::array<bool, 4>&, const FxLanes&, float, float, bool)
-        {
-            fxSeeds.push_back (seed);
-            return fxRuns;
-        };
+        // Every track plays every other step of all eight bars.
+        BeatNotes notes;
+        for (int t = 0; t < numTracks; ++t)
+            for (int s = 0; s < numSteps; s += 2)
+                notes[(size_t) t].push_back ({ s, 0, 100, false, 2 });
+        service->undoManager->beginNewTransaction ("Generate");
+        service->storeBeatEvents (0, 32, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, {}, notes, {});
+        service->undoManager->clearUndoHistory();
     }
 
-    void note (int track, int step) { service->setStepActive (track, step, true, true); }
-    void loop (int start, int end)
+    // High density and tension: something is written for every seed.
+    void rollLocks (std::uint32_t seed)
     {
-        service->setBeatStartBar (0, start);
-        service->setBeatEndBar (0, end);
+        service->_generateLocks (0, seed, bases(), service->getLoopNoteSteps (0, service->getGenerationTargetTracks()), 1, 1);
     }
-    void generate (int layers, int seed = 7, bool newTransaction = true)
-    {
-        service->generateLocksAndFx (0, layers, seed, LockBaseValues {}, newTransaction, 0.5f, 1.0f, 0.0f, 0.5f);
-    }
+    void rollFx (std::uint32_t seed) { service->_generateFx (0, seed, 1, 1); }
 };
 
-TEST_F (GenerationService, LocksGoOnlyToTargetTracksUnheldParametersAndTheirOwnLanes)
+TEST_F (GenerationService, RollMotionWritesTargetTracksOnTheirNotesInsideTheLoop)
 {
-    note (0, 16);
-    note (0, 40);
-    note (2, 20);
-    note (2, 70); // outside the loop
-    note (4, 18);
-    loop (1, 3);
-    service->setHeld (keys::heldTracks, 4, 12, true);
-    service->setHeld (keys::heldLockParams, lockPan, 15, true);
-    service->setPromptGenre (service->getSelectedPromptId(), "Techno");
-
-    generate (2, 7);
-    ASSERT_EQ (lockCalls.size(), 1u);
-    const auto& call = lockCalls[0];
-    EXPECT_EQ (call.loopStart, 16);
-    EXPECT_EQ (call.loopLength, 48);
-    EXPECT_EQ (call.steps[0], (std::vector<int> { 16, 40 }));
-    EXPECT_EQ (call.steps[2], (std::vector<int> { 20 }));
-    EXPECT_TRUE (call.steps[4].empty()) << "a held track is not a target";
-    EXPECT_EQ (call.seed, 1u + 7u * 2654435761u);
-    EXPECT_EQ (call.genreClass, 2);
-    EXPECT_FLOAT_EQ (call.density, 0.5f);
-    EXPECT_FLOAT_EQ (call.tension, 1.0f);
-    EXPECT_EQ (lastUndoName(), "Generate");
-
-    const auto block = service->getStepLocks (0);
-    const auto mask = lockSlotMask (service->getLockSlots());
-    for (int t = 0; t < 12; ++t)
-        for (int p = 0; p < 15; ++p)
-        {
-            const bool kept = t != 4 && p != lockPan && mask[(size_t) t][(size_t) p] != 0;
-            EXPECT_EQ (getStepLock (block, t, p, 20), kept ? lockValue : 0) << "track " << t << " param " << p;
-        }
-
-    // A selection narrows the targets; the others keep what they had.
-    lockValue = 50;
+    service->setBeatStartBar (0, 2);
+    service->setBeatEndBar (0, 5);
+    service->setHeld (keys::heldTracks, 4, 12, true); // the hat
+    service->setHeld (keys::heldLockParams, lockDecay, 15, true);
+    service->setTrackSelected (9, true); // with a selection, only selected tracks are targets
+    service->setTrackSelected (4, true);
     service->setTrackSelected (2, true);
-    generate (2, 8);
-    const auto narrowed = service->getStepLocks (0);
-    EXPECT_TRUE (lockCalls.back().steps[0].empty());
-    auto firstShown = [&mask] (int t) {
-        int p = 0;
-        while (p < 14 && (mask[(size_t) t][(size_t) p] == 0 || p == lockPan))
-            ++p;
-        return p;
-    };
-    EXPECT_EQ (getStepLock (narrowed, 0, firstShown (0), 20), 99);
-    EXPECT_EQ (getStepLock (narrowed, 2, firstShown (2), 20), 50);
-}
+    // Locks that must survive: a held track, a held parameter, a track that is not a target,
+    // and a step outside the loop.
+    service->applyLockEdits (0, { { 4, lockPan, 40, 9 }, { 2, lockDecay, 40, 9 }, { 1, lockPan, 40, 9 }, { 2, lockPitch, 10, 9 } },
+                             "Set lock", true);
+    const auto before = service->getStepLocks (0);
 
-TEST_F (GenerationService, FxRunsReplaceTheLoopRangeOfUnheldRowsOnly)
-{
-    loop (2, 2); // steps 32..47
-    // Before: row 1 has a value inside and outside the loop; row 3 (held) inside.
-    service->setFxLaneSteps (0, 1, { { 10, 3 }, { 40, 3 } }, "Edit FX steps");
-    service->setFxLaneSteps (0, 3, { { 33, 4 } }, "Edit FX steps");
-    service->setHeld (keys::heldFxRows, 3, 4, true);
-
-    fxRuns = { { 0, 30, 4, 2 },    // starts before the loop: only 32, 33 land
-               { 2, 44, 10, 9 },   // a value above 4 is written as 0
-               { 3, 32, 16, 1 },   // a held row
-               { 6, 32, 4, 1 },    // no such row
-               { 0, 126, 5, 4 } }; // past the last step: nothing outside the loop changes
-    generate (4, 11);
-    ASSERT_EQ (fxSeeds, (std::vector<std::uint32_t> { 11u }));
-    const auto lanes = service->getFxLanes (0);
-    EXPECT_EQ (lanes.get (0, 31), 0);
-    EXPECT_EQ (lanes.get (0, 32), 2);
-    EXPECT_EQ (lanes.get (0, 33), 2);
-    EXPECT_EQ (lanes.get (0, 34), 0);
-    EXPECT_EQ (lanes.get (0, 126), 0);
-    EXPECT_EQ (lanes.get (1, 10), 3) << "outside the loop nothing changes";
-    EXPECT_EQ (lanes.get (1, 40), 0) << "inside, the loop range is replaced";
-    EXPECT_EQ (lanes.get (2, 45), 0);
-    EXPECT_EQ (lanes.get (3, 33), 4) << "a held row keeps its values";
-    EXPECT_EQ (lanes.get (3, 40), 0);
-    EXPECT_EQ (lastUndoName(), "Generate");
-    EXPECT_TRUE (lockCalls.empty()) << "the locks layer was not asked for";
-}
-
-TEST_F (GenerationService, RefusedPadsAndLayersChangeNothing)
-{
-    note (0, 0);
-    const auto undoBefore = undoNames();
-    generate (1);                                          // notes only
-    service->generateLocksAndFx (16, 6, 1, {}, true, 0, 0, 0, 0); // no such pad
-
-    const auto rendered = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("rendered-pad.wav");
-    ASSERT_TRUE (rendered.replaceWithText ("x"));
-    service->renderedBeatFiles[0] = rendered.getFullPathName();
-    generate (6);
-    rendered.deleteFile();
-
-    EXPECT_TRUE (lockCalls.empty());
-    EXPECT_TRUE (fxSeeds.empty());
-    EXPECT_EQ (undoNames(), undoBefore);
-
-    // Joining the caller's transaction: no step of its own.
-    service->renderedBeatFiles[0] = {};
-    service->undoManager->beginNewTransaction ("Outer");
-    generate (6, 3, false);
-    EXPECT_EQ (lastUndoName(), "Outer");
-}
-
-TEST_F (GenerationService, MutatedLocksAreTheLoopsBlockMovedToTheStart)
-{
-    loop (1, 2);
-    service->setLockLane (0, 0, lockVolume);
-    service->applyLockEdits (0, { { 0, lockVolume, 20, 80 }, { 0, lockVolume, 60, 90 } }, "Set lock", true);
-    BeatNotes notes {};
-    notes[0] = { BeatEventV3 { 17, 0, 100, false, 2 }, BeatEventV3 { 5, 0, 100, false, 2 }, BeatEventV3 { 47, 0, 100, false, 2 } };
-
-    // Without a lock mutator the loop's stored locks play.
-    auto stored = service->buildMutatedLocks (0, notes, 2, 5, {});
-    EXPECT_EQ (getStepLock (stored, 0, lockVolume, 4), 80);
-    EXPECT_EQ (getStepLock (stored, 0, lockVolume, 44), 0) << "step 60 lies past the loop";
-
-    int calls = 0;
-    service->patternGenerators.mutateLocks = [&calls] (const locks::Lane& current, int start, int length, const LockBaseValues&,
-                                                       const TrackStepLists& steps, std::uint32_t seed, int level,
-                                                       const std::array<bool, 15>&, const std::array<bool, 12>&, const LockLaneMask&)
+    int rolled = 0;
+    for (std::uint32_t seed = 0; seed < 30; ++seed)
     {
-        ++calls;
-        EXPECT_EQ (start, 16);
-        EXPECT_EQ (length, 32);
-        EXPECT_EQ (steps[0], (std::vector<int> { 17, 47 }));
-        EXPECT_EQ (seed, 5u);
-        EXPECT_EQ (level, 2);
-        auto out = current;
-        setStepLock (out, 0, lockVolume, 17, 33);
-        return out;
-    };
-    const auto mutated = service->buildMutatedLocks (0, notes, 2, 5, {});
-    EXPECT_EQ (calls, 1);
-    EXPECT_EQ (getStepLock (mutated, 0, lockVolume, 1), 33);
-    EXPECT_EQ (getStepLock (mutated, 0, lockVolume, 4), 80);
-    EXPECT_EQ (getStepLock (service->getStepLocks (0), 0, lockVolume, 17), 0) << "the project never changes";
+        rollLocks (seed);
+        const auto after = service->getStepLocks (0);
+        for (const auto& e : diffLockBlocks (before, after))
+        {
+            EXPECT_TRUE (e.track == 2 || e.track == 9) << "track " << e.track;
+            EXPECT_NE (e.param, lockDecay);
+            EXPECT_GE (e.step, 32);
+            EXPECT_LT (e.step, 96);
+            if (e.value != 0)
+            {
+                EXPECT_EQ (e.step % 2, 0);
+            }
+        }
+        if (after != before)
+        {
+            ++rolled;
+            EXPECT_EQ (lastUndoName(), "Roll motion");
+            service->undoManager->undo();
+        }
+        EXPECT_EQ (service->getStepLocks (0), before);
+    }
+    EXPECT_GT (rolled, 20);
+
+    // The same seed rolls the same locks.
+    rollLocks (77);
+    const auto first = service->getStepLocks (0);
+    service->undoManager->undo();
+    rollLocks (77);
+    EXPECT_EQ (service->getStepLocks (0), first);
+}
+
+TEST_F (GenerationService, RollFxKeepsHeldRowsAndTheStepsOutsideTheLoop)
+{
+    service->setBeatStartBar (0, 4);
+    service->setHeld (keys::heldFxRows, 1, 4, true);
+    service->setFxLaneSteps (0, 1, { { 70, 2 }, { 71, 2 } }, "Set FX");
+    service->setFxLaneSteps (0, 0, { { 3, 4 } }, "Set FX");
+    service->setFxLaneSteps (0, 2, { { 66, 1 } }, "Set FX");
+    const auto before = service->getFxLanes (0);
+
+    int rolled = 0;
+    for (std::uint32_t seed = 0; seed < 30; ++seed)
+    {
+        rollFx (seed);
+        const auto after = service->getFxLanes (0);
+        for (int s = 0; s < numSteps; ++s)
+        {
+            EXPECT_EQ (after.get (1, s), before.get (1, s)) << "held row, step " << s;
+            for (int r = 0; r < numFxRows && s < 64; ++r)
+                EXPECT_EQ (after.get (r, s), before.get (r, s)) << "outside the loop, step " << s;
+        }
+        if (after != before)
+        {
+            ++rolled;
+            EXPECT_EQ (lastUndoName(), "Roll FX");
+            service->undoManager->undo();
+        }
+    }
+    EXPECT_GT (rolled, 25);
+}
+
+TEST_F (GenerationService, InsideGenerateBothRollsJoinItsTransaction)
+{
+    service->undoManager->beginNewTransaction ("Generate");
+    service->generateLocksAndFx (0, 6, 12345, bases(), false, 1, 1, 1, 1);
+    EXPECT_EQ (undoNames(), juce::StringArray ("Generate"));
+    EXPECT_NE (service->getStepLocks (0), locks::Lane {});
+    EXPECT_NE (service->getFxLanes (0), FxLanes {});
+    service->undoManager->undo();
+    EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
+    EXPECT_EQ (service->getFxLanes (0), FxLanes {});
+
+    service->generateLocksAndFx (0, 1, 12345, bases(), true, 1, 1, 1, 1); // the note layer alone rolls nothing
+    EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
+    EXPECT_EQ (service->getFxLanes (0), FxLanes {});
+}
+
+TEST_F (GenerationService, LocksAndFxAloneAreOneStepNamedGenerate)
+{
+    service->generateLocksAndFx (0, 6, 12345, bases(), true, 1, 1, 1, 1);
+    EXPECT_EQ (undoNames(), juce::StringArray ("Generate"));
+    EXPECT_NE (service->getStepLocks (0), locks::Lane {});
+    EXPECT_NE (service->getFxLanes (0), FxLanes {});
+    service->undoManager->undo();
+    EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
+    EXPECT_EQ (service->getFxLanes (0), FxLanes {});
+}
+
+TEST_F (GenerationService, MutatedLocksFollowTheNotesTheCyclePlays)
+{
+    rollLocks (5);
+    const auto stored = service->getBeatSlot (0)->events;
+    BeatNotes sparse;
+    sparse[0] = { { 0, 0, 100, false, 2 } };
+    int differ = 0;
+    for (std::uint32_t seed = 0; seed < 20; ++seed)
+    {
+        EXPECT_EQ (service->buildMutatedLocks (0, seed, 3, bases()), service->buildMutatedLocks (0, stored, 3, seed, bases()));
+        differ += service->buildMutatedLocks (0, sparse, 3, seed, bases()) != service->buildMutatedLocks (0, stored, 3, seed, bases()) ? 1 : 0;
+    }
+    EXPECT_GT (differ, 0) << "the cycle's notes reach the lock mutation";
+}
+
+TEST_F (GenerationService, RenderedPadsAreNotRolled)
+{
+    const juce::TemporaryFile wav (".wav");
+    wav.getFile().replaceWithText ("RIFF");
+    service->renderedBeatFiles[0] = wav.getFile().getFullPathName();
+    ASSERT_TRUE (service->hasRenderedBeatFile (0));
+    service->generateLocksAndFx (0, 6, 1, bases(), true, 1, 1, 1, 1);
+    EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
+    EXPECT_EQ (service->getFxLanes (0), FxLanes {});
+    EXPECT_TRUE (undoNames().isEmpty());
+}
+
+TEST_F (GenerationService, MutatedLocksAreForPlaybackOnly)
+{
+    service->setBeatStartBar (0, 6);
+    rollLocks (5);
+    const auto stored = service->getStepLocks (0);
+    ASSERT_NE (stored, locks::Lane {});
+    const auto undoCount = undoNames().size();
+
+    const auto mutated = service->buildMutatedLocks (0, 99, 3, bases());
+    EXPECT_EQ (mutated, service->buildMutatedLocks (0, 99, 3, bases()));
+    EXPECT_NE (mutated, copyLockRange (stored, 96, 32));
+    EXPECT_EQ (copyLockRange (mutated, 32, 96), locks::Lane {}) << "only the loop's 32 steps, moved to step 0";
+    EXPECT_EQ (service->getStepLocks (0), stored);
+    EXPECT_EQ (undoNames().size(), undoCount);
+    EXPECT_EQ (service->buildMutatedLocks (16, 1, 1, bases()), locks::Lane {});
+}
+
+TEST_F (GenerationService, RandomizeRunsAsOneLockLaneOperation)
+{
+    TrackStepSelection steps;
+    steps[3] = { 0, 2, 4, 6 };
+    steps[9] = { 8 };
+    steps[7] = { 8 }; // the mid tom shows no Volume lane: nothing is created there
+    service->applyLockLaneOperation ("Randomize", steps, LockRandomizeOp { lockVolume, 4242 });
+    EXPECT_EQ (lastUndoName(), "Randomize");
+    const auto locked = service->getStepLocks (0);
+    for (const int s : { 0, 2, 4, 6 })
+        EXPECT_NE (getStepLock (locked, 3, lockVolume, s), 0);
+    EXPECT_NE (getStepLock (locked, 9, lockVolume, 8), 0);
+    EXPECT_EQ (diffLockBlocks (locks::Lane {}, locked).size(), 5u);
 }
 } // namespace
