@@ -208,6 +208,9 @@ public:
 private:
     void handleAsyncUpdate() override;
     TrackLockBases buildBaseLockValues() const;
+    // A variation of the pad in which the tracks that are not selected count as held; false
+    // when it equals the stored notes.
+    bool varySelectedTracks (int slot, VariationRequest request, BeatNotes& varied);
     void timerCallback() override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 

@@ -189,42 +189,37 @@ VariationRequest GrovikAudioProcessor::buildVariationRequest (int slot, int leve
     return r;
 }
 
-bool GrovikAudioProcessor::varyBeatSlot (int slot, int level)
+bool GrovikAudioProcessor::varySelectedTracks (int slot, VariationRequest request, BeatNotes& varied)
 {
-    auto& project = *projectState;
-    if (! isValidPad (slot))
-        return false;
-    auto request = buildVariationRequest (slot, level);
-    const auto selected = project.getSelectedTracks();
+    // Only the selected tracks (all twelve when none is) may change.
+    const auto selected = projectState->getSelectedTracks();
     for (int t = 0; t < numTracks; ++t)
         if (std::find (selected.begin(), selected.end(), t) == selected.end())
             request.heldTracks[t] = true;
 
-    const auto previous = notesOf (project, slot);
-    const auto varied = generateBeatVariation (generator->getLibrary(), previous, request, randomGenerator);
-    if (varied == previous)
+    const auto previous = notesOf (*projectState, slot);
+    varied = generateBeatVariation (generator->getLibrary(), previous, request, randomGenerator);
+    return varied != previous;
+}
+
+bool GrovikAudioProcessor::varyBeatSlot (int slot, int level)
+{
+    BeatNotes varied;
+    if (! isValidPad (slot) || ! varySelectedTracks (slot, buildVariationRequest (slot, level), varied))
         return false;
-    project.applyRandomisedBeat (slot, varied);
+    projectState->applyRandomisedBeat (slot, varied);
     return true;
 }
 
 bool GrovikAudioProcessor::varyStepRange (int level, int startStep, int endStep)
 {
-    auto& project = *projectState;
-    const int slot = project.getSelectedBeatSlot();
+    const int slot = projectState->getSelectedBeatSlot();
     auto request = buildVariationRequest (slot, level);
     request.startBar = startStep / 16;
     request.barCount = (endStep + 15) / 16 - startStep / 16;
-    const auto selected = project.getSelectedTracks();
-    for (int t = 0; t < numTracks; ++t)
-        if (std::find (selected.begin(), selected.end(), t) == selected.end())
-            request.heldTracks[t] = true;
-
-    const auto previous = notesOf (project, slot);
-    const auto varied = generateBeatVariation (generator->getLibrary(), previous, request, randomGenerator);
-    if (varied == previous)
-        return false;
-    return project.varySteps (selected, startStep, endStep, varied);
+    BeatNotes varied;
+    return varySelectedTracks (slot, request, varied)
+           && projectState->varySteps (projectState->getSelectedTracks(), startStep, endStep, varied);
 }
 
 void GrovikAudioProcessor::mutateBeatSlot (int slot)

@@ -23,13 +23,6 @@ using namespace brindlex::test;
 constexpr double rate = 48000.0;
 constexpr int samplesPerStep = 6000; // a sixteenth at 120 bpm and 48 kHz
 
-bool waitForGeneration (GrovikAudioProcessor& p)
-{
-    for (int i = 0; i < 500 && p.isGenerationRunning(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    return ! p.isGenerationRunning();
-}
-
 void setGenre (grovik::ProjectStateService& project, const juce::String& genre, int densityLevel)
 {
     const int prompt = project.getSelectedPromptId();

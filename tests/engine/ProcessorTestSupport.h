@@ -131,6 +131,15 @@ inline std::vector<juce::int64> findOnsets (const std::vector<float>& mono, doub
     }
     return onsets;
 }
+// Lets the message thread run until the processor's Generate has finished (at most 10 s).
+template <typename Processor>
+bool waitForGeneration (Processor& p)
+{
+    for (int i = 0; i < 500 && p.isGenerationRunning(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return ! p.isGenerationRunning();
+}
+
 // Compares the note-ons heard in samples [from, to) with a beat whose tracks send the given MIDI
 // notes: every note-on must be a note of the beat, on its step's first sample (a ratchet's or a
 // nudged note's strokes fall inside its step), and every note on the grid must be heard. The

@@ -320,9 +320,7 @@ TEST (Vst3Host, AStateSavedAfterAGeneratePlaysTheGeneratedBeat)
             trackNotes[(size_t) t] = project.getTrackPitch (t);
         }
         ASSERT_TRUE (generating->startBeatGeneration());
-        for (int i = 0; i < 500 && generating->isGenerationRunning(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        ASSERT_FALSE (generating->isGenerationRunning());
+        ASSERT_TRUE (waitForGeneration (*generating));
         beat = project.getBeatSlot (0)->events;
         generating->getStateInformation (state);
     }

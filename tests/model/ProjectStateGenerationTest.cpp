@@ -120,29 +120,25 @@ TEST_F (GenerationService, RollFxKeepsHeldRowsAndTheStepsOutsideTheLoop)
     EXPECT_GT (rolled, 25);
 }
 
-TEST_F (GenerationService, InsideGenerateBothRollsJoinItsTransaction)
+TEST_F (GenerationService, BothRollsAreOneStepNamedGenerateOrJoinTheOpenOne)
 {
-    service->undoManager->beginNewTransaction ("Generate");
-    service->generateLocksAndFx (0, 6, 12345, bases(), false, 1, 1, 1, 1);
-    EXPECT_EQ (undoNames(), juce::StringArray ("Generate"));
-    EXPECT_NE (service->getStepLocks (0), locks::Lane {});
-    EXPECT_NE (service->getFxLanes (0), FxLanes {});
-    service->undoManager->undo();
-    EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
-    EXPECT_EQ (service->getFxLanes (0), FxLanes {});
+    // Called alone it opens "Generate"; inside Generate it joins the transaction already open.
+    for (const bool newTransaction : { true, false })
+    {
+        SCOPED_TRACE (newTransaction ? "alone" : "inside Generate");
+        service->undoManager->clearUndoHistory();
+        if (! newTransaction)
+            service->undoManager->beginNewTransaction ("Generate");
+        service->generateLocksAndFx (0, 6, 12345, bases(), newTransaction, 1, 1, 1, 1);
+        EXPECT_EQ (undoNames(), juce::StringArray ("Generate"));
+        EXPECT_NE (service->getStepLocks (0), locks::Lane {});
+        EXPECT_NE (service->getFxLanes (0), FxLanes {});
+        service->undoManager->undo();
+        EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
+        EXPECT_EQ (service->getFxLanes (0), FxLanes {});
+    }
 
     service->generateLocksAndFx (0, 1, 12345, bases(), true, 1, 1, 1, 1); // the note layer alone rolls nothing
-    EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
-    EXPECT_EQ (service->getFxLanes (0), FxLanes {});
-}
-
-TEST_F (GenerationService, LocksAndFxAloneAreOneStepNamedGenerate)
-{
-    service->generateLocksAndFx (0, 6, 12345, bases(), true, 1, 1, 1, 1);
-    EXPECT_EQ (undoNames(), juce::StringArray ("Generate"));
-    EXPECT_NE (service->getStepLocks (0), locks::Lane {});
-    EXPECT_NE (service->getFxLanes (0), FxLanes {});
-    service->undoManager->undo();
     EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
     EXPECT_EQ (service->getFxLanes (0), FxLanes {});
 }
