@@ -245,7 +245,7 @@ void GrovikAudioProcessor::mutateBeatSlot (int slot)
 
     const auto loopLocks = std::make_unique<locks::Lane> (
         locksLevel < 0 ? project.getLoopStepLocks (slot)
-                       : project.buildMutatedLocks (slot, notes, locksLevel, (std::uint32_t) randomGenerator(), buildBaseLockValues()));
+                       : project.buildMutatedLocks (slot, (std::uint32_t) randomGenerator(), locksLevel, buildBaseLockValues(), &notes));
 
     const auto swing = project.getSwingSettings();
     PadPlaybackInputs inputs;

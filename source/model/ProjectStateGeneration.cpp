@@ -20,34 +20,30 @@ int lockStyleForGenre (const juce::String& genre)
 
 // 1 + seed x 0x9E3779B1 modulo 2^32: spreads neighbouring seeds apart.
 std::uint32_t lockSeedFor (std::uint32_t seed) noexcept { return 1u + seed * 0x9E3779B1u; }
+} // namespace
 
-
-// The sorted steps of the listed tracks' notes inside steps first .. end-1.
-TrackNoteSteps noteStepsIn (const BeatNotes& notes, const std::vector<int>& tracks, int first, int end)
+TrackNoteSteps ProjectStateService::getLoopNoteSteps (int pad, const std::vector<int>& tracks, const BeatNotes* notes) const
 {
     TrackNoteSteps steps;
+    const auto* slot = getBeatSlot (pad);
+    if (slot == nullptr)
+        return steps;
+    const auto& events = notes != nullptr ? *notes : slot->events;
+    const auto [startBar, endBar] = getLoopBars (pad);
+    const int first = startBar * stepsPerBar;
+    const int end = (endBar + 1) * stepsPerBar;
     for (const int t : tracks)
     {
         if (! isValidTrack (t))
             continue;
         auto& list = steps[(size_t) t];
-        for (const auto& e : notes[(size_t) t])
+        for (const auto& e : events[(size_t) t])
             if (e.step >= first && e.step < end)
                 list.push_back (e.step);
         std::sort (list.begin(), list.end());
         list.erase (std::unique (list.begin(), list.end()), list.end());
     }
     return steps;
-}
-} // namespace
-
-TrackNoteSteps ProjectStateService::getLoopNoteSteps (int pad, const std::vector<int>& tracks) const
-{
-    const auto* slot = getBeatSlot (pad);
-    if (slot == nullptr)
-        return {};
-    const auto [startBar, endBar] = getLoopBars (pad);
-    return noteStepsIn (slot->events, tracks, startBar * stepsPerBar, (endBar + 1) * stepsPerBar);
 }
 
 void ProjectStateService::generateLocksAndFx (int pad, int layers, std::uint32_t seed, const TrackLockBases& base,
@@ -56,7 +52,7 @@ void ProjectStateService::generateLocksAndFx (int pad, int layers, std::uint32_t
 {
     if (! isValidPad (pad) || hasRenderedBeatFile (pad) || (layers & 6) == 0)
         return;
-    // Both layers are one step for the user: "Generate", FX first, then locks.
+    // Both layers are one step for the user, "Generate": FX first, then locks.
     if (newTransaction)
         beginTransaction ("Generate");
     if ((layers & 4) != 0)
@@ -116,22 +112,16 @@ void ProjectStateService::_generateFx (int pad, std::uint32_t seed, float densit
     _writeFxLanes (pad, current, lanes, "Roll FX", newTransaction);
 }
 
-locks::Lane ProjectStateService::buildMutatedLocks (int pad, std::uint32_t seed, int level, const TrackLockBases& base) const
-{
-    const auto* slot = getBeatSlot (pad);
-    return slot != nullptr ? buildMutatedLocks (pad, slot->events, level, seed, base) : locks::Lane {};
-}
-
-locks::Lane ProjectStateService::buildMutatedLocks (int pad, const BeatNotes& notes, int level, std::uint32_t seed,
-                                                    const TrackLockBases& base) const
+locks::Lane ProjectStateService::buildMutatedLocks (int pad, std::uint32_t seed, int level, const TrackLockBases& base,
+                                                    const BeatNotes* cycleNotes) const
 {
     if (! isValidPad (pad))
         return {};
     const auto [startBar, endBar] = getLoopBars (pad);
     const int start = startBar * stepsPerBar;
     const int length = (endBar - startBar + 1) * stepsPerBar;
-    const auto mutated = mutateLocks (getStepLocks (pad), start, length, base, noteStepsIn (notes, allTracks, start, start + length),
-                                      seed, level, getHeldLockParams(), getHeldTracks(), lockSlotMask (getLockSlots()));
+    const auto mutated = mutateLocks (getStepLocks (pad), start, length, base, getLoopNoteSteps (pad, allTracks, cycleNotes), seed, level,
+                                      getHeldLockParams(), getHeldTracks(), lockSlotMask (getLockSlots()));
     return copyLockRange (mutated, start, length);
 }
 } // namespace grovik
