@@ -1,7 +1,7 @@
 // What the processor does on the message thread when something happens elsewhere: its 33 ms
 // timer takes what the audio thread reported and finishes work that had to wait; the project's
 // listener callbacks turn edits into playback snapshots and into the plain values the audio
-// thread reads; the parameter tree's changes reach the engine's per-track values.
+// thread reads.
 
 #include "engine/GrovikAudioProcessor.h"
 
@@ -81,11 +81,6 @@ void GrovikAudioProcessor::onDidChangeTrackMidiChannel (int track, int channel)
 void GrovikAudioProcessor::onDidChangeMidiMode()
 {
     midiModeEnabled.store (projectState->isMidiModeEnabled());
-}
-
-void GrovikAudioProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
-{
-    copyTrackParameterValues (parameters.table, trackChannels);
 }
 
 //==============================================================================
