@@ -2,6 +2,7 @@
 
 #include "model/ProgramFolders.h"
 #include "engine/SnapshotPosting.h"
+#include "generation/EventGeneratorService.h"
 #include "library/PresetService.h"
 #include "model/ProjectStateReader.h"
 #include "model/ProjectTree.h"
@@ -87,6 +88,7 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
 
     projectState = ProjectStateService::create (this);
     kits = std::make_unique<ProcessorKits> (*this);
+    generator = std::make_unique<EventGeneratorService> (this);
 
     memoryFreeThread = std::make_unique<MemoryFreeThread> (resourceOutQueue);
     memoryFreeThread->startThread();
@@ -141,6 +143,8 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
 GrovikAudioProcessor::~GrovikAudioProcessor()
 {
     stopTimer();
+    // The generator's run ends before anything it reports to goes away.
+    generator.reset();
     cancelPendingUpdate();
     if (projectState != nullptr)
         projectState->removeListener (this);
@@ -342,61 +346,6 @@ void GrovikAudioProcessor::readProjectIntoAudioState()
     syncEnabled.store (service.isSyncEnabled());
 }
 
-void GrovikAudioProcessor::onDidRestoreProjectState()
-{
-    readProjectIntoAudioState();
-    rebuildAllSnapshots();
-}
-
-void GrovikAudioProcessor::onDidChangeSampleRegion (int track)
-{
-    if (! isValidTrack (track))
-        return;
-    const auto region = projectState->getSampleRegion (track).normalised();
-    trackTables.setRegion (track, { region.start, region.end, (region.reverse ? 1 : 0) | (region.loop ? 2 : 0) });
-}
-
-void GrovikAudioProcessor::onDidChangeTrackPitch (int track, int note)
-{
-    if (isValidTrack (track) && note >= 0 && note <= 127)
-        trackTables.midiNotes[(size_t) track].store (note);
-}
-
-void GrovikAudioProcessor::onDidChangeTrackMidiRouting (int track, bool toMidi)
-{
-    if (isValidTrack (track))
-        trackTables.midiRoutings[(size_t) track].store (toMidi ? 1 : 0);
-}
-
-void GrovikAudioProcessor::onDidChangeTrackMidiChannel (int track, int channel)
-{
-    if (isValidTrack (track))
-        trackTables.midiChannels[(size_t) track].store (juce::jlimit (1, 16, channel));
-}
-
-void GrovikAudioProcessor::onDidChangeMidiMode()
-{
-    midiModeEnabled.store (projectState->isMidiModeEnabled());
-}
-
-void GrovikAudioProcessor::drainNotifications()
-{
-    EngineNotification note;
-    while (notificationQueue.tryDequeue (note))
-    {
-        if (note.type == EngineNotificationType::PlayingSlotChanged && onPlayingSlotChanged)
-            onPlayingSlotChanged (note.slot, renderedPlayMode.load (std::memory_order_relaxed) == 1);
-    }
-}
-
-void GrovikAudioProcessor::timerCallback()
-{
-    sampleLoader.retryPendingSampleLoads();
-    drainNotifications();
-    if (rebuildNeeded.exchange (false) || snapshotsDirty)
-        rebuildAllSnapshots();
-}
-
 //==============================================================================
 void GrovikAudioProcessor::disableAllTracks()
 {
@@ -451,30 +400,17 @@ void GrovikAudioProcessor::setPadLocked (int pad, bool locked)
         sequencer->getScheduler().padLocked[(size_t) pad].store (locked ? 1 : 0);
 }
 
-void GrovikAudioProcessor::playSelectedBeatSlot()
-{
-    EngineCommand command;
-    command.type = EngineCommandType::SelectSlot;
-    command.slot = juce::jlimit (0, numPads - 1, projectState->getSelectedBeatSlot());
-    queueEngineCommand (command);
-}
-
-void GrovikAudioProcessor::setRandomiserCycle (int cycles)
-{
-    if (sequencer == nullptr)
-        return;
-    auto& scheduler = sequencer->getScheduler();
-    scheduler.randomiserCycles.store (juce::jlimit (0, 8, cycles));
-    scheduler.settingsChanged.store (true);
-}
-
-void GrovikAudioProcessor::setSlotParameter (int pad)
+void GrovikAudioProcessor::setSlotParameter (int pad, bool asGesture)
 {
     if (pad < 0 || pad >= numPads || parameters.table.pad == nullptr)
         return;
     lastRequestedPad.store (pad);
     auto* parameter = parameters.table.pad;
+    if (asGesture)
+        parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) (pad + 1)));
+    if (asGesture)
+        parameter->endChangeGesture();
 }
 
 //==============================================================================

@@ -14,6 +14,7 @@
 #include "engine/TrackSoundSettings.h"
 #include "engine/TransportState.h"
 #include "library/KitFolderService.h"
+#include "generation/BeatVariation.h"
 #include "model/AudioEngineUpdater.h"
 #include "model/ProjectStateService.h"
 #include "model/UserSettingsStore.h"
@@ -29,6 +30,8 @@
 
 namespace grovik
 {
+class EventGeneratorService;
+
 // The host-facing processor: one per plug-in instance. It owns the project, the host
 // parameters, both engines, the sequencer with its snapshots, the queues between the message
 // and audio threads, the sample tables and the master bus.
@@ -95,8 +98,9 @@ public:
     int getFactoryOptionCount (int track) const;
     bool queueScoreLine (const ScoreLine& line) { return liveEngine.queueScoreLine (line); }
 
-    // Sets the host "Pad" parameter to a pad (0-based) without switching playback a second time.
-    void setSlotParameter (int pad);
+    // Sets the host "Pad" parameter to a pad (0-based) without switching playback a second time;
+    // as a gesture, the host records it as one user change.
+    void setSlotParameter (int pad, bool asGesture = false);
     // Playback gain of a pad's rendered audio from its trim in dB: 0 at -100 dB or below.
     void setSlotGainDb (int pad, float dB);
     // Audio thread: asks the scheduler to play a pad (rendered when it has rendered audio).
@@ -130,6 +134,28 @@ public:
 
     // Sends every track parameter to the engine's control channels again.
     void refreshTrackChannels();
+    // Generation, variation and mutation (message thread).
+    static constexpr const char* generationFailedMessage = "Generate failed.";
+
+    // Generate with the project's layers on the selected pad: with the notes layer the generator
+    // thread runs and its result arrives as one undo step; locks and FX alone are rolled at once
+    // as the step "Generate". False (nothing changes) while a Generate is still running or when
+    // the generator thread cannot start.
+    bool startBeatGeneration();
+    bool isGenerationRunning() const noexcept { return generationInFlight; }
+    // Rolls the pad's step locks and FX lanes for the layers of the generation in progress.
+    void rollLocksAndFx (int slot, bool newTransaction);
+    VariationRequest buildVariationRequest (int slot, int level);
+    // The pad menu's Vary (levels 1..3) as the undo step "RandomiseBeat"; false when the
+    // variation equals the stored beat (nothing is stored then).
+    bool varyBeatSlot (int slot, int level);
+    // The step editor's Vary on steps startStep..endStep-1 of the selected pad ("Vary").
+    bool varyStepRange (int level, int startStep, int endStep);
+    // A playback-only variation of the pad's notes, locks and FX for the randomiser: the project
+    // never changes.
+    void mutateBeatSlot (int slot);
+    EventGeneratorService& getGenerator() noexcept;
+    int generationLayers = 0;
 
     //==========================================================================
     // AudioEngineUpdater (message thread).
@@ -163,6 +189,10 @@ public:
 
     // Rebuilds every pad's playback snapshot from the project and sends them to the audio thread.
     void rebuildAllSnapshots();
+    // One pad's loop length, FX window and twelve track lists.
+    void rebuildSlotSnapshot (int slot);
+    // One pad's FX-lane window.
+    void sendSlotFxLanes (int slot);
 
     // Message thread: hands a command (and the objects it owns) to the audio thread. A command
     // the queue cannot take frees its objects here and asks the timer for a full rebuild.
@@ -194,22 +224,32 @@ public:
     std::atomic<int> renderedPad { 0 };
 
     std::function<void (int slot, bool rendered)> onPlayingSlotChanged;
+
+    // The editor's theme switch: stores "uiTheme" and saves the settings at once, then calls
+    // onUiThemeChanged, through which the editor's theme layer applies the palette and tells the
+    // open editors (the processor itself knows no views).
+    void setUiTheme (bool light);
+    std::function<void (bool light)> onUiThemeChanged;
     juce::ChangeBroadcaster kitChangeBroadcaster;
 
     // How many blocks found non-finite samples (written by the audio thread, for diagnostics).
     std::atomic<int> nonFiniteBlocks { 0 };
 
 private:
-    void handleAsyncUpdate() override {}
+    void handleAsyncUpdate() override;
+    TrackLockBases buildBaseLockValues() const;
+    // A variation of the pad in which the tracks that are not selected count as held; false
+    // when it equals the stored notes.
+    bool varySelectedTracks (int slot, VariationRequest request, BeatNotes& varied);
     void timerCallback() override;
 
     // Project listener: what the audio side plays follows the project.
     void onDidRestoreProjectState() override;
-    void onDidChangeBeat (int) override { snapshotsDirty = true; }
-    void onDidChangeTrackEvents (int, int) override { snapshotsDirty = true; }
-    void onDidChangeSwing() override { snapshotsDirty = true; }
-    void onDidChangeFx (int) override { snapshotsDirty = true; }
-    void onDidChangeStepLocks (int) override { snapshotsDirty = true; }
+    void onDidChangeBeat (int slot) override;
+    void onDidChangeTrackEvents (int slot, int track) override;
+    void onDidChangeSwing() override;
+    void onDidChangeFx (int slot) override;
+    void onDidChangeStepLocks (int slot) override;
     void onDidChangeSampleRegion (int track) override;
     void onDidChangePadNote (int pad, int note) override { setPadNote (pad, note); }
     void onDidChangeTrackPitch (int track, int note) override;
@@ -219,6 +259,7 @@ private:
 
     void readProjectIntoAudioState();
     void drainNotifications();
+    void copyHostSwing();
 
     // Audio-thread steps of a block.
     void handleMidiInput (const juce::MidiBuffer& midi) noexcept;
@@ -253,6 +294,8 @@ private:
     std::mt19937 randomGenerator;
     std::shared_ptr<ProjectStateService> projectState;
     std::unique_ptr<ProcessorKits> kits;
+    std::unique_ptr<EventGeneratorService> generator;
+    bool generationInFlight = false;
 
     TransportState transport;
     std::unique_ptr<PlaybackSnapshotSet> snapshotSet;
@@ -273,6 +316,8 @@ private:
     std::atomic<bool> restartPending { false };
     std::atomic<bool> rebuildNeeded { false };
     bool snapshotsDirty = false;
+    // Raised by an FX-rack change: the next tick sends every pad's FX-lane window.
+    bool fxLanesResendPending = false;
     double hostSampleRate = 44100.0;
 
     // Rendered playback (audio thread): requests, the sounding voice and the fading tail.

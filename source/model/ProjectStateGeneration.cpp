@@ -50,11 +50,16 @@ void ProjectStateService::generateLocksAndFx (int pad, int layers, std::uint32_t
                                               bool newTransaction, float locksDensity, float locksTension, float fxDensity,
                                               float fxTension)
 {
+    if (! isValidPad (pad) || hasRenderedBeatFile (pad) || (layers & 6) == 0)
+        return;
+    // Both layers are one step for the user, "Generate": FX first, then locks.
+    if (newTransaction)
+        beginTransaction ("Generate");
+    if ((layers & 4) != 0)
+        _generateFx (pad, seed, fxDensity, fxTension, false);
     if ((layers & 2) != 0)
         _generateLocks (pad, lockSeedFor (seed), base, getLoopNoteSteps (pad, getGenerationTargetTracks()), locksDensity,
-                        locksTension, newTransaction);
-    if ((layers & 4) != 0)
-        _generateFx (pad, seed, fxDensity, fxTension, newTransaction);
+                        locksTension, false);
 }
 
 void ProjectStateService::_generateLocks (int pad, std::uint32_t seed, const TrackLockBases& base,

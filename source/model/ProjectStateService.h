@@ -301,9 +301,9 @@ public:
     sample::Region getSampleRegion (int track) const;
 
     // ---- Generated locks and FX lanes (ProjectStateGeneration.cpp) -----------------------------
-    // Rolls the pad's locks (layer bit 2) and FX lanes (bit 4) for the layers asked for. Amounts
-    // are 0 (low), 0.5 (mid) or 1 (high); base holds each track's current sound in lock units.
-    // newTransaction false puts the changes into the transaction already open ("Generate").
+    // Rolls the pad's FX lanes (layer bit 4), then its locks (bit 2). Amounts are 0 (low), 0.5
+    // (mid) or 1 (high); base holds each track's current sound in lock units. newTransaction
+    // opens one step "Generate" for both; false puts the changes into the transaction already open.
     void generateLocksAndFx (int pad, int layers, std::uint32_t seed, const TrackLockBases& base, bool newTransaction,
                              float locksDensity, float locksTension, float fxDensity, float fxTension);
     // "Roll motion": new locks for the target tracks' notes; held parameters and tracks and the

@@ -11,7 +11,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <algorithm>
+#include <array>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace brindlex::test
@@ -131,5 +135,52 @@ inline std::vector<juce::int64> findOnsets (const std::vector<float>& mono, doub
         envelope[i] = e;
     }
     return onsets;
+}
+// Lets the message thread run until the processor's Generate has finished (at most 10 s).
+template <typename Processor>
+bool waitForGeneration (Processor& p)
+{
+    for (int i = 0; i < 500 && p.isGenerationRunning(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return ! p.isGenerationRunning();
+}
+
+// Compares the note-ons heard in samples [from, to) with a beat whose tracks send the given MIDI
+// notes: every note-on must be a note of the beat, on its step's first sample (a ratchet's or a
+// nudged note's strokes fall inside its step), and every note on the grid must be heard. The
+// beat repeats every 128 steps from sample 0. Returns one line per mismatch.
+inline std::vector<std::string> compareNoteOnsWithBeat (const std::vector<std::pair<juce::int64, int>>& noteOns,
+                                                        const grovik::BeatNotes& beat, const std::array<int, 12>& trackNotes,
+                                                        juce::int64 from, juce::int64 to, juce::int64 samplesPerStep)
+{
+    std::vector<std::string> problems;
+    std::set<std::pair<int, juce::int64>> heard;
+    for (const auto& [at, note] : noteOns)
+    {
+        if (at < from || at >= to)
+            continue;
+        const auto track = (int) (std::find (trackNotes.begin(), trackNotes.end(), note) - trackNotes.begin());
+        const int step = (int) ((at / samplesPerStep) % 128);
+        if (track >= 12)
+        {
+            problems.push_back ("note " + std::to_string (note) + " is no track's");
+            continue;
+        }
+        const auto& notes = beat[(size_t) track];
+        const auto e = std::find_if (notes.begin(), notes.end(), [step] (const grovik::BeatEventV3& n) { return n.step == step; });
+        if (e == notes.end())
+            problems.push_back ("track " + std::to_string (track) + " played step " + std::to_string (step) + ", which it does not hold");
+        else if (at % samplesPerStep == 0)
+            heard.insert ({ track, at / samplesPerStep });
+        else if (! e->hasRatchet && e->nudge == 0)
+            problems.push_back ("track " + std::to_string (track) + " off the grid at step " + std::to_string (step));
+    }
+    for (int t = 0; t < 12; ++t)
+        for (const auto& e : beat[(size_t) t])
+            for (auto s = (from + samplesPerStep - 1) / samplesPerStep; s * samplesPerStep < to; ++s)
+                if (s % 128 == e.step && e.nudge == 0 && heard.count ({ t, s }) == 0)
+                    problems.push_back ("track " + std::to_string (t) + " step " + std::to_string (e.step) + " not heard at "
+                                        + std::to_string (s));
+    return problems;
 }
 } // namespace brindlex::test

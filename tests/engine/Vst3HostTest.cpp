@@ -2,6 +2,8 @@
 // what the host sees, a restored beat in time with the host transport at several rates and block
 // sizes, pad switching from MIDI at the next bar, MIDI out of a MIDI-routed track, each factory kit
 // heard through the state, and rolled locks and FX lanes.
+// sizes, pad switching from MIDI at the next bar, MIDI out of a MIDI-routed track, and the state
+// saved after a Generate playing the generated beat.
 
 #include "Vst3HostSupport.h"
 
@@ -420,6 +422,53 @@ TEST (Vst3Host, RolledLocksAndFxLanesSoundWhereTheLanesHoldThem)
     EXPECT_GT (during, 0.3);
     EXPECT_GT (locksHeard, 0.2) << "the rolled locks are heard";
 
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+}
+
+TEST (Vst3Host, AStateSavedAfterAGeneratePlaysTheGeneratedBeat)
+{
+    ASSERT_TRUE (installFactorySamples());
+
+    // Generate in this process as the editor's button does, every track sending MIDI, and keep
+    // the host state the processor saves afterwards.
+    grovik::BeatNotes beat;
+    std::array<int, 12> trackNotes {};
+    juce::MemoryBlock state;
+    {
+        auto generating = std::make_unique<grovik::GrovikAudioProcessor>();
+        auto& project = generating->getProjectStateService();
+        project.setPromptGenre (project.getSelectedPromptId(), "Drum'n'Bass");
+        for (int t = 0; t < 12; ++t)
+        {
+            project.setTrackMidiRouting (t, true);
+            trackNotes[(size_t) t] = project.getTrackPitch (t);
+        }
+        ASSERT_TRUE (generating->startBeatGeneration());
+        ASSERT_TRUE (waitForGeneration (*generating));
+        beat = project.getBeatSlot (0)->events;
+        generating->getStateInformation (state);
+    }
+    ASSERT_FALSE (beat[0].empty());
+
+    const double rate = 48000.0;
+    auto hosted = loadPlugin (rate, 1024);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    TestPlayHead head;
+    plugin.setPlayHead (&head);
+    plugin.prepareToPlay (rate, 1024);
+    setState (plugin, state);
+
+    // The whole eight bars (16 s at 120 bpm) and the start of their repeat.
+    const auto r = play (plugin, head, rate, { 512, 333, 1024 }, 18.0);
+    std::vector<std::pair<juce::int64, int>> noteOns;
+    for (const auto& [at, message] : r.midi)
+        if (message.isNoteOn())
+            noteOns.emplace_back (at, message.getNoteNumber());
+    EXPECT_FALSE (noteOns.empty());
+    for (const auto& problem : compareNoteOnsWithBeat (noteOns, beat, trackNotes, 0, (juce::int64) (18.0 * rate), 6000))
+        ADD_FAILURE() << problem;
     plugin.releaseResources();
     plugin.setPlayHead (nullptr);
 }

@@ -36,8 +36,11 @@ struct GenerationService : ::testing::Test, ServiceFixture
     }
 
     // High density and tension: something is written for every seed.
-    void rollLocks (std::uint32_t seed) { service->generateLocksAndFx (0, 2, seed, bases(), true, 1, 1, 0, 0); }
-    void rollFx (std::uint32_t seed) { service->generateLocksAndFx (0, 4, seed, bases(), true, 0, 0, 1, 1); }
+    void rollLocks (std::uint32_t seed)
+    {
+        service->_generateLocks (0, seed, bases(), service->getLoopNoteSteps (0, service->getGenerationTargetTracks()), 1, 1);
+    }
+    void rollFx (std::uint32_t seed) { service->_generateFx (0, seed, 1, 1); }
 };
 
 TEST_F (GenerationService, RollMotionWritesTargetTracksOnTheirNotesInsideTheLoop)
@@ -119,16 +122,23 @@ TEST_F (GenerationService, RollFxKeepsHeldRowsAndTheStepsOutsideTheLoop)
     EXPECT_GT (rolled, 25);
 }
 
-TEST_F (GenerationService, InsideGenerateBothRollsJoinItsTransaction)
+TEST_F (GenerationService, BothRollsAreOneStepNamedGenerateOrJoinTheOpenOne)
 {
-    service->undoManager->beginNewTransaction ("Generate");
-    service->generateLocksAndFx (0, 6, 12345, bases(), false, 1, 1, 1, 1);
-    EXPECT_EQ (undoNames(), juce::StringArray ("Generate"));
-    EXPECT_NE (service->getStepLocks (0), locks::Lane {});
-    EXPECT_NE (service->getFxLanes (0), FxLanes {});
-    service->undoManager->undo();
-    EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
-    EXPECT_EQ (service->getFxLanes (0), FxLanes {});
+    // Called alone it opens "Generate"; inside Generate it joins the transaction already open.
+    for (const bool newTransaction : { true, false })
+    {
+        SCOPED_TRACE (newTransaction ? "alone" : "inside Generate");
+        service->undoManager->clearUndoHistory();
+        if (! newTransaction)
+            service->undoManager->beginNewTransaction ("Generate");
+        service->generateLocksAndFx (0, 6, 12345, bases(), newTransaction, 1, 1, 1, 1);
+        EXPECT_EQ (undoNames(), juce::StringArray ("Generate"));
+        EXPECT_NE (service->getStepLocks (0), locks::Lane {});
+        EXPECT_NE (service->getFxLanes (0), FxLanes {});
+        service->undoManager->undo();
+        EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
+        EXPECT_EQ (service->getFxLanes (0), FxLanes {});
+    }
 
     service->generateLocksAndFx (0, 1, 12345, bases(), true, 1, 1, 1, 1); // the note layer alone rolls nothing
     EXPECT_EQ (service->getStepLocks (0), locks::Lane {});

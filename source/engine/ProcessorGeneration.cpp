@@ -1,0 +1,280 @@
+// The processor's side of everything that makes notes by algorithm: Generate on the generator's
+// worker thread and its result stored as one undo step, rolled locks and FX lanes, the pad and
+// step-range variations, and the randomiser's mutations, which only ever reach playback.
+
+#include "engine/GrovikAudioProcessor.h"
+
+#include "engine/PlaybackCommands.h"
+#include "engine/SnapshotPosting.h"
+#include "generation/EventGeneratorService.h"
+#include "generation/PatternRules.h"
+#include "generation/RandomDraws.h"
+#include "model/ProjectTree.h"
+
+#include <algorithm>
+
+namespace grovik
+{
+namespace
+{
+juce::String generatingMessage (size_t trackCount)
+{
+    return "Generating " + juce::String ((int) trackCount) + (trackCount == 1 ? " track..." : " tracks...");
+}
+
+BeatLists notesOf (const ProjectStateService& project, int slot)
+{
+    BeatLists lists;
+    if (const auto* beat = project.getBeatSlot (slot))
+        for (int t = 0; t < numTracks; ++t)
+            lists[(size_t) t] = beat->events[(size_t) t];
+    return lists;
+}
+
+// Applied to the stored kick: the generated kicks on beat three that the pad's snare also hits
+// are removed; the kick's other notes are left alone.
+StepEditOp makeBeatThreeOp (std::vector<BeatEventV3> snare, std::vector<BeatEventV3> generatedKick)
+{
+    return [snare = std::move (snare), generatedKick = std::move (generatedKick)] (std::vector<BeatEventV3>& notes,
+                                                                                  const std::vector<int>&, int track)
+    {
+        if (track != 0)
+            return;
+        auto kept = generatedKick;
+        removeBeatThreeCollisions (kept, snare);
+        auto isStep = [] (const std::vector<BeatEventV3>& list, int step) {
+            return std::any_of (list.begin(), list.end(), [step] (const BeatEventV3& e) { return e.step == step; });
+        };
+        notes.erase (std::remove_if (notes.begin(), notes.end(),
+                                     [&] (const BeatEventV3& e) { return isStep (generatedKick, e.step) && ! isStep (kept, e.step); }),
+                     notes.end());
+    };
+}
+} // namespace
+
+EventGeneratorService& GrovikAudioProcessor::getGenerator() noexcept
+{
+    return *generator;
+}
+
+TrackLockBases GrovikAudioProcessor::buildBaseLockValues() const
+{
+    TrackLockBases base {};
+    for (int t = 0; t < numTracks; ++t)
+        base[(size_t) t] = parameters.table.trackLockValues (t);
+    return base;
+}
+
+bool GrovikAudioProcessor::startBeatGeneration()
+{
+    // One Generate at a time: the request and the result are shared with the worker without a
+    // lock, so a second start while one runs is refused rather than racing it.
+    if (generationInFlight)
+        return false;
+
+    auto& project = *projectState;
+    generationLayers = project.getGenerationLayers();
+    if ((generationLayers & 1) == 0)
+    {
+        rollLocksAndFx (project.getSelectedBeatSlot(), true);
+        generationLayers = 0;
+        return true;
+    }
+
+    GenerationRequest request;
+    request.beatSlot = project.getSelectedBeatSlot();
+    request.targetTracks = project.getGenerationTargetTracks();
+    request.genreIndex = project.getSelectedGenreIndex();
+    const int prompt = project.getSelectedPromptId();
+    request.densityLevel = project.getPromptDensityLevel (prompt);
+    request.tensionLevel = project.getPromptIntensityLevel (prompt);
+
+    project.setMessageLabel (generatingMessage (request.targetTracks.size()));
+    project.superTemporaryState.setProperty (keys::isEventGenerationRunning, true, nullptr);
+    generationInFlight = true;
+
+    if (! generator->startGeneration (request))
+    {
+        // The worker could not start: nothing runs, so nothing may stay marked as running.
+        generationInFlight = false;
+        generationLayers = 0;
+        project.superTemporaryState.setProperty (keys::isEventGenerationRunning, false, nullptr);
+        project.setMessageLabel (generationFailedMessage);
+        return false;
+    }
+    return true;
+}
+
+void GrovikAudioProcessor::handleAsyncUpdate()
+{
+    if (! generationInFlight)
+        return;
+
+    auto& project = *projectState;
+    auto result = generator->result;
+    project.undoManager->beginNewTransaction();
+
+    // The tracks to store: the project's targets now, but only those the worker generated (a
+    // track unheld while it ran has no generated notes and must keep its own).
+    std::vector<int> targets;
+    for (const int t : project.getGenerationTargetTracks())
+        if (std::find (result.targetTracks.begin(), result.targetTracks.end(), t) != result.targetTracks.end())
+            targets.push_back (t);
+
+    if (project.countSelectedTracks() > 0)
+        varyGeneratedTracks (result, targets, juce::Random::getSystemRandom().nextInt());
+
+    const bool kickTargeted = std::find (targets.begin(), targets.end(), 0) != targets.end();
+    for (const auto& slotBeat : result.slotBeats)
+    {
+        const int pad = slotBeat.beatSlot;
+        if (! targets.empty())
+            project.storeBeatEvents (pad, result.durationInBeats, targets, result.legacyTracks, slotBeat.tracks,
+                                     result.stepSelections);
+        if (result.beatThreeRule && kickTargeted)
+        {
+            TrackStepSelection steps;
+            for (int s = 0; s < numSteps; ++s)
+                steps[0].add (s);
+            const auto* stored = project.getBeatSlot (pad);
+            project.applyStepOperation ("Generate", steps,
+                                        makeBeatThreeOp (stored != nullptr ? stored->events[2] : TrackNotes {}, slotBeat.tracks[0]),
+                                        false, pad);
+        }
+        rollLocksAndFx (pad, false);
+    }
+
+    generationLayers = 0;
+    generationInFlight = false;
+    auto& flags = project.superTemporaryState;
+    flags.setProperty (keys::isEventGenerationRunning, false, nullptr);
+    flags.setProperty (keys::isBeatGenerated, (int) flags.getProperty (keys::isBeatGenerated, 0) + 1, nullptr);
+    project.setMessageLabel (result.message);
+}
+
+void GrovikAudioProcessor::rollLocksAndFx (int slot, bool newTransaction)
+{
+    auto& project = *projectState;
+    const auto base = buildBaseLockValues();
+    static thread_local juce::Random seeds;
+    project.generateLocksAndFx (slot, generationLayers, (std::uint32_t) seeds.nextInt(), base, newTransaction,
+                                levelAmount (project.getGenerationLevel (1, false)), levelAmount (project.getGenerationLevel (1, true)),
+                                levelAmount (project.getGenerationLevel (2, false)), levelAmount (project.getGenerationLevel (2, true)));
+}
+
+VariationRequest GrovikAudioProcessor::buildVariationRequest (int slot, int level)
+{
+    auto& project = *projectState;
+    VariationRequest r;
+    const int genre = std::clamp (project.getSelectedGenreIndex(), 0, numGenres - 1);
+    for (auto& g : r.groupGenre)
+        g = genre <= genreDrumNBass ? genre : draw::uniformInt (randomGenerator, 0, 5);
+    r.level = level;
+    const auto [start, end] = project.getLoopBars (slot);
+    r.startBar = start;
+    r.barCount = end - start + 1;
+    const auto held = project.getHeldTracks();
+    std::copy (held.begin(), held.end(), std::begin (r.heldTracks));
+
+    const int density = project.getPromptDensityLevel (project.getSelectedPromptId());
+    if (genre == genreHipHop)
+        r.hatInterval = density == 1 ? 1 : (density == 2 ? 2 : 4);
+    else if (genre == genreDrumNBass)
+        r.hatInterval = density == 1 ? 1 : 2;
+    r.noHatGrid = r.hatInterval == 0;
+    r.hipHop = genre == genreHipHop;
+    r.maxSnareRun = r.hipHop ? 8 : 0;
+    r.beatThreeRule = genre == genreHipHop || genre == genreDrumNBass;
+    r.dnb = genre == genreDrumNBass;
+    return r;
+}
+
+bool GrovikAudioProcessor::varySelectedTracks (int slot, VariationRequest request, BeatNotes& varied)
+{
+    // Only the selected tracks (all twelve when none is) may change.
+    const auto selected = projectState->getSelectedTracks();
+    for (int t = 0; t < numTracks; ++t)
+        if (std::find (selected.begin(), selected.end(), t) == selected.end())
+            request.heldTracks[t] = true;
+
+    const auto previous = notesOf (*projectState, slot);
+    varied = generateBeatVariation (generator->getLibrary(), previous, request, randomGenerator);
+    return varied != previous;
+}
+
+bool GrovikAudioProcessor::varyBeatSlot (int slot, int level)
+{
+    BeatNotes varied;
+    if (! isValidPad (slot) || ! varySelectedTracks (slot, buildVariationRequest (slot, level), varied))
+        return false;
+    projectState->applyRandomisedBeat (slot, varied);
+    return true;
+}
+
+bool GrovikAudioProcessor::varyStepRange (int level, int startStep, int endStep)
+{
+    const int slot = projectState->getSelectedBeatSlot();
+    auto request = buildVariationRequest (slot, level);
+    request.startBar = startStep / 16;
+    request.barCount = (endStep + 15) / 16 - startStep / 16;
+    BeatNotes varied;
+    return varySelectedTracks (slot, request, varied)
+           && projectState->varySteps (projectState->getSelectedTracks(), startStep, endStep, varied);
+}
+
+void GrovikAudioProcessor::mutateBeatSlot (int slot)
+{
+    auto& project = *projectState;
+    if (! isValidPad (slot))
+        return;
+    const auto [startBar, endBar] = project.getLoopBars (slot);
+    const int notesLevel = project.getMutateLevel (0);
+    const int locksLevel = project.getMutateLevel (1);
+    const int fxLevel = project.getMutateLevel (2);
+
+    // The project is never changed: every mutation goes to playback only.
+    BeatNotes notes {};
+    {
+        const auto previous = notesOf (project, slot);
+        const auto mutated = notesLevel < 0 ? previous
+                                            : generateBeatVariation (generator->getLibrary(), previous,
+                                                                     buildVariationRequest (slot, notesLevel), randomGenerator);
+        for (int t = 0; t < numTracks; ++t)
+            notes[(size_t) t] = mutated[(size_t) t];
+    }
+
+    const auto loopLocks = std::make_unique<locks::Lane> (
+        locksLevel < 0 ? project.getLoopStepLocks (slot)
+                       : project.buildMutatedLocks (slot, (std::uint32_t) randomGenerator(), locksLevel, buildBaseLockValues(), &notes));
+
+    const auto swing = project.getSwingSettings();
+    PadPlaybackInputs inputs;
+    inputs.notes = &notes;
+    inputs.startBar = startBar;
+    inputs.endBar = endBar;
+    inputs.swingAmount = swing.amount;
+    for (int t = 0; t < numTracks; ++t)
+        inputs.trackSwingOn[(size_t) t] = swing.trackSwingOn[t];
+    inputs.loopLocks = loopLocks.get();
+    auto snapshot = buildPadSnapshot (inputs);
+
+    const int loopStart = startBar * stepsPerBar;
+    const int loopLength = (endBar - startBar + 1) * stepsPerBar;
+    if (fxLevel >= 0)
+    {
+        const auto rack = project.getFxRack();
+        FxLanes lanes;
+        mutateFxLanes (lanes, project.getFxLanes (slot), loopStart, loopLength, (std::uint32_t) randomGenerator(), fxLevel,
+                       rack.rowFx, project.getHeldFxRows(), project.getSelectedGenreIndex() == genreDrumNBass);
+        snapshot->hasOwnFxLanes = true;
+        snapshot->fxWindow = FxLaneWindow (lanes, rack, loopStart, loopLength);
+    }
+
+    EngineCommand command;
+    command.type = EngineCommandType::SetMutationSnapshot;
+    command.slot = slot;
+    command.length = snapshot->lengthBeats;
+    command.mutationSnapshot = snapshot.release();
+    queueEngineCommand (command);
+}
+} // namespace grovik
