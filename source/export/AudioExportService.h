@@ -1,0 +1,188 @@
+#pragma once
+
+#include "engine/MasterBus.h"
+#include "engine/EngineInterface.h"
+#include "model/BeatRecords.h"
+#include "model/FxModel.h"
+#include "model/MidiExportDefaults.h"
+#include "model/ProjectStateService.h"
+#include "model/SampleRegion.h"
+#include "model/StepLocks.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace grovik
+{
+class GrovikAudioProcessor;
+
+struct ExportJob
+{
+    int beat = 0;
+    int track = -1; // -1: the mix
+    bool withSends = true;
+    juce::String targetFile;
+    int generation = 0;
+};
+
+// Turns one pad's loop into a file in the exports folder: a WAV mix, a WAV stem of one track
+// (with or without its sends) or a MIDI file. Files are named after a hash of everything that
+// shapes the sound, so an unchanged project is answered at once from the file already there;
+// otherwise the job is queued and rendered offline on this service's thread, one at a time.
+// Results reach the listeners on the message thread.
+class AudioExportService : public juce::Thread,
+                           public juce::AsyncUpdater,
+                           public ProjectStateService::Listener
+{
+public:
+    static constexpr int stopTimeoutMs = 4000;
+    static constexpr const char* threadName = "com.vemor.AudioExportService";
+    static constexpr const char* offlineOptions = "-m0 -+rtaudio=null -+rtmidi=null -b512 -B512 --ksmps=32";
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void onDidStartMixExport() {}
+        virtual void onDidEndMixExport() {}
+        virtual void onDidClearRenderedBeat (int /*beat*/) {}
+        virtual void onDidFinishExport (int /*beat*/, int /*track*/, const juce::String& /*file*/) {}
+        // reason: "Failed", "Empty" or "Muted".
+        virtual void onDidFailExport (int /*beat*/, int /*track*/, const juce::String& /*reason*/) {}
+    };
+
+    AudioExportService (GrovikAudioProcessor& processor, ProjectStateService& projectState);
+    ~AudioExportService() override;
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    // The mix (track -1) or one stem; answered through the listeners, a cache hit before return.
+    void requestAudioExport (int beat, int track, bool withSends);
+    // The MIDI file's full path, or empty on failure. Synchronous, no callbacks.
+    juce::String exportMidi (int beat);
+    // Drops the waiting jobs without callbacks; a rendering job finishes without a result.
+    void cancelPendingExports();
+
+    bool isBusy() const noexcept { return currentJob.has_value(); }
+    int getGeneration() const noexcept { return generation; }
+
+    void run() override;
+    void handleAsyncUpdate() override;
+    void onDidRestoreProjectState() override;
+
+    // ---- Names and checks (message thread) ------------------------------------------------------
+    juce::String checkExportable (int beat, int track) const;
+    juce::File getExportFile (int beat, const std::string& trackName, const char* extension);
+    juce::String buildCacheSignature();
+    std::set<int> getMutedTracks() const;
+    juce::File getBeatRenderFolder (int beat) const;
+    // This instance's own folder under the temporary folder (work folders, scratch files).
+    juce::File getRenderRoot() const { return renderRoot; }
+
+    static std::string makeExportFileName (int beat, double bpm, const std::string& trackName,
+                                           const std::string& hashText, const std::string& extension);
+    static std::string formatExportTempo (double bpm);
+    static std::string stemTrackName (int track, bool withSends);
+    // Where a file is written before it is moved onto its name: beside it, marked with this
+    // instance's id, so two instances exporting the same file never write one part file.
+    juce::File makePartFile (const juce::File& target) const;
+    // 64-bit FNV-1a of the text's UTF-8 bytes.
+    static std::uint64_t hashSignature (const juce::String& signature);
+    // The 24-bit fold of the hash the file names carry, as six hex digits.
+    static std::string foldHashText (std::uint64_t hash);
+
+    // ---- The render (Part of the service run by its thread) -------------------------------------
+    static void trimAndFade (juce::AudioBuffer<float>& buffer, double sampleRate, int loopBeats, double tempo);
+    static bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+    std::unique_ptr<juce::AudioBuffer<float>> readAudioFile (const juce::File& file, double& rate);
+
+private:
+    // Everything a render reads, copied on the message thread before the thread starts: the
+    // render thread never reads the project or the host parameters.
+    struct RenderSnapshot
+    {
+        int renderBeat = 0;
+        BeatNotes loopEvents;
+        std::set<int> renderTracks;
+        int loopBeats = 0;
+        double tempo = 120.0;
+        bool isStem = false;
+        int stemTrack = -1;
+        bool includeSends = true;
+        FxLaneWindow fxWindow;
+        locks::Lane stepLocks {};
+        std::array<sample::Region, numTracks> regions {};
+        juce::String targetFile;
+        // Cache key written beside the delivered file.
+        std::uint64_t signatureHash = 0;
+
+        SwingSettings swing;
+        std::array<int, numTracks> slots {};
+        std::array<std::array<int, 8>, numTracks> tableFrames {};
+        std::array<juce::String, numTracks> tablePaths;
+        std::array<int, numTracks> chokes {};
+        std::array<std::array<double, channelsPerTrack>, numTracks> trackChannels {};
+        std::array<double, sendBusCount * channelsPerSendBus> sendBusChannels {};
+        std::array<double, lfoCount * channelsPerLfo> lfoChannels {};
+        MasterBusSettings master;
+    };
+
+    void startNextJob();
+    void prepareRender (const ExportJob& job);
+    void renderCurrentJob();
+    void renderStem (const juce::File& partFile);
+    juce::String buildCsdText();
+    void pushRenderChannels();
+    // Compiles, starts and performs the offline engine into `output`; false on any failure or
+    // a stop request (the engine is reset either way).
+    bool performOffline (const juce::String& csd, const juce::File& output, bool logFailures);
+    void finishRender (bool ok);
+
+    bool isCachedExport (const juce::File& file, std::uint64_t signatureHash) const;
+    bool writeCacheKey (const juce::File& file, std::uint64_t signatureHash) const;
+    juce::File cacheKeyFile (const juce::File& file) const;
+
+    void notifyExportFinished (int beat, int track, const juce::String& file);
+    void notifyExportFailed (int beat, int track, const juce::String& reason);
+    template <typename Callback>
+    void notifyListeners (Callback&& callback);
+
+    GrovikAudioProcessor& processor;
+    ProjectStateService& projectState;
+    MidiExportDefaults midiDefaults;
+    juce::File tempFolder;
+    juce::File renderRoot;
+    juce::String instanceTag;
+    juce::String offlineCsdText, csdTail;
+    RenderSnapshot snapshot;
+    TrackChannelNames trackChannelNames;
+
+    juce::CriticalSection listenerLock;
+    std::vector<Listener*> listeners;
+
+    std::deque<ExportJob> jobs;
+    std::optional<ExportJob> currentJob;
+    int generation = 0;
+    std::atomic<bool> renderSucceeded { false };
+    std::unique_ptr<juce::AudioBuffer<float>> renderedBuffer;
+    double sampleRate = 44100.0;
+    juce::AudioFormatManager formatManager;
+    juce::String targetFile;
+
+    // Restore copies still running (they write into the render root).
+    std::shared_ptr<std::atomic<int>> restoreTasks = std::make_shared<std::atomic<int>> (0);
+
+    JUCE_DECLARE_NON_COPYABLE (AudioExportService)
+};
+} // namespace grovik

@@ -1,0 +1,393 @@
+// The render half of the export service: the snapshot taken on the message thread, and the
+// offline engine run on the service's thread that turns it into a WAV file.
+
+#include "export/AudioExportService.h"
+
+#include "engine/ExportScore.h"
+#include "engine/GrovikAudioProcessor.h"
+#include "engine/TrackSoundSettings.h"
+#include "export/OfflineEngineLock.h"
+#include "model/ProgramFolders.h"
+
+#include <cmath>
+
+namespace grovik
+{
+namespace
+{
+constexpr int sendLockParams[] = { lockSend1, lockSend2, lockSend3 };
+// LFO targets "Send 1", "Send 2" and "Send 3".
+constexpr int firstSendLfoTarget = 7, lastSendLfoTarget = 9;
+// A track's send amounts among its channel words: "delay" (Send 3), "macroB" (Send 1), "macroC" (Send 2).
+constexpr int sendChannelWords[] = { 1, 5, 6 };
+constexpr double fadeSeconds = 0.01;
+} // namespace
+
+//==============================================================================
+void AudioExportService::prepareRender (const ExportJob& job)
+{
+    auto& s = snapshot;
+    s.renderBeat = job.beat;
+    const auto [startBar, endBar] = projectState.getLoopBars (job.beat);
+    const auto muted = getMutedTracks();
+
+    s.tempo = processor.getTempo();
+    s.targetFile = job.targetFile;
+    targetFile = job.targetFile;
+
+    for (auto& list : s.loopEvents)
+        list.clear();
+    s.renderTracks.clear();
+
+    const auto* slot = projectState.getBeatSlot (job.beat);
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const bool takesPart = job.track < 0 ? muted.count (t) == 0 : t == job.track;
+        if (! takesPart)
+            continue;
+        s.renderTracks.insert (t);
+        if (slot == nullptr)
+            continue;
+        for (auto note : slot->events[(size_t) t])
+            if (note.step / stepsPerBar >= startBar && note.step / stepsPerBar <= endBar)
+            {
+                note.step -= startBar * stepsPerBar;
+                s.loopEvents[(size_t) t].push_back (note);
+            }
+    }
+
+    s.loopBeats = (endBar - startBar + 1) * 4;
+    s.isStem = job.track >= 0;
+    s.stemTrack = job.track;
+    s.includeSends = job.track < 0 || job.withSends;
+    s.fxWindow = job.track < 0 ? projectState.buildFxLaneWindow (job.beat) : FxLaneWindow {};
+
+    s.stepLocks = projectState.getLoopStepLocks (job.beat);
+    if (s.isStem && ! s.includeSends)
+        for (const int param : sendLockParams)
+            for (int step = 0; step < numSteps; ++step)
+                setStepLock (s.stepLocks, job.track, param, step, 0);
+
+    for (int t = 0; t < numTracks; ++t)
+        s.regions[(size_t) t] = projectState.getSampleRegion (t);
+
+    // Everything else the render needs is copied here as well, so the render thread reads nothing
+    // of the live project or the host parameters while the user goes on editing.
+    s.swing = projectState.getSwingSettings();
+    s.signatureHash = hashSignature (buildCacheSignature());
+
+    auto& store = processor.getSampleStore();
+    auto& offline = processor.getOfflineEngine();
+    auto& parameters = processor.getParameters();
+    const TrackChannelTable channels (parameters);
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const int current = juce::jlimit (0, 7, store.currentSlot[(size_t) t].load());
+        s.slots[(size_t) t] = current;
+        s.tablePaths[(size_t) t] = store.getLoadedTablePath (t, current);
+        for (int k = 0; k < 8; ++k)
+            s.tableFrames[(size_t) t][(size_t) k] = offline.sampleFrames[(size_t) t][(size_t) k].load();
+        const auto* choke = parameters.choke[(size_t) t];
+        s.chokes[(size_t) t] = choke != nullptr ? choke->getIndex() : 0;
+        for (int w = 0; w < channelsPerTrack; ++w)
+            s.trackChannels[(size_t) t][(size_t) w] = channels[t].get (trackChannelRecordIndex[(size_t) w]);
+        if (! s.includeSends)
+            for (const int w : sendChannelWords)
+                s.trackChannels[(size_t) t][(size_t) w] = 0.0;
+    }
+
+    for (int n = 0; n < sendBusCount; ++n)
+    {
+        const auto values = sendBusChannelValues (sendBusSettings (parameters, n));
+        std::copy (values.begin(), values.end(), s.sendBusChannels.begin() + n * channelsPerSendBus);
+    }
+    for (int k = 0; k < lfoCount; ++k)
+    {
+        auto values = lfoChannelValues (parameters.lfoSlotSettings (k));
+        const int target = (int) values[4];
+        if (! s.includeSends && target >= firstSendLfoTarget && target <= lastSendLfoTarget)
+            values[2] = 0.0;
+        std::copy (values.begin(), values.end(), s.lfoChannels.begin() + k * channelsPerLfo);
+    }
+    s.master = parameters.masterBusSettings();
+
+    renderSucceeded.store (false);
+}
+
+//==============================================================================
+juce::String AudioExportService::buildCsdText()
+{
+    const auto& s = snapshot;
+    ExportScoreInputs in;
+    in.tableFrames = s.tableFrames;
+    in.notes = s.loopEvents;
+    in.loopBeats = s.loopBeats;
+    in.tempo = s.tempo;
+    in.slots = s.slots;
+    in.tracks = s.renderTracks;
+    in.setSwing (s.swing);
+    in.fxWindow = s.isStem ? nullptr : &s.fxWindow;
+    in.regions = &s.regions;
+    in.chokeGroups = s.chokes;
+    in.locks = &s.stepLocks;
+
+    const auto lines = buildExportScore (in);
+    if (lines.empty())
+        return {};
+
+    juce::String text = offlineCsdText + "\n";
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const auto& path = s.tablePaths[(size_t) t];
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+            continue;
+        // Only the checked table-load line carries a path into the score; the live loader has
+        // already converted any file whose path it would refuse.
+        ScoreLine line;
+        if (buildTableLoadLine (sampleTableNumber (t, s.slots[(size_t) t]), path, line))
+            text << line.text << "\n";
+    }
+    for (const auto& line : lines)
+        text << line;
+    return text + csdTail;
+}
+
+void AudioExportService::pushRenderChannels()
+{
+    const auto& s = snapshot;
+    auto& csound = processor.getOfflineEngine().csound;
+    csound.SetControlChannel ("tempo", s.tempo);
+    for (size_t i = 0; i < s.sendBusChannels.size(); ++i)
+        csound.SetControlChannel (sendBusChannelNames[i], s.sendBusChannels[i]);
+    for (size_t i = 0; i < s.lfoChannels.size(); ++i)
+        csound.SetControlChannel (lfoChannelNames[i], s.lfoChannels[i]);
+    csound.SetControlChannel ("lfoLive", 0.0);
+    for (size_t t = 0; t < (size_t) numTracks; ++t)
+        for (size_t w = 0; w < (size_t) channelsPerTrack; ++w)
+            csound.SetControlChannel (trackChannelNames[t][w].c_str(), s.trackChannels[t][w]);
+}
+
+bool AudioExportService::performOffline (const juce::String& csd, const juce::File& output, bool logFailures)
+{
+    auto& engine = processor.getOfflineEngine();
+    auto& csound = engine.csound;
+    const auto beatText = juce::String (snapshot.renderBeat);
+
+    // Whatever ran on this instance before (a stopped render included) is gone before this one.
+    csound.Reset();
+
+    if (csd.isEmpty() || csound.CompileCSD (csd.toRawUTF8(), 1, 0) != 0 || threadShouldExit())
+    {
+        if (logFailures)
+            juce::Logger::outputDebugString ("Csound compile failed for beat " + beatText);
+        csound.Reset();
+        return false;
+    }
+
+    // Option forms the engine library accepts: the path unquoted, 16-bit WAV.
+    const auto outPath = "-o" + output.getFullPathName();
+    csound.SetOption (outPath.toRawUTF8());
+    csound.SetOption ("-W");
+    csound.SetOption ("--format=wav:short");
+
+    if (csound.Start() != 0)
+    {
+        if (logFailures)
+            juce::Logger::outputDebugString ("Csound start failed for beat " + beatText);
+        // A failed start is reset and never performed.
+        csound.Reset();
+        return false;
+    }
+
+    // The orchestra's header declares its channels with neutral values when the engine starts,
+    // so the render's values go in after the start, before the first period.
+    pushRenderChannels();
+
+    engine.running.store (true);
+    bool stopped = false;
+    while (csound.PerformKsmps() == 0)
+        if (threadShouldExit())
+        {
+            stopped = true;
+            break;
+        }
+    engine.running.store (false);
+    csound.Reset();
+    return ! stopped;
+}
+
+void AudioExportService::finishRender (bool ok)
+{
+    if (ok)
+        writeCacheKey (juce::File (snapshot.targetFile), snapshot.signatureHash);
+    renderSucceeded.store (ok);
+    triggerAsyncUpdate();
+}
+
+void AudioExportService::renderCurrentJob()
+{
+    getExportsFolder().createDirectory();
+
+    const OfflineEngineLock engineLock (processor.getOfflineEngine());
+    if (! engineLock.owns() || threadShouldExit())
+    {
+        finishRender (false);
+        return;
+    }
+
+    if (snapshot.isStem)
+    {
+        renderStem (makePartFile (juce::File (snapshot.targetFile)));
+        return;
+    }
+
+    const auto csd = buildCsdText();
+    const auto folder = getBeatRenderFolder (snapshot.renderBeat);
+    if (folder == juce::File() || ! folder.createDirectory())
+    {
+        finishRender (false);
+        return;
+    }
+    const auto out = folder.getChildFile ("original.wav");
+    out.deleteFile();
+    juce::Logger::outputDebugString ("Rendering beat " + juce::String (snapshot.renderBeat) + " to " + out.getFullPathName());
+
+    if (! performOffline (csd, out, true))
+    {
+        finishRender (false);
+        return;
+    }
+    if (! out.existsAsFile())
+    {
+        juce::Logger::outputDebugString ("Csound produced no output for beat " + juce::String (snapshot.renderBeat));
+        finishRender (false);
+        return;
+    }
+
+    double rate = 44100.0;
+    auto buffer = readAudioFile (out, rate);
+    if (buffer == nullptr)
+    {
+        finishRender (false);
+        return;
+    }
+    sampleRate = rate;
+
+    MasterBus::processOffline (buffer->getWritePointer (0), buffer->getWritePointer (1), buffer->getNumSamples(), rate,
+                               snapshot.master);
+    trimAndFade (*buffer, rate, snapshot.loopBeats, snapshot.tempo);
+    bool ok = writeWavFile (out, *buffer, rate);
+    renderedBuffer = std::move (buffer);
+
+    if (ok)
+    {
+        const juce::File target (snapshot.targetFile);
+        const auto part = makePartFile (target);
+        part.deleteFile();
+        ok = out.copyFileTo (part) && part.moveFileTo (target);
+    }
+    finishRender (ok);
+}
+
+void AudioExportService::renderStem (const juce::File& partFile)
+{
+    const auto folder = getBeatRenderFolder (snapshot.renderBeat);
+    if (folder != juce::File())
+        folder.createDirectory();
+    if (threadShouldExit())
+    {
+        finishRender (false);
+        return;
+    }
+
+    const auto csd = buildCsdText();
+    partFile.deleteFile();
+    if (! performOffline (csd, partFile, false) || ! partFile.existsAsFile())
+    {
+        partFile.deleteFile();
+        finishRender (false);
+        return;
+    }
+
+    double rate = 44100.0;
+    auto buffer = readAudioFile (partFile, rate);
+    bool ok = false;
+    if (buffer != nullptr)
+    {
+        sampleRate = rate;
+        trimAndFade (*buffer, rate, snapshot.loopBeats, snapshot.tempo);
+        ok = writeWavFile (partFile, *buffer, rate) && partFile.moveFileTo (juce::File (snapshot.targetFile));
+    }
+    if (! ok)
+        partFile.deleteFile();
+    finishRender (ok);
+}
+
+//==============================================================================
+void AudioExportService::trimAndFade (juce::AudioBuffer<float>& buffer, double rate, int loopBeats, double tempo)
+{
+    if (! (tempo > 0.0) || ! (rate > 0.0))
+        return;
+    const int n = (int) std::round (loopBeats * 60.0 / tempo * rate);
+    const int length = buffer.getNumSamples();
+    if (length == n)
+        return;
+
+    if (length < n)
+    {
+        buffer.setSize (buffer.getNumChannels(), n, true, true, false);
+        return;
+    }
+
+    buffer.setSize (buffer.getNumChannels(), n, true, false, false);
+    const int d = std::min (n, (int) (rate * fadeSeconds));
+    if (d <= 0 || buffer.hasBeenCleared())
+        return;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* samples = buffer.getWritePointer (c, n - d);
+        float gain = 1.0f;
+        const float step = 1.0f / (float) d;
+        for (int i = 0; i < d; ++i)
+        {
+            samples[i] *= gain;
+            gain -= step;
+        }
+    }
+}
+
+bool AudioExportService::writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+    if (! stream->openedOk())
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned) buffer.getNumChannels(), 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+std::unique_ptr<juce::AudioBuffer<float>> AudioExportService::readAudioFile (const juce::File& file, double& rate)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels < 1
+        || reader->lengthInSamples > std::numeric_limits<int>::max())
+        return nullptr;
+
+    rate = reader->sampleRate;
+    const int channels = (int) reader->numChannels;
+    const int length = (int) reader->lengthInSamples;
+    auto buffer = std::make_unique<juce::AudioBuffer<float>> (std::max (2, channels), length);
+    buffer->clear();
+    if (! reader->read (buffer.get(), 0, length, 0, true, channels > 1))
+        return nullptr;
+    if (channels == 1)
+        buffer->copyFrom (1, 0, *buffer, 0, 0, length);
+    return buffer;
+}
+} // namespace grovik

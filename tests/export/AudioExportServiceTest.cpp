@@ -1,0 +1,344 @@
+// The export service with the real processor and offline engine: exact loop lengths, 16-bit
+// stereo files, cache hits, refusals, stems with and without sends, cancelling and destroying
+// during a render, two instances at once, and MIDI files.
+
+#include "ExportTestSupport.h"
+
+#include "engine/ExportScore.h"
+#include "model/ProgramFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace brindlex::test;
+using grovik::AudioExportService;
+
+TEST (ExportNames, TempoTextAndFileNamesFollowTheirFormat)
+{
+    const std::pair<double, const char*> tempos[] = {
+        { 120.0, "120" }, { 120.004, "120" }, { 97.5, "97.5" }, { 97.55, "97.55" }, { 120.1, "120.1" }, { 119.996, "120" },
+    };
+    for (const auto& [bpm, text] : tempos)
+        EXPECT_EQ (AudioExportService::formatExportTempo (bpm), text) << bpm;
+
+    EXPECT_EQ (AudioExportService::makeExportFileName (0, 120.0, "Mix", "3fa9c2", ".wav"), "Brindlex_Pad01_120bpm_Mix_3fa9c2.wav");
+    EXPECT_EQ (AudioExportService::makeExportFileName (15, 97.5, AudioExportService::stemTrackName (0, false), "3fa9c2", ".wav"),
+               "Brindlex_Pad16_97.5bpm_Kick-Dry_3fa9c2.wav");
+    EXPECT_EQ (AudioExportService::makeExportFileName (2, 120.0, "", "3fa9c2", ".mid"), "Brindlex_Pad03_120bpm_3fa9c2.mid");
+    EXPECT_EQ (AudioExportService::stemTrackName (5, true), "OpenHat");
+    EXPECT_EQ (AudioExportService::stemTrackName (12, true), "Track");
+    EXPECT_EQ (AudioExportService::stemTrackName (-1, false), "Track");
+
+    // 64-bit FNV-1a and its 24-bit fold.
+    EXPECT_EQ (AudioExportService::hashSignature (""), 0xcbf29ce484222325ULL);
+    EXPECT_EQ (AudioExportService::hashSignature ("a"), 0xaf63dc4c8601ec8cULL);
+    EXPECT_EQ (AudioExportService::foldHashText (0xaf63dc4c8601ec8cULL), "dd0f69");
+}
+
+TEST (ExportTrim, PadsShortRendersAndFadesTheEndOfLongOnes)
+{
+    // 8 beats at 120 bpm and 44.1 kHz: 176400 samples.
+    juce::AudioBuffer<float> shortOne (2, 170000);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (shortOne.getWritePointer (c), 0.5f, 170000);
+    AudioExportService::trimAndFade (shortOne, 44100.0, 8, 120.0);
+    ASSERT_EQ (shortOne.getNumSamples(), 176400);
+    EXPECT_FLOAT_EQ (shortOne.getSample (1, 169999), 0.5f); // no fade
+    EXPECT_EQ (shortOne.getMagnitude (170000, 6400), 0.0f);
+
+    juce::AudioBuffer<float> longOne (2, 180000);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (longOne.getWritePointer (c), 1.0f, 180000);
+    AudioExportService::trimAndFade (longOne, 44100.0, 8, 120.0);
+    ASSERT_EQ (longOne.getNumSamples(), 176400);
+    EXPECT_FLOAT_EQ (longOne.getSample (0, 176400 - 442), 1.0f);
+    EXPECT_FLOAT_EQ (longOne.getSample (0, 176400 - 441), 1.0f);
+    EXPECT_NEAR (longOne.getSample (1, 176399), 1.0f / 441.0f, 1e-5f);
+
+    juce::AudioBuffer<float> odd (1, 100);
+    AudioExportService::trimAndFade (odd, 44100.0, 8, 97.5);
+    EXPECT_EQ (odd.getNumSamples(), (int) std::round (8 * 60 / 97.5 * 44100));
+}
+
+TEST (ExportService, RefusesWhatItCannotExportWithThePartsWord)
+{
+    ExportRig rig;
+    rig.addNotes (0, 2, { 4, 12 });
+    rig.addNotes (1, 0, { 0 });
+    rig.project().setTrackMuted (0, true);
+    rig.addNotes (2, 3, { 40 }); // bar 2, outside the default loop of pad 2
+    rig.setLoop (2, 0, 1);
+
+    struct Case
+    {
+        int pad, track;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { 16, -1, "Failed" }, { -1, -1, "Failed" }, { 0, 12, "Failed" }, { 0, -2, "Failed" },
+        { 3, -1, "Empty" },   // nothing at all
+        { 0, 0, "Empty" },    // a stem of a track without notes
+        { 1, -1, "Muted" },   // the only notes are on a muted track
+        { 2, -1, "Empty" },   // notes only outside the loop bars
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.pad) + "/" + juce::String (c.track));
+        const auto before = rig.listener.events.size();
+        rig.service->requestAudioExport (c.pad, c.track, true);
+        ASSERT_EQ (rig.listener.events.size(), before + 1); // answered before the call returns
+        EXPECT_EQ (rig.listener.events.back().kind, "fail");
+        EXPECT_EQ (rig.listener.events.back().text, c.reason);
+        EXPECT_FALSE (rig.service->isBusy());
+    }
+
+    // A tempo of 0 never reaches a score.
+    rig.processor->tempoBpm.store (0.0);
+    rig.service->requestAudioExport (0, -1, true);
+    EXPECT_EQ (rig.listener.events.back().text, "Failed");
+    EXPECT_FALSE (rig.service->isBusy());
+    rig.processor->tempoBpm.store (120.0);
+}
+
+TEST (ExportService, AMixOfTwoBarsIsExactlyTheirLengthIn16BitStereoAndIsThenCached)
+{
+    ExportRig rig;
+    rig.addNotes (0, 0, { 32, 40, 48, 56 });
+    rig.addNotes (0, 2, { 36, 52 });
+    rig.addNotes (0, 4, { 0, 2 }); // bar 0: outside the loop
+    rig.setLoop (0, 2, 3);
+
+    const auto done = rig.exportAndWait (0, -1);
+    ASSERT_EQ (done.kind, "finish") << done.text;
+    const juce::File file (done.text);
+    EXPECT_TRUE (file.getFileName().startsWith ("Brindlex_Pad01_120bpm_Mix_"));
+    EXPECT_EQ (file.getParentDirectory(), grovik::getExportsFolder());
+    EXPECT_GE (rig.listener.count ("start"), 1);
+    EXPECT_EQ (rig.listener.events.front().kind, "start");
+    // "end" comes before the result.
+    ASSERT_GE (rig.listener.events.size(), 3u);
+    EXPECT_EQ (rig.listener.events[rig.listener.events.size() - 2].kind, "end");
+
+    WavContent wav;
+    ASSERT_TRUE (readWav (file, wav));
+    EXPECT_EQ (wav.audio.getNumSamples(), 176400);
+    EXPECT_EQ (wav.channels, 2);
+    EXPECT_EQ (wav.bits, 16u);
+    EXPECT_EQ (wav.sampleRate, 44100.0);
+    EXPECT_GT (rmsOf (wav.audio, 0, 176400), 0.005);
+    // The kick on the loop's first step sounds at once.
+    EXPECT_GT (wav.audio.getMagnitude (0, 0, 2205), 0.05f);
+    // No part file is left behind.
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.part*").size(), 0);
+
+    // Unchanged: a cache hit reported before the call returns, nothing rendered.
+    const auto before = rig.listener.events.size();
+    rig.service->requestAudioExport (0, -1, true);
+    ASSERT_EQ (rig.listener.events.size(), before + 1);
+    EXPECT_EQ (rig.listener.events.back().kind, "finish");
+    EXPECT_EQ (rig.listener.events.back().text, file.getFullPathName());
+    EXPECT_FALSE (rig.service->isBusy());
+
+    // Another tempo: another file of the matching length.
+    rig.processor->tempoBpm.store (97.5);
+    const auto slower = rig.exportAndWait (0, -1);
+    ASSERT_EQ (slower.kind, "finish");
+    EXPECT_TRUE (juce::File (slower.text).getFileName().startsWith ("Brindlex_Pad01_97.5bpm_Mix_"));
+    ASSERT_TRUE (readWav (juce::File (slower.text), wav));
+    EXPECT_EQ (wav.audio.getNumSamples(), (int) std::round (8 * 60 / 97.5 * 44100));
+}
+
+TEST (ExportService, TheHashFollowsEveryChangeOfTheProjectButNotThePad)
+{
+    ExportRig rig;
+    rig.addNotes (0, 0, { 0 });
+    const auto name = [&] (int pad) { return rig.service->getExportFile (pad, "Mix", ".wav").getFileName(); };
+    const auto hashOf = [&] { return name (0).fromLastOccurrenceOf ("_", false, false); };
+
+    const auto original = hashOf();
+    EXPECT_EQ (name (5).fromLastOccurrenceOf ("_", false, false), original);
+
+    rig.addNotes (7, 3, { 9 }); // another pad
+    const auto afterEdit = hashOf();
+    EXPECT_NE (afterEdit, original);
+
+    rig.project().setTrackMuted (3, true);
+    const auto afterMute = hashOf();
+    EXPECT_NE (afterMute, afterEdit);
+
+    rig.processor->tempoBpm.store (121.0);
+    const auto afterTempo = hashOf();
+    EXPECT_NE (afterTempo, afterMute);
+
+    grovik::setParameterPlainValue (*rig.processor->getParameters().volume[2], -6.0f);
+    EXPECT_NE (hashOf(), afterTempo);
+}
+
+TEST (ExportService, AFileOfTheRightNameIsReusedOnlyWhenItsSignatureMatches)
+{
+    ExportRig rig;
+    rig.addNotes (0, 2, { 0, 8 });
+    rig.setLoop (0, 0, 0);
+    const auto file = rig.service->getExportFile (0, "Mix", ".wav");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("not audio from this project"));
+
+    const auto done = rig.exportAndWait (0, -1);
+    ASSERT_EQ (done.kind, "finish");
+    EXPECT_EQ (rig.listener.count ("start"), 1); // rendered, not served
+    WavContent wav;
+    ASSERT_TRUE (readWav (file, wav));
+    EXPECT_EQ (wav.audio.getNumSamples(), 88200);
+}
+
+TEST (ExportService, AStemWithoutSendsHasNoSendReturnsAndAMutedTrackStillRenders)
+{
+    ExportRig rig;
+    rig.addNotes (0, 0, { 0 });
+    rig.addNotes (0, 2, { 8 });
+    rig.setLoop (0, 0, 1);
+    // The kick feeds the reverb of send bus 2 fully.
+    grovik::setParameterPlainValue (*rig.processor->getParameters().macroC[0], 1.0f);
+    rig.project().setTrackMuted (0, true);
+
+    const auto wet = rig.exportAndWait (0, 0, true);
+    ASSERT_EQ (wet.kind, "finish") << wet.text;
+    const auto dry = rig.exportAndWait (0, 0, false);
+    ASSERT_EQ (dry.kind, "finish") << dry.text;
+    EXPECT_TRUE (juce::File (wet.text).getFileName().contains ("_Kick_"));
+    EXPECT_TRUE (juce::File (dry.text).getFileName().contains ("_Kick-Dry_"));
+    EXPECT_EQ (rig.listener.count ("start"), 0); // stems are not mixes
+
+    WavContent wetWav, dryWav;
+    ASSERT_TRUE (readWav (juce::File (wet.text), wetWav));
+    ASSERT_TRUE (readWav (juce::File (dry.text), dryWav));
+    ASSERT_EQ (wetWav.audio.getNumSamples(), 176400);
+    ASSERT_EQ (dryWav.audio.getNumSamples(), 176400);
+    EXPECT_EQ (dryWav.bits, 16u);
+    // Both start with the kick; long after it, only the send's reverb is left, and only with sends.
+    EXPECT_GT (dryWav.audio.getMagnitude (0, 0, 4410), 0.05f);
+    const int lateStart = (int) (2.5 * 44100), lateLength = (int) (1.4 * 44100);
+    EXPECT_GT (rmsOf (wetWav.audio, lateStart, lateLength), 1.0e-3);
+    EXPECT_LT (rmsOf (dryWav.audio, lateStart, lateLength), 1.0e-4);
+    // The stem holds the kick alone: the snare on step 8 (1 s) is not in it.
+    EXPECT_LT (dryWav.audio.getMagnitude (44100, 4410), 0.01f);
+}
+
+TEST (ExportService, CancellingDuringAMixRenderReportsOnlyItsEndAndTheFileIsThenCached)
+{
+    ExportRig rig;
+    rig.addNotes (0, 0, { 0, 16, 32, 48, 64, 80, 96, 112 });
+    rig.setLoop (0, 0, 7);
+    rig.service->requestAudioExport (0, -1, true);
+    rig.service->requestAudioExport (0, 0, true); // waiting: dropped by the cancel
+    ASSERT_TRUE (rig.service->isBusy());
+    rig.service->cancelPendingExports();
+
+    ASSERT_TRUE (runUntil ([&] { return ! rig.service->isBusy(); }));
+    EXPECT_EQ (rig.listener.count ("start"), 1);
+    EXPECT_EQ (rig.listener.count ("end"), 1);
+    EXPECT_EQ (rig.listener.count ("finish") + rig.listener.count ("fail"), 0);
+
+    const auto again = rig.exportAndWait (0, -1);
+    ASSERT_EQ (again.kind, "finish");
+    EXPECT_EQ (rig.listener.count ("start"), 1); // a cache hit
+}
+
+TEST (ExportService, DestroyingTheServiceDuringARenderStopsItAndTheNextServiceExports)
+{
+    ExportRig rig;
+    rig.addNotes (0, 0, { 0, 16, 32, 48, 64, 80, 96, 112 });
+    rig.setLoop (0, 0, 7);
+    rig.service->requestAudioExport (0, -1, true);
+    ASSERT_TRUE (rig.service->isBusy());
+    juce::Thread::sleep (5); // the render is under way
+    rig.service->removeListener (&rig.listener);
+    rig.service.reset();
+
+    rig.service = std::make_unique<AudioExportService> (*rig.processor, rig.project());
+    rig.service->addListener (&rig.listener);
+    const auto done = rig.exportAndWait (0, -1);
+    ASSERT_EQ (done.kind, "finish") << done.text;
+    WavContent wav;
+    ASSERT_TRUE (readWav (juce::File (done.text), wav));
+    EXPECT_EQ (wav.audio.getNumSamples(), 32 * 44100 / 2);
+}
+
+TEST (ExportService, TwoInstancesExportingAtOnceEachGetTheirOwnCorrectFile)
+{
+    ExportRig a, b;
+    a.addNotes (0, 0, { 0 });
+    b.addNotes (0, 0, { 8 });
+    a.setLoop (0, 0, 0);
+    b.setLoop (0, 0, 0);
+    ASSERT_NE (a.service->getRenderRoot(), b.service->getRenderRoot());
+
+    a.service->requestAudioExport (0, -1, true);
+    b.service->requestAudioExport (0, -1, true);
+    ASSERT_TRUE (runUntil ([&] { return a.listener.count ("finish") + a.listener.count ("fail") > 0
+                                        && b.listener.count ("finish") + b.listener.count ("fail") > 0; }));
+    ASSERT_NE (a.listener.last ("finish"), nullptr);
+    ASSERT_NE (b.listener.last ("finish"), nullptr);
+    const juce::File fileA (a.listener.last ("finish")->text), fileB (b.listener.last ("finish")->text);
+    EXPECT_NE (fileA, fileB);
+
+    // Each file holds its own instance's kick: on the bar's first step, or half a bar later.
+    WavContent wavA, wavB;
+    ASSERT_TRUE (readWav (fileA, wavA));
+    ASSERT_TRUE (readWav (fileB, wavB));
+    EXPECT_GT (wavA.audio.getMagnitude (0, 2205), 0.05f);
+    EXPECT_LT (wavA.audio.getMagnitude (44100, 2205), 0.01f);
+    EXPECT_LT (wavB.audio.getMagnitude (0, 2205), 0.01f);
+    EXPECT_GT (wavB.audio.getMagnitude (44100, 2205), 0.05f);
+}
+
+TEST (ExportService, MidiExportWritesTheLoopsNotesWithGeneralMidiDrumNotes)
+{
+    ExportRig rig;
+    rig.addNotes (0, 0, { 16, 24 });
+    rig.addNotes (0, 2, { 20 });
+    rig.addNotes (0, 4, { 18 });
+    rig.project().setSelectedBeatSlot (0);
+    rig.project().setStepVelocity (2, 20, 90);
+    rig.setLoop (0, 1, 1);
+
+    const auto path = rig.service->exportMidi (0);
+    ASSERT_TRUE (path.isNotEmpty());
+    const juce::File file (path);
+    EXPECT_TRUE (file.getFileName().startsWith ("Brindlex_Pad01_120bpm_"));
+    EXPECT_TRUE (file.getFileName().endsWith (".mid"));
+
+    juce::MidiFile midi;
+    juce::FileInputStream in (file);
+    ASSERT_TRUE (midi.readFrom (in));
+    EXPECT_EQ (midi.getTimeFormat(), 960);
+    ASSERT_EQ (midi.getNumTracks(), 1);
+
+    std::vector<std::tuple<double, int, int>> onsets; // tick, note, velocity
+    const auto& track = *midi.getTrack (0);
+    for (const auto* holder : track)
+        if (holder->message.isNoteOn())
+            onsets.emplace_back (holder->message.getTimeStamp(), holder->message.getNoteNumber(), holder->message.getVelocity());
+    std::sort (onsets.begin(), onsets.end());
+    // Kick 36, snare 38, closed hat 42; steps from the loop's first bar.
+    const std::vector<std::tuple<double, int, int>> expected {
+        { 0.0, 36, 100 }, { 480.0, 42, 100 }, { 960.0, 38, 90 }, { 1920.0, 36, 100 },
+    };
+    ASSERT_EQ (onsets.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (std::get<0> (onsets[i]), std::get<0> (expected[i]));
+        EXPECT_EQ (std::get<1> (onsets[i]), std::get<1> (expected[i]));
+        EXPECT_EQ (std::get<2> (onsets[i]), std::get<2> (expected[i]));
+    }
+
+    // Unchanged: the same path without writing again.
+    const auto written = file.getLastModificationTime();
+    juce::Thread::sleep (20);
+    EXPECT_EQ (rig.service->exportMidi (0), path);
+    EXPECT_EQ (file.getLastModificationTime(), written);
+    EXPECT_TRUE (rig.service->exportMidi (16).isEmpty());
+    EXPECT_TRUE (rig.service->exportMidi (3).isEmpty()); // an empty pad
+}
+} // namespace
