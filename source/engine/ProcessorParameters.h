@@ -6,6 +6,7 @@
 // state code and the views reach any parameter by group and index without a lookup.
 
 #include "engine/MasterBus.h"
+#include "model/TrackLockValues.h"
 #include "model/TrackVocabulary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,16 +22,6 @@ struct LfoSlotSettings
     float depth = 0.5f; // 0..1
     int track = -1;     // -1 for none, else 0..11
     int target = 1;     // 0..10, see lfoTargetName
-};
-
-// A track's current sound values in step-lock parameter order: Pitch (semitones), Filter,
-// Decay, Crush, Pan, Volume (dB), Attack, Reso, Drive, Low, Mid, High, Send 1, Send 2, Send 3.
-struct TrackLockValues
-{
-    static constexpr int count = 15;
-    std::array<float, count> values {};
-
-    float operator[] (int index) const noexcept { return values[static_cast<size_t> (index)]; }
 };
 
 class ProcessorParameters

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace grovik
@@ -99,6 +100,49 @@ juce::String fxLaneRowToText (const FxLanes& lanes, int row);
 // Characters other than '0'..'4' and steps past the text read as 0; a bad row writes nothing.
 void fxLaneRowFromText (FxLanes& lanes, int row, const juce::String& text);
 
+// One FX event that sounds at a step: the row, its effect, how many steps from here on carry the
+// same preset, whether the previous step already played it, the preset and that preset's values.
+struct FxStepEvent
+{
+    int row = 0;
+    int fxType = 0;
+    int runLength = 0;
+    bool tie = false;
+    int value = 0;
+    std::array<float, numFxParams> params {};
+};
+
+// Calls sink (const FxStepEvent&) once per row that is on and holds a preset at `step`, in row
+// order; nothing for a step outside 0..length-1 or with FX muted. Allocates nothing, so the audio
+// side may call it too.
+template <typename Sink>
+int forEachFxStepEvent (const FxLanes& lanes, const FxRackState& rack, int length, int step, Sink&& sink)
+{
+    if (step < 0 || step >= length || step >= numSteps || rack.muted)
+        return 0;
+
+    int sent = 0;
+    for (int row = 0; row < numFxRows; ++row)
+    {
+        const int value = lanes.get (row, step);
+        if (! rack.rowOn[(size_t) row] || value < 1 || value > maxFxLaneValue)
+            continue;
+
+        FxStepEvent event;
+        event.row = row;
+        event.fxType = rack.rowFx[(size_t) row];
+        event.value = value;
+        event.tie = step >= 1 && lanes.get (row, step - 1) == value;
+        for (int k = step; k < length && k < numSteps && lanes.get (row, k) == value; ++k)
+            ++event.runLength;
+        const int presetType = juce::jlimit (0, numFxTypes - 1, event.fxType);
+        event.params = rack.presets[(size_t) presetType][(size_t) (value - 1)];
+        sink (static_cast<const FxStepEvent&> (event));
+        ++sent;
+    }
+    return sent;
+}
+
 // What the audio side plays for one pad: the lanes from the loop start on, the rack, the length.
 struct FxLaneWindow
 {
@@ -108,6 +152,14 @@ struct FxLaneWindow
 
     FxLaneWindow() noexcept : rack (clearFxRack()) {}
     FxLaneWindow (const FxLanes& source, const FxRackState& rackToUse, int startStep, int lengthInSteps) noexcept;
+
+    // The FX events that sound at `step` of the window (0 = its first step), handed to
+    // sink (const FxStepEvent&) in row order; the offline score builder turns each into a line.
+    template <typename Sink>
+    void appendEventsAtStep (int step, Sink&& sink) const
+    {
+        forEachFxStepEvent (lanes, rack, length, step, std::forward<Sink> (sink));
+    }
 };
 
 // FX rows copied by the beat editor.

@@ -3,6 +3,7 @@
 #include "model/AudioEngineUpdater.h"
 #include "model/BeatRecords.h"
 #include "model/FxStorage.h"
+#include "model/GeneratorEntryPoints.h"
 #include "model/LockStorage.h"
 #include "model/MidiExportDefaults.h"
 #include "model/PadClipboards.h"
@@ -298,6 +299,24 @@ public:
     void setFxMuted (bool muted);
 
     sample::Region getSampleRegion (int track) const;
+
+    // ---- Generated locks and FX lanes (ProjectStateGeneration.cpp) -----------------------------
+    // Rolls the pad's locks (layer bit 2) and FX lanes (bit 4) for the layers asked for. Amounts
+    // are 0 (low), 0.5 (mid) or 1 (high); base holds each track's current sound in lock units.
+    // newTransaction false puts the changes into the transaction already open ("Generate").
+    void generateLocksAndFx (int pad, int layers, std::uint32_t seed, const TrackLockBases& base, bool newTransaction,
+                             float locksDensity, float locksTension, float fxDensity, float fxTension);
+    // "Roll motion": new locks for the target tracks' notes; held parameters and tracks and the
+    // tracks that are not targets keep theirs.
+    void _generateLocks (int pad, std::uint32_t seed, const TrackLockBases& base, const TrackNoteSteps& noteSteps,
+                         float density, float tension, bool newTransaction = true);
+    // "Roll FX": new FX lanes inside the loop; held rows keep theirs.
+    void _generateFx (int pad, std::uint32_t seed, float density, float tension, bool newTransaction = true);
+    // The pad's locks after one mutate cycle at `level` (0..3), loop bars moved to step 0, for
+    // playback only: the project does not change.
+    locks::Lane buildMutatedLocks (int pad, std::uint32_t seed, int level, const TrackLockBases& base) const;
+    // Every track's note steps inside the pad's loop, sorted (an empty list for tracks not in `tracks`).
+    TrackNoteSteps getLoopNoteSteps (int pad, const std::vector<int>& tracks) const;
     void setSampleRegion (int track, const sample::Region& region, bool newTransaction);
 
     // Built by the beat editor when it copies FX rows; pasteFx reads it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -253,5 +254,88 @@ TEST (FxLanes, PastePairing)
     EXPECT_EQ (pairFxPasteRows (3, { 0, 2 }), (P { { 0, 0 }, { 1, 2 } }));
     EXPECT_TRUE (pairFxPasteRows (0, { 1, 2 }).empty());
     EXPECT_TRUE (pairFxPasteRows (2, {}).empty());
+}
+} // namespace
+
+namespace
+{
+using namespace grovik;
+
+std::vector<FxStepEvent> eventsAt (const FxLaneWindow& window, int step)
+{
+    std::vector<FxStepEvent> events;
+    window.appendEventsAtStep (step, [&events] (const FxStepEvent& e) { events.push_back (e); });
+    return events;
+}
+
+FxLaneWindow windowWithRuns()
+{
+    auto rack = makeDefaultFxRack(); // rows: Repeat, Pitch, Bitrot, Tape stop
+    rack.presets[fxPitch][2] = { 0.1f, 0.2f, 0.3f, 0.4f, -3.0f };
+    FxLanes lanes;
+    for (int s = 20; s < 24; ++s)
+        lanes.set (1, s, 3); // one 4-step Pitch run at window steps 4..7
+    lanes.set (0, 20, 1);    // a Repeat hit on the run's first step
+    lanes.set (0, 21, 2);    // another preset right after it: a new event, not a tie
+    lanes.set (3, 30, 4);    // a Tape stop hit past the window's end
+    return FxLaneWindow (lanes, rack, 16, 14);
+}
+
+TEST (FxLaneEvents, EveryStepOfARunSoundsWithItsRemainingLength)
+{
+    const auto window = windowWithRuns();
+
+    std::vector<int> runLengths, ties;
+    for (int step = 4; step < 8; ++step)
+    {
+        const auto events = eventsAt (window, step);
+        const auto pitch = std::find_if (events.begin(), events.end(), [] (const FxStepEvent& e) { return e.row == 1; });
+        ASSERT_NE (pitch, events.end()) << step;
+        EXPECT_EQ (pitch->fxType, fxPitch);
+        EXPECT_EQ (pitch->value, 3);
+        EXPECT_EQ (pitch->params, (std::array<float, numFxParams> { 0.1f, 0.2f, 0.3f, 0.4f, -3.0f }));
+        runLengths.push_back (pitch->runLength);
+        ties.push_back (pitch->tie ? 1 : 0);
+    }
+    EXPECT_EQ (runLengths, (std::vector<int> { 4, 3, 2, 1 }));
+    EXPECT_EQ (ties, (std::vector<int> { 0, 1, 1, 1 }));
+
+    const auto first = eventsAt (window, 4);
+    ASSERT_EQ (first.size(), 2u); // row order: Repeat, then Pitch
+    EXPECT_EQ (first[0].row, 0);
+    EXPECT_EQ (first[0].runLength, 1);
+    const auto second = eventsAt (window, 5);
+    ASSERT_EQ (second.size(), 2u);
+    EXPECT_EQ (second[0].value, 2);
+    EXPECT_FALSE (second[0].tie); // a different preset starts its own event
+
+    for (int step : { -1, 14, 15, 200 }) // outside the 14-step window, including the step past its end
+        EXPECT_TRUE (eventsAt (window, step).empty()) << step;
+}
+
+TEST (FxLaneEvents, MutedRackAndSwitchedOffRowsAreSilentAndRunsStopAtTheWindowEnd)
+{
+    auto window = windowWithRuns();
+    window.rack.rowOn[1] = false;
+    const auto events = eventsAt (window, 4);
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_EQ (events[0].row, 0);
+
+    window.rack.muted = true;
+    for (int step = 0; step < window.length; ++step)
+        EXPECT_TRUE (eventsAt (window, step).empty()) << step;
+
+    FxLanes lanes;
+    for (int s = 0; s < numSteps; ++s)
+        lanes.set (2, s, 1);
+    auto rack = makeDefaultFxRack();
+    rack.rowFx[2] = 42; // an effect index from a damaged rack still finds a preset
+    const FxLaneWindow full (lanes, rack, 96, 32);
+    const auto last = eventsAt (full, 31);
+    ASSERT_EQ (last.size(), 1u);
+    EXPECT_EQ (last[0].runLength, 1);
+    EXPECT_EQ (last[0].fxType, 42);
+    EXPECT_EQ (last[0].params, rack.presets[fxRingMod][0]);
+    EXPECT_EQ (eventsAt (full, 0)[0].runLength, 32);
 }
 } // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+// The motion text ("RVMOTION 1"): one motion per file, written with six significant digits and
+// read with strict checks. Numbers are written and read the same way in every locale.
+
+#include "library/MotionTemplates.h"
+
+#include <string>
+
+namespace grovik::motion
+{
+// The text with LF line ends. Control characters in the name or group become blanks, so a name
+// can never add lines of its own.
+std::string toText (const Template& t);
+
+// Parses LF or CR LF text; on success fills `out` and returns true, else leaves it unchanged.
+bool fromText (const std::string& text, Template& out);
+} // namespace grovik::motion
