@@ -42,6 +42,8 @@ public:
     GenerationResult generate();
 
     const BeatLibrary& getLibrary() const noexcept { return library; }
+    // The recent entry picks, read by the library's authoring tools to see which entries a run used.
+    const EntryPicker& getPicker() const noexcept { return picker; }
 
     // Written before a run starts, read by the run.
     GenerationRequest request;

@@ -30,11 +30,32 @@ TEST (BeatLibraryLint, FlagsEachKindOfFault)
     EXPECT_TRUE (mentions (r, "entry 2 (House hats d0 t0): bar 0 has a hat under the open hat on step 6"));
     EXPECT_TRUE (mentions (r, "entry 3 (House kit d0 t0): kick run over 4"));
     EXPECT_TRUE (mentions (r, "entry 4 (House cymbals d0 t0): bar 2 repeats bar 0"));
-    EXPECT_TRUE (mentions (r, "softer than 40 %"));
+    EXPECT_TRUE (mentions (r, "softer than a third of their loudest"));
     EXPECT_TRUE (mentions (r, "bucket Hip-Hop kit d0 t0 holds 2, needs 12"));
     EXPECT_TRUE (mentions (r, "variations Techno hats: 0 useful"));
     EXPECT_TRUE (mentions (r, "templates Drum'n'Bass toms high: 0 P / 0 F"));
     EXPECT_TRUE (mentions (r, "fill template 0: hit on step 8 below its start 12"));
     EXPECT_NE (r.report.find ("FAIL"), std::string::npos);
+}
+
+TEST (BeatLibraryLint, FlagsGhostOnlyTracksDuplicatesAndGenreIdioms)
+{
+    const auto r = grovik::lint::lintBeatLibrary (
+        "1 0 0 0 1 0.0.0.120 0.8.0.120 3.4.0.120 3.12.0.120 2.14.0.30\n"                  // no four-on-the-floor; a ghost-only snare
+        "1 0 0 0 1 0.0.0.120 0.4.0.120 0.8.0.120 0.12.0.120 2.4.0.100 2.12.0.100\n"
+        "1 0 0 0 1 0.0.0.120 0.4.0.120 0.8.0.120 0.12.0.120 2.4.0.90 2.12.0.90\n"         // only velocities differ from entry 1
+        "1 1 0 0 1 0.0.0.120 0.4.0.120 0.8.0.120 0.12.0.120 2.4.0.100 2.12.0.100\n"       // entry 1 again, in another class
+        "5 0 0 0 1 0.0.0.120 0.4.0.120 2.4.0.120 2.12.0.120\n"                             // a kick on the backbeat, no second kick
+        "4 0 0 0 1 0.0.0.120 2.4.0.120 2.12.0.120\n"                                       // Dubstep without its half-time snare
+        "1 0 0 2 1 6.2.0.100 7.10.0.100\n");                                               // House toms in every bar
+    EXPECT_TRUE (mentions (r, "entry 0 (House kit d0 t0): bar 0 no four-on-the-floor kick"));
+    EXPECT_TRUE (mentions (r, "entry 0 (House kit d0 t0): track 2 holds only ghost notes (the genre plays it up to 100)"));
+    EXPECT_FALSE (mentions (r, "entry 1 (House kit d0 t0)"));
+    EXPECT_TRUE (mentions (r, "entry 2 (House kit d0 t0): plays the same steps as entry 1"));
+    EXPECT_TRUE (mentions (r, "entry 3 (House kit d1 t0): repeats entry 1 of another density or tension unchanged"));
+    EXPECT_TRUE (mentions (r, "entry 4 (Drum'n'Bass kit d0 t0): bar 0 kick is not a two-step"));
+    EXPECT_TRUE (mentions (r, "entry 5 (Dubstep kit d0 t0): bar 0 no half-time backbeat on 8"));
+    EXPECT_TRUE (mentions (r, "toms House d0 t0 play in 100 % of the bars before fills"));
+    EXPECT_TRUE (mentions (r, "distinct kick+snare first bars Hip-Hop: 1, needs 20"));
 }
 } // namespace

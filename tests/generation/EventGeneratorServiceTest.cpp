@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <numeric>
 
@@ -94,6 +95,7 @@ void expectWellFormed (const GenerationResult& r, const std::string& context)
 TEST (BeatGeneration, EveryGenreAndClassKeepsThePatternRules)
 {
     EventGeneratorService service (nullptr, libraryText(), 1234u);
+    std::array<bool, 3> tomsPlayed {};
     for (int genre = 0; genre <= 7; ++genre)
         for (const int density : { 0, 2, 1 })
             for (const int tension : { 0, 2, 1 })
@@ -149,8 +151,9 @@ TEST (BeatGeneration, EveryGenreAndClassKeepsThePatternRules)
                     }
                     if (genre == 1 || genre == 2)
                     {
-                        // Nothing is cleared in House and Techno: toms, ride and cabasa play.
-                        EXPECT_FALSE (r.tracks[6].empty() && r.tracks[7].empty() && r.tracks[8].empty()) << context;
+                        // Nothing is cleared in House and Techno: ride and cabasa play, and toms
+                        // (which mostly play fills) come through in some of the beats.
+                        tomsPlayed[(size_t) genre] = tomsPlayed[(size_t) genre] || ! (r.tracks[6].empty() && r.tracks[7].empty() && r.tracks[8].empty());
                         EXPECT_FALSE (r.tracks[9].empty()) << context;
                         EXPECT_FALSE (r.tracks[11].empty()) << context;
                     }
@@ -168,6 +171,8 @@ TEST (BeatGeneration, EveryGenreAndClassKeepsThePatternRules)
                             EXPECT_EQ (m, trackPeakVelocities[(size_t) t]) << context << " track " << t;
                         }
                 }
+    EXPECT_TRUE (tomsPlayed[1]) << "House";
+    EXPECT_TRUE (tomsPlayed[2]) << "Techno";
 }
 
 TEST (BeatGeneration, RandomOnlyDrawsTheBrowserGenres)

@@ -1,5 +1,7 @@
 #include "BeatLibraryLint.h"
 
+#include "BeatFigures.h"
+
 #include "generation/LibraryBarRules.h"
 #include "generation/PatternPipeline.h"
 
@@ -27,7 +29,103 @@ constexpr int minimumSecondHalfVariations = 2;
 constexpr int minimumPatternTemplates = 3;
 constexpr int minimumFillTemplates = 2;
 
+// A ghost note is written at or below this share of the loudest note the genre's entries give its
+// track. The generator raises each track's loudest note to the track's peak, so a track an entry
+// writes only as ghosts would come out as accents.
+constexpr double ghostShare = 0.6;
+// Ghost notes sit at about a third of an accent; softer ones vanish once scaled.
+constexpr double softestShare = 1.0 / 3.0;
+// House and Techno toms mostly play fills: the share of the eight rendered bars (before fills)
+// that hold a tom, averaged over a bucket.
+constexpr double maxSparseTomBars = 0.25;
+constexpr double maxDenseTomBars = 0.5;
+// Distinct kick+snare first bars over this many seeded Generates of a genre.
+constexpr int distinctnessRuns = 50;
+
 bool isMainGenre (int genre) { return genre == 0 || genre == 2 || genre == 5; }
+
+// The fewest distinct kick+snare first bars a genre must give; the Drum'n'Bass kick and snare
+// follow the generator's own figures.
+int minimumDistinctKickSnare (int genre)
+{
+    switch (genre)
+    {
+        case 0: case 3: case 4: return 20;
+        case 1: case 2: return 8;
+        default: return 0;
+    }
+}
+
+bool hasHit (const std::vector<LibraryHit>& bar, int track, int step, int minVelocity)
+{
+    return std::any_of (bar.begin(), bar.end(), [&] (const LibraryHit& h) { return h.track == track && h.step == step && h.velocity >= minVelocity; });
+}
+
+int loudest (const LibraryEntry& e, int track)
+{
+    int v = 0;
+    for (const auto& bar : e.bars)
+        for (const auto& h : bar)
+            if (h.track == track)
+                v = std::max (v, h.velocity);
+    return v;
+}
+
+// The genre's idiom for one of the two bars a kit entry alternates; empty when it holds.
+std::string kitIdiomFault (const LibraryEntry& e, const std::vector<LibraryHit>& bar)
+{
+    // A backbeat is a main hit (at least 60 % of the entry's loudest on that track) of the snare or clap.
+    auto backbeat = [&] (int step) {
+        return hasHit (bar, 2, step, (loudest (e, 2) * 6 + 9) / 10) || hasHit (bar, 3, step, (loudest (e, 3) * 6 + 9) / 10);
+    };
+    auto kickOn = [&] (int step) { return hasHit (bar, 0, step, 1); };
+    switch (e.genre)
+    {
+        case 1: case 2:
+            if (! (kickOn (0) && kickOn (4) && kickOn (8) && kickOn (12)))
+                return "no four-on-the-floor kick";
+            return (backbeat (4) && backbeat (12)) ? "" : "no backbeat on 4 and 12";
+        case 3:
+            return ((backbeat (4) && backbeat (12)) || backbeat (8)) ? "" : "no backbeat on 4 and 12 or half-time on 8";
+        case 4:
+            return backbeat (8) ? "" : "no half-time backbeat on 8";
+        case 5:
+            if (! kickOn (0) || kickOn (4) || kickOn (12) || ! (kickOn (9) || kickOn (10) || kickOn (11)))
+                return "kick is not a two-step (0, then 9..11, never on the backbeat)";
+            return (backbeat (4) && backbeat (12)) ? "" : "no backbeat on 4 and 12";
+        default:
+            return (backbeat (4) && backbeat (12)) ? "" : "no backbeat on 4 and 12";
+    }
+}
+
+bool sameSteps (const LibraryEntry& a, const LibraryEntry& b)
+{
+    if (a.bars.size() != b.bars.size())
+        return false;
+    for (size_t i = 0; i < a.bars.size(); ++i)
+        if (! sameHitSet (a.bars[i], b.bars[i]))
+            return false;
+    return true;
+}
+
+bool sameHits (const LibraryEntry& a, const LibraryEntry& b)
+{
+    if (a.bars.size() != b.bars.size())
+        return false;
+    for (size_t i = 0; i < a.bars.size(); ++i)
+    {
+        if (a.bars[i].size() != b.bars[i].size())
+            return false;
+        for (size_t k = 0; k < a.bars[i].size(); ++k)
+        {
+            const auto& x = a.bars[i][k];
+            const auto& y = b.bars[i][k];
+            if (x.track != y.track || x.step != y.step || x.velocity != y.velocity || x.count != y.count)
+                return false;
+        }
+    }
+    return true;
+}
 
 std::string entryName (const LibraryEntry& e, int index)
 {
@@ -159,6 +257,22 @@ LintResult lintBeatLibrary (const juce::String& text)
         if (e.genre == 0 && e.group == 0 && ! entryPassesKitRules (e, hipHopRules))
             fail (name + ": fails the Hip-Hop kit rules");
 
+        if (e.group == 0)
+        {
+            const auto& pairBars = e.bars.size() > 1 ? std::vector<size_t> { 0, 1 } : std::vector<size_t> { 0 };
+            for (const auto b : pairBars)
+            {
+                const auto fault = kitIdiomFault (e, e.bars[b]);
+                if (! fault.empty())
+                    fail (name + ": bar " + std::to_string (b) + " " + fault);
+            }
+            // House entries play all their bars; a Techno kick is topped up by the generator.
+            if (e.genre == 1)
+                for (size_t b = 2; b < e.bars.size(); ++b)
+                    if (! (hasHit (e.bars[b], 0, 0, 1) && hasHit (e.bars[b], 0, 4, 1) && hasHit (e.bars[b], 0, 8, 1) && hasHit (e.bars[b], 0, 12, 1)))
+                        fail (name + ": bar " + std::to_string (b) + " no four-on-the-floor kick");
+        }
+
         if (e.bars.size() == 4)
         {
             if (sameHitSet (e.bars[2], e.bars[0]))
@@ -177,14 +291,101 @@ LintResult lintBeatLibrary (const juce::String& text)
                         lo = std::min (lo, h.velocity);
                         hi = std::max (hi, h.velocity);
                     }
-            if (hi > 0 && lo * 10 < hi * 4)
+            if (hi > 0 && lo < softestShare * hi)
                 ++softNotes;
         }
     }
     out << "\nKit and hat entries with 2 or 4 bars: " << multiBarKitHats << " of " << kitHats << "\n";
-    out << "Tracks whose softest note is under 40 % of their loudest: " << softNotes << "\n";
+    out << "Tracks whose softest note is under a third of their loudest: " << softNotes << "\n";
     if (softNotes > 0)
-        fail (std::to_string (softNotes) + " entry tracks hold notes softer than 40 % of their loudest");
+        fail (std::to_string (softNotes) + " entry tracks hold notes softer than a third of their loudest");
+
+    // ---- ghost-only tracks
+    std::array<std::array<int, 12>, libraryGenreCount> genreLoudest {};
+    for (const auto& e : library.entries)
+        for (const int track : e.tracksUsed)
+            genreLoudest[(size_t) e.genre][(size_t) track] = std::max (genreLoudest[(size_t) e.genre][(size_t) track], loudest (e, track));
+    int ghostOnly = 0;
+    for (size_t i = 0; i < library.entries.size(); ++i)
+    {
+        const auto& e = library.entries[i];
+        for (const int track : e.tracksUsed)
+        {
+            const int genreMax = genreLoudest[(size_t) e.genre][(size_t) track];
+            if (loudest (e, track) <= ghostShare * genreMax)
+            {
+                ++ghostOnly;
+                fail (entryName (e, (int) i) + ": track " + std::to_string (track) + " holds only ghost notes (the genre plays it up to "
+                      + std::to_string (genreMax) + "); they would be raised to an accent");
+            }
+        }
+    }
+    out << "Tracks an entry writes only as ghost notes: " << ghostOnly << "\n";
+
+    // ---- near-duplicates in a bucket, and entries repeated unchanged in another class
+    int nearDuplicates = 0, repeatedAcrossClasses = 0;
+    for (size_t i = 0; i < library.entries.size(); ++i)
+        for (size_t j = i + 1; j < library.entries.size(); ++j)
+        {
+            const auto& a = library.entries[i];
+            const auto& b = library.entries[j];
+            if (a.genre != b.genre || a.group != b.group)
+                continue;
+            if (a.dense == b.dense && a.tense == b.tense && sameSteps (a, b))
+            {
+                ++nearDuplicates;
+                fail (entryName (b, (int) j) + ": plays the same steps as entry " + std::to_string (i) + " (only velocities differ)");
+            }
+            else if ((a.dense != b.dense || a.tense != b.tense) && sameHits (a, b))
+            {
+                ++repeatedAcrossClasses;
+                fail (entryName (b, (int) j) + ": repeats entry " + std::to_string (i) + " of another density or tension unchanged");
+            }
+        }
+    out << "Near-duplicate entries in a bucket: " << nearDuplicates << ", entries repeated in another class: " << repeatedAcrossClasses << "\n";
+
+    // ---- House and Techno toms mostly play fills
+    out << "\nHouse and Techno tom bars before fills (share of the eight rendered bars, bucket mean)\n";
+    for (const int g : { 1, 2 })
+        for (int d = 0; d < 2; ++d)
+            for (int t = 0; t < 2; ++t)
+            {
+                const auto& bucket = library.buckets[(size_t) bucketKey (g, d, t, 2)];
+                if (bucket.empty())
+                    continue;
+                double sum = 0.0;
+                for (const int index : bucket)
+                {
+                    const auto& e = library.entries[(size_t) index];
+                    int bars = 0;
+                    for (int b = 0; b < 8; ++b)
+                    {
+                        const auto& bar = e.bars[(size_t) ((b % 2) % (int) e.bars.size())];
+                        bars += std::any_of (bar.begin(), bar.end(), [] (const LibraryHit& h) { return h.track >= 6 && h.track <= 8; }) ? 1 : 0;
+                    }
+                    sum += bars / 8.0;
+                }
+                const double share = sum / (double) bucket.size();
+                char line[128];
+                std::snprintf (line, sizeof line, "  %-7s %-6s %-7s %5.1f %%\n", genreNames[g], d ? "dense" : "sparse", t ? "tense" : "relaxed", 100.0 * share);
+                out << line;
+                if (share > (d ? maxDenseTomBars : maxSparseTomBars))
+                    fail (std::string ("toms ") + genreNames[g] + " d" + std::to_string (d) + " t" + std::to_string (t) + " play in "
+                          + std::to_string ((int) (100.0 * share + 0.5)) + " % of the bars before fills");
+            }
+
+    // ---- distinctness over seeded Generates
+    out << "\nDistinct kick+snare first bars over " << distinctnessRuns << " seeded Generates\n";
+    for (int g = 0; g < libraryGenreCount; ++g)
+    {
+        const int distinct = distinctKickSnareFirstBars (text, g, distinctnessRuns);
+        char line[128];
+        std::snprintf (line, sizeof line, "  %-12s %3d\n", genreNames[g], distinct);
+        out << line;
+        if (distinct < minimumDistinctKickSnare (g))
+            fail (std::string ("distinct kick+snare first bars ") + genreNames[g] + ": " + std::to_string (distinct) + ", needs "
+                  + std::to_string (minimumDistinctKickSnare (g)));
+    }
 
     // ---- variations
     out << "\nBar variations per genre and group (useful = 1..6 changes, keeps the downbeat kick and the backbeat;"

@@ -15,8 +15,11 @@ import random
 import sys
 from pathlib import Path
 
-VEL = {'X': 120, 'x': 100, 'o': 80, 'g': 56, '2': 92, '3': 92}
+VEL = {'X': 120, 'x': 100, 'o': 80, 'g': 44, '2': 100, '3': 100}
 COUNT = {'2': 2, '3': 3}
+# The generator raises each track's loudest note to the track's peak, so every track of an entry
+# holds its main hit at this level or above; ghosts (about a third of an accent) stay ghosts.
+MAIN = 92
 
 # Track letters.
 K, R, S, C, H, O, L, M, T, Y, Z, B = range(12)
@@ -103,6 +106,24 @@ def bar_ok(bar, genre):
     return True
 
 
+def main_hits_ok(bars):
+    """Every track of the entry reaches its main-hit level somewhere in the entry."""
+    loudest = {}
+    for bar in bars:
+        for (t, _), (v, _) in bar.items():
+            loudest[t] = max(loudest.get(t, 0), v)
+    return all(v >= MAIN for v in loudest.values())
+
+
+def hat_runs_keep_groove(bar):
+    """The renderer evens out runs of neighbouring hat notes (loud, soft, loud ...); Hip-Hop hats
+    keep their accents by never placing two plain notes side by side (a ratchet may sit next to one)."""
+    hats = sorted((s, bar[(H, s)][1]) for (t, s) in bar if t == H)
+    plain = {s for (s, c) in hats if c == 1}
+    # The bar's last sixteenth runs into the next bar's downbeat.
+    return not any(s + 1 in plain or (s == 15 and 0 in plain) for s in plain)
+
+
 def backbeats_agree(bar):
     """A layered clap doubles the snare's backbeat; it never plays a backbeat of its own."""
     def strong_quarters(track):
@@ -126,14 +147,30 @@ def tokens_of(bars):
     return toks
 
 
+def played_pair(bars):
+    """The two bars the renderer alternates: entry bars 0 and (1 mod n)."""
+    return bars[0], bars[1 % len(bars)]
+
+
+def step_set(bar, tracks=None):
+    return frozenset(k for k in bar if tracks is None or k[0] in tracks)
+
+
 class GroupFigures:
     """Figures of one genre and track group."""
 
-    def __init__(self, parts, fills, optional=None, per_bucket=10):
+    def __init__(self, parts, fills, optional=None, per_bucket=10, tom_fills=False, light_share=0.0,
+                 distinct_kick_snare=False):
         self.parts = parts          # {track: [(classes, string), ...]}: one of them is always used
         self.optional = optional or {}  # {track: [(classes, string), ...]}: used about half the time
         self.fills = fills          # [(classes, ops)]
         self.per_bucket = per_bucket
+        # Toms that mostly play fills: the entry's two alternating bars are empty, its third and
+        # last bars are fills; light_share of the dense entries hold one light figure in the second bar.
+        self.tom_fills = tom_fills
+        self.light_share = light_share
+        # Every entry of a bucket plays its own kick+snare figure.
+        self.distinct_kick_snare = distinct_kick_snare
 
 
 def pick(pool, cls, rng):
@@ -141,13 +178,39 @@ def pick(pool, cls, rng):
     return rng.choice(cands) if cands else None
 
 
-def compose_bucket(genre, group, cls, figures, rng, used_variations):
+def tom_fill_entry(genre, cls, figures, rng):
+    fills = [ops for (classes, ops) in figures.fills if cls in classes.split()]
+    bars = [apply_fill({}, ops) for ops in fills]
+    bars = [b for b in bars if b and len(b) <= 6 and main_hits_ok([b])]
+    a, b = rng.sample(bars, 2)
+    if cls[0] == '1' and rng.random() < figures.light_share:
+        track = rng.choice(sorted(figures.parts))
+        light = make_bar({track: pick(figures.parts[track], cls, rng)})
+        if light and main_hits_ok([light]) and set(b) != set(light):
+            return [{}, light, a, b]
+    return [{}, {}, a, b]
+
+
+def compose_bucket(genre, group, cls, figures, rng, used_variations, seen, forbidden_rides):
     entries = []
-    seen = set()
+    bucket_seen = set()
+    kick_snare_seen = set()
     fills = [ops for (classes, ops) in figures.fills if cls in classes.split()]
     tries = 0
-    while len(entries) < figures.per_bucket and tries < 4000:
+    while len(entries) < figures.per_bucket and tries < 20000:
         tries += 1
+        if figures.tom_fills:
+            bars = tom_fill_entry(genre, cls, figures, rng)
+            key = tuple(step_set(b) for b in bars)
+            if key in seen:
+                continue
+            seen.add(key)
+            for b in bars[1:]:
+                sig = frozenset(set(b) ^ set(bars[0]))
+                used_variations[sig] = used_variations.get(sig, 0) + 1
+            entries.append(bars)
+            continue
+
         parts = {}
         for track, pool in figures.parts.items():
             s = pick(pool, cls, rng)
@@ -164,10 +227,18 @@ def compose_bucket(genre, group, cls, figures, rng, used_variations):
         if not used <= GROUP_TRACKS[group]:
             raise SystemExit(f"track outside its group in {GENRES[genre]} {GROUPS[group]}")
 
+        def bar_fits(bar):
+            if genre == 0 and group == 1 and not hat_runs_keep_groove(bar):
+                return False
+            return group != 3 or frozenset(steps_of(bar, Y)) not in forbidden_rides
+
+        if not bar_fits(base):
+            continue
+
         def usable(ops):
             bar = apply_fill(base, ops)
             n, _ = changes(base, bar)
-            if not (1 <= n <= 6) or not bar_ok(bar, genre) or protected_removed(base, bar):
+            if not (1 <= n <= 6) or not bar_ok(bar, genre) or protected_removed(base, bar) or not bar_fits(bar):
                 return None
             added_tracks = {t for (t, _) in set(bar) - set(base)}
             allowed = used | ({O} if group == 1 else set()) | (GROUP_TRACKS[2] if group == 2 else set())
@@ -176,12 +247,13 @@ def compose_bucket(genre, group, cls, figures, rng, used_variations):
             return bar
 
         candidates = [b for b in (usable(ops) for ops in fills) if b is not None]
-        # Prefer fills not used yet in this genre and group, so the catalogue grows.
+        # Prefer fills used less in this genre and group, so the catalogue grows; only prefer, so
+        # that a combination already taken does not block its base figure for good.
         rng.shuffle(candidates)
-        candidates.sort(key=lambda b: used_variations.get(frozenset(set(b) ^ set(base)), 0))
+        candidates.sort(key=lambda b: used_variations.get(frozenset(set(b) ^ set(base)), 0) + 3 * rng.random())
 
         form = rng.random()
-        if form < 0.4 or len(candidates) < 1:
+        if form < 0.35 or len(candidates) < 1:
             bars = [base]
         elif form < 0.75 or len(candidates) < 3:
             bars = [base, candidates[0]]
@@ -191,10 +263,21 @@ def compose_bucket(genre, group, cls, figures, rng, used_variations):
             bars = [base, second, third, last]
             if set(bars[2]) == set(bars[0]) or set(bars[3]) == set(bars[1]):
                 bars = [base, candidates[0]]
-        key = tuple(tuple(sorted(b.items())) for b in bars)
-        if key in seen:
+        if not main_hits_ok(bars):
             continue
-        seen.add(key)
+        # No two entries of a bucket play the same steps in their alternating bars (whatever their
+        # velocities), and no entry reappears unchanged in another density and tension class.
+        key = tuple(step_set(b) for b in played_pair(bars))
+        exact = tuple(tuple(sorted(b.items())) for b in bars)
+        if key in bucket_seen or exact in seen:
+            continue
+        bucket_seen.add(key)
+        if figures.distinct_kick_snare:
+            ks = tuple(step_set(b, {K, S}) for b in played_pair(bars))
+            if ks in kick_snare_seen:
+                continue
+            kick_snare_seen.add(ks)
+        seen.add(exact)
         for b in bars[1:]:
             sig = frozenset(set(b) ^ set(base))
             used_variations[sig] = used_variations.get(sig, 0) + 1
@@ -235,9 +318,9 @@ hiphop_kit = GroupFigures(
              ('11', '.g..X..g.g..X.g.')),
     },
     optional={
-        C: P((ALL, '....o.......o...'), (TENSE, '............x...'), (DENSE, '....o.......o..g')),
-        R: P((SPARSE, '..........g.....'), (ALL, '..g.......g.....'), (DENSE, '..g....g..g....g'),
-             (TENSE, '...g......g..g..')),
+        C: P((ALL, '....x.......x...'), (TENSE, '............x...'), (DENSE, '....x.......x..g')),
+        R: P((SPARSE, '..........x.....'), (ALL, '..g.......x.....'), (DENSE, '..g....x..g....x'),
+             (TENSE, '...g......x..g..')),
     },
     fills=P(
         (ALL, [('+', S, 14, 'g'), ('+', S, 15, 'o')]),
@@ -259,34 +342,36 @@ hiphop_kit = GroupFigures(
         (TENSE, [('+', S, 10, 'g'), ('+', S, 14, 'o'), ('+', K, 15, 'x')]),
         (SPARSE, [('+', K, 11, 'o')]),
     ),
-    per_bucket=16)
+    per_bucket=24, distinct_kick_snare=True)
 
 hiphop_hats = GroupFigures(
     parts={
-        H: P(('00', 'X...x...X...x...'), ('00 10', 'x.x.x.x.x.x.x.x.'), ('00', 'X.x.X.x.X.x.X.x.'),
-             ('00', 'x...x...x...x.x.'), ('01', 'X.x.X.xxX.x.X.x.'), ('01', 'X.x.X.x.X.xxX.x.'),
-             ('01', 'x.x.x.x.x.x.xx.x'), ('01', 'X.x.X.x.X.x.X.2.'),
-             ('10', 'XoxoXoxoXoxoXoxo'), ('10', 'X.xxX.xxX.xxX.xx'), ('10', 'XoxoXoxoXoxoX.x.'),
-             ('10 11', 'X.x.XoxoX.x.Xoxo'), ('11', 'XoxoXox2XoxoXo2o'), ('11', 'XxoxXxoxXx2xXxox'),
-             ('11', 'X.xxXxx.X.xxX2x.')),
+        H: P(('00', 'X...x...X...x...'), ('00 10', 'X.o.x.o.X.o.x.o.'), ('00', 'x...X...x...X.x.'),
+             ('00 01', 'X.x.X.x.X.x.X...'), ('00', 'X...X.x.X...X.x.'), ('00', 'X.o.X...X.o.X.o.'),
+             ('01', 'X.x.X.x.X.x.X.2.'), ('01', 'X.o.x.2.X.o.x.o.'), ('01 11', 'X.x.o...X.x.o.x.'),
+             ('01', 'x.X.x.X.x.X.x.X.'), ('01', 'X...x.2.X...x.o.'),
+             ('10', 'X.x.o.x.X.x.o.x.'), ('10', 'X.o.X.o.X.o.X.o.'), ('10 11', 'X.x.X.o.X.x.X.o.'),
+             ('10', 'X.2.x.o.X.2.x.o.'), ('10', 'X.o.x.o.X.o.x...'),
+             ('11', 'X.o.x.2.X.o.x.2.'), ('11', 'X.x.2.x.X.x.2.x.'), ('11', 'X.o.X.x.2.o.X.x.'), ('11', 'X.2.X.o.X.o.X.2.')),
     },
     optional={O: P((ALL, '......x.........'), (ALL, '..............x.'), (TENSE, '......x.......x.'),
                    (DENSE, '..........x.....'))},
     fills=P(
-        (ALL, [('+', H, 13, 'o'), ('+', H, 15, 'o')]),
         (ALL, [('-', H, 6), ('+', O, 6, 'x')]),
         (ALL, [('+', H, 14, '2')]),
         (ALL, [('-', H, 12), ('-', H, 14)]),
         (ALL, [('-', H, 14), ('+', O, 14, 'x')]),
-        (ALL, [('+', H, 11, 'o'), ('+', H, 13, 'o'), ('+', H, 15, 'o')]),
         (ALL, [('-', H, 10), ('+', O, 10, 'x')]),
-        (ALL, [('+', H, 7, 'o')]),
-        (ALL, [('+', H, 15, '3')]),
+        (ALL, [('-', H, 14), ('+', H, 15, '2')]),
+        (ALL, [('-', H, 12), ('+', H, 13, '2')]),
+        (ALL, [('-', H, 6), ('+', H, 7, 'x')]),
         (ALL, [('-', H, 8), ('+', O, 9, 'x')]),
-        (ALL, [('+', H, 3, 'o'), ('+', H, 5, 'o')]),
-        (ALL, [('-', H, 14), ('-', H, 15), ('+', O, 14, 'X')]),
-        (DENSE, [('-', H, 12), ('-', H, 13), ('-', H, 14), ('-', H, 15)]),
-        (TENSE, [('+', H, 13, '2'), ('+', H, 15, '3')]),
+        (ALL, [('-', H, 10), ('-', H, 12), ('+', H, 11, 'x')]),
+        (ALL, [('-', H, 2), ('+', H, 3, 'o')]),
+        (ALL, [('-', H, 14), ('+', O, 14, 'X')]),
+        (ALL, [('-', H, 4), ('+', H, 5, 'o')]),
+        (DENSE, [('-', H, 12), ('-', H, 14)]),
+        (TENSE, [('-', H, 12), ('-', H, 14), ('+', H, 13, '2'), ('+', H, 15, '3')]),
     ),
     per_bucket=16)
 
@@ -315,10 +400,10 @@ hiphop_toms = GroupFigures(
 
 hiphop_cym = GroupFigures(
     parts={
-        Y: P((SPARSE, 'x...x...x...x...'), (ALL, 'x.o.x.o.x.o.x.o.'), (TENSE, 'x...x..ox...x..o'),
-             (DENSE, 'x.oox.oox.oox.o.')),
-        B: P((SPARSE, '..x...x...x...x.'), (RELAXED, '..o...o...o...o.'), (DENSE, 'gogogogogogogogo'),
-             (DENSE, 'g.o.g.o.g.o.g.oo'), (TENSE, '..x..xx...x..xx.')),
+        Y: P((SPARSE, 'x...x..ox...x...'), (ALL, 'x.o.x.o.x.o.x.oo'), (TENSE, 'x...x..ox...x..o'),
+             (DENSE, 'x.oox.oox.oox.o.'), (RELAXED, 'x..ox...x..ox...'), (SPARSE, 'x.....o.x.....o.')),
+        B: P((SPARSE, '..x...x...x...x.'), (RELAXED, '..o...x...o...x.'), (DENSE, 'gxgogxgogxgogxgo'),
+             (DENSE, 'g.x.g.o.g.x.g.oo'), (TENSE, '..x..xx...x..xx.')),
     },
     optional={Z: P((ALL, 'X...............'))},
     fills=P(
@@ -343,10 +428,10 @@ house_kit = GroupFigures(
              ('11', 'X...X..oX...X.o.')),
         C: P((ALL, '....X.......X...'), (DENSE, '....X.......X..o'), (TENSE, '....X.......X.o.'),
              ('11', '....X..o....X...')),
-        R: P((SPARSE, '..g.......g.....'), (ALL, '...x..x....x..x.'), (DENSE, '..x..x.x..x..x.x'),
+        R: P((SPARSE, '..g.......x.....'), (ALL, '...x..x....x..x.'), (DENSE, '..x..x.x..x..x.x'),
              (TENSE, '.x.x......x..x..'), (RELAXED, '......x.......x.')),
     },
-    optional={S: P((SPARSE, '....o.......o...'), (DENSE, '....o.......o.gg'), (TENSE, '.......g.....g..'))},
+    optional={S: P((SPARSE, '....x.......x...'), (DENSE, '....x.......x.gg'), (TENSE, '....x..g....x.g.'))},
     fills=P(
         (ALL, [('+', C, 14, 'o'), ('+', C, 15, 'x')]),
         (ALL, [('+', K, 14, 'o')]),
@@ -365,10 +450,13 @@ house_kit = GroupFigures(
 
 house_hats = GroupFigures(
     parts={
-        O: P((ALL, '..x...x...x...x.'), (TENSE, '..x...x...x...x.'), (DENSE, '..X...X...X...X.')),
-        H: P((SPARSE, '................'), (SPARSE, 'x...x...x...x...'), (RELAXED, 'x.x.x.x.x.x.x.x.'),
-             (DENSE, 'xoxoxoxoxoxoxoxo'), (DENSE, 'x.ox..oxx.ox..ox'), (TENSE, 'x..ox..ox..ox..o'),
-             ('11', 'xo.oxo.oxo.oxo.2')),
+        O: P((ALL, '..x...x...x...x.'), (TENSE, '..x...x...x..x..'), (DENSE, '..X...X...X...X.'),
+             (SPARSE, '......x.......x.'), (RELAXED, '..x.......x.....'), (ALL, '..x..x....x...x.'),
+             (TENSE, '...x...x...x...x'), (DENSE, '..x...x...x.x.x.')),
+        H: P((SPARSE, 'x...x...x...x...'), (RELAXED, 'x.x.x.x.x.x.x.x.'), (ALL, 'x..xx..xx..xx..x'),
+             (SPARSE, 'x...x.x.x...x.x.'), (DENSE, 'xoxoxoxoxoxoxoxo'), (DENSE, 'x.ox..oxx.ox..ox'),
+             (TENSE, 'x..ox..ox..ox..o'), ('11', 'xo.oxo.oxo.oxo.2'), (DENSE, 'xox.xox.xox.xox.'),
+             (TENSE, 'x.xxx.xxx.xxx.xx'), (RELAXED, 'x.x.x.xxx.x.x.x.')),
     },
     fills=P(
         (ALL, [('+', H, 13, 'o'), ('+', H, 15, 'o')]),
@@ -386,7 +474,8 @@ house_hats = GroupFigures(
         (ALL, [('+', H, 14, '3'), ('+', H, 15, 'x')]),
         (TENSE, [('-', O, 6), ('+', O, 5, 'x'), ('+', H, 7, 'o')]),
         (DENSE, [('-', H, 8), ('-', H, 9), ('-', H, 10), ('-', H, 11)]),
-    ))
+    ),
+    per_bucket=16)
 
 house_toms = GroupFigures(
     parts={
@@ -399,21 +488,25 @@ house_toms = GroupFigures(
     },
     fills=P(
         (ALL, [('+', T, 12, 'x'), ('+', M, 13, 'x'), ('+', L, 15, 'x')]),
-        (ALL, [('+', T, 15, 'o')]),
-        (ALL, [('+', M, 14, 'x'), ('+', L, 15, 'o')]),
-        (ALL, [('+', L, 8, 'o'), ('+', L, 12, 'o')]),
-        (ALL, [('+', T, 11, 'o'), ('+', M, 12, 'o')]),
-        (ALL, [('+', M, 5, 'o')]),
         (ALL, [('+', T, 13, 'x'), ('+', T, 14, 'x')]),
-        (ALL, [('+', L, 2, 'o'), ('+', M, 10, 'o')]),
         (ALL, [('+', T, 10, 'x'), ('+', M, 11, 'x'), ('+', L, 12, 'x'), ('+', L, 13, 'o')]),
         (ALL, [('+', M, 15, '2')]),
-        (DENSE, [('+', T, 4, 'o'), ('+', T, 12, 'o')]),
-    ))
+        (ALL, [('+', M, 14, 'x'), ('+', L, 15, 'x')]),
+        (ALL, [('+', T, 11, 'x'), ('+', M, 12, 'o'), ('+', M, 13, 'x')]),
+        (ALL, [('+', L, 12, 'x'), ('+', L, 14, 'o'), ('+', L, 15, 'x')]),
+        (ALL, [('+', T, 8, 'x'), ('+', M, 10, 'x'), ('+', L, 14, 'x')]),
+        (ALL, [('+', T, 14, 'x'), ('+', M, 15, 'x')]),
+        (ALL, [('+', L, 6, 'x'), ('+', L, 14, 'x')]),
+        (ALL, [('+', T, 12, 'o'), ('+', T, 13, 'x'), ('+', M, 14, 'o'), ('+', M, 15, 'x')]),
+        (ALL, [('+', L, 15, 'x')]),
+        (DENSE, [('+', T, 4, 'x'), ('+', T, 12, 'x')]),
+        (TENSE, [('+', T, 12, '2'), ('+', M, 13, 'x'), ('+', L, 14, 'x'), ('+', L, 15, 'X')]),
+    ),
+    tom_fills=True, light_share=0.1)
 
 house_cym = GroupFigures(
     parts={
-        Y: P((ALL, '..x...x...x...x.'), (RELAXED, 'x.x.x.x.x.x.x.x.'), (DENSE, 'x.xxx.xxx.xxx.xx'),
+        Y: P((ALL, '..x...x...x...x.'), (RELAXED, 'x.x.x..xx.x.x..x'), (DENSE, 'x.xxx.x.x.xxx.x.'),
              (TENSE, '..x..x.x..x..x.x')),
         B: P((ALL, 'x.x.x.x.x.x.x.x.'), (DENSE, 'xoxoxoxoxoxoxoxo'), (SPARSE, '..x...x...x...x.'),
              (TENSE, 'x.ox.oxox.ox.oxo')),
@@ -438,12 +531,12 @@ techno_kit = GroupFigures(
     parts={
         K: P((ALL, 'X...X...X...X...'), (TENSE, 'X...X...X...X.o.'), (DENSE, 'X..oX...X..oX...'),
              ('11', 'X...X..oX...X..o'), (RELAXED, 'X...X...X...X...')),
-        C: P((SPARSE, '................'), (ALL, '....X.......X...'), (DENSE, '....X.......X..o'),
-             (TENSE, '............X...'), ('11', '....X..o....X.o.')),
+        C: P((SPARSE, '....X.......X.o.'), (ALL, '....X.......X...'), (DENSE, '....X.......X..o'),
+             (TENSE, '....X.....o.X...'), ('11', '....X..o....X.o.')),
         R: P((ALL, '...x..x....x..x.'), (SPARSE, '......x.......x.'), (DENSE, '..xx..x...xx..x.'),
              (TENSE, '...x..x..x..x...'), (TENSE, '.x..x..x..x..x..')),
     },
-    optional={S: P((SPARSE, '....o.......o...'), (DENSE, '..............gg'), (TENSE, '.........g....g.'))},
+    optional={S: P((SPARSE, '....x.......x...'), (DENSE, '....x.......x.gg'), (TENSE, '....x....g..x.g.'))},
     fills=P(
         (ALL, [('+', C, 14, 'o'), ('+', C, 15, 'x')]),
         (ALL, [('+', K, 14, 'o')]),
@@ -499,21 +592,24 @@ techno_toms = GroupFigures(
     },
     fills=P(
         (ALL, [('+', T, 12, 'x'), ('+', M, 13, 'x'), ('+', L, 14, 'x'), ('+', L, 15, 'o')]),
-        (ALL, [('+', T, 15, 'o')]),
-        (ALL, [('+', M, 14, 'x'), ('+', L, 15, 'o')]),
-        (ALL, [('+', L, 8, 'o'), ('+', L, 12, 'o')]),
-        (ALL, [('+', T, 10, 'o'), ('+', M, 11, 'o')]),
-        (ALL, [('+', M, 1, 'o')]),
+        (ALL, [('+', T, 15, 'x')]),
+        (ALL, [('+', M, 14, 'x'), ('+', L, 15, 'x')]),
+        (ALL, [('+', L, 8, 'x'), ('+', L, 12, 'o')]),
+        (ALL, [('+', T, 10, 'x'), ('+', M, 11, 'x')]),
         (ALL, [('+', T, 13, 'x'), ('+', T, 14, 'x')]),
-        (ALL, [('+', L, 0, 'o'), ('+', M, 10, 'o')]),
+        (ALL, [('+', L, 0, 'x'), ('+', M, 10, 'x')]),
         (ALL, [('+', M, 15, '2')]),
         (ALL, [('+', L, 10, 'x'), ('+', L, 12, 'x')]),
+        (ALL, [('+', T, 6, 'x'), ('+', M, 9, 'x'), ('+', L, 14, 'x')]),
+        (ALL, [('+', L, 3, 'x'), ('+', L, 11, 'x')]),
         (TENSE, [('+', T, 11, '2'), ('+', T, 15, '3')]),
-    ))
+        (DENSE, [('+', T, 2, 'x'), ('+', M, 6, 'x'), ('+', L, 10, 'x'), ('+', L, 14, 'x')]),
+    ),
+    tom_fills=True)
 
 techno_cym = GroupFigures(
     parts={
-        Y: P((ALL, '..x...x...x...x.'), (RELAXED, 'x...x...x...x...'), (DENSE, 'x.xxx.xxx.xxx.xx'),
+        Y: P((ALL, '..x...x...x..x..'), (RELAXED, 'x...x...x...x.x.'), (DENSE, 'x.xxx.x.x.xxx.x.'),
              (TENSE, '..xx..xx..xx..xx')),
         B: P((ALL, 'xoxoxoxoxoxoxoxo'), (SPARSE, '..x...x...x...x.'), (DENSE, 'xxoxxxoxxxoxxxox'),
              (TENSE, 'x.ox.oxox.ox.oxo')),
@@ -537,13 +633,17 @@ techno_cym = GroupFigures(
 rap_kit = GroupFigures(
     parts={
         K: P((SPARSE, 'X......x..x.....'), (SPARSE, 'X.....x...x.....'), (ALL, 'X..x...x..x.....'),
+             (ALL, 'X.x...x...x.....'), (SPARSE, 'X......x...x....'), (TENSE, 'X..x.x....x.....'),
+             (DENSE, 'X.xx......x..x..'), ('00 01', 'X.....xx..x.....'), (SPARSE, 'X.........x..x..'),
              (TENSE, 'X.....xx......x.'), (DENSE, 'X.x....x.xx.....'), (DENSE, 'X..x..x..x..x...'),
              ('11', 'X.xx...x..x..xx.')),
-        S: P((ALL, '....X.......X...'), (SPARSE, '........X.......'), (TENSE, '........X......g'),
+        S: P((ALL, '....X.......X...'), (SPARSE, '........X.......'), (ALL, '....X.......X..g'),
+             (SPARSE, '....X..g....X...'), (TENSE, '....X.....g.X...'), (RELAXED, '........X.....g.'),
+             (DENSE, '....X.g.....X.g.'), (TENSE, '........X......g'),
              (DENSE, '....X..g....X.g.'), ('11', '........X..g.gg.')),
     },
     optional={C: P((ALL, '....x.......x...'), (SPARSE, '........x.......'), (TENSE, '........X.....x.')),
-              R: P((ALL, '..g.......g.....'), (DENSE, '...g..g....g..g.'))},
+              R: P((ALL, '..g.......x.....'), (DENSE, '...g..x....g..x.'))},
     fills=P(
         (ALL, [('+', S, 14, 'g'), ('+', S, 15, 'x')]),
         (ALL, [('+', K, 13, 'x')]),
@@ -557,7 +657,8 @@ rap_kit = GroupFigures(
         (ALL, [('+', R, 13, 'x'), ('+', R, 15, 'x')]),
         (ALL, [('+', S, 9, 'g')]),
         (TENSE, [('+', S, 13, '3'), ('+', S, 15, '2')]),
-    ))
+    ),
+    per_bucket=24, distinct_kick_snare=True)
 
 rap_hats = GroupFigures(
     parts={
@@ -602,9 +703,9 @@ rap_toms = GroupFigures(
 
 rap_cym = GroupFigures(
     parts={
-        Y: P((SPARSE, 'x...x...x...x...'), (ALL, 'x.o.x.o.x.o.x.o.'), (TENSE, 'x..ox...x..ox...'),
-             (DENSE, 'x.xox.xox.xox.xo')),
-        B: P((SPARSE, '..x...x...x...x.'), (DENSE, 'gogogogogogogogo'), (TENSE, '..x..x....x..x..'),
+        Y: P((SPARSE, 'x...x..ox...x...'), (ALL, 'x.o.x.o.x.o.x.ox'), (TENSE, 'x..ox...x..ox...'),
+             (DENSE, 'x.xox.xox.xox.xo'), (SPARSE, 'x.....x.x.....x.')),
+        B: P((SPARSE, '..x...x...x...x.'), (DENSE, 'gxgogxgogxgogxgo'), (TENSE, '..x..x....x..x..'),
              (RELAXED, '....x.......x...')),
     },
     optional={Z: P((ALL, 'X...............'))},
@@ -626,12 +727,15 @@ rap_cym = GroupFigures(
 dub_kit = GroupFigures(
     parts={
         K: P((SPARSE, 'X...............'), (ALL, 'X.........x.....'), (TENSE, 'X......x..x.....'),
+             (ALL, 'X.....x...x.....'), (SPARSE, 'X..x............'), (TENSE, 'X.........x..x..'),
+             (DENSE, 'X.x...x...x.....'), (ALL, 'X.........xx....'),
              (DENSE, 'X.x.......xx....'), ('11', 'X..x...x..x..x..'), (RELAXED, 'X.....x.........')),
-        S: P((ALL, '........X.......'), (TENSE, '........X.....g.'), (DENSE, '........X..g..g.'),
+        S: P((ALL, '........X.......'), (ALL, '........X......g'), (SPARSE, '........X..g....'),
+             (TENSE, '......g.X.......'), (DENSE, '........X.g...g.'), (TENSE, '........X.....g.'), (DENSE, '........X..g..g.'),
              ('11', '......g.X..g.gg.')),
     },
     optional={C: P((ALL, '........x.......'), (TENSE, '........X......x')),
-              R: P((ALL, '...g......g.....'), (DENSE, '...g..g....g..g.'))},
+              R: P((ALL, '...g......x.....'), (DENSE, '...g..x....g..x.'))},
     fills=P(
         (ALL, [('+', S, 14, 'o'), ('+', S, 15, 'x')]),
         (ALL, [('+', K, 13, 'x')]),
@@ -645,7 +749,8 @@ dub_kit = GroupFigures(
         (ALL, [('+', S, 11, 'g')]),
         (ALL, [('+', S, 12, 'x'), ('+', S, 13, 'x'), ('+', S, 14, 'x'), ('+', S, 15, 'X')]),
         (TENSE, [('+', K, 9, 'x'), ('+', K, 11, 'x')]),
-    ))
+    ),
+    per_bucket=24, distinct_kick_snare=True)
 
 dub_hats = GroupFigures(
     parts={
@@ -689,7 +794,7 @@ dub_toms = GroupFigures(
 
 dub_cym = GroupFigures(
     parts={
-        Y: P((SPARSE, 'x.......x.......'), (ALL, 'x...x...x...x...'), (DENSE, 'x.x.x.x.x.x.x.x.'),
+        Y: P((SPARSE, 'x.......x.......'), (ALL, 'x..x....x..x....'), (DENSE, 'x.x.x.x.x.x.xx.x'),
              (TENSE, 'x..x..x.x..x..x.')),
         B: P((SPARSE, '......x.......x.'), (ALL, '..x...x...x...x.'), (DENSE, 'g.x.g.x.g.x.g.x.'),
              (TENSE, '...x..x....x..x.')),
@@ -720,8 +825,9 @@ dnb_kit = GroupFigures(
              (DENSE, '....X..g.g..X..g'), ('11', '....X.gg.g..X.g.'), ('11', '.g..X..g.g.gX..g'),
              (DENSE, '....X..g.g..X.g.')),
     },
-    optional={C: P((SPARSE, '....o.......o...')),
-              R: P((ALL, '.......g.......g'), (DENSE, '..g....g..g....g'))},
+    optional={C: P((SPARSE, '....x.......x...')),
+              R: P((ALL, '.......x.......g'), (DENSE, '..g....x..g....x'), (TENSE, '...x..g....x..g.'),
+                   (SPARSE, '..x.......x.....'))},
     fills=P(
         (ALL, [('+', S, 14, 'g'), ('+', S, 15, 'x')]),
         (ALL, [('+', K, 13, 'x')]),
@@ -787,25 +893,31 @@ dnb_toms = GroupFigures(
 
 dnb_cym = GroupFigures(
     parts={
-        Y: P((ALL, 'x.x.x.x.x.x.x.x.'), (SPARSE, 'x...x...x...x...'), (DENSE, 'x.xxx.xxx.xxx.xx'),
-             (TENSE, 'x.x.x..xx.x.x..x')),
-        B: P((ALL, '..x...x...x...x.'), (DENSE, 'gxgxgxgxgxgxgxgx'), (TENSE, '..x..x.x..x..x.x'),
-             (SPARSE, '......x.......x.')),
+        Y: P((ALL, 'x..x..x.x..x..x.'), (ALL, 'X.x..x.xX.x..x.x'), (SPARSE, 'x...x.x.x...x.x.'),
+             (SPARSE, 'X...x..xX...x..x'), (SPARSE, 'x..x..x...x..x..'), (SPARSE, 'X..x..x..x..x.x.'),
+             (SPARSE, 'x...x...x.x.x...'), (RELAXED, 'X.x.x..xX.x.x..x'), (RELAXED, 'x.x..x..x.x..x..'),
+             (TENSE, 'x..xx.x.x..xx.x.'), (TENSE, 'X.xx..x.X.xx..x.'), (TENSE, 'x..x.x..x..x.x..'),
+             (DENSE, 'x.x.x.xxx.x.x.x.'), (DENSE, 'xx.xx.x.xx.xx.x.'), (DENSE, 'x.xxx.x.x.xxx.x.'),
+             (DENSE, 'X.x.x.x.X.x..x.x'), (DENSE, 'x.x.x.x.x.x.xx.x'), ('11', 'X.xxX.x.X.xxX.xx')),
     },
     optional={Z: P((ALL, 'X...............'))},
     fills=P(
         (ALL, [('+', Y, 13, 'o'), ('+', Y, 15, 'x')]),
-        (ALL, [('-', B, 14)]),
-        (ALL, [('+', B, 13, 'g'), ('+', B, 15, 'x')]),
+        (ALL, [('-', Y, 14)]),
         (ALL, [('+', Y, 9, 'x')]),
-        (ALL, [('+', B, 7, 'o')]),
+        (ALL, [('+', Y, 7, 'o')]),
         (ALL, [('-', Y, 12), ('+', Y, 11, 'x')]),
-        (ALL, [('+', B, 9, 'g'), ('+', B, 11, 'g')]),
         (ALL, [('+', Y, 3, 'o')]),
-        (ALL, [('+', B, 15, '2')]),
+        (ALL, [('+', Y, 15, '2')]),
         (ALL, [('+', Y, 14, '2')]),
+        (ALL, [('-', Y, 8), ('+', Y, 10, 'X')]),
+        (ALL, [('+', Y, 5, 'o'), ('+', Y, 13, 'o')]),
+        (ALL, [('-', Y, 10), ('-', Y, 11), ('+', Y, 12, 'X')]),
+        (ALL, [('+', Y, 1, 'o')]),
         (TENSE, [('+', Y, 11, 'o'), ('+', Y, 15, 'o')]),
-    ))
+        (DENSE, [('+', Y, 12, 'x'), ('+', Y, 13, 'x'), ('+', Y, 14, 'x')]),
+    ),
+    per_bucket=40)
 
 FIGURES = {
     0: [hiphop_kit, hiphop_hats, hiphop_toms, hiphop_cym],
@@ -870,15 +982,18 @@ PATTERNS = [
     (0, TECHNO, MID | HIGH, 1, {RIM_T: '.x..x..x..x..x..'}),
     (0, TECHNO, HIGH, 1, {RIM_T: '..xx..x...xx..x.'}),
     (0, TECHNO, HIGH, 2, {RIM_T: '...x..x..x..x.x.' + '..x..x..x..x..xx'}),
-    # Techno toms: tribal loops.
-    (1, TECHNO, LOW, 1, {6: '......x.......x.', 7: '...x............'}),
-    (1, TECHNO, LOW, 2, {6: '..............x.' + '......x.......x.', 8: '.........x......' + '................'}),
-    (1, TECHNO, LOW | MID, 1, {7: '...x.......x....', 6: '..............x.'}),
-    (1, TECHNO, MID, 1, {8: '.x.......x......', 7: '...x.......x....', 6: '......x.......x.'}),
-    (1, TECHNO, MID, 1, {8: '..x.............', 7: '.....x.......x..', 6: '.........x......'}),
+    # Techno toms: at low and mid density a short answer at the end of every second bar (it stays
+    # inside one beat whatever shift the generator gives it); tribal loops at high density.
+    (1, TECHNO, LOW, 2, {6: '.' * 16 + '..............x.'}),
+    (1, TECHNO, LOW | MID, 2, {7: '.' * 28 + 'x...', 6: '.' * 30 + 'x.'}),
+    (1, TECHNO, LOW, 2, {8: '.' * 29 + 'x..', 7: '.' * 31 + 'x'}),
+    (1, TECHNO, LOW, 2, {7: '.' * 24 + 'x.......'}),
+    (1, TECHNO, MID, 2, {8: '.' * 28 + 'x...', 7: '.' * 29 + 'x..', 6: '.' * 30 + 'xx'}),
+    (1, TECHNO, MID, 2, {6: '.' * 16 + '...x............'}),
+    (1, TECHNO, MID, 2, {7: '.' * 20 + 'x.x.' + '.' * 8}),
     (1, TECHNO, HIGH, 1, {8: '.x.x.....x.x....', 7: '....x.x.....x...', 6: '..x....x..x..x.x'}),
     (1, TECHNO, HIGH, 1, {8: '..x..x..x.......', 7: '...........x..x.', 6: '.x..x........x..'}),
-    (1, TECHNO, MID | HIGH, 2, {8: '.x.......x.......x.......x..x...', 7: '...x.......x.......x.......x....', 6: '......x.......x.......x.......xx'}),
+    (1, TECHNO, HIGH, 2, {8: '.x.......x.......x.......x..x...', 7: '...x.......x.......x.......x....', 6: '......x.......x.......x.......xx'}),
     # Techno cabasa: driving sixteenths.
     (2, TECHNO, LOW, 1, {CAB_T: '..x...x...x...x.'}),
     (2, TECHNO, LOW, 1, {CAB_T: 'x.x.x.x.x.x.x.x.'}),
@@ -932,6 +1047,8 @@ FILLS = [
     (1, HIPHOP, LOW | MID, 8, {8: '..........x.....', 7: '............x...', 6: '..............x.'}),
     (1, HIPHOP, HIGH, 8, {8: '........x.x.....', 7: '...........x.x..', 6: '..............xx'}),
     (1, TECHNO, LOW | MID, 8, {7: '........x...x...', 6: '..........x...xx'}),
+    # The toms drop out for the last bar before the phrase turns.
+    (1, TECHNO, LOW | MID, 0, {}),
     (1, TECHNO, HIGH, 8, {8: '........xx......', 7: '..........xx....', 6: '............xxxx'}),
     (1, DNB, LOW | MID, 8, {8: '........x.x.....', 7: '............x...', 6: '..............x.'}),
     (1, DNB, HIGH, 8, {8: '........x.xx....', 7: '............x.x.', 6: '.............x.x'}),
@@ -945,6 +1062,29 @@ FILLS = [
     (2, DNB, HIGH, 8, {CAB_T: '........gxgxgx3x'}),
     (2, HIPHOP | DNB, LOW | MID, 8, {CAB_T: '..........o.o.x.'}),
 ]
+
+
+# The hats the generator writes itself: the Hip-Hop grids (quarters, eighths, sixteenths), the
+# Drum'n'Bass grids (eighths, sixteenths) and the Techno hat figures.
+GENERATED_HATS = {
+    0: ['X...X...X...X...', 'X.X.X.X.X.X.X.X.', 'XXXXXXXXXXXXXXXX'],
+    2: ['..X...X...X...X.', 'X...X...X...X...', 'X.xxX.xxX.xxX.xx', 'XxxxXxxxXxxxXxxx', 'Xx.xXx.xXx.xXx.x',
+        'xxXxxxXxxxXxxxXx', '...x...x...x...x'],
+    5: ['X.X.X.X.X.X.X.X.', 'XXXXXXXXXXXXXXXX'],
+}
+
+
+def forbidden_rides(genre):
+    """Ride steps that would merely double a hat the genre plays: the generator's hats, the
+    genre's hat figures and those figures after each of their fills."""
+    hats = [frozenset(i for i, ch in enumerate(s) if ch != '.') for s in GENERATED_HATS.get(genre, [])]
+    figures = FIGURES[genre][1]
+    for (_, s) in figures.parts.get(H, []):
+        bar = make_bar({H: s})
+        hats.append(frozenset(steps_of(bar, H)))
+        for (_, ops) in figures.fills:
+            hats.append(frozenset(steps_of(apply_fill(bar, ops), H)))
+    return set(hats)
 
 
 def template_line(kind, cat, gmask, dmask, length, parts):
@@ -974,10 +1114,12 @@ def main():
         for group in range(4):
             figures = FIGURES[genre][group]
             used_variations = {}
+            seen = set()
+            forbidden = forbidden_rides(genre)
             for cls in CLASSES:
                 dense, tense = int(cls[0]), int(cls[1])
                 lines.append(f"# {GENRES[genre]}, {GROUPS[group]}, {'dense' if dense else 'sparse'}, {'tense' if tense else 'relaxed'}")
-                for bars in compose_bucket(genre, group, cls, figures, rng, used_variations):
+                for bars in compose_bucket(genre, group, cls, figures, rng, used_variations, seen, forbidden):
                     lines.append(f"{genre} {dense} {tense} {group} {len(bars)}  " + ' '.join(tokens_of(bars)))
             lines.append('')
     lines.append('# Pattern templates')
