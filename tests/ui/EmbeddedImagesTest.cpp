@@ -34,16 +34,17 @@ TEST (EmbeddedImages, EveryPngDecodesAtItsSizeAndShowsSomething)
         ASSERT_TRUE (image.isValid()) << name;
         EXPECT_EQ (image.getBounds(), size) << name;
         std::set<juce::uint32> colours;
-        int opaque = 0;
+        int strongestAlpha = 0;
         for (int y = 0; y < image.getHeight(); y += 2)
             for (int x = 0; x < image.getWidth(); x += 2)
             {
                 const auto c = image.getPixelAt (x, y);
                 colours.insert (c.getARGB());
-                opaque += c.getAlpha() > 200 ? 1 : 0;
+                strongestAlpha = std::max (strongestAlpha, (int) c.getAlpha());
             }
         EXPECT_GE (colours.size(), 3u) << name << " is a flat canvas";
-        EXPECT_GT (opaque, 0) << name << " has no solid pixel";
+        // The message-label backdrop is a faint wash by design; everything else has solid parts.
+        EXPECT_GT (strongestAlpha, juce::String (name) == "messagelabelbackground_png" ? 0x40 : 0xf0) << name;
     }
 
     // The wordmark is an alpha mask: its shapes are white, the rest clear.
@@ -73,5 +74,43 @@ TEST (EmbeddedImages, EverySvgParsesAsAColourableIcon)
         EXPECT_GT (drawable->getDrawableBounds().getWidth(), 4.0f) << name;
         EXPECT_GT (drawable->getDrawableBounds().getHeight(), 4.0f) << name;
     }
+}
+} // namespace
+
+#include "SnapshotHelper.h"
+#include "ui/theme/DrawingHelpers.h"
+#include "ui/theme/Palette.h"
+
+namespace
+{
+// The wordmark tints the logo's mask: the word in the text colour, its last 4/27 in the accent.
+TEST (EmbeddedImages, WordmarkPaintsTheWordInTextAndTheMarkInAccent)
+{
+    brindlex::test::ScopedDarkPaletteReset reset;
+    for (const int mode : { 0, 1 })
+    {
+        grovik::theme::applyPalette (mode);
+        grovik::theme::Wordmark wordmark (grovik::loadEmbeddedImage ("groviklogo_png"));
+        wordmark.setSize (135, 30);
+        const auto shot = brindlex::test::renderSnapshot (wordmark, 4.0f, juce::String ("wordmark-") + (mode == 1 ? "light" : "dark"));
+        int text = 0, accent = 0, accentInWord = 0;
+        for (int y = 0; y < shot.image.getHeight(); ++y)
+            for (int x = 0; x < shot.image.getWidth(); ++x)
+            {
+                const auto c = shot.image.getPixelAt (x, y);
+                const bool inMark = (float) x >= shot.image.getWidth() * 23.0f / 27.0f;
+                if (brindlex::test::closeTo (c, grovik::theme::colours::text))
+                    text += inMark ? 0 : 1;
+                if (brindlex::test::closeTo (c, grovik::theme::colours::accent))
+                    (inMark ? accent : accentInWord) += 1;
+            }
+        EXPECT_GT (text, 1000);
+        EXPECT_GT (accent, 200);
+        EXPECT_EQ (accentInWord, 0);
+    }
+
+    grovik::theme::Wordmark empty ({});
+    empty.setSize (135, 30);
+    EXPECT_EQ (brindlex::test::renderSnapshot (empty, 1.0f, "wordmark-empty").at (60.0f, 15.0f).getAlpha(), 0);
 }
 } // namespace
