@@ -603,8 +603,9 @@ void GrovikAudioProcessor::handleMidiInput (const juce::MidiBuffer& midi) noexce
         }
         else if (message.isNoteOff (true))
         {
-            if (n == lastNoteOn.load())
-                lastNoteOn.store (-1);
+            // The editor clears the learned note too: release it only if it is still this one.
+            int released = n;
+            lastNoteOn.compare_exchange_strong (released, -1);
             if (n == echoNote)
             {
                 addBlockMidi (juce::MidiMessage ((std::uint8_t) (0x80 + juce::jlimit (0, 15, echoChannel - 1)),

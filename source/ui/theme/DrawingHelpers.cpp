@@ -1,0 +1,133 @@
+#include "ui/theme/DrawingHelpers.h"
+
+#include "model/Fonts.h"
+#include "ui/theme/Palette.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace grovik::theme
+{
+GroupPanel::GroupPanel()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void GroupPanel::paint (juce::Graphics& g)
+{
+    const juce::Rectangle<float> box (0.5f, 0.5f, std::max (0.0f, (float) getWidth() - 1.0f),
+                                      std::max (0.0f, (float) getHeight() - 1.0f));
+    const float corner = cornerFor ((float) getHeight());
+    g.setColour (colours::panelBackground);
+    g.fillRoundedRectangle (box, corner);
+    g.setColour (highlighted ? colours::accent : colours::outline);
+    g.drawRoundedRectangle (box, corner, 1.0f);
+}
+
+Wordmark::Wordmark (juce::Image logo) : image (std::move (logo))
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void Wordmark::paint (juce::Graphics& g)
+{
+    if (! image.isValid())
+        return;
+    const auto bounds = getLocalBounds().toFloat();
+    const float split = std::max (0.0f, bounds.getWidth() * 23.0f / 27.0f);
+    const juce::Rectangle<float> parts[] = { bounds.withWidth (split), bounds.withTrimmedLeft (split) };
+    const juce::Colour partColours[] = { colours::text, colours::accent };
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (parts[i].getSmallestIntegerContainer());
+        g.setColour (partColours[i]);
+        g.drawImageWithin (image, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred, true);
+    }
+}
+
+void drawSelectedCell (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour (colours::accentSoft);
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (colours::accent);
+    g.drawRoundedRectangle ({ area.getX() + 0.5f, area.getY() + 0.5f, std::max (0.0f, area.getWidth() - 1.0f),
+                              std::max (0.0f, area.getHeight() - 1.0f) }, 4.0f, 1.0f);
+}
+
+std::vector<juce::Rectangle<float>> mergeMarqueeBoxes (std::vector<juce::Rectangle<float>> boxes)
+{
+    std::stable_sort (boxes.begin(), boxes.end(), [] (const auto& a, const auto& b) { return a.getY() < b.getY(); });
+    std::vector<juce::Rectangle<float>> merged;
+    for (const auto& box : boxes)
+    {
+        if (! merged.empty())
+        {
+            auto& last = merged.back();
+            const bool sameSpan = std::abs (last.getX() - box.getX()) < 0.5f && std::abs (last.getRight() - box.getRight()) < 0.5f;
+            if (sameSpan && box.getY() - last.getBottom() <= 0.6f * box.getHeight())
+            {
+                last = last.getUnion (box);
+                continue;
+            }
+        }
+        merged.push_back (box);
+    }
+    return merged;
+}
+
+void drawSelectionMarquee (juce::Graphics& g, std::vector<juce::Rectangle<float>> boxes, float cornerSize)
+{
+    for (const auto& box : mergeMarqueeBoxes (std::move (boxes)))
+    {
+        g.setColour (colours::text.withAlpha ((juce::uint8) 0x0d));
+        g.fillRoundedRectangle (box, cornerSize);
+
+        juce::Path outline;
+        outline.addRoundedRectangle (box.getX() + 0.5f, box.getY() + 0.5f, std::max (0.0f, box.getWidth() - 1.0f),
+                                     std::max (0.0f, box.getHeight() - 1.0f), cornerSize);
+        juce::Path dashed;
+        const float dashes[] = { 4.0f, 3.0f };
+        juce::PathStrokeType (1.0f).createDashedStroke (dashed, outline, dashes, 2);
+        g.setColour (colours::marqueeOutline);
+        g.fillPath (dashed);
+    }
+}
+
+void styleCaptionLabel (juce::Label& label, const juce::String& text)
+{
+    label.setText (text.toUpperCase(), juce::dontSendNotification);
+    label.setFont (makeRegularFont (12.0f).withExtraKerningFactor (0.1f));
+    label.setColour (juce::Label::textColourId, colours::controlText);
+    label.setJustificationType (juce::Justification::centred);
+}
+
+void clearLookAndFeelRecursively (juce::Component& component)
+{
+    component.setLookAndFeel (nullptr);
+    for (auto* child : component.getChildren())
+        clearLookAndFeelRecursively (*child);
+}
+} // namespace grovik::theme
+
+namespace grovik
+{
+CachedDropShadow::CachedDropShadow (juce::DropShadow s) : shadow (std::move (s)) {}
+
+void CachedDropShadow::render (juce::Rectangle<float> newArea, float newCornerSize)
+{
+    area = newArea;
+    cornerSize = newCornerSize;
+    const auto moved = area.translated ((float) shadow.offset.x, (float) shadow.offset.y);
+    const auto covered = moved.isEmpty() ? area : area.getUnion (moved);
+    imageBounds = covered.getSmallestIntegerContainer().expanded (shadow.radius + 2);
+    imageBounds.setSize (std::max (0, imageBounds.getWidth()), std::max (0, imageBounds.getHeight()));
+
+    image = juce::Image (juce::Image::ARGB, std::max (1, imageBounds.getWidth()), std::max (1, imageBounds.getHeight()), true);
+    juce::Graphics g (image);
+    g.setOrigin (-imageBounds.getPosition());
+    juce::Path path;
+    path.addRoundedRectangle (area, cornerSize);
+    shadow.drawForPath (g, path);
+}
+} // namespace grovik
