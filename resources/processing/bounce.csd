@@ -6,7 +6,7 @@
 ; Bounce (stutter)
 ;
 ; Repeats a piece of the source in slots that shrink (or grow) geometrically, like a ball
-; bouncing to rest; each repeat drops a little in level over its slot.
+; bouncing to rest; the short repeats drop in level over their slot.
 ;
 ; The program puts the pad's audio file where {{INPUT}} stands, sets the output file as an
 ; option, and appends the score: a tempo statement (times in beats) and the lines below.
@@ -60,7 +60,8 @@ instr 1
   aL, aR SourceAt aidx
   ifade = min(0.002, p3 / 4)
   aenv linseg 0, ifade, 1, p3 - 2 * ifade, 1, ifade, 0
-  kdecay expseg 1, p3, 0.55
+  ; Short repeats fall further over their slot than long ones, which hardly fall at all.
+  kdecay expseg 1, p3, 1 - 0.45 * exp(-4 * p3)
   aenv = aenv * kdecay
   Out2 aL * aenv * igain, aR * aenv * igain
 endin

@@ -54,8 +54,8 @@ instr 1
   aL, aR Straight
   fL pvsanal aL, 2048, 512, 2048, 1
   fR pvsanal aR, 2048, 512, 2048, 1
-  fsL pvscale fL, semitone(isemi), 1
-  fsR pvscale fR, semitone(isemi), 1
+  fsL pvscale fL, semitone(isemi)
+  fsR pvscale fR, semitone(isemi)
   aoL pvsynth fsL
   aoR pvsynth fsR
   ; Faded in over the first 10 ms, while the analysis fills its first window.

@@ -36,26 +36,17 @@ bool trackHasLocks (const locks::Lane& lane, int track)
     return std::any_of (first, last, [] (std::uint8_t b) { return b != 0; });
 }
 
-// Every FX-lane line of the loop, in step order, in one entry. Rows are read as the live
-// sequencer reads them, so an export plays the same effects as playback.
+// Every FX-lane line of the loop, in step order, in one entry; the window reads its rows as the
+// live sequencer does, so an export plays the same effects as playback.
 juce::String buildFxEntry (const FxLaneWindow& window, double tempo)
 {
     const double leadBeats = tempo > 0.0 ? tempo * fxLeadFrames / CsoundEngine::engineRate / 60.0 : 0.0;
     juce::String entry;
     for (int step = 0; step < window.length; ++step)
-    {
-        sendFxStepEvents (window.lanes, window.rack, window.length, step, 0.0, 0.0,
-                          [&] (const FxLanePFields& p)
-                          {
-                              const auto instrument = std::find (fxLaneInstruments.begin(), fxLaneInstruments.end(), (int) p[0]);
-                              const int type = (int) std::distance (fxLaneInstruments.begin(), instrument);
-                              std::array<float, 5> params {};
-                              for (size_t i = 0; i < params.size(); ++i)
-                                  params[i] = (float) p[6 + i];
-                              appendFxScoreEvent (entry, step, type, (int) p[3], p[4] != 0.0, (int) p[5], params,
-                                                  fxStepBeats, leadBeats);
-                          });
-    }
+        window.appendEventsAtStep (step, [&] (const FxStepEvent& e)
+        {
+            appendFxScoreEvent (entry, step, e.fxType, e.runLength, e.tie, e.value, e.params, fxStepBeats, leadBeats);
+        });
     return entry;
 }
 } // namespace

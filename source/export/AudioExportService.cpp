@@ -3,6 +3,7 @@
 #include "engine/ExportScore.h"
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/ParameterText.h"
+#include "export/AudioExportProcessService.h"
 #include "model/ProgramFolders.h"
 
 #include <cmath>
@@ -33,6 +34,8 @@ AudioExportService::AudioExportService (GrovikAudioProcessor& p, ProjectStateSer
     csdTail = "\ne\n</CsScore>\n</CsoundSynthesizer>\n";
     buildTrackChannelNames (trackChannelNames);
     snapshot = RenderSnapshot {};
+    processService = std::make_unique<AudioExportProcessService> (
+        processor, renderRoot != juce::File() ? renderRoot.getChildFile ("audioProcess.wav") : juce::File());
     formatManager.registerBasicFormats();
     projectState.addListener (this);
 }
@@ -45,6 +48,7 @@ AudioExportService::~AudioExportService()
     signalThreadShouldExit();
     waitForThreadToExit (-1);
     jobs.clear();
+    processService.reset();
 
     while (restoreTasks->load() > 0)
         juce::Thread::sleep (1);

@@ -25,6 +25,7 @@
 namespace grovik
 {
 class GrovikAudioProcessor;
+class AudioExportProcessService;
 
 struct ExportJob
 {
@@ -80,6 +81,8 @@ public:
     void run() override;
     void handleAsyncUpdate() override;
     void onDidRestoreProjectState() override;
+
+    AudioExportProcessService& getProcessService() noexcept { return *processService; }
 
     // ---- Names and checks (message thread) ------------------------------------------------------
     juce::String checkExportable (int beat, int track) const;
@@ -182,6 +185,8 @@ private:
 
     // Restore copies still running (they write into the render root).
     std::shared_ptr<std::atomic<int>> restoreTasks = std::make_shared<std::atomic<int>> (0);
+
+    std::unique_ptr<AudioExportProcessService> processService;
 
     JUCE_DECLARE_NON_COPYABLE (AudioExportService)
 };
