@@ -342,7 +342,7 @@ hiphop_kit = GroupFigures(
         (TENSE, [('+', S, 10, 'g'), ('+', S, 14, 'o'), ('+', K, 15, 'x')]),
         (SPARSE, [('+', K, 11, 'o')]),
     ),
-    per_bucket=24, distinct_kick_snare=True)
+    per_bucket=32, distinct_kick_snare=True)
 
 hiphop_hats = GroupFigures(
     parts={
@@ -923,7 +923,7 @@ dnb_cym = GroupFigures(
         (TENSE, [('+', Y, 11, 'o'), ('+', Y, 15, 'o')]),
         (DENSE, [('+', Y, 12, 'x'), ('+', Y, 13, 'x'), ('+', Y, 14, 'x')]),
     ),
-    per_bucket=40)
+    per_bucket=56)
 
 FIGURES = {
     0: [hiphop_kit, hiphop_hats, hiphop_toms, hiphop_cym],
