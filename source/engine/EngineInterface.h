@@ -241,31 +241,9 @@ template <typename Sender>
 int sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int length, int step,
                       double stepSeconds, double leadSeconds, Sender&& send)
 {
-    if (step < 0 || step >= length || rack.muted)
-        return 0;
-
-    int sent = 0;
-    for (int row = 0; row < numFxRows; ++row)
-    {
-        if (! rack.rowOn[static_cast<size_t> (row)] || step >= numSteps)
-            continue;
-        const int value = lanes.get (row, step);
-        if (value == 0)
-            continue;
-
-        const int type = juce::jlimit (0, numFxTypes - 1, rack.rowFx[static_cast<size_t> (row)]);
-        const auto& preset = rack.presets[static_cast<size_t> (type)][static_cast<size_t> (value - 1)];
-        const bool continues = step > 0 && lanes.get (row, step - 1) == value;
-        int run = 0;
-        for (int k = step; k < length && k < numSteps && lanes.get (row, k) == value; ++k)
-            ++run;
-
-        std::array<float, 5> params {};
-        for (size_t i = 0; i < params.size(); ++i)
-            params[i] = preset[i];
-        send (makeFxLaneEvent (type, 0.0, stepSeconds, run, continues, value, params, leadSeconds));
-        ++sent;
-    }
-    return sent;
+    return forEachFxStepEvent (lanes, rack, length, step, [&] (const FxStepEvent& e) {
+        const int type = juce::jlimit (0, numFxTypes - 1, e.fxType);
+        send (makeFxLaneEvent (type, 0.0, stepSeconds, e.runLength, e.tie, e.value, e.params, leadSeconds));
+    });
 }
 } // namespace grovik

@@ -33,6 +33,20 @@ bool inRange (int step, int startStep, int lengthSteps) noexcept
 {
     return step >= startStep && step < startStep + lengthSteps && isValidStep (step);
 }
+
+// Calls visit (track, param, step) for every step of the range in each lane that
+// takes (track, param) accepts; stops early, returning true, when visit returns true.
+template <typename Takes, typename Visit>
+bool forRangeOfLanes (int startStep, int lengthSteps, Takes&& takes, Visit&& visit)
+{
+    for (int t = 0; t < numTracks; ++t)
+        for (int p = 0; p < numLockParams; ++p)
+            if (takes (t, p))
+                for (int s = std::max (0, startStep); s < startStep + lengthSteps && s < numSteps; ++s)
+                    if (visit (t, p, s))
+                        return true;
+    return false;
+}
 } // namespace
 
 LockGenerationPass::LockGenerationPass (const locks::Lane& current, int startStepIn, int lengthStepsIn,
@@ -152,11 +166,11 @@ locks::Lane generateLockMotions (const locks::Lane& current, int startStep, int 
     LockGenerationPass pass (current, startStep, lengthSteps, base, noteSteps, seed, heldParams, density, tension, shown);
 
     // Inside the range, every unheld lane starts empty (hidden ones get their locks back below).
-    for (int t = 0; t < numTracks; ++t)
-        for (int p = 0; p < numLockParams; ++p)
-            if (! heldParams[(size_t) p])
-                for (int s = std::max (0, startStep); s < startStep + lengthSteps && s < numSteps; ++s)
-                    setStepLock (pass.W, t, p, s, 0);
+    const auto unheld = [&heldParams] (int, int p) { return ! heldParams[(size_t) p]; };
+    forRangeOfLanes (startStep, lengthSteps, unheld, [&pass] (int t, int p, int s) {
+        setStepLock (pass.W, t, p, s, 0);
+        return false;
+    });
 
     const bool busy = pass.densityLevel == 2 && pass.tensionLevel == 2;
     bool lfoStyle = false;
@@ -183,11 +197,11 @@ locks::Lane generateLockMotions (const locks::Lane& current, int startStep, int 
     placeFills (pass);
 
     // Lanes a track does not show keep exactly what they held.
-    for (int t = 0; t < numTracks; ++t)
-        for (int p = 0; p < numLockParams; ++p)
-            if (shown[(size_t) t][(size_t) p] == 0)
-                for (int s = std::max (0, startStep); s < startStep + lengthSteps && s < numSteps; ++s)
-                    setStepLock (pass.W, t, p, s, getStepLock (current, t, p, s));
+    const auto hidden = [&shown] (int t, int p) { return shown[(size_t) t][(size_t) p] == 0; };
+    forRangeOfLanes (startStep, lengthSteps, hidden, [&] (int t, int p, int s) {
+        setStepLock (pass.W, t, p, s, getStepLock (current, t, p, s));
+        return false;
+    });
     return pass.W;
 }
 
@@ -200,12 +214,9 @@ locks::Lane generateLocks (const locks::Lane& current, int startStep, int length
     if (styleClass == lockStyleDefault)
         return result;
 
-    for (int t = 0; t < numTracks; ++t)
-        for (int p = 0; p < numLockParams; ++p)
-            if (! heldParams[(size_t) p])
-                for (int s = std::max (0, startStep); s < startStep + lengthSteps && s < numSteps; ++s)
-                    if (getStepLock (result, t, p, s) != 0)
-                        return result;
+    const auto unheld = [&heldParams] (int, int p) { return ! heldParams[(size_t) p]; };
+    if (forRangeOfLanes (startStep, lengthSteps, unheld, [&result] (int t, int p, int s) { return getStepLock (result, t, p, s) != 0; }))
+        return result;
 
     // The genre's style wrote nothing: the plain style from the same seed.
     return generateLockMotions (current, startStep, lengthSteps, base, noteSteps, seed, heldParams, density, tension,

@@ -22,12 +22,13 @@ int lockStyleForGenre (const juce::String& genre)
 std::uint32_t lockSeedFor (std::uint32_t seed) noexcept { return 1u + seed * 0x9E3779B1u; }
 } // namespace
 
-TrackNoteSteps ProjectStateService::getLoopNoteSteps (int pad, const std::vector<int>& tracks) const
+TrackNoteSteps ProjectStateService::getLoopNoteSteps (int pad, const std::vector<int>& tracks, const BeatNotes* notes) const
 {
     TrackNoteSteps steps;
     const auto* slot = getBeatSlot (pad);
     if (slot == nullptr)
         return steps;
+    const auto& events = notes != nullptr ? *notes : slot->events;
     const auto [startBar, endBar] = getLoopBars (pad);
     const int first = startBar * stepsPerBar;
     const int end = (endBar + 1) * stepsPerBar;
@@ -36,7 +37,7 @@ TrackNoteSteps ProjectStateService::getLoopNoteSteps (int pad, const std::vector
         if (! isValidTrack (t))
             continue;
         auto& list = steps[(size_t) t];
-        for (const auto& e : slot->events[(size_t) t])
+        for (const auto& e : events[(size_t) t])
             if (e.step >= first && e.step < end)
                 list.push_back (e.step);
         std::sort (list.begin(), list.end());
@@ -106,14 +107,15 @@ void ProjectStateService::_generateFx (int pad, std::uint32_t seed, float densit
     _writeFxLanes (pad, current, lanes, "Roll FX", newTransaction);
 }
 
-locks::Lane ProjectStateService::buildMutatedLocks (int pad, std::uint32_t seed, int level, const TrackLockBases& base) const
+locks::Lane ProjectStateService::buildMutatedLocks (int pad, std::uint32_t seed, int level, const TrackLockBases& base,
+                                                    const BeatNotes* cycleNotes) const
 {
     if (! isValidPad (pad))
         return {};
     const auto [startBar, endBar] = getLoopBars (pad);
     const int start = startBar * stepsPerBar;
     const int length = (endBar - startBar + 1) * stepsPerBar;
-    const auto mutated = mutateLocks (getStepLocks (pad), start, length, base, getLoopNoteSteps (pad, allTracks), seed, level,
+    const auto mutated = mutateLocks (getStepLocks (pad), start, length, base, getLoopNoteSteps (pad, allTracks, cycleNotes), seed, level,
                                       getHeldLockParams(), getHeldTracks(), lockSlotMask (getLockSlots()));
     return copyLockRange (mutated, start, length);
 }

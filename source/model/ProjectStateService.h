@@ -313,10 +313,13 @@ public:
     // "Roll FX": new FX lanes inside the loop; held rows keep theirs.
     void _generateFx (int pad, std::uint32_t seed, float density, float tension, bool newTransaction = true);
     // The pad's locks after one mutate cycle at `level` (0..3), loop bars moved to step 0, for
-    // playback only: the project does not change.
-    locks::Lane buildMutatedLocks (int pad, std::uint32_t seed, int level, const TrackLockBases& base) const;
-    // Every track's note steps inside the pad's loop, sorted (an empty list for tracks not in `tracks`).
-    TrackNoteSteps getLoopNoteSteps (int pad, const std::vector<int>& tracks) const;
+    // playback only: the project does not change. The locks follow the cycle's notes when given
+    // (a mutated beat), else the pad's own.
+    locks::Lane buildMutatedLocks (int pad, std::uint32_t seed, int level, const TrackLockBases& base,
+                                   const BeatNotes* cycleNotes = nullptr) const;
+    // Every listed track's note steps inside the pad's loop, sorted (empty lists for the others),
+    // from `notes` when given, else from the pad's beat.
+    TrackNoteSteps getLoopNoteSteps (int pad, const std::vector<int>& tracks, const BeatNotes* notes = nullptr) const;
     void setSampleRegion (int track, const sample::Region& region, bool newTransaction);
 
     // Built by the beat editor when it copies FX rows; pasteFx reads it.

@@ -42,6 +42,18 @@ struct BeatSpec
     std::map<int, int> midiRoutedTracks; // track -> channel
 };
 
+// The service's project as the processor's host state (its XML text).
+inline juce::MemoryBlock saveHostState (grovik::ProjectStateService& service)
+{
+    juce::MemoryBlock block;
+    if (auto xml = service.createProjectStateToSave().createXml())
+    {
+        juce::MemoryOutputStream out (block, false);
+        xml->writeTo (out);
+    }
+    return block;
+}
+
 // A host state (the processor's XML text) holding the beats, made through the project service.
 inline juce::MemoryBlock makeHostState (const BeatSpec& wanted)
 {
@@ -61,14 +73,7 @@ inline juce::MemoryBlock makeHostState (const BeatSpec& wanted)
         service->setTrackMidiRouting (track, true);
         service->setTrackMidiChannel (track, channel);
     }
-
-    juce::MemoryBlock block;
-    if (auto xml = service->createProjectStateToSave().createXml())
-    {
-        juce::MemoryOutputStream out (block, false);
-        xml->writeTo (out);
-    }
-    return block;
+    return saveHostState (*service);
 }
 
 // Steps s, s + 16, ... through all eight bars.

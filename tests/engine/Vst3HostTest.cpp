@@ -4,10 +4,13 @@
 
 #include "Vst3HostSupport.h"
 
+#include "model/ProjectTree.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -192,6 +195,86 @@ TEST (Vst3Host, AMidiRoutedTrackSendsItsNotesAtTheirSamples)
     for (float v : r.mono)
         peak = std::max (peak, std::abs (v));
     EXPECT_LT (peak, 0.001f);
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+}
+
+// Rolled locks and FX lanes reach the engine: a beat with rolled locks and a rolled Tape stop
+// event, played with FX on and with FX muted, sounds the same until the event and differently
+// where the lane holds it; the rolled locks change the sound against the plain beat.
+TEST (Vst3Host, RolledLocksAndFxLanesSoundWhereTheLanesHoldThem)
+{
+    ASSERT_TRUE (installFactorySamples());
+    auto service = grovik::ProjectStateService::create (nullptr);
+    for (int s = 0; s < grovik::numSteps; ++s)
+        service->setStepActive (4, s, true, true); // hats on every step
+    for (int s = 0; s < grovik::numSteps; s += 4)
+        service->setStepActive (0, s, true, true); // kick on the beats
+    const auto plain = saveHostState (*service);
+
+    // Only row 3 (Tape stop) may take the rolled FX; low levels put a short event at a bar end.
+    for (int row = 0; row < 3; ++row)
+        service->setHeld (grovik::keys::heldFxRows, row, 4, true);
+    grovik::TrackLockBases base {};
+    for (auto& b : base)
+        b.values[grovik::lockDecay] = 1.0f;
+    service->generateLocksAndFx (0, 6, 2024, base, true, 1.0f, 1.0f, 0.0f, 0.0f);
+    const auto lanes = service->getFxLanes (0);
+    int firstFx = 0;
+    while (firstFx < grovik::numSteps && lanes.get (3, firstFx) == 0)
+        ++firstFx;
+    int eventEnd = firstFx;
+    while (eventEnd < grovik::numSteps && lanes.get (3, eventEnd) != 0)
+        ++eventEnd;
+    ASSERT_GE (firstFx, 16) << "a Tape stop event at a bar end";
+    ASSERT_LT (firstFx, grovik::numSteps);
+    ASSERT_NE (service->getStepLocks (0), grovik::locks::Lane {});
+    const auto rolled = saveHostState (*service);
+    service->setFxMuted (true);
+    const auto muted = saveHostState (*service);
+
+    const double rate = 48000.0;
+    auto hosted = loadPlugin (rate, 512);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    TestPlayHead head;
+    plugin.setPlayHead (&head);
+    plugin.prepareToPlay (rate, 512);
+    const auto render = [&] (const juce::MemoryBlock& state) {
+        setState (plugin, state);
+        return play (plugin, head, rate, { 512 }, (eventEnd + 2) * 0.125);
+    };
+    const auto withFx = render (rolled);
+    const auto withoutFx = render (muted);
+    const auto withoutLocks = render (plain);
+    ASSERT_TRUE (withFx.allFinite && withoutFx.allFinite);
+
+    // The renders are compared by their loudness per step, not sample by sample: where a hit
+    // starts depends on the engine's 32-frame period, which need not line up alike in two runs.
+    const auto stepRms = [rate] (const Rendered& r, int step) {
+        const auto first = (size_t) (step * 0.125 * rate), last = std::min ((size_t) ((step + 1) * 0.125 * rate), r.mono.size());
+        double sum = 0.0;
+        for (size_t i = first; i < last; ++i)
+            sum += (double) r.mono[i] * r.mono[i];
+        return last > first ? std::sqrt (sum / (double) (last - first)) : 0.0;
+    };
+    const auto relativeChange = [&stepRms] (const Rendered& a, const Rendered& b, int step) {
+        const double x = stepRms (a, step), y = stepRms (b, step);
+        return std::abs (x - y) / std::max ({ x, y, 1e-6 });
+    };
+    double before = 0.0, during = 0.0, locksHeard = 0.0;
+    for (int step = 0; step < firstFx; ++step)
+        before = std::max (before, relativeChange (withFx, withoutFx, step));
+    for (int step = firstFx; step < eventEnd; ++step)
+        during = std::max (during, relativeChange (withFx, withoutFx, step));
+    for (int step = 0; step < firstFx; ++step)
+        locksHeard = std::max (locksHeard, relativeChange (withoutFx, withoutLocks, step));
+    std::printf ("Tape stop on steps %d..%d: loudness changes by %.3f before it, %.3f during it; locks change it by %.3f\n",
+                 firstFx, eventEnd - 1, before, during, locksHeard);
+    EXPECT_LT (before, 0.1);
+    EXPECT_GT (during, 0.3);
+    EXPECT_GT (locksHeard, 0.2) << "the rolled locks are heard";
+
     plugin.releaseResources();
     plugin.setPlayHead (nullptr);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 using namespace brindlex::test;
@@ -160,6 +162,25 @@ TEST_F (GenerationService, MutatedLocksAreForPlaybackOnly)
     EXPECT_EQ (service->getStepLocks (0), stored);
     EXPECT_EQ (undoNames().size(), undoCount);
     EXPECT_EQ (service->buildMutatedLocks (16, 1, 1, bases()), locks::Lane {});
+}
+
+TEST_F (GenerationService, MutatedLocksFollowTheCyclesNotes)
+{
+    // One clap lock in the loop (bars 6 and 7); the cycle's beat plays the clap on step 104 only,
+    // so a moved lock can only go there (step 8 of the loop).
+    service->setBeatStartBar (0, 6);
+    service->applyLockEdits (0, { { 3, lockVolume, 98, 150 } }, "Set lock", true);
+    BeatNotes cycle;
+    cycle[3] = { { 104, 0, 100, false, 2 } };
+    std::set<int> movedTo;
+    for (std::uint32_t seed = 0; seed < 100; ++seed)
+    {
+        const auto mutated = service->buildMutatedLocks (0, seed, 0, bases(), &cycle);
+        for (const auto& e : diffLockBlocks (copyLockRange (service->getStepLocks (0), 96, 32), mutated))
+            if (e.value == 150)
+                movedTo.insert (e.step);
+    }
+    EXPECT_EQ (movedTo, (std::set<int> { 8 }));
 }
 
 TEST_F (GenerationService, RandomizeRunsAsOneLockLaneOperation)
