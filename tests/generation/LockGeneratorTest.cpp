@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -109,29 +111,39 @@ TEST (LockGenerator, PropertySweep)
                                     << "same seed, same locks";
                                 ++runs;
                                 bool wrote = false;
-                                for (int t = 0; t < numTracks; ++t)
-                                    for (int p = 0; p < numLockParams; ++p)
-                                        for (int s = 0; s < numSteps; ++s)
+                                // Plain checks per byte, one assertion for the first broken rule.
+                                std::string broken;
+                                for (int t = 0; t < numTracks && broken.empty(); ++t)
+                                    for (int p = 0; p < numLockParams && broken.empty(); ++p)
+                                        for (int s = 0; s < numSteps && broken.empty(); ++s)
                                         {
                                             const auto was = getStepLock (current, t, p, s);
                                             const auto now = getStepLock (result, t, p, s);
                                             const bool inRange = s >= range.start && s < range.start + range.length;
+                                            const auto where = [&] {
+                                                return " (track " + std::to_string (t) + ", param " + std::to_string (p)
+                                                       + ", step " + std::to_string (s) + ")";
+                                            };
                                             if (! inRange || held[(size_t) p] || shown[(size_t) t][(size_t) p] == 0)
                                             {
-                                                ASSERT_EQ (now, was) << "kept: track " << t << " param " << p << " step " << s;
+                                                if (now != was)
+                                                    broken = "a kept lock changed" + where();
                                                 continue;
                                             }
                                             if (now == 0)
                                                 continue;
-                                            ASSERT_NE (t, 10) << "the crash never gets a lock";
                                             const auto& n = notes[(size_t) t];
-                                            ASSERT_TRUE (std::binary_search (n.begin(), n.end(), s))
-                                                << "lock without a note: track " << t << " param " << p << " step " << s;
-                                            if (t == 0)
-                                                ASSERT_EQ (p, lockPitch) << "the kick only gets its pitch fill";
+                                            if (t == 10)
+                                                broken = "the crash got a lock" + where();
+                                            else if (! std::binary_search (n.begin(), n.end(), s))
+                                                broken = "a lock without a note" + where();
+                                            else if (t == 0 && p != lockPitch)
+                                                broken = "the kick got more than its pitch fill" + where();
                                             wrote = true;
                                             paramsWritten.insert (p);
                                         }
+                                ASSERT_TRUE (broken.empty()) << broken << ", seed " << seed << ", style " << style << ", density "
+                                                             << density << ", tension " << tension << ", range " << range.start;
                                 runsWithLocks += wrote ? 1 : 0;
                             }
     EXPECT_GT (runsWithLocks, runs * 3 / 4);
@@ -343,5 +355,67 @@ TEST (LockGeneratorFills, TheKickOnlyGetsItsPitchFillAtHighTension)
     }
     EXPECT_GT (withFill, 40);  // about 35 %
     EXPECT_LT (withFill, 110);
+}
+} // namespace
+
+namespace
+{
+using namespace grovik;
+
+TEST (LockGeneratorFills, TapeStopVariantGivesTheHatsOnlyTheStutter)
+{
+    // Techno at high tension, hats on every step showing only Volume: no LFO or accent can use
+    // Volume, so the hats only ever get the "Stutter out" fill of the tape-stop variant (or
+    // nothing when the variant is not drawn).
+    TrackNoteSteps notes;
+    for (int s = 0; s < numSteps; ++s)
+        notes[4].push_back (s);
+    const auto shown = onlyShown ({ { 4, lockVolume } });
+    const auto base = defaultBases(); // Volume -3 dB
+    const std::map<int, float> stutter { { 9, -24.0f }, { 11, -24.0f }, { 12, -9.0f }, { 13, -24.0f }, { 14, -15.0f }, { 15, -24.0f } };
+    int withStutter = 0;
+    for (std::uint32_t seed = 0; seed < 60; ++seed)
+    {
+        const auto result = generateLocks (locks::Lane {}, 0, 128, base, notes, seed, {}, 0.5f, 1.0f, lockStyleTechno, shown);
+        const auto edits = diffLockBlocks (locks::Lane {}, result);
+        std::set<int> bars;
+        for (const auto& e : edits)
+        {
+            ASSERT_EQ (e.track, 4);
+            ASSERT_EQ (e.param, lockVolume);
+            const auto wanted = stutter.find (e.step % 16);
+            ASSERT_NE (wanted, stutter.end()) << "step " << e.step;
+            EXPECT_EQ (e.value, encodeLockValue (lockVolume, wanted->second)) << "step " << e.step;
+            bars.insert (e.step / 16);
+        }
+        if (! edits.empty())
+        {
+            ++withStutter;
+            EXPECT_EQ (edits.size(), 6u * bars.size());
+            EXPECT_TRUE (bars.count (7) == 1) << "the loop's last bar is a fill bar";
+        }
+    }
+    EXPECT_GT (withStutter, 15); // the variant is drawn half of the time
+    EXPECT_LT (withStutter, 45);
+}
+
+TEST (LockGeneratorMotions, WithoutAVariantThePatternMotionOnlyPans)
+{
+    // The plain style at high density and mid tension: the ride, showing Pan, Volume, Decay and
+    // Crush, gets one pattern motion and nothing else (no send, no fill lane); without the
+    // gated variant that is always a pan motion.
+    TrackNoteSteps notes;
+    for (int s = 0; s < numSteps; s += 2)
+        notes[9].push_back (s);
+    const auto shown = onlyShown ({ { 9, lockPan }, { 9, lockVolume }, { 9, lockDecay }, { 9, lockCrush } });
+    int panned = 0;
+    for (std::uint32_t seed = 0; seed < 40; ++seed)
+    {
+        const auto result = generateLocks (locks::Lane {}, 0, 64, defaultBases(), notes, seed, {}, 1.0f, 0.5f, 0, shown);
+        for (const auto& e : diffLockBlocks (locks::Lane {}, result))
+            ASSERT_EQ (e.param, lockPan) << "seed " << seed;
+        panned += result != locks::Lane {} ? 1 : 0;
+    }
+    EXPECT_EQ (panned, 40);
 }
 } // namespace
