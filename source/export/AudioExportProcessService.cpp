@@ -4,6 +4,7 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/ParameterText.h"
 #include "export/AudioExportService.h"
+#include "export/ExportAudioFiles.h"
 #include "export/OfflineEngineLock.h"
 #include "export/ProcessingScores.h"
 #include "model/EmbeddedResources.h"
@@ -54,18 +55,8 @@ AudioExportProcessService::~AudioExportProcessService()
     processedBuffer.reset();
 }
 
-void AudioExportProcessService::addListener (Listener* listener)
-{
-    const juce::ScopedLock sl (listenerLock);
-    if (listener != nullptr && std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back (listener);
-}
-
-void AudioExportProcessService::removeListener (Listener* listener)
-{
-    const juce::ScopedLock sl (listenerLock);
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
-}
+void AudioExportProcessService::addListener (Listener* listener) { listeners.add (listener); }
+void AudioExportProcessService::removeListener (Listener* listener) { listeners.remove (listener); }
 
 bool AudioExportProcessService::start (const Job& newJob)
 {
@@ -166,6 +157,12 @@ std::vector<juce::String> AudioExportProcessService::buildProcessorLines (const 
 
 void AudioExportProcessService::run()
 {
+    // Undo and reset only copy files: skipped altogether on a stop request.
+    if (job.mode != processMode && threadShouldExit())
+    {
+        finish (false);
+        return;
+    }
     switch (job.mode)
     {
         case processMode: process(); break;
@@ -183,18 +180,11 @@ void AudioExportProcessService::finish (bool ok)
 
 bool AudioExportProcessService::loadProcessed (const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
+    double rate = 44100.0;
+    auto buffer = readAudioAsStereo (formatManager, file, rate);
+    if (buffer == nullptr)
         return false;
-    const int length = (int) reader->lengthInSamples;
-    const int channels = (int) reader->numChannels;
-    auto buffer = std::make_unique<juce::AudioBuffer<float>> (std::max (2, channels), length);
-    buffer->clear();
-    if (! reader->read (buffer.get(), 0, length, 0, true, channels > 1))
-        return false;
-    if (channels == 1)
-        buffer->copyFrom (1, 0, *buffer, 0, 0, length);
-    processedRate = reader->sampleRate;
+    processedRate = rate;
     processedBuffer = std::move (buffer);
     return true;
 }
@@ -297,11 +287,6 @@ void AudioExportProcessService::process()
 
 void AudioExportProcessService::undo()
 {
-    if (threadShouldExit())
-    {
-        finish (false);
-        return;
-    }
     const auto current = job.workFolder.getChildFile ("current.wav");
     const auto saved = job.workFolder.getChildFile ("undo.wav");
     if (saved.existsAsFile())
@@ -312,11 +297,6 @@ void AudioExportProcessService::undo()
 
 void AudioExportProcessService::reset()
 {
-    if (threadShouldExit())
-    {
-        finish (false);
-        return;
-    }
     const auto original = job.workFolder.getChildFile ("original.wav");
     const auto current = job.workFolder.getChildFile ("current.wav");
     bool ok = original.existsAsFile() && original.copyFileTo (current)
@@ -327,11 +307,7 @@ void AudioExportProcessService::reset()
 
 void AudioExportProcessService::handleAsyncUpdate()
 {
-    {
-        const juce::ScopedLock sl (listenerLock);
-        for (auto* listener : std::vector<Listener*> (listeners))
-            listener->onDidEndAudioProcessing (job.pad, succeeded);
-    }
+    listeners.call ([this] (Listener& l) { l.onDidEndAudioProcessing (job.pad, succeeded); });
 
     if (processedBuffer != nullptr && processedBuffer->getNumSamples() > 0 && job.pad >= 0 && job.pad < 16)
     {

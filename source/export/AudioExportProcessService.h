@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EventScheduler.h"
+#include "export/LockedListenerList.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -75,8 +76,7 @@ private:
 
     GrovikAudioProcessor& processor;
     juce::AudioFormatManager formatManager;
-    juce::CriticalSection listenerLock;
-    std::vector<Listener*> listeners;
+    LockedListenerList<Listener> listeners;
 
     Job job;
     juce::File scratchFile;

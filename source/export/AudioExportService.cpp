@@ -57,35 +57,17 @@ AudioExportService::~AudioExportService()
 }
 
 //==============================================================================
-void AudioExportService::addListener (Listener* listener)
-{
-    const juce::ScopedLock sl (listenerLock);
-    if (listener != nullptr && std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back (listener);
-}
-
-void AudioExportService::removeListener (Listener* listener)
-{
-    const juce::ScopedLock sl (listenerLock);
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
-}
-
-template <typename Callback>
-void AudioExportService::notifyListeners (Callback&& callback)
-{
-    const juce::ScopedLock sl (listenerLock);
-    for (auto* listener : std::vector<Listener*> (listeners))
-        callback (*listener);
-}
+void AudioExportService::addListener (Listener* listener) { listeners.add (listener); }
+void AudioExportService::removeListener (Listener* listener) { listeners.remove (listener); }
 
 void AudioExportService::notifyExportFinished (int beat, int track, const juce::String& file)
 {
-    notifyListeners ([&] (Listener& l) { l.onDidFinishExport (beat, track, file); });
+    listeners.call ([&] (Listener& l) { l.onDidFinishExport (beat, track, file); });
 }
 
 void AudioExportService::notifyExportFailed (int beat, int track, const juce::String& reason)
 {
-    notifyListeners ([&] (Listener& l) { l.onDidFailExport (beat, track, reason); });
+    listeners.call ([&] (Listener& l) { l.onDidFailExport (beat, track, reason); });
 }
 
 //==============================================================================
@@ -172,7 +154,7 @@ void AudioExportService::startNextJob()
         prepareRender (job);
         currentJob = job;
         if (job.track < 0)
-            notifyListeners ([] (Listener& l) { l.onDidStartMixExport(); });
+            listeners.call ([] (Listener& l) { l.onDidStartMixExport(); });
         startThread();
     }
 }
@@ -193,7 +175,7 @@ void AudioExportService::handleAsyncUpdate()
     renderedBuffer.reset();
 
     if (job.track < 0)
-        notifyListeners ([] (Listener& l) { l.onDidEndMixExport(); });
+        listeners.call ([] (Listener& l) { l.onDidEndMixExport(); });
 
     if (job.generation == generation)
     {

@@ -2,6 +2,7 @@
 
 #include "engine/MasterBus.h"
 #include "engine/EngineInterface.h"
+#include "export/LockedListenerList.h"
 #include "model/BeatRecords.h"
 #include "model/FxModel.h"
 #include "model/MidiExportDefaults.h"
@@ -158,8 +159,6 @@ private:
 
     void notifyExportFinished (int beat, int track, const juce::String& file);
     void notifyExportFailed (int beat, int track, const juce::String& reason);
-    template <typename Callback>
-    void notifyListeners (Callback&& callback);
 
     GrovikAudioProcessor& processor;
     ProjectStateService& projectState;
@@ -171,8 +170,7 @@ private:
     RenderSnapshot snapshot;
     TrackChannelNames trackChannelNames;
 
-    juce::CriticalSection listenerLock;
-    std::vector<Listener*> listeners;
+    LockedListenerList<Listener> listeners;
 
     std::deque<ExportJob> jobs;
     std::optional<ExportJob> currentJob;

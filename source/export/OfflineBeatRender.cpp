@@ -6,6 +6,7 @@
 #include "engine/ExportScore.h"
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/TrackSoundSettings.h"
+#include "export/ExportAudioFiles.h"
 #include "export/OfflineEngineLock.h"
 #include "model/ProgramFolders.h"
 
@@ -374,20 +375,6 @@ bool AudioExportService::writeWavFile (const juce::File& file, const juce::Audio
 
 std::unique_ptr<juce::AudioBuffer<float>> AudioExportService::readAudioFile (const juce::File& file, double& rate)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels < 1
-        || reader->lengthInSamples > std::numeric_limits<int>::max())
-        return nullptr;
-
-    rate = reader->sampleRate;
-    const int channels = (int) reader->numChannels;
-    const int length = (int) reader->lengthInSamples;
-    auto buffer = std::make_unique<juce::AudioBuffer<float>> (std::max (2, channels), length);
-    buffer->clear();
-    if (! reader->read (buffer.get(), 0, length, 0, true, channels > 1))
-        return nullptr;
-    if (channels == 1)
-        buffer->copyFrom (1, 0, *buffer, 0, 0, length);
-    return buffer;
+    return readAudioAsStereo (formatManager, file, rate);
 }
 } // namespace grovik

@@ -342,3 +342,36 @@ TEST (ExportService, MidiExportWritesTheLoopsNotesWithGeneralMidiDrumNotes)
     EXPECT_TRUE (rig.service->exportMidi (3).isEmpty()); // an empty pad
 }
 } // namespace
+
+namespace
+{
+TEST (ExportService, TwoServicesOfOneProcessorTakeTurnsOnItsOfflineEngine)
+{
+    ExportRig rig (48000.0); // the host's rate does not change the file's
+    rig.addNotes (0, 0, { 0, 4 });
+    rig.addNotes (0, 2, { 8 });
+    rig.setLoop (0, 0, 0);
+    AudioExportService second (*rig.processor, rig.project());
+    RecordingExportListener secondListener;
+    second.addListener (&secondListener);
+
+    rig.service->requestAudioExport (0, -1, true);
+    second.requestAudioExport (0, 2, false);
+    ASSERT_TRUE (runUntil ([&] { return rig.listener.count ("finish") + rig.listener.count ("fail") > 0
+                                        && secondListener.count ("finish") + secondListener.count ("fail") > 0; }));
+    ASSERT_NE (rig.listener.last ("finish"), nullptr);
+    ASSERT_NE (secondListener.last ("finish"), nullptr);
+
+    WavContent mix, stem;
+    ASSERT_TRUE (readWav (juce::File (rig.listener.last ("finish")->text), mix));
+    ASSERT_TRUE (readWav (juce::File (secondListener.last ("finish")->text), stem));
+    EXPECT_EQ (mix.audio.getNumSamples(), 88200);
+    EXPECT_EQ (stem.audio.getNumSamples(), 88200);
+    EXPECT_EQ (mix.sampleRate, 44100.0);
+    EXPECT_EQ (stem.sampleRate, 44100.0);
+    EXPECT_GT (mix.audio.getMagnitude (0, 2205), 0.05f);  // the kick
+    EXPECT_LT (stem.audio.getMagnitude (0, 2205), 0.01f); // the snare stem has no kick
+    EXPECT_GT (stem.audio.getMagnitude (44100, 2205), 0.05f);
+    second.removeListener (&secondListener);
+}
+} // namespace

@@ -58,18 +58,18 @@ inline bool runUntil (const std::function<bool()>& done)
     return done();
 }
 
-// A processor playing the factory kit, prepared at 44.1 kHz, with its export service.
+// A processor playing the factory kit, prepared at the host's rate, with its export service.
 struct ExportRig
 {
     std::unique_ptr<grovik::GrovikAudioProcessor> processor;
     std::unique_ptr<grovik::AudioExportService> service;
     RecordingExportListener listener;
 
-    ExportRig()
+    explicit ExportRig (double hostRate = 44100.0)
     {
         installFactorySamples();
         processor = std::make_unique<grovik::GrovikAudioProcessor>();
-        processor->prepareToPlay (44100.0, 512);
+        processor->prepareToPlay (hostRate, 512);
         service = std::make_unique<grovik::AudioExportService> (*processor, project());
         service->addListener (&listener);
     }
