@@ -3,6 +3,7 @@
 #include "model/ProgramFolders.h"
 #include "engine/SnapshotPosting.h"
 #include "library/PresetService.h"
+#include "model/ProjectStateReader.h"
 #include "model/ProjectTree.h"
 
 #include <cmath>
@@ -501,10 +502,11 @@ void GrovikAudioProcessor::setStateInformation (const void* data, int sizeInByte
 void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock& block)
 {
     juce::MemoryInputStream in (block, false);
-    const auto text = in.readEntireStreamAsString();
-    const auto xml = juce::parseXML (text);
+    juce::String problem;
+    const auto xml = parseCheckedXml (in.readEntireStreamAsString(), problem);
     if (xml == nullptr)
     {
+        juce::Logger::writeToLog ("Host state was refused: " + problem);
         projectState->setMessageLabel ("Error - unknown format");
         return;
     }
@@ -512,19 +514,15 @@ void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock&
     if (! xml->getTagName().equalsIgnoreCase (nodes::projectState))
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.hasProperty (keys::projectVersion))
+    const auto read = readProjectState (*xml);
+    if (! read.accepted())
     {
-        projectState->setMessageLabel ("Error - unknown format");
-        return;
-    }
-    if ((int) tree.getProperty (keys::projectVersion) != defaults::projectVersion)
-    {
-        projectState->setMessageLabel ("Error - incompatible version");
+        juce::Logger::writeToLog ("Host state was refused: " + read.problem);
+        projectState->setMessageLabel (projectRefusalMessage (read.refusal));
         return;
     }
 
-    if (! projectState->loadProjectState (tree))
+    if (! projectState->loadProjectState (read.project))
     {
         projectState->setMessageLabel ("Error - unknown format");
         return;

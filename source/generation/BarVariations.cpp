@@ -75,8 +75,11 @@ bool applyBarVariation (const BarVariation& v, const LibraryBar& bar, const Libr
         return false;
     out = bar;
 
-    for (const auto& [track, step] : v.removed)
+    for (const auto& removal : v.removed)
     {
+        // Plain copies: a lambda may not capture structured bindings before C++20.
+        const int track = removal.first;
+        const int step = removal.second;
         if (isProtectedPair (track, step))
             return false;
         auto it = std::find_if (out.begin(), out.end(), [&] (const LibraryHit& h) { return h.track == track && h.step == step; });

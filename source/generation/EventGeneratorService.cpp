@@ -168,7 +168,8 @@ GenerationResult EventGeneratorService::generate()
             out.targetTracks.push_back (t);
         }
     std::sort (out.targetTracks.begin(), out.targetTracks.end());
-    if (request.targetTracks.empty())
+    // Targets that are all out of range are no targets: no beat, as for an empty list.
+    if (out.targetTracks.empty())
         return out;
 
     // 3.
@@ -178,8 +179,9 @@ GenerationResult EventGeneratorService::generate()
         return out;
     }
 
-    // 4. and 5.
-    const int genre = resolveGenre (request.genreIndex, random);
+    // 4. and 5. An unknown genre index is clamped here, once, so the content, the genre rules
+    // and the templates all follow the same genre.
+    const int genre = resolveGenre (std::clamp (request.genreIndex, 0, numGenres - 1), random);
     for (int g = 0; g < 4; ++g)
         options.groupGenre[g] = genre == genreMixed ? draw::uniformInt (random, 0, 5) : std::clamp (genre, 0, 5);
 

@@ -3,11 +3,10 @@
 #include "library/SafeFileName.h"
 #include "model/EmbeddedResources.h"
 #include "model/ProgramFolders.h"
+#include "model/ProjectStateReader.h"
 #include "model/ProjectStateService.h"
 #include "model/ProjectTree.h"
 
-#include <cstring>
-#include <string>
 
 namespace grovik
 {
@@ -15,8 +14,6 @@ namespace
 {
 const juce::Identifier projectStateType (nodes::projectState);
 const juce::Identifier presetNameKey (keys::presetName);
-const juce::Identifier projectVersionKey (keys::projectVersion);
-constexpr int currentProjectVersion = defaults::projectVersion;
 
 void diagnostic (const juce::String& text)
 {
@@ -54,107 +51,20 @@ const char* findFactoryResource (const juce::String& presetName, int& size)
     return nullptr;
 }
 
-// JUCE's parser does not compare closing tags with the elements they close, so a file cut off
-// inside a closing tag, or one whose tags do not match, would still parse. A preset must be whole:
-// every element closed, by its own name, and nothing but one root element.
-bool hasBalancedTags (const juce::String& text)
+// The preset's root element, or null with the reason in error. The project in it is checked
+// here, before anything (the processor's own data included) is taken from the file.
+std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text, juce::ValueTree& project, juce::String& error)
 {
-    const auto* p = text.toRawUTF8();
-    std::vector<std::string> open;
-    int roots = 0;
-
-    auto skipPast = [&p] (const char* terminator)
-    {
-        const char* end = std::strstr (p, terminator);
-        if (end == nullptr)
-            return false;
-        p = end + std::strlen (terminator);
-        return true;
-    };
-
-    while (*p != 0)
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-        if (std::strncmp (p, "<?", 2) == 0)
-        {
-            if (! skipPast ("?>"))
-                return false;
-        }
-        else if (std::strncmp (p, "<!--", 4) == 0)
-        {
-            if (! skipPast ("-->"))
-                return false;
-        }
-        else if (std::strncmp (p, "<![CDATA[", 9) == 0)
-        {
-            if (open.empty() || ! skipPast ("]]>"))
-                return false;
-        }
-        else if (std::strncmp (p, "<!", 2) == 0)
-        {
-            if (! open.empty() || ! skipPast (">"))
-                return false;
-        }
-        else if (p[1] == '/')
-        {
-            const char* end = std::strchr (p, '>');
-            if (end == nullptr || open.empty())
-                return false;
-            auto name = juce::String (juce::CharPointer_UTF8 (p + 2), juce::CharPointer_UTF8 (end)).trim().toStdString();
-            if (name != open.back())
-                return false;
-            open.pop_back();
-            p = end + 1;
-        }
-        else
-        {
-            const char* nameStart = ++p;
-            while (*p != 0 && *p != '>' && *p != '/' && ! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) *p))
-                ++p;
-            const std::string name (nameStart, p);
-            char quote = 0;
-            while (*p != 0 && (quote != 0 || *p != '>'))
-            {
-                if (quote != 0 && *p == quote)
-                    quote = 0;
-                else if (quote == 0 && (*p == '"' || *p == '\''))
-                    quote = *p;
-                ++p;
-            }
-            if (*p == 0 || name.empty())
-                return false;
-            const bool selfClosing = p[-1] == '/';
-            ++p;
-            if (open.empty() && ++roots > 1)
-                return false;
-            if (! selfClosing)
-                open.push_back (name);
-        }
-    }
-    return open.empty() && roots == 1;
-}
-
-// The preset's root element, or null with the reason in error.
-std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text, juce::String& error)
-{
-    if (! hasBalancedTags (text))
-    {
-        error = "it is not complete, well-formed XML";
-        return {};
-    }
-    juce::XmlDocument document (text);
-    auto xml = document.getDocumentElement();
+    auto xml = parseCheckedXml (text, error);
     if (xml == nullptr)
+        return {};
+    auto read = readProjectState (*xml);
+    if (! read.accepted())
     {
-        error = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("it is not XML");
+        error = read.problem;
         return {};
     }
-    if (error = PresetService::checkPresetXml (*xml); error.isNotEmpty())
-        return {};
+    project = read.project;
     return xml;
 }
 
@@ -240,16 +150,7 @@ juce::File PresetService::getUserPresetFile (const juce::String& name) const
 
 juce::String PresetService::checkPresetXml (const juce::XmlElement& xml)
 {
-    if (! xml.hasTagName (projectStateType.toString()))
-        return "its root element is \"" + xml.getTagName() + "\", not \"" + projectStateType.toString() + "\"";
-    if (! xml.hasAttribute (projectVersionKey.toString()))
-        return "it has no \"" + projectVersionKey.toString() + "\"";
-    const auto versionText = xml.getStringAttribute (projectVersionKey.toString()).trim();
-    if (! versionText.containsOnly ("0123456789") || versionText.getIntValue() != currentProjectVersion)
-        return "its \"" + projectVersionKey.toString() + "\" is " + versionText.quoted() + ", not "
-               + juce::String (currentProjectVersion);
-    // Values that would index past the project's fixed-size storage refuse the file as a whole.
-    return ProjectStateService::findProjectStateProblem (juce::ValueTree::fromXml (xml));
+    return readProjectState (xml).problem;
 }
 
 bool PresetService::savePreset (const juce::String& name)
@@ -268,7 +169,8 @@ bool PresetService::savePreset (const juce::String& name)
     // silently replaces the file of another preset.
     if (file.existsAsFile() && file.getFileNameWithoutExtension() != name)
     {
-        const auto existing = juce::XmlDocument::parse (file);
+        juce::String unreadable;
+        const auto existing = parseCheckedXml (file.loadFileAsString(), unreadable);
         const auto storedName = existing != nullptr ? existing->getStringAttribute (presetNameKey.toString()) : juce::String();
         if (storedName != name)
         {
@@ -306,14 +208,21 @@ bool PresetService::savePreset (const juce::String& name)
     return true;
 }
 
-void PresetService::replaceProject (std::unique_ptr<juce::XmlElement> xml, const juce::String* nameOverride)
+void PresetService::replaceProject (std::unique_ptr<juce::XmlElement> xml, juce::ValueTree checkedProject,
+                                    const juce::String* nameOverride)
 {
     if (undoManager != nullptr)
         undoManager->clearUndoHistory();
     if (onDidReadPresetXml)
+    {
+        // The hook takes its own data out of the document and may add to it: the project is
+        // read again from what the hook leaves (the checked one stays when that is refused).
         onDidReadPresetXml (*xml);
+        if (auto read = readProjectState (*xml); read.accepted())
+            checkedProject = read.project;
+    }
 
-    auto project = juce::ValueTree::fromXml (*xml);
+    auto project = checkedProject;
     // A user preset is known by its file name, whatever name the file stores.
     if (nameOverride != nullptr)
         project.setProperty (presetNameKey, *nameOverride, nullptr);
@@ -332,14 +241,15 @@ bool PresetService::loadFactoryPreset (int index)
 
     const auto& row = table[(size_t) index];
     juce::String problem;
-    auto xml = parsePresetText (loadSealedResourceAsString (row.sealedData, row.size), problem);
+    juce::ValueTree project;
+    auto xml = parsePresetText (loadSealedResourceAsString (row.sealedData, row.size), project, problem);
     if (xml == nullptr)
     {
         diagnostic ("Factory preset " + juce::String (row.name).quoted() + " was refused: " + problem);
         return false;
     }
 
-    replaceProject (std::move (xml), nullptr);
+    replaceProject (std::move (xml), project, nullptr);
     return true;
 }
 
@@ -360,14 +270,15 @@ bool PresetService::loadPresetFile (const juce::File& file, const juce::String& 
 
     // Everything is checked before the project or its undo history is touched.
     juce::String problem;
-    auto xml = parsePresetText (file.loadFileAsString(), problem);
+    juce::ValueTree project;
+    auto xml = parsePresetText (file.loadFileAsString(), project, problem);
     if (xml == nullptr)
     {
         diagnostic ("Preset file " + file.getFullPathName() + " was refused: " + problem);
         return false;
     }
 
-    replaceProject (std::move (xml), &name);
+    replaceProject (std::move (xml), project, &name);
     if (listener != nullptr)
         listener->onDidLoadPreset (name, true);
     return true;

@@ -70,7 +70,7 @@ public:
 private:
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void bindPresetName();
-    void replaceProject (std::unique_ptr<juce::XmlElement> xml, const juce::String* nameOverride);
+    void replaceProject (std::unique_ptr<juce::XmlElement> xml, juce::ValueTree checkedProject, const juce::String* nameOverride);
 
     PresetServiceListener* listener;
     std::vector<juce::String> factoryNames;

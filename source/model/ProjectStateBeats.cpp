@@ -16,20 +16,26 @@ namespace grovik
 {
 namespace
 {
-// The cache must hold exactly what the tree reads back, so notes take their stored form first:
-// notes outside the beat are dropped (reading drops them too), and the ratchet count is what
-// the record keeps (2 without a ratchet, 2..4 with one).
+void sortByStep (TrackNotes& notes)
+{
+    std::stable_sort (notes.begin(), notes.end(), [] (const BeatEventV3& a, const BeatEventV3& b) { return a.step < b.step; });
+}
+
+// The cache must hold exactly what the tree reads back, and the tree only what a project file
+// may hold (the reader refuses anything else, so a save must never write it): notes outside the
+// beat are dropped, velocity and nudge are kept inside 1..127 and 0..20, the ratchet count is
+// what the record keeps (2 without a ratchet, 2..4 with one), and the notes go in step order.
 void makeStorable (TrackNotes& notes)
 {
     notes.erase (std::remove_if (notes.begin(), notes.end(), [] (const BeatEventV3& e) { return ! isValidStep (e.step); }),
                  notes.end());
     for (auto& e : notes)
+    {
+        e.velocity = juce::jlimit (1, 127, (int) e.velocity);
+        e.nudge = juce::jlimit (0, maxNudge, (int) e.nudge);
         e.ratchetCount = e.hasRatchet ? juce::jlimit (2, 4, (int) e.ratchetCount) : 2;
-}
-
-void sortByStep (TrackNotes& notes)
-{
-    std::stable_sort (notes.begin(), notes.end(), [] (const BeatEventV3& a, const BeatEventV3& b) { return a.step < b.step; });
+    }
+    sortByStep (notes);
 }
 } // namespace
 
@@ -240,7 +246,9 @@ void ProjectStateService::setStepActive (int track, int step, bool on, bool newT
     auto& list = beatSlots[(size_t) slot]->events[(size_t) track];
     if (on)
     {
-        if (isValidStep (step))
+        // One note per step: switching on a step that already holds one keeps that note.
+        const bool occupied = std::any_of (list.begin(), list.end(), [step] (const BeatEventV3& e) { return e.step == step; });
+        if (isValidStep (step) && ! occupied)
         {
             list.push_back ({ step, 0, 100, false, 2 });
             sortByStep (list);

@@ -121,7 +121,9 @@ void ProjectStateService::copySteps (std::vector<int> tracks, int startStep, int
 {
     notifyShouldExitSelectionMode();
 
+    // A track listed twice is still one track: its notes are assigned once, not appended twice.
     std::sort (tracks.begin(), tracks.end());
+    tracks.erase (std::unique (tracks.begin(), tracks.end()), tracks.end());
     auto clipboard = std::make_unique<StepClipboard>();
     clipboard->tracks = tracks;
     clipboard->startStep = startStep;

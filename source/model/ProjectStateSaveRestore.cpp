@@ -2,27 +2,13 @@
 
 #include "model/ProjectStateService.h"
 
+#include "model/ProjectStateReader.h"
 #include "model/ProjectTree.h"
-
-#include <cmath>
-#include <limits>
 
 namespace grovik
 {
 namespace
 {
-constexpr int maxMidiNote = 127;
-constexpr int maxMidiChannel = 16;
-
-// Checks an optional integer property: absent is fine (the readers give defaults).
-bool hasIntOutside (const juce::ValueTree& tree, const juce::Identifier& key, int low, int high)
-{
-    if (! tree.hasProperty (key))
-        return false;
-    const int value = readInt (tree, key, low);
-    return value < low || value > high;
-}
-
 juce::String padTrimKey (int pad) { return juce::String (keys::padTrimPrefix) + juce::String (pad); }
 } // namespace
 
@@ -92,63 +78,7 @@ juce::ValueTree ProjectStateService::createProjectStateToSave() const
 
 juce::String ProjectStateService::findProjectStateProblem (const juce::ValueTree& projectState)
 {
-    if (! projectState.hasType (nodes::projectState))
-        return "it is not a project";
-
-    const auto beats = projectState.getChildWithName (nodes::beats);
-    for (int pad = 0; pad < numPads; ++pad)
-    {
-        const auto beat = beats.getChildWithName (beatKey (pad));
-        if (! beat.isValid())
-            continue;
-        const auto name = beatKey (pad);
-        if (hasIntOutside (beat, keys::startBeat, 0, numBars - 1) || hasIntOutside (beat, keys::endBeat, 0, numBars - 1))
-            return name + " has a loop bar outside 0.." + juce::String (numBars - 1);
-        if (hasIntOutside (beat, keys::beatPitch, 0, maxMidiNote))
-            return name + " has a pad note outside 0..127";
-
-        const auto tracks = beat.getChildWithName (nodes::tracks);
-        for (int t = 0; t < numTracks; ++t)
-        {
-            const auto track = tracks.getChildWithName (trackKey (t));
-            if (! track.isValid())
-                continue;
-            for (const auto& note : decodeTrackEventsV3 (track[keys::trackEventsV3]))
-                if (! isValidStep (note.step))
-                    return name + " has a note outside the beat's " + juce::String (numSteps) + " steps";
-        }
-    }
-
-    const auto pitches = projectState.getChildWithName (nodes::trackPitches);
-    const auto routings = projectState.getChildWithName (nodes::trackMidiRoutings);
-    for (int t = 0; t < numTracks; ++t)
-    {
-        if (hasIntOutside (pitches, trackPitchKey (t), 0, maxMidiNote))
-            return "a track note is outside 0..127";
-        if (hasIntOutside (routings, trackMidiChannelKey (t), 1, maxMidiChannel))
-            return "a track's MIDI channel is outside 1..16";
-    }
-
-    const auto saved = projectState.getChildWithName (nodes::temporaryProjectState);
-    if (hasIntOutside (saved, keys::selectedPad, 0, numPads - 1))
-        return "its selected pad is outside 0..15";
-
-    const auto mappings = projectState.getChildWithName (nodes::beatMappings);
-    for (int i = 0; i < juce::jmin (numPads, mappings.getNumChildren()); ++i)
-        if (hasIntOutside (mappings.getChild (i), keys::mappingMidiPitch, 0, maxMidiNote))
-            return "a pad's MIDI note is outside 0..127";
-
-    const auto trims = projectState.getChildWithName (nodes::padTrims);
-    for (int pad = 0; pad < numPads; ++pad)
-    {
-        const juce::Identifier key (padTrimKey (pad));
-        if (! trims.hasProperty (key))
-            continue;
-        const double trim = readDouble (trims, key, 0.0);
-        if (! std::isfinite (trim) || std::abs (trim) > (double) std::numeric_limits<float>::max())
-            return "a pad trim is not a number";
-    }
-    return {};
+    return findProjectContentProblem (projectState);
 }
 
 bool ProjectStateService::isAnyTrackSoloed() const

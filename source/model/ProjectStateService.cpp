@@ -263,6 +263,7 @@ void ProjectStateService::_handleChildAdded (const juce::String& parentType, con
     {
         // A new project was appended (host state or preset): rebuild every cache from it.
         _ensureTrackMidiRoutings();
+        _ensureBeatTrees();
         if (routingsWereMissing && legacyMidiPlaybackRequested)
             setAllTrackMidiRoutings (true);
         legacyMidiPlaybackRequested = false;
@@ -293,6 +294,29 @@ void ProjectStateService::_ensureTrackMidiRoutings()
         project.appendChild (makeDefaultTrackMidiRoutings(), nullptr);
 }
 
+void ProjectStateService::_ensureBeatTrees()
+{
+    // Edits of a pad go into its in-memory notes and its beat tree together; a project that lacks
+    // a pad's tree (or a track's) would take the edits into memory only, and the next save would
+    // lose them. Every pad gets its tree, empty, as a missing one reads.
+    auto project = getProjectStateTree();
+    if (! project.isValid())
+        return;
+    auto beats = project.getOrCreateChildWithName (nodes::beats, nullptr);
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        auto beat = beats.getChildWithName (beatKey (pad));
+        if (! beat.isValid())
+        {
+            beats.appendChild (makeDefaultBeat (pad), nullptr);
+            continue;
+        }
+        auto tracks = beat.getOrCreateChildWithName (nodes::tracks, nullptr);
+        for (int t = 0; t < numTracks; ++t)
+            tracks.getOrCreateChildWithName (trackKey (t), nullptr);
+    }
+}
+
 // ---- Reading the beats back ----------------------------------------------------------------
 
 void ProjectStateService::_readTrackEventsFromState (int slot, int track)
@@ -307,6 +331,7 @@ void ProjectStateService::_readTrackEventsFromState (int slot, int track)
     // Notes come from files: a step outside the beat never reaches the step-indexed tables.
     notes.erase (std::remove_if (notes.begin(), notes.end(), [] (const BeatEventV3& e) { return ! isValidStep (e.step); }),
                  notes.end());
+    std::stable_sort (notes.begin(), notes.end(), [] (const BeatEventV3& a, const BeatEventV3& b) { return a.step < b.step; });
     beatSlots[(size_t) slot]->events[(size_t) track] = std::move (notes);
 }
 

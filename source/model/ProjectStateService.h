@@ -410,6 +410,7 @@ private:
                                 const juce::String& grandparentType);
     void _handleChildAdded (const juce::String& parentType, const juce::String& childType);
     void _ensureTrackMidiRoutings();
+    void _ensureBeatTrees();
 
     // ---- Reading the beats back from the tree -------------------------------------------------
     void _readBeatFromState (int slot);

@@ -217,13 +217,45 @@ TEST (Processor, RefusedHostStatesChangeNothingAndSaySo)
             xml->setAttribute ("ProjectVersion", version);
         return xml->toString();
     };
+    auto deep = [] (int levels)
+    {
+        juce::MemoryOutputStream out;
+        out << "<ProjectState ProjectVersion=\"2\">";
+        for (int i = 0; i < levels; ++i)
+            out << "<a>";
+        for (int i = 0; i < levels; ++i)
+            out << "</a>";
+        out << "</ProjectState>";
+        return out.toString();
+    };
+    auto withNotes = [&] (const juce::String& base64)
+    {
+        auto xml = juce::parseXML (goodText);
+        xml->getChildByName ("Beats")->getChildByName ("Beat0")->getChildByName ("Tracks")->getChildByName ("Track1")
+            ->setAttribute ("base64:TrackEventsV3", base64);
+        return xml->toString();
+    };
+    juce::MemoryBlock loudNote;
+    for (std::int32_t field : { 4, 0, 1000, 0 })
+        loudNote.append (&field, sizeof (field));
     const Case cases[] = {
         { "garbage", "\x01\x02 not xml at all", "Error - unknown format" },
         { "empty", "", "Error - unknown format" },
         { "no version", withVersion (""), "Error - unknown format" },
         { "version 1", withVersion ("1"), "Error - incompatible version" },
         { "version 3", withVersion ("3"), "Error - incompatible version" },
+        { "version 2.9", withVersion ("2.9"), "Error - incompatible version" },
+        { "version 2abc", withVersion ("2abc"), "Error - incompatible version" },
+        { "version 2 after a 32-bit wrap", withVersion ("4294967298"), "Error - incompatible version" },
         { "other root", "<SomethingElse ProjectVersion=\"2\"/>", "" },
+        { "processing instruction then text (hung the host)", "<ProjectState ProjectVersion=\"2\"><?x?>a</ProjectState>",
+          "Error - unknown format" },
+        { "30000 levels deep (overflowed the stack)", deep (30000), "Error - unknown format" },
+        { "cut off inside the last closing tag", goodText.substring (0, goodText.lastIndexOf ("</ProjectState>") + 5),
+          "Error - unknown format" },
+        { "closing tag of another name", goodText.replace ("</Beats>", "</Beatz>"), "Error - unknown format" },
+        { "notes in standard base64", withNotes ("AAAAAAAAAABkAAAAAAAAAA=="), "Error - unknown format" },
+        { "a note at velocity 1000", withNotes (loudNote.toBase64Encoding()), "Error - unknown format" },
     };
 
     for (const auto& c : cases)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <climits>
 #include <numeric>
 
 namespace
@@ -248,6 +249,36 @@ TEST (BeatGeneration, LonelyTargetsGetOneNoteAndOutOfRangeTargetsAreIgnored)
     EXPECT_EQ (r.stepSelections[4], juce::Array<int> { 7 });
     EXPECT_EQ (r.slotBeats[0].beatSlot, 3);
     EXPECT_EQ (r.legacyTracks[4], (std::vector<std::vector<int>> { { 0, 0, 90 } }));
+}
+
+TEST (BeatGeneration, AnUnknownGenreIsClampedOnceForContentRulesAndTemplatesAlike)
+{
+    const std::pair<int, int> cases[] = { { 9, genreMixed }, { 1000, genreMixed }, { -1, genreHipHop }, { INT_MIN, genreHipHop } };
+    for (const auto& [unknown, known] : cases)
+    {
+        SCOPED_TRACE (unknown);
+        EventGeneratorService a (nullptr, libraryText(), 77u), b (nullptr, libraryText(), 77u);
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto ra = generateWith (a, makeRequest (unknown, i % 3, 1));
+            const auto rb = generateWith (b, makeRequest (known, i % 3, 1));
+            EXPECT_EQ (ra.tracks, rb.tracks);
+            EXPECT_EQ (ra.hatInterval, rb.hatInterval);
+            EXPECT_EQ (ra.beatThreeRule, rb.beatThreeRule);
+            EXPECT_EQ (ra.hatFigureUsed, rb.hatFigureUsed);
+        }
+    }
+}
+
+TEST (BeatGeneration, TargetsThatAreAllOutOfRangeGiveNoBeat)
+{
+    EventGeneratorService service (nullptr, libraryText(), 5u);
+    const auto r = generateWith (service, makeRequest (genreHipHop, 0, 0, { 12, -1, 99 }));
+    EXPECT_TRUE (r.message.isEmpty());
+    EXPECT_TRUE (r.slotBeats.empty());
+    EXPECT_TRUE (r.targetTracks.empty());
+    for (const auto& t : r.tracks)
+        EXPECT_TRUE (t.empty());
 }
 
 TEST (BeatGeneration, HeldTracksStayAsTheyWere)

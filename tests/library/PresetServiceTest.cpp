@@ -236,6 +236,10 @@ TEST_F (PresetFixture, BadFilesAreRefusedAndChangeNothing)
         { "Wrong Root", goodText.replace ("<ProjectState", "<KitState").replace ("</ProjectState>", "</KitState>") },
         { "No Version", goodText.replace ("ProjectVersion=\"2\"", "") },
         { "Other Version", goodText.replace ("ProjectVersion=\"2\"", "ProjectVersion=\"3\"") },
+        { "Version Past 32 Bits", goodText.replace ("ProjectVersion=\"2\"", "ProjectVersion=\"4294967298\"") },
+        { "Processing Instruction Then Text", goodText.replace ("</ProjectState>", "<?x?>a</ProjectState>") },
+        { "Too Deep", goodText.replace ("</ProjectState>", juce::String::repeatedString ("<a>", 5000)
+                                                               + juce::String::repeatedString ("</a>", 5000) + "</ProjectState>") },
         { "Empty", "" },
     };
 

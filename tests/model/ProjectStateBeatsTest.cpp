@@ -1,5 +1,6 @@
 #include "ProjectStateTestDoubles.h"
 
+#include "model/ProjectStateReader.h"
 #include "model/ProjectTree.h"
 #include "TestEnvironment.h"
 
@@ -180,6 +181,35 @@ TEST_F (BeatService, NotesOutsideTheBeatAreNeverStored)
     service->applyStepOperation ("Move", steps, [] (TrackNotes& n, const std::vector<int>&, int) { n.push_back (note (200)); }, true);
     EXPECT_EQ (cached (0, 4), (TrackNotes { note (3) }));
     EXPECT_TRUE (cacheAgreesWithTree());
+}
+
+TEST_F (BeatService, EditsKeepNotesInStepOrderAndInsideTheRangesAFileMayHold)
+{
+    // An operation that appends out of order, with fields no file may hold.
+    TrackStepSelection steps;
+    steps[3].add (2);
+    steps[3].add (9);
+    service->applyStepOperation ("Scatter", steps,
+                                 [] (TrackNotes& n, const std::vector<int>&, int)
+                                 {
+                                     n.push_back (note (9, 30, 500));
+                                     n.push_back (note (2, -4, -7));
+                                 },
+                                 true);
+    EXPECT_EQ (cached (0, 3), (TrackNotes { note (2, 0, 1), note (9, 20, 127) }));
+    EXPECT_TRUE (cacheAgreesWithTree());
+
+    service->setStepVelocity (3, 2, 0);
+    service->setStepNudge (3, 9, -1);
+    EXPECT_EQ (cached (0, 3), (TrackNotes { note (2, 0, 1), note (9, 0, 127) }));
+    service->setStepVelocity (3, 9, 1000);
+    service->setStepNudge (3, 2, 9999999);
+    EXPECT_EQ (cached (0, 3), (TrackNotes { note (2, 20, 1), note (9, 0, 127) }));
+    EXPECT_TRUE (cacheAgreesWithTree());
+
+    // So whatever the edits did, the saved project loads back.
+    const auto saved = service->createProjectStateToSave().createXml()->toString();
+    EXPECT_TRUE (readProjectStateText (saved).accepted());
 }
 
 TEST_F (BeatService, LegacyTextIsKeptBySingleStepEditsAndTrimmedToTheBeat)

@@ -144,6 +144,21 @@ TEST_F (PadService, StepCopyKeepsNotesAndLocksRelativeToItsStart)
     EXPECT_EQ (getStepLock (clip->locks, 2, shown (2), 16), 0); // step 24 is past the range
 }
 
+TEST_F (PadService, ATrackListedTwiceIsCopiedOnceAndPastesOneNotePerStep)
+{
+    store (0, 2, { note (4), note (8, 90) });
+    service->copySteps ({ 2, 2 }, 0, 16);
+
+    const auto* clip = service->getStepClipboard();
+    ASSERT_NE (clip, nullptr);
+    EXPECT_EQ (clip->tracks, (std::vector<int> { 2 }));
+    EXPECT_EQ (clip->events.at (2), (TrackNotes { note (4), note (8, 90) }));
+
+    EXPECT_TRUE (service->pasteSteps ({ 7 }, 32));
+    EXPECT_EQ (notes (0, 7), (TrackNotes { note (36), note (40, 90) }));
+    EXPECT_TRUE (notes (0, 6).empty());
+}
+
 TEST_F (PadService, StepPasteWritesAtItsStepAndCutsAtTheBeatsEnd)
 {
     store (0, 2, { note (8, 90), note (20, 70) });

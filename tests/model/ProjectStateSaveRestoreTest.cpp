@@ -246,6 +246,18 @@ TEST (ProjectLoading, EdgeCases)
                   EXPECT_EQ (f.engine.trackMuted[(size_t) t], t != 2) << t;
               EXPECT_FALSE (f.service->isInSoloMode());
           } },
+        { "a saved solo mode is switched off, the solos stay",
+          [] (juce::ValueTree& saved, ServiceFixture&)
+          {
+              saved.getChildWithName (nodes::temporaryProjectState).setProperty (keys::isInSoloMode, true, nullptr);
+              savedTrackState (saved, 4).setProperty (keys::isTrackSolo, true, nullptr);
+          },
+          [] (const juce::ValueTree&, ServiceFixture& f)
+          {
+              EXPECT_FALSE (f.service->isInSoloMode());
+              EXPECT_FALSE (readBool (f.service->temporaryState, keys::isInSoloMode, true));
+              EXPECT_TRUE (f.service->isTrackSoloed (4));
+          } },
         { "without saved solos, muting follows the saved mutes even while a track was soloed",
           [] (juce::ValueTree& saved, ServiceFixture& f)
           {

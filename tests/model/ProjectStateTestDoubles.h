@@ -4,6 +4,7 @@
 // one line of text, in order, so tests compare whole call sequences.
 
 #include "model/ProjectStateService.h"
+#include "model/ProjectTree.h"
 
 #include <array>
 #include <string>
@@ -114,4 +115,14 @@ struct ServiceFixture
 };
 
 using Calls = std::vector<std::string>;
+
+// The project as a host keeps it: the saved copy as text, without the track selections, which
+// the processor leaves out of every state it writes.
+inline juce::String savedProjectText (const grovik::ProjectStateService& service)
+{
+    auto project = service.createProjectStateToSave();
+    for (auto track : project.getChildWithName (grovik::nodes::temporaryProjectState).getChildWithName (grovik::nodes::tracks))
+        track.removeProperty (grovik::keys::isTrackSelected, nullptr);
+    return project.createXml()->toString();
+}
 } // namespace brindlex::test
