@@ -375,3 +375,32 @@ TEST (ExportService, TwoServicesOfOneProcessorTakeTurnsOnItsOfflineEngine)
     second.removeListener (&secondListener);
 }
 } // namespace
+
+namespace
+{
+TEST (ExportService, ARestoredPadWithRenderedAudioGetsItsWorkFiles)
+{
+    ExportRig rig;
+    juce::AudioBuffer<float> audio (2, 4410);
+    audio.clear();
+    audio.setSample (0, 10, 0.5f);
+    const auto rendered = rig.service->getRenderRoot().getSiblingFile ("rendered-pad-3.wav");
+    ASSERT_TRUE (AudioExportService::writeWavFile (rendered, audio, 44100.0));
+
+    rig.project().renderedBeatFiles[3] = rendered.getFullPathName();
+    rig.project().renderedBeatFiles[5] = rendered.getSiblingFile ("missing.wav").getFullPathName();
+    rig.service->onDidRestoreProjectState();
+
+    const auto folder = rig.service->getBeatRenderFolder (3);
+    ASSERT_TRUE (runUntil ([&] { return folder.getChildFile ("current.wav").existsAsFile(); }));
+    EXPECT_EQ (folder.getChildFile ("original.wav").getSize(), rendered.getSize());
+    EXPECT_FALSE (rig.service->getBeatRenderFolder (5).exists());
+
+    // The instance's work folder goes with its service.
+    const auto root = rig.service->getRenderRoot();
+    rig.service->removeListener (&rig.listener);
+    rig.service.reset();
+    EXPECT_FALSE (root.exists());
+    rendered.deleteFile();
+}
+} // namespace
