@@ -1,22 +1,38 @@
-// The whole audio block of the real processor at 48 kHz with 128-frame blocks: a full beat on
-// all twelve tracks through the engine, the sequencer and the master bus, on the host's playing
-// transport. One iteration is one block; the counters give the real-time factor (block time over
-// the block's duration) and the worst block. The second case changes every track's sample (a kit
-// change) every 100 blocks, outside the timed part, and reports the worst block while the
-// engine loads the new tables.
+// The real processor as a host runs it at 48 kHz in blocks of 128 frames, playing a dense beat:
+// all twelve tracks, step locks, FX-lane effects and all three send buses busy, through the
+// engine, the sequencer and the master bus. Prints:
+// Block times are the audio thread's processing (CPU) time.
+//   - the first block after prepareToPlay (the engine, the orchestra and the tables are ready
+//     before it, so it plays the downbeat);
+//   - the steady state: the real-time factor (audio time over processing time) and the worst
+//     block after the first, as a share of the block's duration;
+//   - a kit change of all twelve tracks, made on another thread while the blocks run: the worst
+//     block while it lasts;
+// and writes the first 16 seconds of the output as "processor-render.wav" for listening and for
+// comparing renders of two builds.
+//
+// usage: brindlex_bench_ProcessorBenchmark [seconds of steady play] [output folder] [dry]
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/ProgramFolders.h"
 
-#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
 
 namespace
 {
+using Clock = std::chrono::steady_clock;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 128;
+constexpr double bpm = 124.0;
+constexpr double blockSeconds = blockSize / rate;
 
 class PlayingHead final : public juce::AudioPlayHead
 {
@@ -25,9 +41,9 @@ public:
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setBpm (120.0);
+        info.setBpm (bpm);
         info.setTimeInSamples (position);
-        info.setPpqPosition ((double) position / rate * 2.0);
+        info.setPpqPosition ((double) position / rate * bpm / 60.0);
         info.setIsPlaying (true);
         return info;
     }
@@ -40,23 +56,30 @@ bool installSamples()
            && (process.readAllProcessOutput(), process.waitForProcessToFinish (120000)) && process.getExitCode() == 0;
 }
 
-juce::MemoryBlock fullBeatState()
+// The dense beat: the same bar eight times over, with a lock on every beat of every track and
+// two FX lanes at work in every bar.
+juce::MemoryBlock denseBeatState()
 {
     auto service = grovik::ProjectStateService::create (nullptr);
+    const std::vector<std::vector<int>> steps {
+        { 0, 4, 8, 10, 12 }, { 3, 11 }, { 4, 12 }, { 4, 12, 14 }, { 0, 2, 4, 6, 8, 10, 12, 14 },
+        { 2, 6, 10, 14 }, { 11 }, { 9 }, { 7 }, { 0, 2, 4, 6, 8, 10, 12, 14 }, { 0 }, { 1, 3, 5, 7, 9, 11, 13, 15 }
+    };
+    std::vector<grovik::LockEdit> locks;
+    for (int t = 0; t < grovik::numTracks; ++t)
+        for (int bar = 0; bar < 8; ++bar)
+            for (int s : steps[(size_t) t])
+            {
+                service->setStepActive (t, bar * 16 + s, true, true);
+                if (s % 4 == 0)
+                    locks.push_back ({ t, service->getLockSlots()[(size_t) t][0], bar * 16 + s, (std::uint8_t) (60 + 20 * (s % 3)) });
+            }
+    service->applyLockEdits (0, locks, "Locks", true);
     for (int bar = 0; bar < 8; ++bar)
-        for (int s = 0; s < 16; ++s)
-        {
-            const int step = bar * 16 + s;
-            service->setStepActive (4, step, true, true);                 // hats on every sixteenth
-            if (s % 4 == 0)
-                service->setStepActive (0, step, true, true);             // kick
-            if (s == 4 || s == 12)
-                service->setStepActive (2, step, true, true);             // snare
-            if (s % 2 == 1)
-                for (int t : { 1, 3, 5, 6, 7, 8, 9, 10, 11 })
-                    if ((s + t) % 4 == 1)
-                        service->setStepActive (t, step, true, true);
-        }
+    {
+        service->setFxLaneSteps (0, 0, { { bar * 16 + 6, 1 }, { bar * 16 + 7, 1 } }, "Repeat");
+        service->setFxLaneSteps (0, 2, { { bar * 16 + 13, 2 } }, "Bitrot");
+    }
     juce::MemoryBlock block;
     if (auto xml = service->createProjectStateToSave().createXml())
     {
@@ -66,83 +89,173 @@ juce::MemoryBlock fullBeatState()
     return block;
 }
 
-void run (benchmark::State& state, bool kitChanges)
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+// Processing time of the calling thread: what a block costs, unaffected by other programs that
+// share the machine (on a loaded machine the wall clock mostly measures the wait for a core).
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+bool writeWav (const juce::File& file, const std::vector<float>& left, const std::vector<float>& right)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    if (stream == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    const float* channels[2] = { left.data(), right.data() };
+    return writer->writeFromFloatArrays (channels, 2, (int) left.size());
+}
+
+int run (double steadySeconds, const juce::File& out, bool sends)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    static const bool samples = installSamples();
-    if (! samples)
+    if (! installSamples())
     {
-        state.SkipWithError ("factory samples could not be installed");
-        return;
+        std::fprintf (stderr, "factory samples could not be installed\n");
+        return 1;
     }
 
     auto processor = std::make_unique<grovik::GrovikAudioProcessor>();
-    const auto beat = fullBeatState();
+    const auto beat = denseBeatState();
     processor->setStateInformation (beat.getData(), (int) beat.getSize());
+    auto& parameters = processor->getParameters();
+    for (size_t t = 0; t < (size_t) grovik::numTracks && sends; ++t)
+    {
+        parameters.macroB[t]->setValueNotifyingHost (0.3f);
+        parameters.macroC[t]->setValueNotifyingHost (0.2f);
+        parameters.filter[t]->setValueNotifyingHost (0.25f);
+    }
     PlayingHead head;
     processor->setPlayHead (&head);
+
+    const auto prepareStart = Clock::now();
     processor->prepareToPlay (rate, blockSize);
+    const double prepareSeconds = secondsSince (prepareStart);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    // Warm-up: tables loaded, voices running.
-    for (int i = 0; i < 400; ++i)
+    midi.ensureSize (8192);
+    std::vector<float> left, right;
+    const auto renderFrames = (size_t) (16.0 * rate);
+    // The wall-clock time of the worst block of the kit change too: a block that waits (for the
+    // engine's lock while another thread makes a table) costs no processing time.
+    double worstWall = 0.0;
+    auto block = [&]
     {
-        processor->processBlock (buffer, midi);
         midi.clear();
+        const auto wallStart = Clock::now();
+        const auto start = threadCpuSeconds();
+        processor->processBlock (buffer, midi);
+        const double took = threadCpuSeconds() - start;
+        worstWall = std::max (worstWall, secondsSince (wallStart));
+        if (left.size() < renderFrames)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                left.push_back (buffer.getSample (0, i));
+                right.push_back (buffer.getSample (1, i));
+            }
         head.position += blockSize;
+        return took;
+    };
+
+    const double first = block();
+    worstWall = 0.0;
+    float firstPeak = buffer.getMagnitude (0, 0, blockSize);
+
+    // Steady play: the first two seconds create the voices and delay lines, the rest is timed.
+    const auto warmUpBlocks = (int) (2.0 / blockSeconds);
+    for (int b = 0; b < warmUpBlocks; ++b)
+        block();
+    const auto blocks = (int) (steadySeconds / blockSeconds);
+    double total = 0.0, worst = 0.0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const double took = block();
+        total += took;
+        worst = std::max (worst, took);
     }
 
-    double worst = 0.0, total = 0.0;
-    std::int64_t blocks = 0;
-    int option = 1;
-    for (auto _ : state)
+    // A kit change of every track, on another thread, twice (to the second option and back),
+    // while the blocks go on.
+    double worstDuringChange = 0.0, changeSeconds = 0.0;
+    int changeBlocks = 0;
+    const double worstWallBeforeChange = worstWall;
+    worstWall = 0.0;
+    for (int option : { 2, 1 })
     {
-        if (kitChanges && blocks % 100 == 0)
+        std::atomic<bool> done { false };
+        const auto changeStart = Clock::now();
+        std::thread kit ([&]
         {
-            state.PauseTiming();
-            option = option == 1 ? 2 : 1;
             for (int t = 0; t < grovik::numTracks; ++t)
                 processor->selectTrackSampleOption (t, option);
-            state.ResumeTiming();
+            done = true;
+        });
+        // Until the loads are made and a second more (a load the engine takes later shows there).
+        int after = 0;
+        while (! done || after < (int) (1.0 / blockSeconds))
+        {
+            if (done)
+                ++after;
+            worstDuringChange = std::max (worstDuringChange, block());
+            ++changeBlocks;
         }
-        const auto start = std::chrono::steady_clock::now();
-        processor->processBlock (buffer, midi);
-        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        midi.clear();
-        head.position += blockSize;
-        worst = std::max (worst, seconds);
-        total += seconds;
-        ++blocks;
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        kit.join();
+        changeSeconds = std::max (changeSeconds, secondsSince (changeStart));
     }
+    while (left.size() < renderFrames)
+        block();
 
-    const double blockSeconds = blockSize / rate;
-    state.counters["realTimeFactor"] = blocks > 0 ? (total / (double) blocks) / blockSeconds : 0.0;
-    state.counters["worstBlockUs"] = worst * 1e6;
-    state.counters["worstBlockShare"] = worst / blockSeconds;
     processor->releaseResources();
     processor->setPlayHead (nullptr);
+
+    const double steadyAudio = blocks * blockSeconds;
+    std::printf ("prepareToPlay: %.1f ms\n", prepareSeconds * 1000.0);
+    std::printf ("first block: %.3f ms = %.0f %% of the block's %.3f ms; its peak %.3f\n", first * 1000.0,
+                 first / blockSeconds * 100.0, blockSeconds * 1000.0, firstPeak);
+    std::printf ("steady: %.1f s of audio in %.3f s: real-time factor %.1f (%.2f %% of a core); worst block %.3f ms = %.0f %%\n",
+                 steadyAudio, total, steadyAudio / total, total / steadyAudio * 100.0, worst * 1000.0,
+                 worst / blockSeconds * 100.0);
+    std::printf ("kit change of 12 tracks (twice, %d blocks, loads took up to %.0f ms): worst block %.3f ms = %.0f %%\n",
+                 changeBlocks, changeSeconds * 1000.0, worstDuringChange * 1000.0, worstDuringChange / blockSeconds * 100.0);
+    std::printf ("wall clock (includes waiting for a core on a busy machine): worst block before the change %.3f ms, during it %.3f ms\n",
+                 worstWallBeforeChange * 1000.0, worstWall * 1000.0);
+
+    out.createDirectory();
+    const auto file = out.getChildFile ("processor-render.wav");
+    if (writeWav (file, left, right))
+        std::printf ("render written to %s\n", file.getFullPathName().toRawUTF8());
+    return 0;
 }
-
-void processBlock48k128 (benchmark::State& state) { run (state, false); }
-void processBlockDuringKitChanges (benchmark::State& state) { run (state, true); }
-
-BENCHMARK (processBlock48k128)->Unit (benchmark::kMicrosecond)->Iterations (20000);
-BENCHMARK (processBlockDuringKitChanges)->Unit (benchmark::kMicrosecond)->Iterations (20000);
 } // namespace
 
 int main (int argc, char** argv)
 {
+    const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 30.0;
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 2 ? argv[2] : "processor-benchmark");
+    // "dry": no track sends to the buses (their reverbs vary a little from run to run, so a dry
+    // render is the one to compare between builds sample by sample).
+    const bool sends = ! (argc > 3 && juce::String (argv[3]) == "dry");
+
     // Keep the benchmark away from the user's own settings and samples.
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brindlex-bench", "");
     root.createDirectory();
     setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
     setenv ("BRINDLEX_DATA_DIR", root.getChildFile ("shared").getFullPathName().toRawUTF8(), 1);
 
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = run (seconds, out, sends);
     root.deleteRecursively();
-    return 0;
+    return result;
 }

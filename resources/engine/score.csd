@@ -50,6 +50,9 @@ giTrackDefaults[] fillarray 0, 0, 0, 0, 0, 0, 0, \
                             250, 0, 2, 8000, 0, 0.71, \
                             3500, 0, 2
 
+; Every track's names, built once here (track x 28 + word), so a voice never builds text when a
+; note starts.
+gSTrackChannels[] init 364
 itrack = 1
 while itrack <= 12 do
   iword = 0
@@ -57,6 +60,7 @@ while itrack <= 12 do
     Sname sprintf "%s%d", gSTrackWords[iword], itrack
     chn_k Sname, 3
     chnset giTrackDefaults[iword], Sname
+    gSTrackChannels[itrack * 28 + iword] = Sname
     iword += 1
   od
   itrack += 1
@@ -213,10 +217,19 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     turnoff
     igoto done
   endif
-  ; The sample table: frames and channels (converted samples are stereo, others may have more;
-  ; channels 1 and 2 are played).
-  ichn = ftchnls(itab)
-  iframes = nsamp(itab)
+  ; The sample table: frames and channels. A table read from a sound file (exports) keeps the
+  ; file's channels, interleaved (converted samples are stereo, others may have more; channels 1
+  ; and 2 are played); a table the program fills itself has no file behind it (nsamp 0) and holds
+  ; the left channel's frames, then the right's, at the engine's rate.
+  if nsamp(itab) > 0 then
+    iplanar = 0
+    ichn = ftchnls(itab)
+    iframes = nsamp(itab)
+  else
+    iplanar = 1
+    ichn = 2
+    iframes = int(ftlen(itab) / 2)
+  endif
   if ichn < 1 || iframes < 2 then
     turnoff
     igoto done
@@ -232,35 +245,36 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ilen = iend - istart
   idur = (p3 > 0.002 ? p3 : 0.002)
 
-  ; Channels of this track, clamped every period.
-  Spitch sprintf "pitch%d", itrack
-  Svol sprintf "volume%d", itrack
-  Span sprintf "pan%d", itrack
-  Sdecay sprintf "decay%d", itrack
-  Sattack sprintf "attack%d", itrack
-  Sdj sprintf "djfilter%d", itrack
-  Sreso sprintf "reso%d", itrack
-  Scrush sprintf "crush%d", itrack
-  Sdrive sprintf "macroA%d", itrack
-  SdriveMode sprintf "driveMode%d", itrack
-  Ss1 sprintf "macroB%d", itrack
-  Ss2 sprintf "macroC%d", itrack
-  Ss3 sprintf "delay%d", itrack
-  Sbf sprintf "bellfreq%d", itrack
-  Sbg sprintf "bellgain%d", itrack
-  Sbq sprintf "bellq%d", itrack
-  Slf sprintf "lsfreq%d", itrack
-  Slg sprintf "lsgain%d", itrack
-  Slq sprintf "lsq%d", itrack
-  Spf sprintf "pkfreq%d", itrack
-  Spg sprintf "pkgain%d", itrack
-  Spq sprintf "pkq%d", itrack
-  Shf sprintf "hsfreq%d", itrack
-  Shg sprintf "hsgain%d", itrack
-  Shq sprintf "hsq%d", itrack
-  Sqf sprintf "phfreq%d", itrack
-  Sqg sprintf "phgain%d", itrack
-  Sqq sprintf "phq%d", itrack
+  ; Channels of this track (names built once in the header), clamped every period.
+  ic = itrack * 28
+  Spitch = gSTrackChannels[ic + 3]
+  Svol = gSTrackChannels[ic + 0]
+  Span = gSTrackChannels[ic + 2]
+  Sdecay = gSTrackChannels[ic + 7]
+  Sattack = gSTrackChannels[ic + 12]
+  Sdj = gSTrackChannels[ic + 8]
+  Sreso = gSTrackChannels[ic + 9]
+  Scrush = gSTrackChannels[ic + 10]
+  Sdrive = gSTrackChannels[ic + 4]
+  SdriveMode = gSTrackChannels[ic + 11]
+  Ss1 = gSTrackChannels[ic + 5]
+  Ss2 = gSTrackChannels[ic + 6]
+  Ss3 = gSTrackChannels[ic + 1]
+  Sbf = gSTrackChannels[ic + 13]
+  Sbg = gSTrackChannels[ic + 14]
+  Sbq = gSTrackChannels[ic + 15]
+  Slf = gSTrackChannels[ic + 16]
+  Slg = gSTrackChannels[ic + 17]
+  Slq = gSTrackChannels[ic + 18]
+  Spf = gSTrackChannels[ic + 19]
+  Spg = gSTrackChannels[ic + 20]
+  Spq = gSTrackChannels[ic + 21]
+  Shf = gSTrackChannels[ic + 22]
+  Shg = gSTrackChannels[ic + 23]
+  Shq = gSTrackChannels[ic + 24]
+  Sqf = gSTrackChannels[ic + 25]
+  Sqg = gSTrackChannels[ic + 26]
+  Sqq = gSTrackChannels[ic + 27]
 
   ; Volume: a lock of 0.1 is silence, other locks dB / 24 + 2.
   if ilkVol != 0 && ilkVol < 0.5 then
@@ -377,21 +391,27 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   endif
   aframePos limit aframePos, 0, iframes - 1
 
-  ; Linear interpolation between frames of the interleaved table.
-  aframe = floor(aframePos)
-  afrac = aframePos - aframe
-  anext limit aframe + 1, 0, iframes - 1
-  aL0 table aframe * ichn, itab
-  aL1 table anext * ichn, itab
-  if ichn >= 2 then
-    aR0 table aframe * ichn + 1, itab
-    aR1 table anext * ichn + 1, itab
+  ; Linear interpolation between frames: of each channel's half of a table the program fills, or
+  ; of the interleaved frames of a table read from a sound file.
+  if iplanar == 1 then
+    aL tablei aframePos, itab
+    aR tablei aframePos, itab, 0, iframes
   else
-    aR0 = aL0
-    aR1 = aL1
+    aframe = floor(aframePos)
+    afrac = aframePos - aframe
+    anext limit aframe + 1, 0, iframes - 1
+    aL0 table aframe * ichn, itab
+    aL1 table anext * ichn, itab
+    if ichn >= 2 then
+      aR0 table aframe * ichn + 1, itab
+      aR1 table anext * ichn + 1, itab
+    else
+      aR0 = aL0
+      aR1 = aL1
+    endif
+    aL = aL0 + (aL1 - aL0) * afrac
+    aR = aR0 + (aR1 - aR0) * afrac
   endif
-  aL = aL0 + (aL1 - aL0) * afrac
-  aR = aR0 + (aR1 - aR0) * afrac
 
   ; --- envelope: attack as a share of the note (never under 1 ms), then an exponential decay;
   ; decay 1 holds the sample as it is ------------------------------------------------------------
@@ -613,20 +633,52 @@ instr 99
     kbeat = kown * gkTempo / 60
   endif
 
-  ; Clear what the LFOs added last period, then add every LFO's contribution anew.
-  ki = 0
-  while ki < 8 do
-    gkMod[gkLfoTo[ki][0]][gkLfoTo[ki][1]] = 0
-    ki += 1
-  od
-  Lfo 1, kbeat
-  Lfo 2, kbeat
-  Lfo 3, kbeat
-  Lfo 4, kbeat
-  Lfo 5, kbeat
-  Lfo 6, kbeat
-  Lfo 7, kbeat
-  Lfo 8, kbeat
+  ; An LFO at depth 0 adds nothing: it does not run.
+  kd1 chnget "lfoDepth1"
+  kd2 chnget "lfoDepth2"
+  kd3 chnget "lfoDepth3"
+  kd4 chnget "lfoDepth4"
+  kd5 chnget "lfoDepth5"
+  kd6 chnget "lfoDepth6"
+  kd7 chnget "lfoDepth7"
+  kd8 chnget "lfoDepth8"
+  kdeepest = max(kd1, kd2, kd3, kd4, kd5, kd6, kd7, kd8)
+
+  ; Clear what the LFOs added last period (nothing when none ran), then add every LFO's
+  ; contribution anew.
+  kranLast init 1
+  if kranLast == 1 then
+    ki = 0
+    while ki < 8 do
+      gkMod[gkLfoTo[ki][0]][gkLfoTo[ki][1]] = 0
+      ki += 1
+    od
+  endif
+  kranLast = (kdeepest > 0 ? 1 : 0)
+  if kd1 > 0 then
+    Lfo 1, kbeat
+  endif
+  if kd2 > 0 then
+    Lfo 2, kbeat
+  endif
+  if kd3 > 0 then
+    Lfo 3, kbeat
+  endif
+  if kd4 > 0 then
+    Lfo 4, kbeat
+  endif
+  if kd5 > 0 then
+    Lfo 5, kbeat
+  endif
+  if kd6 > 0 then
+    Lfo 6, kbeat
+  endif
+  if kd7 > 0 then
+    Lfo 7, kbeat
+  endif
+  if kd8 > 0 then
+    Lfo 8, kbeat
+  endif
 endin
 
 ; Dry bus into the mix.
@@ -964,13 +1016,34 @@ instr 201, 202, 203
     endif
   endif
   aout interp kout
+
+  ; A bus that has had no input and given no sound (under -120 dB) for longer than any of its
+  ; effects remembers (6.5 s; the longest delay line holds 5.8 s) sleeps: its effects and cuts
+  ; do not run until input comes again, or its effect changes.
+  kinL max_k ainL, 1, 1
+  kinR max_k ainR, 1, 1
+  klastOut init 0
+  kquiet init 0
+  kawake init 1
+  if kinL > 1e-6 || kinR > 1e-6 || klastOut > 1e-6 || kswitching == 1 then
+    kquiet = 0
+    kawake = 1
+  else
+    kquiet += ksmps / sr
+    kawake = (kquiet < 6.5 ? 1 : 0)
+  endif
 effects:
   itypeA ChanI Stype, 0, 15, 0
   itypeB ChanI StypeB, 0, 16, 0
   itypeA = int(itypeA)
   itypeB = int(itypeB)
   kfadeIn linseg 0, 0.02, 1, 1, 1
-  aAL, aAR SendFx ainL, ainR, itypeA, kp1, kp2
+  if kawake == 1 then
+    aAL, aAR SendFx ainL, ainR, itypeA, kp1, kp2
+  else
+    aAL = 0
+    aAR = 0
+  endif
   kgA = ampdb(kvol) * (kvol <= -119.5 ? 0 : 1)
   kgB = ampdb(kvolB) * (kvolB <= -119.5 ? 0 : 1)
   kgA portk kgA, 0.005
@@ -983,7 +1056,12 @@ effects:
       abInL = aAL * kgA
       abInR = aAR * kgA
     endif
-    aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B
+    if kawake == 1 then
+      aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B
+    else
+      aBL = 0
+      aBR = 0
+    endif
     if kkeep >= 0.5 then
       aL = aAL * kgA + aBL * kgB
       aR = aAR * kgA + aBR * kgB
@@ -1000,18 +1078,25 @@ effects:
   aR *= afade
   rireturn
 
-  aL *= aout
-  aR *= aout
-  if klc >= 20 then
-    aL butterhp aL, klc
-    aR butterhp aR, klc
+  if kawake == 1 then
+    aL *= aout
+    aR *= aout
+    if klc >= 20 then
+      aL butterhp aL, klc
+      aR butterhp aR, klc
+    endif
+    if khc >= 1000 then
+      aL butterlp aL, khc
+      aR butterlp aR, khc
+    endif
+    koutL max_k aL, 1, 1
+    koutR max_k aR, 1, 1
+    klastOut = max(koutL, koutR)
+    gaMixL += aL
+    gaMixR += aR
+  else
+    klastOut = 0
   endif
-  if khc >= 1000 then
-    aL butterlp aL, khc
-    aR butterlp aR, khc
-  endif
-  gaMixL += aL
-  gaMixR += aR
 endin
 
 ; ---------------------------------------------------------------------------------------------
@@ -1337,24 +1422,32 @@ instr 221
 endin
 
 ; A non-finite sample anywhere would stay in every filter after it: replace it by silence.
+; The period's peak is kept for the soft ceiling.
+gkMixPeak init 0
 instr 222
   kmaxL max_k gaMixL, 1, 1
   kmaxR max_k gaMixR, 1, 1
   if kmaxL != kmaxL || kmaxR != kmaxR || kmaxL > 1000 || kmaxR > 1000 then
     gaMixL = 0
     gaMixR = 0
+    gkMixPeak = 0
+  else
+    gkMixPeak = max(kmaxL, kmaxR)
   endif
 endin
 
 ; Soft ceiling: untouched up to -3 dBFS, then bent smoothly towards full scale, which it never
-; reaches (exports are 16-bit and clip hard).
+; reaches (exports are 16-bit and clip hard). A period that stays under the knee is left as it
+; is without computing the curve.
 instr 223
   iknee = 0.7
   iroom = 0.299
-  acoreL limit gaMixL, -iknee, iknee
-  acoreR limit gaMixR, -iknee, iknee
-  gaMixL = acoreL + iroom * tanh((gaMixL - acoreL) / iroom)
-  gaMixR = acoreR + iroom * tanh((gaMixR - acoreR) / iroom)
+  if gkMixPeak > iknee then
+    acoreL limit gaMixL, -iknee, iknee
+    acoreR limit gaMixR, -iknee, iknee
+    gaMixL = acoreL + iroom * tanh((gaMixL - acoreL) / iroom)
+    gaMixR = acoreR + iroom * tanh((gaMixR - acoreR) / iroom)
+  endif
 endin
 
 ; The analyser tap of the EQ view.

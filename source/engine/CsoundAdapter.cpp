@@ -5,7 +5,9 @@
 #include <csound/csound.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -174,6 +176,27 @@ void Csound::SetControlChannel (const char* name, double value)
         csoundSetControlChannel (cs (instance), name, value);
 }
 
+double* Csound::GetControlChannelPointer (const char* name)
+{
+    if (instance == nullptr || name == nullptr)
+        return nullptr;
+    MYFLT* pointer = nullptr;
+    if (csoundGetChannelPtr (cs (instance), &pointer, name, CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL) != CSOUND_SUCCESS)
+        return nullptr;
+    return pointer;
+}
+
+void Csound::WriteControlChannel (double* channel, double value) noexcept
+{
+    static_assert (sizeof (MYFLT) == sizeof (std::int64_t));
+    // The same 64-bit atomic access the engine's own channel calls use.
+    std::int64_t bits = 0, current = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    current = __atomic_load_n (reinterpret_cast<std::int64_t*> (channel), __ATOMIC_RELAXED);
+    if (current != bits)
+        __atomic_store_n (reinterpret_cast<std::int64_t*> (channel), bits, __ATOMIC_SEQ_CST);
+}
+
 double Csound::GetControlChannel (const char* name, bool* ok) const
 {
     int err = 1;
@@ -188,6 +211,15 @@ double Csound::GetControlChannel (const char* name, bool* ok) const
 int Csound::TableLength (int table) const
 {
     return instance != nullptr ? csoundTableLength (cs (instance), table) : -1;
+}
+
+int Csound::GetTable (int table, double** values)
+{
+    if (values != nullptr)
+        *values = nullptr;
+    if (instance == nullptr || values == nullptr)
+        return -1;
+    return csoundGetTable (cs (instance), values, table);
 }
 
 std::vector<Csound::ChannelInfo> Csound::ListChannels() const

@@ -47,9 +47,18 @@ public:
     // The output buffer of the last period: ksmps frames of nchnls interleaved values.
     const double* GetSpout() const;
     void SetControlChannel (const char* name, double value);
+    // The value of a declared control channel, to be read and written without a name lookup
+    // (the engine's own atomic access); nullptr when there is no such channel. Valid until the
+    // next reset. Not on the audio thread: an undeclared name would be created here.
+    double* GetControlChannelPointer (const char* name);
+    // Writes a value through such a pointer, changing it only when it differs (audio thread).
+    static void WriteControlChannel (double* channel, double value) noexcept;
     double GetControlChannel (const char* name, bool* ok = nullptr) const;
     // Frames of a function table, or -1 when it does not exist.
     int TableLength (int table) const;
+    // The values of a function table (written in place) and their count, or -1 when it does not
+    // exist.
+    int GetTable (int table, double** values);
 
     struct ChannelInfo
     {

@@ -1,7 +1,9 @@
 #include "engine/CsoundEngine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace grovik
 {
@@ -132,6 +134,8 @@ void CsoundEngine::resetWhenIdle()
     {
     }
 
+    started.store (false);
+    channelPointers = {};
     csound.Reset();
 
     // Lines queued for the old instance would reach the new one out of context.
@@ -139,6 +143,32 @@ void CsoundEngine::resetWhenIdle()
     while (scoreLines.pop())
     {
     }
+}
+
+bool CsoundEngine::fillStereoTable (int table, const float* left, const float* right, int frames)
+{
+    if (! started.load() || table < 1 || frames <= 0 || left == nullptr || right == nullptr
+        || frames > std::numeric_limits<int>::max() / 2)
+        return false;
+
+    // GEN02 with one value and a negative size: the table gets its exact length, and nothing is
+    // normalised or read.
+    char text[128];
+    std::snprintf (text, sizeof (text), "giBrindlexSampleTable ftgen %d, 0, -%d, -2, 0\n", table, frames * 2);
+    if (csound.CompileOrc (text) != 0)
+        return false;
+
+    double* values = nullptr;
+    if (csound.GetTable (table, &values) != frames * 2 || values == nullptr)
+        return false;
+    // The left channel's frames, then the right's: the voice reads each half with one
+    // interpolating table read.
+    for (int i = 0; i < frames; ++i)
+    {
+        values[i] = left[i];
+        values[frames + i] = right[i];
+    }
+    return true;
 }
 
 void CsoundEngine::claimVoiceSlot (int track, int table, double durationSeconds) noexcept

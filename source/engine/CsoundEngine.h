@@ -35,6 +35,8 @@ public:
     // Set when the audio thread applies the engine-started command (or by the export service for
     // the offline engine); performStep does nothing while it is false.
     std::atomic<bool> running { false };
+    // Compiled and started (set by the engine start, cleared by a reset): tables can be made.
+    std::atomic<bool> started { false };
     // Frames per period and output channels; written by engine start before `running` is set.
     std::int32_t ksmps = 0;
     std::int32_t channels = 0;
@@ -47,6 +49,18 @@ public:
     std::atomic<std::int32_t> eqBypassTrack { -1 };
     // For each table, the engine-clock frame at which the last voice reading it ends.
     std::array<std::array<std::atomic<std::int64_t>, tablesPerTrack>, numTracks> voiceEnds {};
+
+    // The control channels the audio thread writes every block, found once after the engine
+    // starts (cleared by a reset): per track and word, the send buses, the LFOs and the six
+    // global ones, in the orders of their name lists.
+    struct ChannelPointers
+    {
+        std::array<std::array<double*, 28>, numTracks> tracks {};
+        std::array<double*, 33> sendBuses {};
+        std::array<double*, 40> lfos {};
+        std::array<double*, 6> globals {};
+    };
+    ChannelPointers channelPointers;
 
     // Resampling state of the render step (44100 / host rate).
     double resampleRatio = 1.0;
@@ -75,6 +89,12 @@ public:
     // resets the instance (the message callback is installed again) and the score-line queue's
     // contents are dropped. Message thread only.
     void resetWhenIdle();
+
+    // Off the audio thread: makes function table `table` hold `frames` stereo frames from the two
+    // channels given (all of the left channel, then all of the right) (no file is read: the engine only allocates the table, briefly,
+    // under its own lock; the values are copied here). Only for a table no voice reads. False when
+    // the engine is not started or refused the table.
+    bool fillStereoTable (int table, const float* left, const float* right, int frames);
 
     // Marks a table busy for a new voice and lets the track's other tables go free soon.
     void claimVoiceSlot (int track, int table, double durationSeconds) noexcept;

@@ -119,8 +119,35 @@ EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csd
     juce::Logger::outputDebugString ("Csound samples per control cycle: " + juce::String (engine.ksmps));
     engine.frameInPeriod.store (0);
     engine.channels = 2;
+    resolveChannelPointers (engine);
+    engine.started.store (true);
     result.ok = true;
     return result;
+}
+
+void resolveChannelPointers (CsoundEngine& engine)
+{
+    auto& csound = engine.csound;
+    auto& pointers = engine.channelPointers;
+    TrackChannelNames names;
+    buildTrackChannelNames (names);
+    for (size_t t = 0; t < names.size(); ++t)
+        for (size_t w = 0; w < names[t].size(); ++w)
+            pointers.tracks[t][w] = csound.GetControlChannelPointer (names[t][w].c_str());
+    for (size_t i = 0; i < sendBusChannelNames.size(); ++i)
+        pointers.sendBuses[i] = csound.GetControlChannelPointer (sendBusChannelNames[i]);
+    for (size_t i = 0; i < lfoChannelNames.size(); ++i)
+        pointers.lfos[i] = csound.GetControlChannelPointer (lfoChannelNames[i]);
+    for (size_t i = 0; i < globalChannelNames.size(); ++i)
+        pointers.globals[i] = csound.GetControlChannelPointer (globalChannelNames[i]);
+}
+
+void writeChannel (CsoundEngine& engine, double* pointer, const char* name, double value) noexcept
+{
+    if (pointer != nullptr)
+        Csound::WriteControlChannel (pointer, value);
+    else
+        engine.csound.SetControlChannel (name, value);
 }
 
 //==============================================================================
@@ -174,7 +201,10 @@ void pushSendBusChannels (const ProcessorParameters& parameters, CsoundEngine& e
     {
         const auto values = sendBusChannelValues (sendBusSettings (parameters, n));
         for (size_t i = 0; i < values.size(); ++i)
-            engine.csound.SetControlChannel (sendBusChannelNames[static_cast<size_t> (n) * channelsPerSendBus + i], values[i]);
+        {
+            const auto k = static_cast<size_t> (n) * channelsPerSendBus + i;
+            writeChannel (engine, engine.channelPointers.sendBuses[k], sendBusChannelNames[k], values[i]);
+        }
     }
 }
 
@@ -193,7 +223,10 @@ void pushLfoChannels (const ProcessorParameters& parameters, CsoundEngine& engin
     {
         const auto values = lfoChannelValues (parameters.lfoSlotSettings (k));
         for (size_t i = 0; i < values.size(); ++i)
-            engine.csound.SetControlChannel (lfoChannelNames[static_cast<size_t> (k) * channelsPerLfo + i], values[i]);
+        {
+            const auto j = static_cast<size_t> (k) * channelsPerLfo + i;
+            writeChannel (engine, engine.channelPointers.lfos[j], lfoChannelNames[j], values[i]);
+        }
     }
 }
 
@@ -212,10 +245,10 @@ const std::array<int, channelsPerTrack> trackChannelRecordIndex {
 
 void pushTrackChannels (const TrackChannelTable& table, const TrackChannelNames& names, CsoundEngine& engine)
 {
-    for (int t = 0; t < channelTracks; ++t)
-        for (int w = 0; w < channelsPerTrack; ++w)
-            engine.csound.SetControlChannel (names[static_cast<size_t> (t)][static_cast<size_t> (w)].c_str(),
-                                             table[t].get (trackChannelRecordIndex[static_cast<size_t> (w)]));
+    for (size_t t = 0; t < static_cast<size_t> (channelTracks); ++t)
+        for (size_t w = 0; w < static_cast<size_t> (channelsPerTrack); ++w)
+            writeChannel (engine, engine.channelPointers.tracks[t][w], names[t][w].c_str(),
+                          table[static_cast<int> (t)].get (trackChannelRecordIndex[w]));
 }
 
 //==============================================================================

@@ -78,6 +78,12 @@ using TrackChannelNames = std::array<std::array<std::string, channelsPerTrack>, 
 // builds text.
 void buildTrackChannelNames (TrackChannelNames& names);
 
+// Finds the pointers of every channel the audio block writes (after a start, off the audio
+// thread), so the block writes them without looking names up.
+void resolveChannelPointers (CsoundEngine& engine);
+// Writes one channel through its pointer (by name when it has none).
+void writeChannel (CsoundEngine& engine, double* pointer, const char* name, double value) noexcept;
+
 // Global channels the audio block writes every block.
 constexpr std::array<const char*, 6> globalChannelNames { "eqtap", "eqbypass", "tempo",
                                                          "lfoLive", "lfoBeat", "lfoPatternBeats" };

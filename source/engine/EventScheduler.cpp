@@ -2,11 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace grovik
 {
 namespace
 {
+// The index of the first note of a sorted list that starts after `h`. Starts from `hint` (the
+// answer for the previous sample, usually still right or a few notes short) and falls back to a
+// binary search when the hint is off.
+std::size_t firstEventAfter (const PlaybackNoteList& list, double h, std::size_t hint) noexcept
+{
+    const auto n = list.size();
+    auto k = std::min (hint, n);
+    if (k == 0 || (double) list[k - 1].startTick <= h)
+    {
+        for (int walked = 0; k < n && (double) list[k].startTick <= h && walked < 8; ++walked)
+            ++k;
+        if (k == n || (double) list[k].startTick > h)
+            return k;
+    }
+    return (std::size_t) (std::upper_bound (list.begin(), list.end(), h,
+                                            [] (double value, const PlaybackNote& note) { return value < (double) note.startTick; })
+                          - list.begin());
+}
+
 constexpr double ticksPerBeat = 96000.0;
 constexpr double ticksPerStepD = 24000.0;
 constexpr std::int64_t ticksPerBar = 384000;
@@ -103,6 +123,7 @@ void EventScheduler::sendNoteOff (const TransportState& transport, const Schedul
 
 void EventScheduler::flushAllNotes (const TransportState& transport, int samplePosition) noexcept
 {
+    queuesDueFrom = -std::numeric_limits<double>::infinity();
     for (int t = 0; t < numTracks; ++t)
     {
         ScheduledNote note;
@@ -116,6 +137,7 @@ void EventScheduler::flushAllNotes (const TransportState& transport, int sampleP
 
 void EventScheduler::flushTrackQueue (int tag, ScheduledNoteQueue& queue, const TransportState& transport) noexcept
 {
+    queuesDueFrom = -std::numeric_limits<double>::infinity();
     while (auto* front = queue.peek())
     {
         if (tag != -1 && front->tag != tag)
@@ -274,6 +296,7 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
                 while (queue->pop())
                 {
                 }
+            queuesDueFrom = -std::numeric_limits<double>::infinity();
             clearSounding();
             renderEngineOnly (numOutputChannels, buffer, engine, numSamples);
             return;
@@ -574,12 +597,16 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
                 const auto midiNote = (std::uint8_t) (tables.midiNotes[(size_t) i] & 0x7F);
                 const auto channel = channelIndex (tables.midiChannels[(size_t) i]);
 
-                for (const auto& e : *list)
+                // The list is sorted by start: only its hits after h can be due.
+                const auto first = firstEventAfter (*list, h, eventCursor[(size_t) i]);
+                eventCursor[(size_t) i] = first;
+                for (auto k = first; k < list->size(); ++k)
                 {
+                    const auto& e = (*list)[k];
                     const auto start = (double) e.startTick;
                     if (start > t)
                         break;
-                    if (start <= h || e.startTick == lastTriggered[(size_t) i])
+                    if (e.startTick == lastTriggered[(size_t) i])
                         continue;
 
                     const auto velocity = (std::uint8_t) std::clamp (e.velocity, 0, 127);
@@ -615,33 +642,45 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
                     pendingNoteOffs[(size_t) i]->tryEnqueue (scheduled);
                     scheduled.endTick = loopOrigin + e.activeUntilTick;
                     soundingNotes[(size_t) i]->tryEnqueue (scheduled);
+                    queuesDueFrom = -std::numeric_limits<double>::infinity();
 
                     lastTriggered[(size_t) i] = e.startTick;
                 }
             }
         }
 
-        for (int i = 0; i < numTracks; ++i)
+        if (l >= queuesDueFrom)
         {
-            auto& offs = *pendingNoteOffs[(size_t) i];
-            while (auto* front = offs.peek())
+            double nextDue = std::numeric_limits<double>::infinity();
+            for (int i = 0; i < numTracks; ++i)
             {
-                if ((double) front->endTick > l)
-                    break;
-                const auto note = *front;
-                offs.pop();
-                sendNoteOff (transport, note, std::max (0, j - 1));
+                auto& offs = *pendingNoteOffs[(size_t) i];
+                while (auto* front = offs.peek())
+                {
+                    if ((double) front->endTick > l)
+                    {
+                        nextDue = std::min (nextDue, (double) front->endTick);
+                        break;
+                    }
+                    const auto note = *front;
+                    offs.pop();
+                    sendNoteOff (transport, note, std::max (0, j - 1));
+                }
+                auto& sounding = *soundingNotes[(size_t) i];
+                while (auto* front = sounding.peek())
+                {
+                    if ((double) front->endTick > l)
+                    {
+                        nextDue = std::min (nextDue, (double) front->endTick);
+                        break;
+                    }
+                    sounding.pop();
+                }
+                const std::uint8_t sounds = sounding.peek() != nullptr ? 1 : 0;
+                if (trackSounding[(size_t) i].load (std::memory_order_relaxed) != sounds)
+                    trackSounding[(size_t) i].exchange (sounds, std::memory_order_relaxed);
             }
-            auto& sounding = *soundingNotes[(size_t) i];
-            while (auto* front = sounding.peek())
-            {
-                if ((double) front->endTick > l)
-                    break;
-                sounding.pop();
-            }
-            const std::uint8_t sounds = sounding.peek() != nullptr ? 1 : 0;
-            if (trackSounding[(size_t) i].load (std::memory_order_relaxed) != sounds)
-                trackSounding[(size_t) i].exchange (sounds, std::memory_order_relaxed);
+            queuesDueFrom = nextDue;
         }
 
         // 12. Remember the position.

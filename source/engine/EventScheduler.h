@@ -180,6 +180,13 @@ public:
     std::int64_t loopCount = 0;
     bool slotLoopPending = false;
     std::array<std::int64_t, numTracks> lastTriggered {};
+    // Per track, where the last sample's search for hits ended in the track's list: a hint, always
+    // checked, so the next sample starts there instead of at the list's beginning.
+    std::array<std::size_t, numTracks> eventCursor {};
+    // No queued note-off or sounding note ends before this position (ticks): until then the
+    // per-sample look at the twelve tracks' queues is skipped. Anything that adds to or takes
+    // from the queues sets it back so the next sample looks again.
+    double queuesDueFrom = -std::numeric_limits<double>::infinity();
     SlotLoopCallback onSlotLoop;
     MutationCallback onMutationActivated;
     float engineGain = 1.0f;

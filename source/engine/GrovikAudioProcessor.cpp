@@ -14,7 +14,6 @@ namespace grovik
 namespace
 {
 constexpr std::array<int, numTracks> defaultTrackMidiNotes { 36, 37, 38, 39, 42, 46, 41, 47, 43, 51, 49, 69 };
-constexpr int stateCallTimeoutMs = 5000;
 
 juce::File makeConversionFolder()
 {
@@ -37,6 +36,12 @@ void removeSessionOnlyAttributes (juce::XmlElement& project)
             track->removeAttribute ("IsTrackMute");
             track->removeAttribute ("IsTrackSolo");
         }
+}
+
+// Tempi a step can be timed by.
+bool isUsableTempo (double bpm) noexcept
+{
+    return std::isfinite (bpm) && bpm >= 1.0 && bpm <= 1000.0;
 }
 
 bool isPlayable (const RenderedPad& pad) noexcept
@@ -87,7 +92,6 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
 
     juce::Logger::writeToLog ("Starting Grovik");
 
-    parameters.state.state.addListener (this);
     formatManager.registerBasicFormats();
     sampleStore.scanFactorySamples();
 
@@ -135,7 +139,6 @@ GrovikAudioProcessor::~GrovikAudioProcessor()
     cancelPendingUpdate();
     if (projectState != nullptr)
         projectState->removeListener (this);
-    parameters.state.state.removeListener (this);
 
     for (auto& pad : renderedPads)
     {
@@ -172,12 +175,14 @@ void GrovikAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
     for (auto& gain : renderedGains)
         gain.store (1.0f, std::memory_order_relaxed);
     // Room for a busy block's MIDI, so adding events on the audio thread does not allocate.
-    blockMidi.ensureSize ((size_t) juce::jmax (4096, maximumBlockSize * 16));
+    blockMidiCapacity = (size_t) juce::jmax (4096, maximumBlockSize * 16);
+    blockMidi.ensureSize (blockMidiCapacity);
     startEngine();
 }
 
 void GrovikAudioProcessor::releaseResources()
 {
+    const juce::ScopedLock loads (sampleLoader.getLoadLock());
     liveEngine.resetWhenIdle();
 }
 
@@ -187,6 +192,21 @@ bool GrovikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 }
 
 //==============================================================================
+namespace
+{
+// The first periods of a fresh engine set up every always-on instrument and the voices'
+// instances (about 100 ms of work): done here, before the host's first block, which then only
+// plays. The next period the audio thread asks for is still the first it hears, so no note moves.
+void warmUpEngine (CsoundEngine& engine)
+{
+    for (int period = 0; period < 2; ++period)
+    {
+        engine.csound.PerformKsmps();
+        engine.framesPerformed.fetch_add (engine.ksmps);
+    }
+}
+} // namespace
+
 bool GrovikAudioProcessor::startEngine()
 {
     const auto csd = buildLiveCsd();
@@ -195,19 +215,23 @@ bool GrovikAudioProcessor::startEngine()
         engineReady = false;
     }
 
-    const auto result = startLiveEngine (liveEngine, csd, hostSampleRate);
-    if (! result.ok)
-        return false;
+    {
+        // No sample load may meet the engine between its reset and its start.
+        const juce::ScopedLock loads (sampleLoader.getLoadLock());
+        const auto result = startLiveEngine (liveEngine, csd, hostSampleRate);
+        if (! result.ok)
+            return false;
 
-    liveEngine.frameInPeriod.store (0);
-    liveEngine.channels = 2;
+        liveEngine.frameInPeriod.store (0);
+        liveEngine.channels = 2;
 
-    sampleLoader.reloadForEngineStart();
-    trackChannels.markDirty();
-
-    EngineCommand started;
-    started.type = EngineCommandType::EngineStarted;
-    queueEngineCommand (started);
+        // Every track's table is filled before the engine plays a period, so the first block
+        // already sounds the downbeat.
+        sampleLoader.reloadForEngineStart();
+        trackChannels.markDirty();
+        warmUpEngine (liveEngine);
+        liveEngine.running.store (true);
+    }
 
     bool reload = false;
     {
@@ -230,7 +254,6 @@ void GrovikAudioProcessor::restartEngine()
     {
         if (auto* self = weak.get())
         {
-            self->liveEngine.resetWhenIdle();
             self->startEngine();
             self->restartPending.store (false);
         }
@@ -339,18 +362,13 @@ void GrovikAudioProcessor::onDidChangeMidiMode()
     midiModeEnabled.store (projectState->isMidiModeEnabled());
 }
 
-void GrovikAudioProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
-{
-    copyTrackParameterValues (parameters.table, trackChannels);
-}
-
 void GrovikAudioProcessor::drainNotifications()
 {
     EngineNotification note;
     while (notificationQueue.tryDequeue (note))
     {
         if (note.type == EngineNotificationType::PlayingSlotChanged && onPlayingSlotChanged)
-            onPlayingSlotChanged (note.slot, renderedPlayMode == 1);
+            onPlayingSlotChanged (note.slot, renderedPlayMode.load (std::memory_order_relaxed) == 1);
     }
 }
 
@@ -445,28 +463,17 @@ void GrovikAudioProcessor::setSlotParameter (int pad)
 //==============================================================================
 void GrovikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
-        || juce::MessageManager::getInstance()->isThisTheMessageThread())
+    // The project lives on the message thread. A host calling from a thread of its own gets the
+    // work done right here while the message thread is held (never deferred, never on a
+    // time-out: an edit can neither race the save nor land after it).
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
     {
         destData = saveStateOnMessageThread();
         return;
     }
-
-    // The project is only read on the message thread; wait for it there (with a time-out, so a
-    // message thread that is itself waiting for this call cannot dead-lock the host).
-    auto done = std::make_shared<juce::WaitableEvent>();
-    auto result = std::make_shared<juce::MemoryBlock>();
-    juce::WeakReference<GrovikAudioProcessor> weak (this);
-    juce::MessageManager::callAsync ([weak, done, result]
-    {
-        if (auto* self = weak.get())
-            *result = self->saveStateOnMessageThread();
-        done->signal();
-    });
-    if (done->wait (stateCallTimeoutMs))
-        destData = *result;
-    else
-        destData = saveStateOnMessageThread();
+    const juce::MessageManagerLock lock;
+    destData = saveStateOnMessageThread();
 }
 
 juce::MemoryBlock GrovikAudioProcessor::saveStateOnMessageThread()
@@ -484,19 +491,16 @@ juce::MemoryBlock GrovikAudioProcessor::saveStateOnMessageThread()
 void GrovikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     juce::MemoryBlock block (data, (size_t) juce::jmax (0, sizeInBytes));
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
-        || juce::MessageManager::getInstance()->isThisTheMessageThread())
+    // Hosts read the parameters and process audio right after this returns, so the project, the
+    // processor's own elements and every parameter are restored before it does.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
     {
         restoreStateOnMessageThread (block);
         return;
     }
-
-    juce::WeakReference<GrovikAudioProcessor> weak (this);
-    juce::MessageManager::callAsync ([weak, block]
-    {
-        if (auto* self = weak.get())
-            self->restoreStateOnMessageThread (block);
-    });
+    const juce::MessageManagerLock lock;
+    restoreStateOnMessageThread (block);
 }
 
 void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock& block)
@@ -547,13 +551,23 @@ void GrovikAudioProcessor::setSlotGainDb (int pad, float dB)
 //==============================================================================
 // Audio thread.
 
+void GrovikAudioProcessor::addBlockMidi (const juce::MidiMessage& message, int samplePosition) noexcept
+{
+    // An event takes its position, its size and its bytes; one that would not fit the room
+    // prepareToPlay gave is dropped rather than grow the buffer here.
+    constexpr size_t bytesPerEvent = sizeof (std::int32_t) + sizeof (std::uint16_t) + 3;
+    if (blockMidiOut == nullptr || (size_t) blockMidiOut->data.size() + bytesPerEvent > blockMidiCapacity)
+        return;
+    blockMidiOut->addEvent (message, samplePosition);
+}
+
 void GrovikAudioProcessor::renderMidiEvent (const TransportState& state, const Zel::MidiOutEvent& event)
 {
     if (blockMidiOut == nullptr)
         return;
     const int last = juce::jmax (0, (int) state.numSamples - 1);
     const int position = (int) juce::jlimit<std::int64_t> (0, last, event.samplePosition);
-    blockMidiOut->addEvent (juce::MidiMessage (event.status, event.data1, event.data2), position);
+    addBlockMidi (juce::MidiMessage (event.status, event.data1, event.data2), position);
 }
 
 void GrovikAudioProcessor::selectPlayingPad (int pad, bool switchFlag) noexcept
@@ -606,9 +620,9 @@ void GrovikAudioProcessor::handleMidiInput (const juce::MidiBuffer& midi) noexce
                 const int t = juce::jlimit (0, numTracks - 1, target & 0xFF);
                 const int c = trackTables.midiChannels[(size_t) t].load();
                 if (echoNote != -1)
-                    blockMidiOut->addEvent (juce::MidiMessage ((std::uint8_t) (0x80 + juce::jlimit (0, 15, echoChannel - 1)),
+                    addBlockMidi (juce::MidiMessage ((std::uint8_t) (0x80 + juce::jlimit (0, 15, echoChannel - 1)),
                                                                (std::uint8_t) (echoNote & 0x7F), (std::uint8_t) 0), s);
-                blockMidiOut->addEvent (juce::MidiMessage ((std::uint8_t) (0x90 + juce::jlimit (0, 15, c - 1)),
+                addBlockMidi (juce::MidiMessage ((std::uint8_t) (0x90 + juce::jlimit (0, 15, c - 1)),
                                                            (std::uint8_t) (n & 0x7F), message.getVelocity()), s);
                 echoNote = n;
                 echoChannel = c;
@@ -636,7 +650,7 @@ void GrovikAudioProcessor::handleMidiInput (const juce::MidiBuffer& midi) noexce
                 lastNoteOn.store (-1);
             if (n == echoNote)
             {
-                blockMidiOut->addEvent (juce::MidiMessage ((std::uint8_t) (0x80 + juce::jlimit (0, 15, echoChannel - 1)),
+                addBlockMidi (juce::MidiMessage ((std::uint8_t) (0x80 + juce::jlimit (0, 15, echoChannel - 1)),
                                                            (std::uint8_t) (n & 0x7F), (std::uint8_t) 0), s);
                 echoNote = -1;
             }
@@ -646,26 +660,34 @@ void GrovikAudioProcessor::handleMidiInput (const juce::MidiBuffer& midi) noexce
 
 void GrovikAudioProcessor::pushControlChannels() noexcept
 {
-    auto& csound = liveEngine.csound;
-    csound.SetControlChannel ("eqtap", liveEngine.eqTapTrack.load() + 1);
-    csound.SetControlChannel ("eqbypass", liveEngine.eqBypassTrack.load() + 1);
+    auto& globals = liveEngine.channelPointers.globals;
+    auto& scheduler = sequencer->getScheduler();
+    const double values[globalChannelNames.size()] = {
+        (double) liveEngine.eqTapTrack.load() + 1, (double) liveEngine.eqBypassTrack.load() + 1, engineTempo,
+        transportPlaying.load() ? 1.0 : 2.0, scheduler.loopBeats.load (std::memory_order_relaxed),
+        scheduler.loopLengthBeats.load (std::memory_order_relaxed)
+    };
+    // The tempo and the LFO positions follow this block's transport; the others go first.
+    for (size_t i = 0; i < 2; ++i)
+        writeChannel (liveEngine, globals[i], globalChannelNames[i], values[i]);
     if (trackChannels.takeDirty())
         pushTrackChannels (trackChannels, trackChannelNames, liveEngine);
-    csound.SetControlChannel ("tempo", engineTempo);
+    writeChannel (liveEngine, globals[2], globalChannelNames[2], values[2]);
     pushSendBusChannels (parameters.table, liveEngine);
     pushLfoChannels (parameters.table, liveEngine);
-    auto& scheduler = sequencer->getScheduler();
-    csound.SetControlChannel ("lfoLive", transportPlaying.load() ? 1.0 : 2.0);
-    csound.SetControlChannel ("lfoBeat", scheduler.loopBeats.load (std::memory_order_relaxed));
-    csound.SetControlChannel ("lfoPatternBeats", scheduler.loopLengthBeats.load (std::memory_order_relaxed));
+    for (size_t i = 3; i < globalChannelNames.size(); ++i)
+        writeChannel (liveEngine, globals[i], globalChannelNames[i], values[i]);
 }
 
 void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
 {
     transport.numSamples = (std::uint32_t) numSamples;
     transport.sampleRate = hostSampleRate;
-    double tempo = tempoBpm.load();
-    auto& scheduler = sequencer->getScheduler();
+    // The own tempo; a host tempo that cannot time a step (not a number, infinite, zero,
+    // negative or absurdly slow or fast) never reaches the clock: the sequencer would never
+    // finish the block.
+    const double ownTempo = tempoBpm.load();
+    double tempo = isUsableTempo (ownTempo) ? ownTempo : lastUsableTempo;
 
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
     if (auto* head = getPlayHead())
@@ -673,20 +695,32 @@ void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
 
     if (syncEnabled.load())
     {
+        auto& scheduler = sequencer->getScheduler();
         scheduler.jumpBar.store (-1);
         bool playing = false, looping = false;
         if (position.hasValue())
         {
+            bool usable = true;
             if (auto ppq = position->getPpqPosition())
-                transport.ppqPosition = *ppq;
+            {
+                usable = std::isfinite (*ppq);
+                transport.ppqPosition = usable ? *ppq : 0.0;
+            }
             if (auto loop = position->getLoopPoints())
             {
-                transport.loopStartPpq = loop->ppqStart;
-                transport.loopEndPpq = loop->ppqEnd;
+                const bool finite = std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd);
+                transport.loopStartPpq = finite ? loop->ppqStart : 0.0;
+                transport.loopEndPpq = finite ? loop->ppqEnd : 0.0;
             }
             if (auto bpm = position->getBpm())
-                tempo = *bpm;
-            playing = position->getIsPlaying();
+            {
+                if (isUsableTempo (*bpm))
+                    tempo = *bpm;
+                else
+                    usable = false;
+            }
+            // A transport whose tempo or position is not usable counts as stopped.
+            playing = usable && position->getIsPlaying();
             looping = position->getIsLooping();
         }
         else
@@ -694,6 +728,7 @@ void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
             transport.ppqPosition = 0.0;
             transport.loopStartPpq = transport.loopEndPpq = 0.0;
         }
+        lastUsableTempo = tempo;
         transport.bpm = tempo;
         engineTempo = (float) tempo;
         transportPlaying.store (playing);
@@ -705,7 +740,9 @@ void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
     {
         if (position.hasValue())
             if (auto bpm = position->getBpm())
-                tempo = *bpm;
+                if (isUsableTempo (*bpm))
+                    tempo = *bpm;
+        lastUsableTempo = tempo;
         transport.bpm = tempo;
         engineTempo = (float) tempo;
         computePlayPosition (transport, transportPlaying.load(), false, false);
@@ -717,7 +754,8 @@ void GrovikAudioProcessor::fillTrackTables() noexcept
     for (int t = 0; t < numTracks; ++t)
     {
         const auto i = (size_t) t;
-        trackTables.tableSlots[i].store (sampleStore.currentSlot[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
+        // Acquire: a slot is published only once its table is filled.
+        trackTables.tableSlots[i].store (sampleStore.currentSlot[i].load (std::memory_order_acquire), std::memory_order_relaxed);
         auto* choke = parameters.table.choke[i];
         trackTables.chokeGroups[i].store (choke != nullptr ? choke->getIndex() : 0, std::memory_order_relaxed);
     }
@@ -736,8 +774,8 @@ void GrovikAudioProcessor::applyRenderedRequest() noexcept
         mode = 1;
     }
     if (renderedRequestPad >= 0)
-        renderedPad = renderedRequestPad;
-    renderedPlayMode = mode;
+        renderedPad.store (renderedRequestPad, std::memory_order_relaxed);
+    renderedPlayMode.store (mode, std::memory_order_relaxed);
     renderedRequestPad = renderedRequestMode = -1;
     scheduler.bufferSlot = -1;
     scheduler.pendingPlaybackMode = -1;
@@ -745,6 +783,8 @@ void GrovikAudioProcessor::applyRenderedRequest() noexcept
 
 void GrovikAudioProcessor::mixRenderedPads (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
+    const int playingPad = renderedPad.load (std::memory_order_relaxed);
+    const int playMode = renderedPlayMode.load (std::memory_order_relaxed);
     auto validPlayable = [this] (int pad) { return pad >= 0 && pad < numPads && isPlayable (renderedPads[(size_t) pad]); };
     auto resetVoices = [this]
     {
@@ -756,9 +796,9 @@ void GrovikAudioProcessor::mixRenderedPads (juce::AudioBuffer<float>& buffer, in
     };
 
     const double f = juce::jlimit (0.0, 1.0, (double) sequencer->getScheduler().blockStartFraction.load (std::memory_order_relaxed));
-    const bool playRendered = renderedPlayMode == 1 && validPlayable (renderedPad);
+    const bool playRendered = playMode == 1 && validPlayable (playingPad);
 
-    if (renderedPad != soundingPad || renderedPlayMode != soundingMode)
+    if (playingPad != soundingPad || playMode != soundingMode)
     {
         if (mainGain > 0.0f && validPlayable (soundingPad))
         {
@@ -769,8 +809,8 @@ void GrovikAudioProcessor::mixRenderedPads (juce::AudioBuffer<float>& buffer, in
             tailFadeIn = 0.0f;
             tailGain = 1.0f;
             tailPosition = juce::jlimit (0.0, (double) (frames - 1), f * frames);
-            soundingPad = renderedPad;
-            soundingMode = renderedPlayMode;
+            soundingPad = playingPad;
+            soundingMode = playMode;
         }
         else
         {
@@ -778,12 +818,12 @@ void GrovikAudioProcessor::mixRenderedPads (juce::AudioBuffer<float>& buffer, in
         }
     }
 
-    const juce::AudioBuffer<float>* main = playRendered ? renderedPads[(size_t) renderedPad].buffer : nullptr;
+    const juce::AudioBuffer<float>* main = playRendered ? renderedPads[(size_t) playingPad].buffer : nullptr;
     const bool tailValid = tailActive && validPlayable (tailPad);
     if (main == nullptr && ! tailValid)
     {
-        soundingPad = renderedPad;
-        soundingMode = renderedPlayMode;
+        soundingPad = playingPad;
+        soundingMode = playMode;
         resetVoices();
         return;
     }
@@ -791,14 +831,14 @@ void GrovikAudioProcessor::mixRenderedPads (juce::AudioBuffer<float>& buffer, in
     if (playRendered && mainGain == 0.0f && mainTargetGain == 0.0f)
     {
         mainTargetGain = 1.0f;
-        soundingPad = renderedPad;
-        soundingMode = renderedPlayMode;
+        soundingPad = playingPad;
+        soundingMode = playMode;
     }
 
     const double hostRate = hostSampleRate;
     auto ratioOf = [hostRate] (const RenderedPad& pad) { return pad.sampleRate > 0.0 && hostRate > 0.0 ? pad.sampleRate / hostRate : 1.0; };
     int mainFrames = main != nullptr ? main->getNumSamples() : 0;
-    double mainRatio = main != nullptr ? ratioOf (renderedPads[(size_t) renderedPad]) : 1.0;
+    double mainRatio = main != nullptr ? ratioOf (renderedPads[(size_t) playingPad]) : 1.0;
     double mainPosition = mainFrames > 0 ? juce::jlimit (0.0, (double) (mainFrames - 1), f * mainFrames) : 0.0;
     const juce::AudioBuffer<float>* tail = tailValid ? renderedPads[(size_t) tailPad].buffer : nullptr;
     const double tailRatio = tailValid ? ratioOf (renderedPads[(size_t) tailPad]) : 1.0;
@@ -811,7 +851,7 @@ void GrovikAudioProcessor::mixRenderedPads (juce::AudioBuffer<float>& buffer, in
         return;
     }
 
-    const float g = renderedPad >= 0 && renderedPad < numPads ? renderedGains[(size_t) renderedPad].load (std::memory_order_relaxed) : 1.0f;
+    const float g = playingPad >= 0 && playingPad < numPads ? renderedGains[(size_t) playingPad].load (std::memory_order_relaxed) : 1.0f;
     const int outChannels = buffer.getNumChannels();
 
     auto readAt = [] (const juce::AudioBuffer<float>& source, int channel, double position) noexcept
@@ -837,16 +877,16 @@ void GrovikAudioProcessor::mixRenderedPads (juce::AudioBuffer<float>& buffer, in
         else if (mainGain > mainTargetGain)
             mainGain = juce::jmax (mainTargetGain, mainGain - 1.0f / 256.0f);
 
-        if (mainGain == 0.0f && (soundingPad != renderedPad || soundingMode != renderedPlayMode))
+        if (mainGain == 0.0f && (soundingPad != playingPad || soundingMode != playMode))
         {
-            soundingPad = renderedPad;
-            soundingMode = renderedPlayMode;
+            soundingPad = playingPad;
+            soundingMode = playMode;
             if (playRendered)
             {
                 mainTargetGain = 1.0f;
-                main = renderedPads[(size_t) renderedPad].buffer;
+                main = renderedPads[(size_t) playingPad].buffer;
                 mainFrames = main->getNumSamples();
-                mainRatio = ratioOf (renderedPads[(size_t) renderedPad]);
+                mainRatio = ratioOf (renderedPads[(size_t) playingPad]);
                 mainPosition = juce::jlimit (0.0, (double) (mainFrames - 1), f * mainFrames);
             }
         }
@@ -910,6 +950,7 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     applyQueuedCommands (commandQueue, context);
 
     // One section covers every engine call of the block, so a reset never lands in the middle.
+    refreshTrackParameterValues (parameters.table, trackChannels);
     const bool inEngine = liveEngine.beginAudioSection();
     if (inEngine)
         pushControlChannels();
@@ -920,7 +961,7 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const int channels = juce::jmin (liveEngine.channels > 0 ? liveEngine.channels : 2, getTotalNumOutputChannels(),
                                      buffer.getNumChannels());
     scheduler.renderBlock (channels, buffer, inEngine ? &liveRenderer : nullptr, transport, *snapshotSet, trackTables,
-                           renderedPlayMode);
+                           renderedPlayMode.load (std::memory_order_relaxed));
     if (inEngine)
         liveEngine.endAudioSection();
 

@@ -35,8 +35,7 @@ class GrovikAudioProcessor : public juce::AudioProcessor,
                              public juce::AsyncUpdater,
                              public Zel::MIDIEventRenderer,
                              public juce::Timer,
-                             public ProjectStateService::Listener,
-                             public juce::ValueTree::Listener
+                             public ProjectStateService::Listener
 {
 public:
     static constexpr int numPads = 16;
@@ -159,7 +158,8 @@ public:
     int selectedInstrument = 0;
     // Linear gain of each pad's rendered audio (written on the message thread).
     std::array<std::atomic<float>, numPads> renderedGains {};
-    int renderedPad = 0;
+    // The pad whose rendered audio plays (written by the audio thread).
+    std::atomic<int> renderedPad { 0 };
 
     std::function<void (int slot, bool rendered)> onPlayingSlotChanged;
     juce::ChangeBroadcaster kitChangeBroadcaster;
@@ -170,7 +170,6 @@ public:
 private:
     void handleAsyncUpdate() override {}
     void timerCallback() override;
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
     // Project listener: what the audio side plays follows the project.
     void onDidRestoreProjectState() override;
@@ -208,7 +207,10 @@ private:
     TrackChannelNames trackChannelNames;
 
     float engineTempo = 0.0f;
-    int renderedPlayMode = 0;
+    // The last host tempo that could time a step (the audio thread's own).
+    double lastUsableTempo = 120.0;
+    // 1 while a rendered pad plays instead of the engine (written by the audio thread).
+    std::atomic<int> renderedPlayMode { 0 };
 
     CsoundEngine liveEngine;
     CsoundEngine offlineEngine;
@@ -258,6 +260,10 @@ private:
     int lastPadParameter = -1;
     juce::MidiBuffer* blockMidiOut = nullptr;
     juce::MidiBuffer blockMidi;
+    // Bytes prepareToPlay reserved in blockMidi: events that would not fit are dropped, so the
+    // buffer never grows on the audio thread.
+    size_t blockMidiCapacity = 0;
+    void addBlockMidi (const juce::MidiMessage& message, int samplePosition) noexcept;
 
     MasterBus masterBus;
 

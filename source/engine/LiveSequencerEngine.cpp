@@ -55,10 +55,20 @@ int LiveSequencerEngine::pullFrame (float* frame) noexcept
     for (int c = 0; c < 2; ++c)
         frame[c] = engine.previousFrame[c] + (engine.nextFrame[c] - engine.previousFrame[c]) * (float) engine.resamplePhase;
 
+    // Below the engine's rate one output sample spans more than one engine frame: consume as
+    // many as the ratio says, performing a new period whenever one runs out.
     engine.resamplePhase += engine.resampleRatio;
-    if (engine.resamplePhase >= 1.0)
+    while (engine.resamplePhase >= 1.0)
     {
         engine.resamplePhase -= 1.0;
+        if (engine.needsPerform)
+        {
+            engine.needsPerform = false;
+            if (const int result = engine.performStep(); result != 0)
+                return result;
+            position = 0;
+            engine.frameInPeriod.store (0, std::memory_order_relaxed);
+        }
         const double* spout = engine.csound.GetSpout();
         if (spout == nullptr)
             return -1;
@@ -68,9 +78,14 @@ int LiveSequencerEngine::pullFrame (float* frame) noexcept
             engine.nextFrame[c] = (float) spout[position * channels + std::min (c, channels - 1)];
         }
         if (position + 1 >= ksmps)
+        {
             engine.needsPerform = true;
+        }
         else
-            engine.frameInPeriod.store (position + 1, std::memory_order_relaxed);
+        {
+            ++position;
+            engine.frameInPeriod.store (position, std::memory_order_relaxed);
+        }
     }
     return 0;
 }

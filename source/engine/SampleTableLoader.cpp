@@ -28,8 +28,6 @@ SampleTableLoader::SampleTableLoader (FactorySampleStore& s, CsoundEngine& liveE
     : store (s), live (liveEngine), offline (offlineEngine), formats (f), conversionFolder (std::move (folder)),
       queueLine (std::move (queue))
 {
-    if (! queueLine)
-        queueLine = [this] (const ScoreLine& line) { return live.queueScoreLine (line); };
 }
 
 void SampleTableLoader::selectTrackSampleOption (int track, int option)
@@ -204,6 +202,7 @@ bool SampleTableLoader::convertSampleForEngine (int track, int slot, const juce:
     if (! isValidTrack (track) || ! isValidSlot (slot))
         return false;
 
+    const juce::ScopedLock sl (pendingLock);
     const juce::File source = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (source != juce::File() && source.existsAsFile())
@@ -242,11 +241,38 @@ bool SampleTableLoader::convertSampleForEngine (int track, int slot, const juce:
         pathToLoad = converted.getFullPathName();
     }
 
-    if (! queueLine (line))
-        return false;
+    if (queueLine)
+    {
+        if (! queueLine (line))
+            return false;
+    }
+    else if (! fillLiveTable (table, juce::File (pathToLoad), frames))
+    {
+        recordTable (track, slot, 0, {});
+        return true;
+    }
 
     recordTable (track, slot, frames, pathToLoad);
     return true;
+}
+
+bool SampleTableLoader::fillLiveTable (int table, const juce::File& file, int frames)
+{
+    // Not started: nothing to fill now; the engine start loads every track's choice again.
+    if (! live.started.load())
+        return true;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->lengthInSamples < frames || frames <= 0)
+        return false;
+
+    // The file is 44.1 kHz with two or more channels here (others were converted): the engine
+    // plays channels 1 and 2.
+    juce::AudioBuffer<float> stereo (2, frames);
+    stereo.clear();
+    if (! reader->read (&stereo, 0, frames, 0, true, true))
+        return false;
+    return live.fillStereoTable (table, stereo.getReadPointer (0), stereo.getReadPointer (1), frames);
 }
 
 void SampleTableLoader::reloadForEngineStart()

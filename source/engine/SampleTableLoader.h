@@ -30,7 +30,10 @@ public:
 
     using LineQueue = std::function<bool (const ScoreLine&)>;
 
-    // `queueLine` defaults to the live engine's score-line queue.
+    // Without `queueLine`, a load fills the live engine's table right here (off the audio thread:
+    // the file is read and decoded on the calling thread, the audio thread only ever sees the
+    // filled table once the track's slot is published). With it, the load's table statement is
+    // handed to `queueLine` instead.
     SampleTableLoader (FactorySampleStore& store, CsoundEngine& liveEngine, CsoundEngine& offlineEngine,
                        juce::AudioFormatManager& formats, juce::File conversionFolder, LineQueue queueLine = {});
 
@@ -44,7 +47,7 @@ public:
     // Loads into a free slot other than the current one and makes it current, or keeps the path
     // pending (replacing an earlier pending path of the track).
     void loadTrackSample (int track, const juce::String& path);
-    // Prepares the file and queues its table-load line. True when the slot may be used (also
+    // Prepares the file and loads its table (or queues its table-load line). True when the slot may be used (also
     // when the file is unusable: the table is then recorded as empty); false when the queue was
     // full.
     bool convertSampleForEngine (int track, int slot, const juce::String& path);
@@ -55,6 +58,9 @@ public:
     void reloadForEngineStart();
 
     bool hasPendingLoad (int track) const;
+    // Held by every load; whoever resets or starts the live engine holds it too, so a load never
+    // meets an engine in the middle of a reset.
+    juce::CriticalSection& getLoadLock() noexcept { return pendingLock; }
     juce::File getConversionFolder() const { return conversionFolder; }
 
     // The name a converted file gets: "t<track>_s<slot>_<name>_conv.wav", where the source's
@@ -63,6 +69,7 @@ public:
 
 private:
     bool loadUnlocked (int track, const juce::String& path);
+    bool fillLiveTable (int table, const juce::File& file, int frames);
     void recordTable (int track, int slot, int frames, const juce::String& path);
     juce::File writeConvertedFile (int track, int slot, const juce::File& source, juce::AudioFormatReader& reader,
                                    int& frames);

@@ -140,39 +140,68 @@ TrackChannelTable::TrackChannelTable (const ProcessorParameters& parameters)
     copyTrackParameterValues (parameters, *this);
 }
 
-void copyTrackParameterValues (const ProcessorParameters& p, TrackChannelTable& table)
+namespace
+{
+// Calls write (record, index, value) for every value of every track, read from the parameters'
+// own atomics (nothing here locks or allocates).
+template <typename Write>
+void forEachTrackParameterValue (const ProcessorParameters& p, TrackChannelTable::Records& tracks, Write&& write) noexcept
 {
     for (size_t t = 0; t < static_cast<size_t> (ProcessorParameters::numTracks); ++t)
     {
-        auto& record = table.tracks[t];
+        auto& record = tracks[t];
         using I = TrackChannelValues;
-        record.set (I::volume, p.volume[t]->get());
-        record.set (I::filter, p.filter[t]->get());
-        record.set (I::pan, p.pan[t]->get());
-        record.set (I::macroA, p.macroA[t]->get());
-        record.set (I::macroB, p.macroB[t]->get());
-        record.set (I::macroC, p.macroC[t]->get());
-        record.set (I::pitch, p.pitch[t]->get());
-        record.set (I::decay, p.decay[t]->get());
-        record.set (I::djFilter, p.djFilter[t]->get());
-        record.set (I::resonance, p.resonance[t]->get());
-        record.set (I::crush, p.crush[t]->get());
-        record.set (I::driveMode, static_cast<float> (p.driveMode[t]->getIndex()));
-        record.set (I::attack, p.attack[t]->get());
-        record.set (I::bellFreq, p.bellFreq[t]->get());
-        record.set (I::bellGain, p.bellGain[t]->get());
-        record.set (I::bellQ, p.bellQ[t]->get());
+        write (record, I::volume, p.volume[t]->get());
+        write (record, I::filter, p.filter[t]->get());
+        write (record, I::pan, p.pan[t]->get());
+        write (record, I::macroA, p.macroA[t]->get());
+        write (record, I::macroB, p.macroB[t]->get());
+        write (record, I::macroC, p.macroC[t]->get());
+        write (record, I::pitch, p.pitch[t]->get());
+        write (record, I::decay, p.decay[t]->get());
+        write (record, I::djFilter, p.djFilter[t]->get());
+        write (record, I::resonance, p.resonance[t]->get());
+        write (record, I::crush, p.crush[t]->get());
+        write (record, I::driveMode, static_cast<float> (p.driveMode[t]->getIndex()));
+        write (record, I::attack, p.attack[t]->get());
+        write (record, I::bellFreq, p.bellFreq[t]->get());
+        write (record, I::bellGain, p.bellGain[t]->get());
+        write (record, I::bellQ, p.bellQ[t]->get());
 
         for (int band = 0; band < ProcessorParameters::numEqBands; ++band)
         {
             const auto& eq = p.eqBands[static_cast<size_t> (band)];
-            record.set (I::eqFreq (band), eq.freq[t]->get());
-            record.set (I::eqGain (band), eq.gain[t]->get());
-            record.set (I::eqQ (band), eq.q[t]->get());
+            write (record, I::eqFreq (band), eq.freq[t]->get());
+            write (record, I::eqGain (band), eq.gain[t]->get());
+            write (record, I::eqQ (band), eq.q[t]->get());
         }
     }
+}
+} // namespace
 
+void copyTrackParameterValues (const ProcessorParameters& p, TrackChannelTable& table)
+{
+    forEachTrackParameterValue (p, table.tracks, [] (TrackChannelValues& record, int index, float value) noexcept
+    {
+        record.set (index, value);
+    });
     table.markDirty();
+}
+
+bool refreshTrackParameterValues (const ProcessorParameters& p, TrackChannelTable& table) noexcept
+{
+    bool changed = false;
+    forEachTrackParameterValue (p, table.tracks, [&changed] (TrackChannelValues& record, int index, float value) noexcept
+    {
+        if (record.get (index) != value)
+        {
+            record.set (index, value);
+            changed = true;
+        }
+    });
+    if (changed)
+        table.markDirty();
+    return changed;
 }
 
 //==============================================================================

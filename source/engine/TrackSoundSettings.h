@@ -58,6 +58,8 @@ static_assert (sizeof (std::atomic<float>) == sizeof (float) && std::atomic<floa
 class TrackChannelTable
 {
 public:
+    using Records = std::array<TrackChannelValues, ProcessorParameters::numTracks>;
+
     explicit TrackChannelTable (const ProcessorParameters& parameters);
 
     const TrackChannelValues& operator[] (int track) const noexcept { return tracks[static_cast<size_t> (track)]; }
@@ -69,13 +71,18 @@ public:
 
 private:
     friend void copyTrackParameterValues (const ProcessorParameters&, TrackChannelTable&);
+    friend bool refreshTrackParameterValues (const ProcessorParameters&, TrackChannelTable&) noexcept;
 
-    std::array<TrackChannelValues, ProcessorParameters::numTracks> tracks;
+    Records tracks;
     std::atomic<bool> channelsDirty { false };
 };
 
 // Refills all twelve records from the current parameter values, then marks the table dirty.
 void copyTrackParameterValues (const ProcessorParameters& parameters, TrackChannelTable& table);
+// Audio thread, every block: takes the parameters' current values (host automation lands on the
+// block it belongs to, also in an offline bounce where no message loop runs). Marks the table
+// dirty and returns true when any value changed.
+bool refreshTrackParameterValues (const ProcessorParameters& parameters, TrackChannelTable& table) noexcept;
 
 // Writes a value through the parameter's host-notifying setter: snapped to a legal value of the
 // parameter's range and converted to 0..1 by that range. A value that is not finite is ignored.

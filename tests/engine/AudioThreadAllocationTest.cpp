@@ -2,10 +2,12 @@
 // whole test binary. They forward to the C library and count only while the calling thread has
 // switched counting on, so every other test is unaffected.
 
+#include "engine/GrovikAudioProcessor.h"
 #include "engine/MasterBus.h"
 #include "engine/PlaybackCommands.h"
 
 #include "PlaybackTestDoubles.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +365,100 @@ TEST (AudioThreadAllocations, MasterBusProcessAllocatesNothing)
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
     EXPECT_GT (peak, 0.01f); // the bus really processed sound
+#endif
+}
+
+// The real processor with the real engine and orchestra, as a host runs it at 48 kHz in blocks
+// of 128: a dense beat on all twelve tracks with step locks, FX-lane effects and all three send
+// buses busy. After four bars (in which the engine creates the voice instances that overlapping
+// hits need and the effects' delay lines), the next four touch the heap not once on the audio
+// thread, the engine's own malloc, calloc, realloc and free included.
+TEST (AudioThreadAllocations, TheRealProcessorAndEngineAllocateNothingAfterWarmUp)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
+
+    // The same bar eight times over, at 180 bpm.
+    auto service = ProjectStateService::create (nullptr);
+    service->setSelectedBeatSlot (0);
+    const std::vector<std::vector<int>> steps {
+        { 0, 4, 8, 10, 12 }, { 3, 11 }, { 4, 12 }, { 4, 12, 14 }, { 0, 2, 4, 6, 8, 10, 12, 14 },
+        { 2, 6, 10, 14 }, { 11 }, { 9 }, { 7 }, { 0, 2, 4, 6, 8, 10, 12, 14 }, { 0 }, { 1, 3, 5, 7, 9, 11, 13, 15 }
+    };
+    std::vector<LockEdit> locks;
+    for (int t = 0; t < numTracks; ++t)
+        for (int bar = 0; bar < 8; ++bar)
+            for (int s : steps[(size_t) t])
+            {
+                service->setStepActive (t, bar * 16 + s, true, true);
+                if (s % 4 == 0)
+                    locks.push_back ({ t, service->getLockSlots()[(size_t) t][0], bar * 16 + s, (std::uint8_t) (60 + 20 * (s % 3)) });
+            }
+    service->applyLockEdits (0, locks, "Locks", true);
+    for (int bar = 0; bar < 8; ++bar)
+    {
+        service->setFxLaneSteps (0, 0, { { bar * 16 + 6, 1 }, { bar * 16 + 7, 1 } }, "Repeat");
+        service->setFxLaneSteps (0, 2, { { bar * 16 + 13, 2 } }, "Bitrot");
+    }
+    juce::MemoryBlock state;
+    if (auto xml = service->createProjectStateToSave().createXml())
+    {
+        juce::MemoryOutputStream out (state, false);
+        xml->writeTo (out);
+    }
+
+    GrovikAudioProcessor p;
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    auto& parameters = p.getParameters();
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const auto i = (size_t) t;
+        parameters.macroB[i]->setValueNotifyingHost (0.3f);
+        parameters.macroC[i]->setValueNotifyingHost (0.2f);
+        parameters.filter[i]->setValueNotifyingHost (0.25f);
+    }
+    brindlex::test::TestPlayHead head;
+    head.bpm = 180.0;
+    head.sampleRate = 48000.0;
+    p.setPlayHead (&head);
+    constexpr int blockSize = 128;
+    p.prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    const auto barSamples = (juce::int64) (4 * 60.0 / head.bpm * head.sampleRate);
+    float peak = 0.0f;
+    auto play = [&] (juce::int64 samples)
+    {
+        for (juce::int64 done = 0; done < samples; done += blockSize)
+        {
+            midi.clear();
+            p.processBlock (buffer, midi);
+            peak = std::max (peak, buffer.getMagnitude (0, 0, blockSize));
+            head.samplePosition += blockSize;
+        }
+    };
+
+    play (4 * barSamples);
+    const auto framesBefore = p.getLiveEngine().framesPerformed.load();
+    long allocations = 0, frees = 0;
+    peak = 0.0f;
+    {
+        CountingScope scope;
+        play (4 * barSamples);
+        allocations = countedAllocations.load();
+        frees = countedFrees.load();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    // The counted pass really played: the engine ran through it and sounded.
+    EXPECT_GT (p.getLiveEngine().framesPerformed.load() - framesBefore, 4 * barSamples * 44100 / 48000 - 64);
+    EXPECT_GT (peak, 0.1f);
+    p.releaseResources();
+    p.setPlayHead (nullptr);
 #endif
 }
 } // namespace

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
@@ -166,33 +165,6 @@ TEST (Processor, HostStateRoundTripsTheProjectAsXmlText)
     setState (*q, saved);
     ASSERT_NE (q->getProjectStateService().getBeatSlot (2), nullptr);
     EXPECT_EQ (q->getProjectStateService().getBeatSlot (2)->events[0].size(), 2u);
-}
-
-TEST (Processor, StateCallsFromAnotherThreadRunOnTheMessageThread)
-{
-    BeatSpec wanted;
-    wanted.notes[5][3] = { 2, 3 };
-    const auto state = makeHostState (wanted);
-    auto p = makeProcessor();
-
-    std::thread host ([&] { p->setStateInformation (state.getData(), (int) state.getSize()); });
-    host.join();
-    // Not restored on the calling thread: it waits for the message thread.
-    ASSERT_NE (p->getProjectStateService().getBeatSlot (5), nullptr);
-    EXPECT_TRUE (p->getProjectStateService().getBeatSlot (5)->events[3].empty());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (p->getProjectStateService().getBeatSlot (5)->events[3].size(), 2u);
-
-    // A save asked for on another thread is made on the message thread while the caller waits.
-    juce::MemoryBlock saved;
-    std::atomic<bool> done { false };
-    std::thread saver ([&] { p->getStateInformation (saved); done = true; });
-    while (! done)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    saver.join();
-    auto q = makeProcessor();
-    setState (*q, saved);
-    EXPECT_EQ (q->getProjectStateService().getBeatSlot (5)->events[3].size(), 2u);
 }
 
 TEST (Processor, RefusedHostStatesChangeNothingAndSaySo)
@@ -563,11 +535,14 @@ TEST (Processor, ARestartRunsLaterOnTheMessageThreadAndTheEngineComesBack)
     p->restartEngine(); // already queued: nothing more
     EXPECT_TRUE (engine.running.load()); // nothing is reset on the calling thread
 
+    const auto performedBefore = engine.framesPerformed.load();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    EXPECT_FALSE (engine.running.load()); // reset and started again, waiting for the audio thread
+    // Reset and started again, with its tables: it plays from the next block.
+    EXPECT_TRUE (engine.running.load());
     EXPECT_TRUE (p->isEngineReady());
     p->processBlock (buffer, midi);
     EXPECT_TRUE (engine.running.load());
+    EXPECT_GT (engine.framesPerformed.load(), performedBefore);
     p->releaseResources();
     EXPECT_FALSE (engine.running.load());
 }

@@ -349,3 +349,53 @@ TEST_F (LoaderFixture, ChoosingOptionsAndCustomSamples)
     EXPECT_EQ (live.sampleFrames[4][(size_t) slotOf (4)].load(), 0);
 }
 } // namespace
+
+namespace
+{
+// With the live engine started, a load fills the table where it is asked for (never on the audio
+// thread): nothing waits in the engine's line queue, and the table holds the file's two channels,
+// one after the other, at the engine's rate, also for a mono file at another rate.
+TEST (SampleTableLoading, ALoadFillsTheLiveTableOffTheAudioThread)
+{
+    const auto root = freshFolder ("live-root");
+    FactorySampleStore store { root };
+    grovik::CsoundEngine live, offline;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    SampleTableLoader loader (store, live, offline, formats, freshFolder ("live-conv").getChildFile ("conv"));
+    ASSERT_TRUE (grovik::startLiveEngine (live, grovik::buildLiveCsd(), 48000.0).ok);
+
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int channels, frames, expectedFrames;
+    };
+    const Case cases[] = { { "stereo.wav", 44100.0, 2, 4410, 4410 }, { "mono48k.wav", 48000.0, 1, 4800, 4410 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = root.getChildFile (c.name);
+        ASSERT_TRUE (writeWav (file, c.rate, c.channels, c.frames));
+        loader.loadTrackSample (3, file.getFullPathName());
+        const int slot = store.currentSlot[3].load();
+        EXPECT_EQ (live.sampleFrames[3][(size_t) slot].load(), c.expectedFrames);
+        EXPECT_EQ (live.pendingScoreLines(), 0);
+
+        double* values = nullptr;
+        const int length = live.csound.GetTable (grovik::sampleTableNumber (3, slot), &values);
+        ASSERT_EQ (length, 2 * c.expectedFrames);
+        ASSERT_NE (values, nullptr);
+        // A 440 Hz sine at 0.5: both channels equal, the peak where the file has it.
+        double peak = 0.0;
+        const int frames = c.expectedFrames;
+        for (int i = 0; i < frames; ++i)
+        {
+            EXPECT_NEAR (values[i], values[frames + i], 1.0e-9);
+            peak = std::max (peak, std::abs (values[i]));
+        }
+        EXPECT_NEAR (peak, 0.5, 0.01);
+    }
+    live.resetWhenIdle();
+}
+} // namespace

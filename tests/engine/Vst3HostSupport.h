@@ -48,9 +48,8 @@ inline void setState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock
     wrapper.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
     juce::MemoryBlock hostState;
     juce::AudioProcessor::copyXmlToBinary (wrapper, hostState);
+    // Restored completely before the call returns.
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
-    // The plug-in restores on its message thread: let it run.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 }
 
 struct Rendered

@@ -63,6 +63,9 @@ TEST (Vst3Host, ARestoredBeatPlaysOnTheSixteenthGridAtEveryRateAndBlockSize)
         { 48000.0, { 512 } },
         { 96000.0, { 1024 } },
         { 48000.0, { 64, 1024, 100, 333, 512, 77 } },
+        // Below the engine's rate one host sample spans more than one engine frame.
+        { 22050.0, { 256 } },
+        { 32000.0, { 333, 64 } },
     };
 
     double maxLate = 0.0;
@@ -100,6 +103,41 @@ TEST (Vst3Host, ARestoredBeatPlaysOnTheSixteenthGridAtEveryRateAndBlockSize)
         plugin.setPlayHead (nullptr);
     }
     std::printf ("Latest onset after its step: %.3f ms\n", maxLate * 1000.0);
+}
+
+// A host that bounces right after loading a project asks for the downbeat in its very first
+// block: the plug-in has its engine and its tables ready when prepareToPlay returns.
+TEST (Vst3Host, TheFirstBlockPlaysTheHitsOfStepZero)
+{
+    ASSERT_TRUE (installFactorySamples());
+    BeatSpec wanted;
+    wanted.notes[0][0] = everyBar ({ 0, 8 });
+    wanted.notes[0][2] = everyBar ({ 0 });
+    const auto state = makeHostState (wanted);
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz");
+        auto hosted = loadPlugin (rate, 512);
+        ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+        auto& plugin = *hosted.instance;
+        TestPlayHead head;
+        head.sampleRate = rate;
+        plugin.setPlayHead (&head);
+        setState (plugin, state);
+        plugin.prepareToPlay (rate, 512);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+        // Silent up to the reported latency, then the hits.
+        const int latency = plugin.getLatencySamples();
+        EXPECT_LT (buffer.getMagnitude (0, 0, latency), 1.0e-4f);
+        EXPECT_GT (buffer.getMagnitude (0, latency, 512 - latency), 0.1f);
+        plugin.releaseResources();
+        plugin.setPlayHead (nullptr);
+    }
 }
 
 TEST (Vst3Host, APadNoteSwitchesPadsAtTheNextBar)

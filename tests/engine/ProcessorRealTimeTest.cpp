@@ -1,0 +1,298 @@
+// The processor as a host drives it at the edges of real time: the first block after
+// prepareToPlay, a release before the next block, host tempi that cannot time a step, host rates
+// below the engine's, parameter automation without a message loop, and host state calls from a
+// thread of the host's own.
+
+#include "ProcessorTestSupport.h"
+
+#include "engine/GrovikAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
+
+namespace
+{
+using grovik::GrovikAudioProcessor;
+using namespace brindlex::test;
+
+void setState (GrovikAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// The processor's host parameters (its own getParameters gives the named table).
+const juce::Array<juce::AudioProcessorParameter*>& hostParameters (juce::AudioProcessor& p)
+{
+    return p.getParameters();
+}
+
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+    return peak;
+}
+
+// A kick on every quarter note of pad 0.
+juce::MemoryBlock kickOnTheBeatState()
+{
+    BeatSpec wanted;
+    wanted.notes[0][0] = everyBar ({ 0, 4, 8, 12 });
+    return makeHostState (wanted);
+}
+
+// The first block a host asks for plays the downbeat: the engine, the orchestra and every
+// table are ready when prepareToPlay returns, whichever comes first, the state or the prepare.
+TEST (ProcessorRealTime, TheFirstBlockAfterPrepareToPlayPlaysTheDownbeat)
+{
+    ASSERT_TRUE (installFactorySamples());
+    const auto state = kickOnTheBeatState();
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const bool stateFirst : { true, false })
+        {
+            SCOPED_TRACE (juce::String (rate) + (stateFirst ? " Hz, state before prepare" : " Hz, prepare before state"));
+            GrovikAudioProcessor p;
+            TestPlayHead head;
+            head.sampleRate = rate;
+            p.setPlayHead (&head);
+            if (stateFirst)
+                setState (p, state);
+            p.prepareToPlay (rate, 512);
+            if (! stateFirst)
+                setState (p, state);
+
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            // The hit starts after the reported latency (63 samples) and within its first period.
+            EXPECT_GT (peakOf (buffer), 0.1f);
+            p.releaseResources();
+            p.setPlayHead (nullptr);
+        }
+}
+
+// A host may release the plug-in and process again before it prepares it: nothing may switch on
+// the engine it released.
+TEST (ProcessorRealTime, ABlockAfterReleaseLeavesTheReleasedEngineOff)
+{
+    ASSERT_TRUE (installFactorySamples());
+    GrovikAudioProcessor p;
+    setState (p, kickOnTheBeatState());
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    p.prepareToPlay (48000.0, 256);
+    p.releaseResources();
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        p.processBlock (buffer, midi);
+        head.samplePosition += 256;
+    }
+    EXPECT_FALSE (p.getLiveEngine().running.load());
+    EXPECT_LT (peakOf (buffer), 1.0e-6f);
+
+    // Prepared again, it plays.
+    head.samplePosition = 0;
+    p.prepareToPlay (48000.0, 256);
+    p.processBlock (buffer, midi);
+    EXPECT_GT (peakOf (buffer), 0.1f);
+    p.releaseResources();
+    p.setPlayHead (nullptr);
+}
+
+// A tempo that cannot time a step stops the beat (the block still ends, promptly); any tempo a
+// host can really have plays.
+TEST (ProcessorRealTime, AHostTempoThatCannotTimeAStepStopsTheBeatInsteadOfRunningAway)
+{
+    ASSERT_TRUE (installFactorySamples());
+    struct Case
+    {
+        double bpm;
+        bool plays;
+    };
+    const Case cases[] = {
+        { std::numeric_limits<double>::quiet_NaN(), false },
+        { std::numeric_limits<double>::infinity(), false },
+        { -std::numeric_limits<double>::infinity(), false },
+        { 0.0, false },
+        { -120.0, false },
+        { 1.0e-9, false },
+        { 999.0, true },
+        { 120.0, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("host tempo " + juce::String (c.bpm));
+        GrovikAudioProcessor p;
+        setState (p, kickOnTheBeatState());
+        TestPlayHead head;
+        head.bpm = c.bpm;
+        p.setPlayHead (&head);
+        p.prepareToPlay (48000.0, 512);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        float peak = 0.0f;
+        bool finite = true;
+        const auto started = std::chrono::steady_clock::now();
+        for (int block = 0; block < 94; ++block) // one second
+        {
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            peak = std::max (peak, peakOf (buffer));
+            for (int i = 0; i < 512; ++i)
+                finite = finite && std::isfinite (buffer.getSample (0, i));
+            // Not the tempo's own ppq: a host with a broken tempo still counts its samples.
+            head.samplePosition += 512;
+        }
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        EXPECT_TRUE (finite);
+        EXPECT_LT (seconds, 20.0);
+        if (c.plays)
+            EXPECT_GT (peak, 0.1f);
+        else
+            EXPECT_LT (peak, 1.0e-6f);
+        EXPECT_EQ (p.transportPlaying.load(), c.plays);
+        p.releaseResources();
+        p.setPlayHead (nullptr);
+    }
+}
+
+// Below the engine's 44.1 kHz one host sample spans more than one engine frame: the output
+// follows the engine instead of holding one value.
+TEST (ProcessorRealTime, HostRatesBelowTheEnginesPlayTheBeatOnItsGrid)
+{
+    ASSERT_TRUE (installFactorySamples());
+    for (const double rate : { 22050.0, 32000.0 })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz");
+        GrovikAudioProcessor p;
+        setState (p, kickOnTheBeatState());
+        TestPlayHead head;
+        head.sampleRate = rate;
+        p.setPlayHead (&head);
+        p.prepareToPlay (rate, 256);
+
+        std::vector<float> mono;
+        juce::AudioBuffer<float> buffer (2, 256);
+        while (mono.size() < (size_t) (2.0 * rate))
+        {
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < 256; ++i)
+                mono.push_back (0.5f * (buffer.getSample (0, i) + buffer.getSample (1, i)));
+            head.samplePosition += 256;
+        }
+        // Quarter notes at 120 bpm: a hit every half second, each one on its beat.
+        std::vector<double> beats;
+        for (auto at : findOnsets (mono, rate))
+            beats.push_back ((double) (at - p.getLatencySamples()) / rate / 0.5);
+        ASSERT_GE (beats.size(), 4u) << ::testing::PrintToString (beats);
+        for (size_t i = 0; i < beats.size(); ++i)
+            EXPECT_NEAR (beats[i], (double) i, 0.01);
+        p.releaseResources();
+        p.setPlayHead (nullptr);
+    }
+}
+
+// An offline bounce runs no message loop: automation the host writes before a block reaches the
+// engine in that block.
+TEST (ProcessorRealTime, TrackAutomationReachesTheEngineInTheBlockItIsWrittenFor)
+{
+    GrovikAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    auto& parameters = p.getParameters();
+    auto& csound = p.getLiveEngine().csound;
+    struct Case
+    {
+        juce::RangedAudioParameter* parameter;
+        const char* channel;
+        float plain;
+    };
+    const Case cases[] = {
+        { parameters.volume[2], "volume3", -18.0f },
+        { parameters.pan[0], "pan1", 0.5f },
+        { parameters.decay[11], "decay12", 0.25f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.channel);
+        c.parameter->setValue (c.parameter->convertTo0to1 (c.plain));
+        p.processBlock (buffer, midi);
+        EXPECT_NEAR (csound.GetControlChannel (c.channel), c.plain, 0.01);
+    }
+    p.releaseResources();
+}
+
+// A Linux host calls the state functions from its own thread while the plug-in's message loop
+// runs on another: when the call returns, everything is restored, and a block rendered at once
+// plays the restored settings.
+TEST (ProcessorRealTime, AHostStateSetFromTheHostsThreadIsCompleteWhenTheCallReturns)
+{
+    BeatSpec wanted;
+    wanted.notes[5][3] = { 2, 3 };
+    GrovikAudioProcessor source;
+    setState (source, makeHostState (wanted));
+    source.getProjectStateService().setSelectedBeatSlot (5);
+    auto& sourceParameters = source.getParameters();
+    sourceParameters.volume[2]->setValueNotifyingHost (sourceParameters.volume[2]->convertTo0to1 (-9.0f));
+    sourceParameters.pan[7]->setValueNotifyingHost (sourceParameters.pan[7]->convertTo0to1 (-0.5f));
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    // What the state restores to, restored here on the message thread.
+    GrovikAudioProcessor reference;
+    setState (reference, state);
+    std::vector<float> expected;
+    for (auto* parameter : hostParameters (reference))
+        expected.push_back (parameter->getValue());
+    const auto expectedVolume = reference.getParameters().volume[2]->get();
+
+    GrovikAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    std::vector<float> restored;
+    float restoredPad = 0.0f;
+    double volumeInEngine = 0.0;
+    std::atomic<bool> done { false };
+    juce::MemoryBlock savedAgain;
+    std::thread host ([&]
+    {
+        setState (p, state);
+        for (auto* parameter : hostParameters (p))
+            restored.push_back (parameter->getValue());
+        restoredPad = p.getParameters().pad->get();
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        volumeInEngine = p.getLiveEngine().csound.GetControlChannel ("volume3");
+        p.getStateInformation (savedAgain);
+        done = true;
+    });
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    host.join();
+
+    EXPECT_EQ (restored, expected);
+    EXPECT_EQ (restoredPad, 6.0f); // pad 5, counted from 1
+    EXPECT_NEAR (volumeInEngine, expectedVolume, 0.01);
+    ASSERT_NE (p.getProjectStateService().getBeatSlot (5), nullptr);
+    EXPECT_EQ (p.getProjectStateService().getBeatSlot (5)->events[3].size(), 2u);
+
+    // The save made on the host's thread holds the same project.
+    GrovikAudioProcessor q;
+    setState (q, savedAgain);
+    ASSERT_NE (q.getProjectStateService().getBeatSlot (5), nullptr);
+    EXPECT_EQ (q.getProjectStateService().getBeatSlot (5)->events[3].size(), 2u);
+    p.releaseResources();
+}
+} // namespace
