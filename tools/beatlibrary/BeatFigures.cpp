@@ -124,7 +124,7 @@ MeasuredRun measureGenerate (const juce::String& libraryText, int genre, int den
     return generateOnce (service, genre, densityOrdinal, tensionOrdinal);
 }
 
-ClassFigures measureClass (const juce::String& libraryText, int genre, int densityOrdinal, int tensionOrdinal, int runs)
+ClassFigures measureClass (const juce::String& libraryText, int genre, int densityOrdinal, int tensionOrdinal, int runs, bool freshSeeds)
 {
     BeatLibrary library;
     loadBeatLibrary (library, libraryText);
@@ -142,11 +142,13 @@ ClassFigures measureClass (const juce::String& libraryText, int genre, int densi
             otherTracks.push_back (t);
     int hatBars = 0, hatLevelSum = 0;
 
-    // One plug-in's session: successive Generates on one service, which remembers its recent picks.
+    // One plug-in's session: successive Generates on one service, which remembers its recent picks;
+    // or, with fresh seeds, every Generate on a new service without that memory.
     EventGeneratorService service (nullptr, libraryText, seedFor (genre, densityOrdinal, tensionOrdinal, 0));
     for (int r = 0; r < runs; ++r)
     {
-        const auto run = generateOnce (service, genre, densityOrdinal, tensionOrdinal);
+        const auto run = freshSeeds ? measureGenerate (libraryText, genre, densityOrdinal, tensionOrdinal, seedFor (genre, densityOrdinal, tensionOrdinal, 1 + r))
+                                    : generateOnce (service, genre, densityOrdinal, tensionOrdinal);
         const auto& tracks = run.tracks;
         if (! beats.insert (wholeBeat (tracks)).second)
             ++f.repeats;
@@ -214,10 +216,11 @@ ClassFigures measureClass (const juce::String& libraryText, int genre, int densi
     return f;
 }
 
-std::string figuresReport (const juce::String& libraryText, int runs)
+std::string figuresReport (const juce::String& libraryText, int runs, bool freshSeeds)
 {
     std::ostringstream out;
-    out << "Figures over " << runs << " successive Generates of all twelve tracks on one seeded service per genre, density and tension\n"
+    out << "Figures over " << runs << (freshSeeds ? " Generates of all twelve tracks, each on a freshly seeded service, per genre, density and tension\n"
+                                               : " successive Generates of all twelve tracks on one seeded service per genre, density and tension\n")
         << "  repeats: Generates that repeat an earlier beat note for note\n"
         << "  snareGh / ghost: bars holding a full-velocity snare / any library-decided note its entry wrote as a ghost\n"
         << "  toms%: bars holding a tom note\n"
@@ -232,7 +235,7 @@ std::string figuresReport (const juce::String& libraryText, int runs)
         for (int d = 0; d < 3; ++d)
             for (int t = 0; t < 3; ++t)
             {
-                const auto f = measureClass (libraryText, g, d, t, runs);
+                const auto f = measureClass (libraryText, g, d, t, runs, freshSeeds);
                 std::snprintf (line, sizeof line, "%-12s %-4s %-4s %7d %7d %5d %5.1f%% %4d %5d %7d %5.1f\n", genreNames[g], levelNames[d],
                                levelNames[t], f.repeats, f.snareGhostBars, f.ghostBars, 100.0 * f.tomBars / std::max (1, f.bars),
                                f.kickSnareFigures, f.otherFigures, f.rideDoubles, f.hatLevels);

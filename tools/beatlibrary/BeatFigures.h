@@ -25,7 +25,8 @@ struct MeasuredRun
 MeasuredRun measureGenerate (const juce::String& libraryText, int genre, int densityOrdinal, int tensionOrdinal, std::uint32_t seed);
 
 // What a listener hears over successive Generates of one genre, density and tension on one seeded
-// generator service (which remembers its recent picks, as in a plug-in's session).
+// generator service (which remembers its recent picks, as in a plug-in's session); with
+// freshSeeds every Generate runs on a new service of its own seed, without that memory.
 struct ClassFigures
 {
     int genre = 0, density = 0, tension = 0;
@@ -40,10 +41,11 @@ struct ClassFigures
     double hatLevels = 0.0;     // mean number of distinct hat velocities in a bar that holds hats
 };
 
-ClassFigures measureClass (const juce::String& libraryText, int genre, int densityOrdinal, int tensionOrdinal, int runs);
+ClassFigures measureClass (const juce::String& libraryText, int genre, int densityOrdinal, int tensionOrdinal, int runs,
+                           bool freshSeeds = false);
 
 // Every genre at every density and tension, one line each.
-std::string figuresReport (const juce::String& libraryText, int runs);
+std::string figuresReport (const juce::String& libraryText, int runs, bool freshSeeds = false);
 
 // Distinct kick+snare first bars over `runs` successive Generates of the genre on one seeded
 // service, cycling through the nine density and tension classes.

@@ -51,7 +51,7 @@ int minimumDistinctKickSnare (int genre)
     switch (genre)
     {
         case 0: case 3: case 4: return 20;
-        case 1: case 2: return 8;
+        case 1: case 2: return 15;
         default: return 0;
     }
 }

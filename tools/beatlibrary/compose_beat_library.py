@@ -342,7 +342,7 @@ hiphop_kit = GroupFigures(
         (TENSE, [('+', S, 10, 'g'), ('+', S, 14, 'o'), ('+', K, 15, 'x')]),
         (SPARSE, [('+', K, 11, 'o')]),
     ),
-    per_bucket=24, distinct_kick_snare=True)
+    per_bucket=32, distinct_kick_snare=True)
 
 hiphop_hats = GroupFigures(
     parts={
@@ -425,13 +425,15 @@ hiphop_cym = GroupFigures(
 house_kit = GroupFigures(
     parts={
         K: P((ALL, 'X...X...X...X...'), (TENSE, 'X...X...X...X..o'), (DENSE, 'X...X...X..oX...'),
-             ('11', 'X...X..oX...X.o.')),
+             ('11', 'X...X..oX...X.o.'), (SPARSE, 'X...X...X...X.x.'), (ALL, 'X...X...X.o.X...'),
+             (DENSE, 'X..oX...X...X..o'), (TENSE, 'X...X..oX...X...')),
         C: P((ALL, '....X.......X...'), (DENSE, '....X.......X..o'), (TENSE, '....X.......X.o.'),
              ('11', '....X..o....X...')),
         R: P((SPARSE, '..g.......x.....'), (ALL, '...x..x....x..x.'), (DENSE, '..x..x.x..x..x.x'),
              (TENSE, '.x.x......x..x..'), (RELAXED, '......x.......x.')),
     },
-    optional={S: P((SPARSE, '....x.......x...'), (DENSE, '....x.......x.gg'), (TENSE, '....x..g....x.g.'))},
+    optional={S: P((SPARSE, '....x.......x...'), (DENSE, '....x.......x.gg'), (TENSE, '....x..g....x.g.'),
+                   (ALL, '....x.......x..g'), (DENSE, '....x..g....x...'), (RELAXED, '....x.....g.x...'))},
     fills=P(
         (ALL, [('+', C, 14, 'o'), ('+', C, 15, 'x')]),
         (ALL, [('+', K, 14, 'o')]),
@@ -446,7 +448,8 @@ house_kit = GroupFigures(
         (ALL, [('+', S, 12, 'x'), ('+', S, 14, 'x'), ('+', S, 15, 'x')]),
         (DENSE, [('+', C, 13, 'o'), ('+', C, 15, '2')]),
         (TENSE, [('+', K, 7, 'o'), ('+', C, 15, 'x')]),
-    ))
+    ),
+    per_bucket=16)
 
 house_hats = GroupFigures(
     parts={
@@ -530,13 +533,15 @@ house_cym = GroupFigures(
 techno_kit = GroupFigures(
     parts={
         K: P((ALL, 'X...X...X...X...'), (TENSE, 'X...X...X...X.o.'), (DENSE, 'X..oX...X..oX...'),
-             ('11', 'X...X..oX...X..o'), (RELAXED, 'X...X...X...X...')),
+             ('11', 'X...X..oX...X..o'), (SPARSE, 'X...X...X...X..o'), (ALL, 'X...X.o.X...X...'),
+             (DENSE, 'X...X...X.o.X..o'), (TENSE, 'X..oX...X...X.o.')),
         C: P((SPARSE, '....X.......X.o.'), (ALL, '....X.......X...'), (DENSE, '....X.......X..o'),
              (TENSE, '....X.....o.X...'), ('11', '....X..o....X.o.')),
         R: P((ALL, '...x..x....x..x.'), (SPARSE, '......x.......x.'), (DENSE, '..xx..x...xx..x.'),
              (TENSE, '...x..x..x..x...'), (TENSE, '.x..x..x..x..x..')),
     },
-    optional={S: P((SPARSE, '....x.......x...'), (DENSE, '....x.......x.gg'), (TENSE, '....x....g..x.g.'))},
+    optional={S: P((SPARSE, '....x.......x...'), (DENSE, '....x.......x.gg'), (TENSE, '....x....g..x.g.'),
+                   (ALL, '....x.......x..g'), (DENSE, '....x..g....x...'))},
     fills=P(
         (ALL, [('+', C, 14, 'o'), ('+', C, 15, 'x')]),
         (ALL, [('+', K, 14, 'o')]),
@@ -794,8 +799,9 @@ dub_toms = GroupFigures(
 
 dub_cym = GroupFigures(
     parts={
-        Y: P((SPARSE, 'x.......x.......'), (ALL, 'x..x....x..x....'), (DENSE, 'x.x.x.x.x.x.xx.x'),
-             (TENSE, 'x..x..x.x..x..x.')),
+        Y: P((SPARSE, 'x.......x.......'), (ALL, 'x..x....x..x....'), (DENSE, 'x.x..x.xx.x..x.x'),
+             (TENSE, 'x..x..x.x..x..x.'), (SPARSE, 'x.......x.....x.'), (ALL, 'x.....x...x.....'),
+             (TENSE, 'x..x..x...x..x..'), (RELAXED, 'x...x.....x.....'), (DENSE, 'x.xx..x.x.xx..x.')),
         B: P((SPARSE, '......x.......x.'), (ALL, '..x...x...x...x.'), (DENSE, 'g.x.g.x.g.x.g.x.'),
              (TENSE, '...x..x....x..x.')),
     },
@@ -917,7 +923,7 @@ dnb_cym = GroupFigures(
         (TENSE, [('+', Y, 11, 'o'), ('+', Y, 15, 'o')]),
         (DENSE, [('+', Y, 12, 'x'), ('+', Y, 13, 'x'), ('+', Y, 14, 'x')]),
     ),
-    per_bucket=40)
+    per_bucket=56)
 
 FIGURES = {
     0: [hiphop_kit, hiphop_hats, hiphop_toms, hiphop_cym],

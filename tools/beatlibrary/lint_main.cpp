@@ -3,8 +3,9 @@
 // Usage:
 //   brindlex_beatlint [--check] <beat_library.txt>
 //       the lint; with --check the exit code is 1 when the text breaks a rule
-//   brindlex_beatlint --figures [runs] <beat_library.txt>
-//       the figures of every genre, density and tension over `runs` (default 50) seeded Generates
+//   brindlex_beatlint --figures [runs] [--fresh] <beat_library.txt>
+//       the figures of every genre, density and tension over `runs` (default 50) successive seeded
+//       Generates; with --fresh each Generate runs on a newly seeded generator (slower)
 //   brindlex_beatlint --grid <genre 0..5> <density 0..2> <tension 0..2> <seed> <beat_library.txt>
 //       one Generate of all twelve tracks as a grid
 
@@ -24,7 +25,7 @@ namespace
 int usage()
 {
     std::fprintf (stderr, "usage: brindlex_beatlint [--check] <beat_library.txt>\n"
-                          "       brindlex_beatlint --figures [runs] <beat_library.txt>\n"
+                          "       brindlex_beatlint --figures [runs] [--fresh] <beat_library.txt>\n"
                           "       brindlex_beatlint --grid <genre> <density> <tension> <seed> <beat_library.txt>\n");
     return 2;
 }
@@ -47,8 +48,18 @@ int main (int argc, char** argv)
 
     if (! args.empty() && args[0] == "--figures")
     {
-        const int runs = args.size() > 1 ? std::atoi (args[1].c_str()) : 50;
-        std::fputs (grovik::lint::figuresReport (text, runs > 0 ? runs : 50).c_str(), stdout);
+        int runs = 50;
+        bool fresh = false;
+        for (size_t i = 1; i < args.size(); ++i)
+        {
+            if (args[i] == "--fresh")
+                fresh = true;
+            else if (std::atoi (args[i].c_str()) > 0)
+                runs = std::atoi (args[i].c_str());
+            else
+                return usage();
+        }
+        std::fputs (grovik::lint::figuresReport (text, runs, fresh).c_str(), stdout);
         return 0;
     }
     if (! args.empty() && args[0] == "--grid")
