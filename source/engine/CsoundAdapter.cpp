@@ -59,6 +59,14 @@ std::mutex& creationMutex()
     static std::mutex m;
     return m;
 }
+
+// The engine library's parser is not safe to run in two instances at once: two offline renders
+// compiling together made one of them fail. Compiles are short and never on the audio thread.
+std::mutex& compileMutex()
+{
+    static std::mutex m;
+    return m;
+}
 } // namespace
 
 juce::File Csound::getOpcodeFolder() { return opcodeFolder().folder; }
@@ -113,12 +121,16 @@ int Csound::CompileCSD (const char* text, int mode, int async)
     juce::ignoreUnused (async);
     if (instance == nullptr || text == nullptr || mode != 1)
         return -1;
+    const std::lock_guard<std::mutex> lock (compileMutex());
     return csoundCompileCsdText (cs (instance), text);
 }
 
 int Csound::CompileOrc (const char* orchestraText)
 {
-    return instance != nullptr ? csoundCompileOrc (cs (instance), orchestraText) : -1;
+    if (instance == nullptr)
+        return -1;
+    const std::lock_guard<std::mutex> lock (compileMutex());
+    return csoundCompileOrc (cs (instance), orchestraText);
 }
 
 int Csound::Start() { return instance != nullptr ? csoundStart (cs (instance)) : -1; }

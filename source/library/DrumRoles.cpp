@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace kit
+namespace grovik::kit
 {
 const std::vector<DrumRoleWords>& drumRoleWords()
 {
@@ -281,4 +281,4 @@ int placeBySound (const SoundFeatures& f)
         return d < 0.08 ? Rim : Snare;
     return Cabasa;
 }
-} // namespace kit
+} // namespace grovik::kit

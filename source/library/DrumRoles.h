@@ -8,7 +8,7 @@
 
 // Which drum role a sound file can play, judged from its name first and from its sound when the
 // name says nothing. Pure functions: no files, no threads.
-namespace kit
+namespace grovik::kit
 {
 // The twelve tracks in track order, plus a tom whose position is not known yet; -1 means none.
 enum DrumRole : int
@@ -69,4 +69,4 @@ SoundFeatures analyseSound (const float* samples, std::size_t count, double samp
 
 // The role of a sound whose name said nothing, from its features; -1 when it cannot be placed.
 int placeBySound (const SoundFeatures& features);
-} // namespace kit
+} // namespace grovik::kit

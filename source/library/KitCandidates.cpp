@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-namespace kit
+namespace grovik::kit
 {
 namespace
 {
@@ -161,4 +161,4 @@ juce::Random& threadRandom()
 int nextThreadRandomInt() { return threadRandom().nextInt(); }
 
 void seedThreadRandomForTesting (std::int64_t seed) { threadRandom().setSeed (seed); }
-} // namespace kit
+} // namespace grovik::kit

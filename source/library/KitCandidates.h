@@ -11,7 +11,7 @@
 // The sound-folder samples that can play each drum role, and the random kits and single-track
 // replacements drawn from them. Pure functions over values: the caller holds whatever lock
 // guards the buckets.
-namespace kit
+namespace grovik::kit
 {
 // One usable file of the sound folder.
 struct SampleCandidate
@@ -59,4 +59,4 @@ int nextThreadRandomInt();
 
 // Reseeds the calling thread's generator, so a test can repeat a sequence of draws.
 void seedThreadRandomForTesting (std::int64_t seed);
-} // namespace kit
+} // namespace grovik::kit

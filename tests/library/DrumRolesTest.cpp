@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace kit = grovik::kit;
+
 namespace
 {
 using kit::DrumRole;

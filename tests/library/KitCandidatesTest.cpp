@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+namespace kit = grovik::kit;
+
 namespace
 {
 

@@ -13,6 +13,8 @@
 #include <random>
 #include <unistd.h>
 
+namespace kit = grovik::kit;
+
 namespace
 {
 using grovik::KitFolderService;
