@@ -23,7 +23,7 @@ juce::File makeTree()
     juce::AudioBuffer<float> thump (1, 4410);
     for (int i = 0; i < thump.getNumSamples(); ++i)
         thump.setSample (0, i, (float) (0.8 * std::sin (6.283185307179586 * 60.0 * i / 44100.0)));
-    juce::MemoryOutputStream wavBytes;
+    juce::MemoryBlock wavBytes;
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -36,7 +36,7 @@ juce::File makeTree()
     {
         const auto pack = root.getChildFile ("Pack " + juce::String (i % 10));
         if ((i / 10) % 10 == 9)
-            pack.getChildFile ("sound " + juce::String (i) + ".wav").replaceWithData (wavBytes.getData(), wavBytes.getDataSize());
+            pack.getChildFile ("sound " + juce::String (i) + ".wav").replaceWithData (wavBytes.getData(), wavBytes.getSize());
         else
             pack.getChildFile (juce::String (names[i % 9]) + " " + juce::String (i) + ".wav").create();
     }
