@@ -318,11 +318,11 @@ private:
     }
 
     // ---- Phrase repeats -----------------------------------------------------------------------
-    bool placePhraseSpec (const BarSpec& spec, int phraseLength)
+    bool placePhraseSpec (const BarSpec& barPlan, int phraseLength)
     {
         const int phrases = bars / phraseLength;
         const int phraseSteps = stepsPerBar * phraseLength;
-        const int row = pickFxRow (spec.start, spec.length, spec.endsAtBarEnd, false, false);
+        const int row = pickFxRow (barPlan.start, barPlan.length, barPlan.endsAtBarEnd, false, false);
         if (row < 0)
             return false;
         const int value = randomPreset();
@@ -330,8 +330,8 @@ private:
         bool any = false;
         for (int i = 0; i < phrases; ++i)
         {
-            int start = spec.start + i * phraseSteps;
-            int len = spec.length;
+            int start = barPlan.start + i * phraseSteps;
+            int len = barPlan.length;
             int rowHere = row;
             int valueHere = value;
             const bool last = i == phrases - 1 && i > 0;
@@ -347,7 +347,7 @@ private:
                     }
                     else if (T == 2 && u() < 0.5)
                     {
-                        rowHere = pickFxRow (start, len, spec.endsAtBarEnd, false, false);
+                        rowHere = pickFxRow (start, len, barPlan.endsAtBarEnd, false, false);
                         if (rowHere < 0)
                             continue;
                     }
@@ -363,7 +363,7 @@ private:
                     continue;
                 if (u() < rowChangeChance[T])
                 {
-                    const int other = pickFxRow (start, len, spec.endsAtBarEnd, false, false);
+                    const int other = pickFxRow (start, len, barPlan.endsAtBarEnd, false, false);
                     if (other >= 0)
                         rowHere = other;
                 }
@@ -386,17 +386,17 @@ private:
         {
             if (placed >= count)
                 break;
-            const auto spec = makeBarSpec (startStep + stepsPerBar * (b - 1));
-            if (! canPlaceFx (spec.start, spec.length))
+            const auto barPlan = makeBarSpec (startStep + stepsPerBar * (b - 1));
+            if (! canPlaceFx (barPlan.start, barPlan.length))
                 continue;
-            const int row = pickFxRow (spec.start, spec.length, spec.endsAtBarEnd, false, false);
+            const int row = pickFxRow (barPlan.start, barPlan.length, barPlan.endsAtBarEnd, false, false);
             if (row < 0)
                 continue;
-            if (! placeFx (spec.start, spec.length, row, randomPreset(), false))
+            if (! placeFx (barPlan.start, barPlan.length, row, randomPreset(), false))
                 continue;
             ++placed;
-            if (const int lead = extraLeadIn (spec.length); lead > 0)
-                tryPlaceFx (spec.start + spec.length - lead, lead, spec.endsAtBarEnd, false, false);
+            if (const int lead = extraLeadIn (barPlan.length); lead > 0)
+                tryPlaceFx (barPlan.start + barPlan.length - lead, lead, barPlan.endsAtBarEnd, false, false);
         }
     }
 
@@ -613,24 +613,24 @@ private:
         {
             if (placedFigures >= figures)
                 break;
-            auto spec = makeBarSpec (startStep + stepsPerBar * (b - 1));
+            auto barPlan = makeBarSpec (startStep + stepsPerBar * (b - 1));
             int budget = phraseSteps / (busy ? 2 : 4) - used;
             if (budget <= 0)
                 break;
-            const auto cutTo = [&spec] (int len) {
-                spec.start += spec.length - len;
-                spec.length = len;
+            const auto cutTo = [&barPlan] (int len) {
+                barPlan.start += barPlan.length - len;
+                barPlan.length = len;
             };
-            if (spec.length > 8)
+            if (barPlan.length > 8)
                 cutTo (8);
-            if (spec.length > budget)
+            if (barPlan.length > budget)
                 cutTo (budget > 1 ? budget - budget % 2 : budget);
-            if (! placePhraseSpec (spec, phraseLength))
+            if (! placePhraseSpec (barPlan, phraseLength))
                 continue;
-            used += spec.length;
+            used += barPlan.length;
             ++placedFigures;
-            if (const int lead = phraseLeadIn (spec.length); lead > 0)
-                placePhraseSpec ({ spec.start + spec.length - lead, lead, spec.endsAtBarEnd }, phraseLength);
+            if (const int lead = phraseLeadIn (barPlan.length); lead > 0)
+                placePhraseSpec ({ barPlan.start + barPlan.length - lead, lead, barPlan.endsAtBarEnd }, phraseLength);
         }
 
         const int k = busy ? drawIn (rng, busyExtraFigures) : drawIn (rng, extraFigures[D - 1][T]);
