@@ -147,6 +147,9 @@ void GrovikAudioProcessor::readProcessorExtras (juce::XmlElement& root)
     auto& p = parameters.table;
 
     projectState->legacyMidiPlaybackRequested = readInteger (root, "midiPlayback", 0) != 0;
+    // The restored project plays its own notes: rendered audio of a pad from before the restore
+    // must not go on playing in its place.
+    renderedPlayMode.store (0, std::memory_order_relaxed);
 
     if (root.hasAttribute ("masterVolume"))
         setPlain (*p.masterVolume, root.getDoubleAttribute ("masterVolume"));

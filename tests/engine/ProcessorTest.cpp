@@ -521,6 +521,40 @@ TEST (Processor, ARestoredTrimScalesWhatTheRenderedPadPlays)
     EXPECT_LT (playedLevel ("t0=\"-100\""), 1e-4f);
 }
 
+// A restored project never goes on playing the rendered audio of the pad that was playing before.
+TEST (Processor, ARestoreTurnsRenderedPadPlaybackOff)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    ASSERT_TRUE (queueRenderedSine (*p, 2, 0.2f));
+
+    p->midiModeEnabled.store (true);
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+    p->processBlock (buffer, note);
+
+    auto levelWhilePlaying = [&]
+    {
+        p->setSyncEnabled (false);
+        p->transportPlaying.store (true);
+        float level = 0.0f;
+        for (int b = 0; b < 20; ++b)
+        {
+            juce::MidiBuffer none;
+            p->processBlock (buffer, none);
+            level = buffer.getRMSLevel (0, 0, 256);
+        }
+        return level;
+    };
+
+    ASSERT_GT (levelWhilePlaying(), 0.05f);
+    setState (*p, stateWithTrims ({}));
+    // The restored pad is empty, so with rendered playback off the transport plays silence.
+    EXPECT_LT (levelWhilePlaying(), 1e-3f);
+    p->releaseResources();
+}
+
 TEST (Processor, ARestartRunsLaterOnTheMessageThreadAndTheEngineComesBack)
 {
     auto p = makeProcessor();
