@@ -61,7 +61,7 @@ TEST (ExportTrim, PadsShortRendersAndFadesTheEndOfLongOnes)
     EXPECT_EQ (odd.getNumSamples(), (int) std::round (8 * 60 / 97.5 * 44100));
 }
 
-TEST (ExportService, RefusesWhatItCannotExportWithThePartsWord)
+TEST (ExportService, RefusesWhatItCannotExportWithItsReason)
 {
     ExportRig rig;
     rig.addNotes (0, 2, { 4, 12 });
