@@ -14,11 +14,11 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-juce::Image render (const imagegen::PngImage& spec)
+juce::Image render (const imagegen::PngImage& png)
 {
-    juce::Image image (juce::Image::ARGB, spec.width, spec.height, true);
+    juce::Image image (juce::Image::ARGB, png.width, png.height, true);
     juce::Graphics g (image);
-    spec.draw (g, (float) spec.width, (float) spec.height);
+    png.draw (g, (float) png.width, (float) png.height);
     return image;
 }
 
@@ -42,8 +42,8 @@ void writePreview (const juce::File& file)
         g.drawText (name, area.removeFromBottom (30), juce::Justification::centred);
         ++index;
     };
-    for (const auto& spec : pngs)
-        place (render (spec), spec.file);
+    for (const auto& png : pngs)
+        place (render (png), png.file);
     for (const auto& svg : imagegen::svgImages())
     {
         auto xml = juce::parseXML (svg.text.replace ("currentColor", "#2bd2bf"));
@@ -75,10 +75,10 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    for (const auto& spec : imagegen::pngImages())
-        if (! writePng (render (spec), folder.getChildFile (spec.file)))
+    for (const auto& png : imagegen::pngImages())
+        if (! writePng (render (png), folder.getChildFile (png.file)))
         {
-            std::cerr << "cannot write " << spec.file << "\n";
+            std::cerr << "cannot write " << png.file << "\n";
             return 1;
         }
     for (const auto& svg : imagegen::svgImages())
