@@ -17,4 +17,15 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio
     stream.release(); // the writer owns it now
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
+
+juce::AudioBuffer<float> decayingSine (double hz, double seconds, double rate)
+{
+    juce::AudioBuffer<float> audio (1, (int) (seconds * rate));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const double t = i / rate;
+        audio.setSample (0, i, (float) (0.8 * std::exp (-6.0 * t) * std::sin (juce::MathConstants<double>::twoPi * hz * t)));
+    }
+    return audio;
+}
 } // namespace brindlex::test

@@ -124,6 +124,15 @@ public:
     }
     // The external sound folder is switched on and names an existing folder.
     bool hasUsableSoundFolder() const;
+    void rerollTrackSample (int track, std::function<void (int)> onDone) { kits->rerollTrackSample (track, std::move (onDone)); }
+    void generateKit (std::function<void (int)> onDone) { kits->generateKit (std::move (onDone)); }
+    void applyGeneratedKit() { kits->applyGeneratedKit(); }
+    bool ensureSoundFolderScanned (std::function<void()> retry, std::function<void (int)> onDone)
+    {
+        return kits->ensureSoundFolderScanned (std::move (retry), std::move (onDone));
+    }
+    bool hasSampleSources() const { return kits->hasSampleSources(); }
+    juce::String getSampleSourcesWarning() const { return kits->getSampleSourcesWarning(); }
     KitFolderService& getKitFolderService() noexcept { return kitFolder; }
 
     // Host state and presets: the processor's own attributes and elements on a "ProjectState"

@@ -60,6 +60,32 @@ public:
     // changed; the kit record stays, so isKitModified tells the change.
     void performKitChange (const juce::String& transactionName, std::function<void()> change);
 
+    // Generated kits and re-rolls draw from the factory samples and the scanned sound folder.
+    // onDone gets -1 when the request ran at once, or the number of sounds the scan placed when
+    // it had to wait for a scan; a request made while a scan runs is dropped without a call.
+
+    // The undoable step "Re-roll " + the track's display name: another sample for one track,
+    // never the factory sample it plays now when it has others. Locks do not hold a track's own
+    // re-roll.
+    void rerollTrackSample (int track, std::function<void (int)> onDone);
+    // The undoable step "Generate kit": applyGeneratedKit on every unlocked track.
+    void generateKit (std::function<void (int)> onDone);
+    // Each unlocked track draws among its factory samples and the sound-folder sample a random
+    // kit picked for it; a track with neither keeps its sample.
+    void applyGeneratedKit();
+    // True when a kit request may go on now; otherwise a scan of the sound folder was started (it
+    // runs retry and then onDone with the placed count) or one is already running (both dropped).
+    bool ensureSoundFolderScanned (std::function<void()> retry, std::function<void (int)> onDone);
+
+    // Some source can give a track a sample: a usable sound folder, or factory samples switched
+    // on with at least one option somewhere.
+    bool hasSampleSources() const;
+    // What the kit screens tell the user instead of asking for a kit when no source can give one;
+    // empty when some can.
+    juce::String getSampleSourcesWarning() const;
+    static constexpr const char* chooseFolderWarning = "Choose a sound folder, or tick Factory.";
+    static constexpr const char* tickExternalWarning = "Tick External to use the sound folder.";
+
 private:
     void applySample (const juce::XmlElement& track, int index);
 

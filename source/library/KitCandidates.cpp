@@ -160,5 +160,7 @@ juce::Random& threadRandom()
 
 int nextThreadRandomInt() { return threadRandom().nextInt(); }
 
+int nextThreadRandomInt (int maxExclusive) { return maxExclusive > 0 ? threadRandom().nextInt (maxExclusive) : 0; }
+
 void seedThreadRandomForTesting (std::int64_t seed) { threadRandom().setSeed (seed); }
 } // namespace grovik::kit

@@ -56,6 +56,9 @@ int candidateCount (const CandidateBuckets& buckets, int role);
 
 // The next value of a random generator kept per thread, seeded randomly on first use there.
 int nextThreadRandomInt();
+// The next value in 0..maxExclusive-1 from that same per-thread generator (0 when maxExclusive
+// is below 1).
+int nextThreadRandomInt (int maxExclusive);
 
 // Reseeds the calling thread's generator, so a test can repeat a sequence of draws.
 void seedThreadRandomForTesting (std::int64_t seed);

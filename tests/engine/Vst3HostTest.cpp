@@ -1,15 +1,16 @@
 // Loads the built Brindlex.vst3 through JUCE's own VST3 hosting, as a DAW would, and plays it:
 // what the host sees, a restored beat in time with the host transport at several rates and block
 // sizes, pad switching from MIDI at the next bar, MIDI out of a MIDI-routed track, each factory kit
-// heard through the state, and rolled locks and FX lanes.
-// sizes, pad switching from MIDI at the next bar, MIDI out of a MIDI-routed track, and the state
-// saved after a Generate playing the generated beat.
+// heard through the state, rolled locks and FX lanes, the state saved after a Generate playing the
+// generated beat, and a kit generated from a sound folder playing the files it picked.
 
 #include "Vst3HostSupport.h"
 
 #include "engine/GrovikAudioProcessor.h"
+#include "library/KitCandidates.h"
 #include "library/KitFiles.h"
 #include "model/ProjectTree.h"
+#include "WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -471,5 +472,108 @@ TEST (Vst3Host, AStateSavedAfterAGeneratePlaysTheGeneratedBeat)
         ADD_FAILURE() << problem;
     plugin.releaseResources();
     plugin.setPlayHead (nullptr);
+}
+// The pitch (Hz, to 2 Hz) whose Hann-windowed DFT magnitude is largest over `count` samples from
+// `start`, searched from `low` to `high`.
+double strongestPitch (const std::vector<float>& x, size_t start, size_t count, double rate, double low, double high)
+{
+    const double pi = juce::MathConstants<double>::pi;
+    double best = 0.0, bestMagnitude = -1.0;
+    for (double hz = low; hz <= high; hz += 2.0)
+    {
+        double re = 0.0, im = 0.0;
+        for (size_t n = 0; n < count && start + n < x.size(); ++n)
+        {
+            const double w = 0.5 - 0.5 * std::cos (2.0 * pi * (double) n / (double) (count - 1));
+            const double phase = 2.0 * pi * hz * (double) n / rate;
+            re += w * x[start + n] * std::cos (phase);
+            im -= w * x[start + n] * std::sin (phase);
+        }
+        const double magnitude = re * re + im * im;
+        if (magnitude > bestMagnitude)
+            bestMagnitude = magnitude, best = hz;
+    }
+    return best;
+}
+
+// A kit generated in this process from a sound folder of tuned hits, kept in the host state the
+// processor saves, is heard in the hosted plug-in: every kick and snare sounds at the pitch of the
+// file the generator picked for its track, not at the other file's.
+TEST (Vst3Host, AKitGeneratedFromASoundFolderPlaysThePickedFiles)
+{
+    ASSERT_TRUE (installFactorySamples());
+    const auto folder = juce::File (privateRoot()).getChildFile ("host sound folder");
+    folder.deleteRecursively();
+    std::map<juce::String, double> pitchOf;
+    const std::pair<const char*, double> sounds[] = {
+        { "Kicks/Kick Deep.wav", 110.0 }, { "Kicks/Kick Round.wav", 170.0 },
+        { "Snares/Snare Low.wav", 900.0 }, { "Snares/Snare High.wav", 1400.0 },
+    };
+    for (const auto& [name, hz] : sounds)
+    {
+        const auto file = folder.getChildFile (name);
+        ASSERT_TRUE (writeWavFile (file, decayingSine (hz)));
+        pitchOf[file.getFullPathName()] = hz;
+    }
+
+    BeatSpec wanted;
+    wanted.notes[0][0] = everyBar ({ 0, 8 });
+    wanted.notes[0][2] = everyBar ({ 4, 12 });
+    const auto beat = makeHostState (wanted);
+
+    // Two kits, drawn until the kick differs, so the test hears that the pick decides the sound.
+    std::vector<std::pair<std::array<double, 2>, juce::MemoryBlock>> kits;
+    {
+        grovik::GrovikAudioProcessor p;
+        p.setStateInformation (beat.getData(), (int) beat.getSize());
+        auto& service = p.getKitFolderService();
+        service.useFactory = false;
+        service.setFolder (folder.getFullPathName());
+        grovik::kit::seedThreadRandomForTesting (7);
+        for (int attempt = 0; attempt < 40 && kits.size() < 2; ++attempt)
+        {
+            bool done = false;
+            p.generateKit ([&done] (int) { done = true; });
+            for (int i = 0; i < 500 && ! done; ++i)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            ASSERT_TRUE (done);
+            const auto kick = p.getSampleStore().customPath[0], snare = p.getSampleStore().customPath[2];
+            ASSERT_EQ (pitchOf.count (kick), 1u) << kick;
+            ASSERT_EQ (pitchOf.count (snare), 1u) << snare;
+            if (! kits.empty() && kits.front().first[0] == pitchOf[kick])
+                continue;
+            kits.push_back ({ { pitchOf[kick], pitchOf[snare] }, {} });
+            p.getStateInformation (kits.back().second);
+        }
+    }
+    ASSERT_EQ (kits.size(), 2u);
+
+    const double rate = 48000.0;
+    for (const auto& [pitches, state] : kits)
+    {
+        SCOPED_TRACE ("kick " + juce::String (pitches[0]) + " Hz, snare " + juce::String (pitches[1]) + " Hz");
+        auto hosted = loadPlugin (rate, 512);
+        ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+        auto& plugin = *hosted.instance;
+        TestPlayHead head;
+        plugin.setPlayHead (&head);
+        plugin.prepareToPlay (rate, 512);
+        setState (plugin, state);
+
+        // Kick, snare, kick, snare: half a second apart at 120 bpm.
+        const auto r = play (plugin, head, rate, { 512 }, 1.7);
+        EXPECT_TRUE (r.allFinite);
+        const auto onsets = findOnsets (r.mono, rate);
+        ASSERT_GE (onsets.size(), 4u);
+        for (size_t hit = 0; hit < 4; ++hit)
+        {
+            const double wantedHz = pitches[hit % 2];
+            const double heard = strongestPitch (r.mono, (size_t) onsets[hit], 4096, rate, 60.0, 2000.0);
+            EXPECT_NEAR (heard, wantedHz, 0.05 * wantedHz) << "hit " << hit;
+            std::printf ("Generated kit, hit %zu: file %.0f Hz, heard %.0f Hz\n", hit, wantedHz, heard);
+        }
+        plugin.releaseResources();
+        plugin.setPlayHead (nullptr);
+    }
 }
 } // namespace
