@@ -325,6 +325,7 @@ TEST_F (KitGeneration, WithoutAnySourceTheRequestIsRefusedAndNothingChanges)
     } cases[] = {
         { "no folder, factory off", false, true, false, true, "Choose a sound folder, or tick Factory." },
         { "external off, no factory samples", true, false, true, false, "Tick External to use the sound folder." },
+        { "both sources off", false, false, true, true, "Tick External to use the sound folder." },
         { "folder usable", false, true, true, true, "" },
         { "factory samples", true, false, false, true, "" },
     };

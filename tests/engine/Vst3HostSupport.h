@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,37 @@ inline Rendered play (juce::AudioPluginInstance& plugin, TestPlayHead& head, dou
         }
         head.samplePosition += n;
     }
+    return out;
+}
+
+// Loads the plug-in as a host does, prepares it at `rate` with 512-sample blocks, restores `state`
+// and plays `seconds` of the host transport in 512-sample blocks. Empty when the plug-in cannot be
+// loaded (`error` says why); `latency` is the plug-in's reported latency.
+struct HostedRender
+{
+    std::optional<Rendered> rendered;
+    int latency = 0;
+    juce::String error;
+};
+
+inline HostedRender playStateInHost (const juce::MemoryBlock& state, double rate, double seconds)
+{
+    HostedRender out;
+    auto hosted = loadPlugin (rate, 512);
+    if (hosted.instance == nullptr)
+    {
+        out.error = hosted.error;
+        return out;
+    }
+    auto& plugin = *hosted.instance;
+    TestPlayHead head;
+    plugin.setPlayHead (&head);
+    plugin.prepareToPlay (rate, 512);
+    setState (plugin, state);
+    out.rendered = play (plugin, head, rate, { 512 }, seconds);
+    out.latency = plugin.getLatencySamples();
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
     return out;
 }
 

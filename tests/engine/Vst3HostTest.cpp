@@ -312,20 +312,14 @@ TEST (Vst3Host, EachFactoryKitLoadedThroughTheStateSoundsItsOwnKick)
     for (const auto& [name, state] : states)
     {
         SCOPED_TRACE (name);
-        auto hosted = loadPlugin (rate, 512);
-        ASSERT_NE (hosted.instance, nullptr) << hosted.error;
-        auto& plugin = *hosted.instance;
-        TestPlayHead head;
-        plugin.setPlayHead (&head);
-        plugin.prepareToPlay (rate, 512);
-        setState (plugin, state);
-
-        const auto r = play (plugin, head, rate, { 512 }, 1.2);
+        const auto hosted = playStateInHost (state, rate, 1.2);
+        ASSERT_TRUE (hosted.rendered.has_value()) << hosted.error;
+        const auto& r = *hosted.rendered;
         EXPECT_TRUE (r.allFinite);
         const auto onsets = findOnsets (r.mono, rate);
         ASSERT_GE (onsets.size(), 2u);
         // The first kick is on the downbeat, the second half a bar later.
-        EXPECT_LT (std::abs ((double) (onsets[0] - plugin.getLatencySamples())), 0.002 * rate);
+        EXPECT_LT (std::abs ((double) (onsets[0] - hosted.latency)), 0.002 * rate);
         float peak = 0.0f;
         for (size_t i = (size_t) onsets[0]; i < (size_t) onsets[0] + 4096 && i < r.mono.size(); ++i)
             peak = std::max (peak, std::abs (r.mono[i]));
@@ -334,8 +328,6 @@ TEST (Vst3Host, EachFactoryKitLoadedThroughTheStateSoundsItsOwnKick)
         lengths.push_back (ringTime (r.mono, (size_t) onsets[0], (size_t) onsets[1], rate));
         std::printf ("Kick with %s: centroid %.0f Hz, rings %.0f ms\n", name.toRawUTF8(), centroids.back(),
                      lengths.back() * 1000.0);
-        plugin.releaseResources();
-        plugin.setPlayHead (nullptr);
     }
 
     // Every kit's kick sounds unlike the others' and unlike the fresh project's: brighter or
@@ -552,16 +544,10 @@ TEST (Vst3Host, AKitGeneratedFromASoundFolderPlaysThePickedFiles)
     for (const auto& [pitches, state] : kits)
     {
         SCOPED_TRACE ("kick " + juce::String (pitches[0]) + " Hz, snare " + juce::String (pitches[1]) + " Hz");
-        auto hosted = loadPlugin (rate, 512);
-        ASSERT_NE (hosted.instance, nullptr) << hosted.error;
-        auto& plugin = *hosted.instance;
-        TestPlayHead head;
-        plugin.setPlayHead (&head);
-        plugin.prepareToPlay (rate, 512);
-        setState (plugin, state);
-
         // Kick, snare, kick, snare: half a second apart at 120 bpm.
-        const auto r = play (plugin, head, rate, { 512 }, 1.7);
+        const auto hosted = playStateInHost (state, rate, 1.7);
+        ASSERT_TRUE (hosted.rendered.has_value()) << hosted.error;
+        const auto& r = *hosted.rendered;
         EXPECT_TRUE (r.allFinite);
         const auto onsets = findOnsets (r.mono, rate);
         ASSERT_GE (onsets.size(), 4u);
@@ -572,8 +558,6 @@ TEST (Vst3Host, AKitGeneratedFromASoundFolderPlaysThePickedFiles)
             EXPECT_NEAR (heard, wantedHz, 0.05 * wantedHz) << "hit " << hit;
             std::printf ("Generated kit, hit %zu: file %.0f Hz, heard %.0f Hz\n", hit, wantedHz, heard);
         }
-        plugin.releaseResources();
-        plugin.setPlayHead (nullptr);
     }
 }
 } // namespace
