@@ -1,3 +1,4 @@
+#include "OverlayPresses.h"
 #include "SnapshotHelper.h"
 
 #include "model/ProjectStateService.h"
@@ -83,14 +84,8 @@ TEST_F (GenreFixture, TheSameGenreClosesWithoutAnUndoStepAnotherAddsOne)
 
 TEST_F (GenreFixture, PressesOnTheCardKeepItOpenPressesOutsideCloseIt)
 {
-    for (const auto inside : { juce::Point<float> (25.0f, 383.0f), juce::Point<float> (165.0f, 483.0f) })
-        container->mouseDown (mouseEventAt (*container, inside));
-    EXPECT_EQ (closes, 0);
-    EXPECT_EQ (container->getParentComponent(), &root);
-
-    container->mouseDown (mouseEventAt (*container, { 100.0f, 500.0f }));
-    EXPECT_EQ (closes, 1);
-    EXPECT_EQ (container->getParentComponent(), nullptr);
+    brindlex::test::checkOnlyOutsidePressesClose (*container, root, { { 25.0f, 383.0f }, { 165.0f, 483.0f } },
+                                                  { 100.0f, 500.0f }, closes);
 }
 
 TEST_F (GenreFixture, CardInBothThemes)

@@ -1,3 +1,4 @@
+#include "OverlayPresses.h"
 #include "SnapshotHelper.h"
 #include "WindowedSupport.h"
 
@@ -153,14 +154,8 @@ TEST_F (PresetBrowserFixture, FactoryPresetsOpenInTheirCategoryAndLoadFromTheirR
 TEST_F (PresetBrowserFixture, PressesOnTheCardKeepItOpenPressesOutsideCloseIt)
 {
     open();
-    for (const auto inside : { juce::Point<float> (184.0f, 56.0f), juce::Point<float> (458.0f, 282.0f) })
-        container->mouseDown (mouseEventAt (*container, inside));
-    EXPECT_EQ (closes, 0);
-    EXPECT_EQ (container->getParentComponent(), &root);
-
-    container->mouseDown (mouseEventAt (*container, { 182.0f, 100.0f }));
-    EXPECT_EQ (closes, 1);
-    EXPECT_EQ (container->getParentComponent(), nullptr);
+    brindlex::test::checkOnlyOutsidePressesClose (*container, root, { { 184.0f, 56.0f }, { 458.0f, 282.0f } },
+                                                  { 182.0f, 100.0f }, closes);
 }
 
 TEST_F (PresetBrowserFixture, CardLayoutAndLookInBothThemes)

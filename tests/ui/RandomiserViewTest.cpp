@@ -1,3 +1,4 @@
+#include "OverlayPresses.h"
 #include "SnapshotHelper.h"
 
 #include "engine/GrovikAudioProcessor.h"
@@ -247,15 +248,9 @@ TEST (Randomiser, PressOutsideTheCardClosesItAndStopsItsTimer)
     container.getCard().startTimer (33);
     EXPECT_EQ (container.getCard().getBounds(), juce::Rectangle<int> (440, 124, 236, 165));
 
-    for (const auto inside : { juce::Point<float> (441.0f, 125.0f), juce::Point<float> (675.0f, 288.0f) })
-        container.mouseDown (brindlex::test::mouseEventAt (container, inside));
-    EXPECT_EQ (container.getParentComponent(), &root);
-    EXPECT_TRUE (container.getCard().isTimerRunning());
-    EXPECT_EQ (dismissed, 0);
-
-    container.mouseDown (brindlex::test::mouseEventAt (container, { 439.0f, 200.0f }));
-    EXPECT_EQ (container.getParentComponent(), nullptr);
+    container.mouseDown (brindlex::test::mouseEventAt (container, { 441.0f, 125.0f }));
+    EXPECT_TRUE (container.getCard().isTimerRunning()) << "a press on the card keeps it running";
+    brindlex::test::checkOnlyOutsidePressesClose (container, root, { { 675.0f, 288.0f } }, { 439.0f, 200.0f }, dismissed);
     EXPECT_FALSE (container.getCard().isTimerRunning());
-    EXPECT_EQ (dismissed, 1);
 }
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "model/ProjectStateService.h"
 #include "model/TrackVocabulary.h"
-#include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 
 namespace grovik
@@ -44,11 +43,10 @@ void GenreBrowserComponent::resized()
 //==============================================================================
 GenreBrowserContainerView::GenreBrowserContainerView (ProjectStateService& project, juce::Rectangle<int> cardBounds,
                                                       std::function<void()> close)
-    : onClose (std::move (close)), card (cardBounds)
+    : CardOverlayView (cardBounds, std::move (close))
 {
     content = std::make_unique<GenreBrowserComponent> (project, this);
-    addAndMakeVisible (*content);
-    content->setBounds (card);
+    setContent (*content);
 }
 
 GenreBrowserContainerView::~GenreBrowserContainerView() = default;
@@ -59,35 +57,9 @@ juce::Rectangle<int> GenreBrowserContainerView::cardAbove (juce::Rectangle<int> 
     return { style.getX() + 4, style.getY() - height, style.getWidth() - 8, height };
 }
 
-void GenreBrowserContainerView::close()
-{
-    if (auto* parent = getParentComponent())
-        parent->removeChildComponent (this);
-    // Last, and from a copy: the owner may delete this container in its callback.
-    if (auto callback = onClose)
-        callback();
-}
-
 void GenreBrowserContainerView::onDidSelectGenre (const juce::String&)
 {
     if (content != nullptr)
         close();
-}
-
-void GenreBrowserContainerView::mouseDown (const juce::MouseEvent& event)
-{
-    if (! card.contains (event.getPosition()))
-        close();
-}
-
-void GenreBrowserContainerView::paint (juce::Graphics& g)
-{
-    theme::drawCard (g, card);
-}
-
-void GenreBrowserContainerView::resized()
-{
-    if (content != nullptr)
-        content->setBounds (card);
 }
 } // namespace grovik

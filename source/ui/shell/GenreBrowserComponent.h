@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/shell/CardOverlayView.h"
 #include "ui/theme/ListBoxes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,9 +44,9 @@ private:
     GenreBrowserComponentDelegate* delegate;
 };
 
-// A transparent layer over the root view that draws the card holding the genre list. Choosing a
-// genre or pressing outside the card closes it.
-class GenreBrowserContainerView : public juce::Component, public GenreBrowserComponentDelegate
+// The layer over the root view with the genre card. Choosing a genre or pressing outside the
+// card closes it.
+class GenreBrowserContainerView : public CardOverlayView, public GenreBrowserComponentDelegate
 {
 public:
     GenreBrowserContainerView (ProjectStateService& project, juce::Rectangle<int> card, std::function<void()> onClose);
@@ -54,18 +55,11 @@ public:
     // The card of n genre rows above a style selector with these bounds.
     static juce::Rectangle<int> cardAbove (juce::Rectangle<int> styleSelector, int genreCount);
 
-    void mouseDown (const juce::MouseEvent&) override;
-    void paint (juce::Graphics&) override;
-    void resized() override;
     void onDidSelectGenre (const juce::String& genre) override;
 
     GenreBrowserComponent& getContent() noexcept { return *content; }
-    std::function<void()> onClose;
 
 private:
-    void close();
-
     std::unique_ptr<GenreBrowserComponent> content;
-    juce::Rectangle<int> card;
 };
 } // namespace grovik

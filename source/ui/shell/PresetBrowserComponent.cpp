@@ -164,34 +164,11 @@ void PresetBrowserComponent::resized()
 //==============================================================================
 PresetBrowserContainerView::PresetBrowserContainerView (PresetService& service, juce::Rectangle<int> cardBounds,
                                                         std::function<void()> close)
-    : onClose (std::move (close)), card (cardBounds)
+    : CardOverlayView (cardBounds, std::move (close))
 {
     content = std::make_unique<PresetBrowserComponent> (service);
-    addAndMakeVisible (*content);
-    content->setBounds (card);
+    setContent (*content);
 }
 
 PresetBrowserContainerView::~PresetBrowserContainerView() = default;
-
-void PresetBrowserContainerView::mouseDown (const juce::MouseEvent& event)
-{
-    if (card.contains (event.getPosition()))
-        return;
-    if (auto* parent = getParentComponent())
-        parent->removeChildComponent (this);
-    // Last, and from a copy: the owner may delete this container in its callback.
-    if (auto callback = onClose)
-        callback();
-}
-
-void PresetBrowserContainerView::paint (juce::Graphics& g)
-{
-    theme::drawCard (g, card);
-}
-
-void PresetBrowserContainerView::resized()
-{
-    if (content != nullptr)
-        content->setBounds (card);
-}
 } // namespace grovik

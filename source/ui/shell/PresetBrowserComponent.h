@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/shell/CardOverlayView.h"
 #include "ui/theme/ControlLookAndFeels.h"
 #include "ui/theme/ListBoxes.h"
 
@@ -63,23 +64,16 @@ public:
     juce::TextButton deleteButton { "DELETE" };
 };
 
-// A transparent layer over the root view that draws the preset card; a press outside the card
-// closes it.
-class PresetBrowserContainerView : public juce::Component
+// The layer over the root view with the preset card; a press outside the card closes it.
+class PresetBrowserContainerView : public CardOverlayView
 {
 public:
     PresetBrowserContainerView (PresetService& service, juce::Rectangle<int> card, std::function<void()> onClose);
     ~PresetBrowserContainerView() override;
 
-    void mouseDown (const juce::MouseEvent&) override;
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
     PresetBrowserComponent& getContent() noexcept { return *content; }
-    std::function<void()> onClose;
 
 private:
     std::unique_ptr<PresetBrowserComponent> content;
-    juce::Rectangle<int> card;
 };
 } // namespace grovik
