@@ -284,62 +284,17 @@ TEST (FactoryPresets, SongPresetsHoldTheirSectionsWithLocksAndFxLanes)
     }
 }
 
-// One bar at 120 bpm through the real processor and engine, from the preset's first pad.
-TEST (FactoryPresets, TheFirstPadOfEveryPresetSoundsThroughTheEngine)
-{
-    ASSERT_TRUE (installFactorySamples());
-    constexpr double rate = 48000.0;
-    for (int i = 0; i < (int) std::size (tableNames); ++i)
-    {
-        SCOPED_TRACE (tableNames[i]);
-        auto p = loadFactory (i);
-        TestPlayHead head;
-        head.sampleRate = rate;
-        head.playing = false;
-        p->setPlayHead (&head);
-        p->prepareToPlay (rate, 512);
-
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < 20; ++b) // the sample tables settle before the transport starts
-            p->processBlock (buffer, midi);
-        head.playing = true;
-        float peak = 0.0f;
-        bool finite = true;
-        for (; head.samplePosition < (juce::int64) (2.0 * rate); head.samplePosition += 512)
-        {
-            buffer.clear();
-            midi.clear();
-            p->processBlock (buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                for (int s = 0; s < 512; ++s)
-                {
-                    finite = finite && std::isfinite (buffer.getSample (c, s));
-                    peak = std::max (peak, std::abs (buffer.getSample (c, s)));
-                }
-        }
-        p->releaseResources();
-        p->setPlayHead (nullptr);
-
-        EXPECT_TRUE (finite);
-        EXPECT_LT (peak, 4.0f);
-        if (i == 0)
-            EXPECT_LT (peak, 1.0e-4f) << "a new instance's empty pads are silent";
-        else
-            EXPECT_GT (peak, 0.05f);
-    }
-}
-
-// A host that restores a factory preset's text as its saved state plays its first pad: the sound
-// is finite and starts on the downbeat, every hit heard lies in a step that holds a note (swing
-// and nudges move a note inside its step, never out of it), and with every track sending MIDI
-// instead, and no swing, each note of the pad comes on its step's first sample.
+// A host that restores a factory preset's text as its saved state plays its first pad through the
+// engine: the sound is finite and starts on the downbeat, every hit heard lies in a step that
+// holds a note (swing and nudges move a note inside its step, never out of it), and with every
+// track sending MIDI instead, and no swing, each note of the pad comes on its step's first sample.
+// "Default", a new instance's empty project, stays silent.
 TEST (FactoryPresets, AVst3HostPlaysEachPresetsFirstPadOnTheGrid)
 {
     ASSERT_TRUE (installFactorySamples());
     constexpr double rate = 48000.0, seconds = 2.5;
     constexpr int samplesPerStep = 6000; // a sixteenth at 120 bpm
-    for (int i = 1; i < (int) std::size (tableNames); ++i)
+    for (int i = 0; i < (int) std::size (tableNames); ++i)
     {
         SCOPED_TRACE (tableNames[i]);
         grovik::BeatNotes beat;
@@ -364,6 +319,8 @@ TEST (FactoryPresets, AVst3HostPlaysEachPresetsFirstPadOnTheGrid)
 
         for (const bool midi : { false, true })
         {
+            if (midi && i == 0)
+                break;
             auto hosted = loadPlugin (rate, 512);
             ASSERT_NE (hosted.instance, nullptr) << hosted.error;
             auto& plugin = *hosted.instance;
@@ -390,6 +347,16 @@ TEST (FactoryPresets, AVst3HostPlaysEachPresetsFirstPadOnTheGrid)
             }
 
             EXPECT_TRUE (r.allFinite);
+            float peak = 0.0f;
+            for (float x : r.mono)
+                peak = std::max (peak, std::abs (x));
+            EXPECT_LT (peak, 4.0f);
+            if (i == 0)
+            {
+                EXPECT_LT (peak, 1.0e-4f) << "a new instance's empty pads are silent";
+                continue;
+            }
+            EXPECT_GT (peak, 0.05f);
             const auto onsets = onsetSeconds (r, rate, plugin.getLatencySamples());
             ASSERT_FALSE (onsets.empty()) << "silent";
             EXPECT_GE (onsets.front(), 0.0);
