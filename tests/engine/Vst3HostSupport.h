@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -107,31 +106,32 @@ inline Rendered play (juce::AudioPluginInstance& plugin, TestPlayHead& head, dou
     return out;
 }
 
-// Loads the plug-in as a host does, prepares it at `rate` with 512-sample blocks, restores `state`
-// and plays `seconds` of the host transport in 512-sample blocks. Empty when the plug-in cannot be
-// loaded (`error` says why); `latency` is the plug-in's reported latency.
 struct HostedRender
 {
-    std::optional<Rendered> rendered;
+    Rendered rendered;
     int latency = 0;
-    juce::String error;
+    juce::String error; // why the bundle did not load; empty when it did
 };
 
-inline HostedRender playStateInHost (const juce::MemoryBlock& state, double rate, double seconds)
+// Loads the bundle, prepares it, restores `state` (the plug-in's own bytes) and plays `seconds` of
+// the host transport from 0 with the given block sizes.
+inline HostedRender playStateInHost (const juce::MemoryBlock& state, double rate, const std::vector<int>& blockSizes,
+                                     double seconds)
 {
     HostedRender out;
-    auto hosted = loadPlugin (rate, 512);
+    const int maxBlock = *std::max_element (blockSizes.begin(), blockSizes.end());
+    auto hosted = loadPlugin (rate, maxBlock);
     if (hosted.instance == nullptr)
     {
-        out.error = hosted.error;
+        out.error = hosted.error.isEmpty() ? juce::String ("the bundle did not load") : hosted.error;
         return out;
     }
     auto& plugin = *hosted.instance;
     TestPlayHead head;
     plugin.setPlayHead (&head);
-    plugin.prepareToPlay (rate, 512);
+    plugin.prepareToPlay (rate, maxBlock);
     setState (plugin, state);
-    out.rendered = play (plugin, head, rate, { 512 }, seconds);
+    out.rendered = play (plugin, head, rate, blockSizes, seconds);
     out.latency = plugin.getLatencySamples();
     plugin.releaseResources();
     plugin.setPlayHead (nullptr);

@@ -312,9 +312,9 @@ TEST (Vst3Host, EachFactoryKitLoadedThroughTheStateSoundsItsOwnKick)
     for (const auto& [name, state] : states)
     {
         SCOPED_TRACE (name);
-        const auto hosted = playStateInHost (state, rate, 1.2);
-        ASSERT_TRUE (hosted.rendered.has_value()) << hosted.error;
-        const auto& r = *hosted.rendered;
+        const auto hosted = playStateInHost (state, rate, { 512 }, 1.2);
+        ASSERT_TRUE (hosted.error.isEmpty()) << hosted.error;
+        const auto& r = hosted.rendered;
         EXPECT_TRUE (r.allFinite);
         const auto onsets = findOnsets (r.mono, rate);
         ASSERT_GE (onsets.size(), 2u);
@@ -545,9 +545,9 @@ TEST (Vst3Host, AKitGeneratedFromASoundFolderPlaysThePickedFiles)
     {
         SCOPED_TRACE ("kick " + juce::String (pitches[0]) + " Hz, snare " + juce::String (pitches[1]) + " Hz");
         // Kick, snare, kick, snare: half a second apart at 120 bpm.
-        const auto hosted = playStateInHost (state, rate, 1.7);
-        ASSERT_TRUE (hosted.rendered.has_value()) << hosted.error;
-        const auto& r = *hosted.rendered;
+        const auto hosted = playStateInHost (state, rate, { 512 }, 1.7);
+        ASSERT_TRUE (hosted.error.isEmpty()) << hosted.error;
+        const auto& r = hosted.rendered;
         EXPECT_TRUE (r.allFinite);
         const auto onsets = findOnsets (r.mono, rate);
         ASSERT_GE (onsets.size(), 4u);
