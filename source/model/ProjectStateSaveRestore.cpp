@@ -61,9 +61,9 @@ void ProjectStateService::writePadMappingsToState (juce::ValueTree& projectToSav
 
 juce::ValueTree ProjectStateService::createProjectStateToSave() const
 {
-    // Host calls made on another thread are marshalled by the caller: the notes and the temporary
-    // settings are only ever read where they are written.
-    JUCE_ASSERT_MESSAGE_THREAD
+    // Host calls made on another thread hold the message manager's lock for the call: the notes and
+    // the temporary settings are only ever read where they are written.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     auto project = getProjectStateTree().createCopy();
     if (project.isValid())
@@ -115,9 +115,10 @@ void ProjectStateService::_applySavedTemporaryState (juce::ValueTree saved)
 
 bool ProjectStateService::loadProjectState (const juce::ValueTree& projectState)
 {
-    // The tree handling runs synchronously only on the message thread; a restore made anywhere
-    // else would let views and the audio side see a half-loaded project.
-    JUCE_ASSERT_MESSAGE_THREAD
+    // The tree handling runs synchronously only on the message thread or while the caller holds
+    // its lock; a restore made anywhere else would let views and the audio side see a half-loaded
+    // project.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (const auto problem = findProjectStateProblem (projectState); problem.isNotEmpty())
     {

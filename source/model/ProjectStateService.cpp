@@ -135,8 +135,12 @@ const BeatSlot* ProjectStateService::getBeatSlot (int slot) const
 template <typename Handler>
 void ProjectStateService::runOnMessageThread (Handler&& handler)
 {
+    // A host that restores its state from a thread of its own holds the message manager's lock
+    // for the call: the change is handled right there, so the restore is complete (snapshots
+    // posted, listeners told) when the host's call returns, rather than arriving later while the
+    // host already plays.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || mm->isThisTheMessageThread())
+    if (mm == nullptr || mm->currentThreadHasLockedMessageManager())
     {
         handler (*this);
         return;

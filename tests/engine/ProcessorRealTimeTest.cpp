@@ -260,6 +260,25 @@ TEST (ProcessorRealTime, AHostStateSetFromTheHostsThreadIsCompleteWhenTheCallRet
 
     GrovikAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
+
+    // Everything the restore announces is announced before the host's call returns: a beat
+    // announcement arriving later would rebuild the playing pad's snapshot while the host already
+    // plays, and cut its sounding MIDI notes short.
+    struct Announcements : grovik::ProjectStateService::Listener
+    {
+        std::atomic<int> count { 0 };
+        void onDidRestoreProjectState() override { ++count; }
+        void onDidChangeBeat (int) override { ++count; }
+        void onDidChangeTrackEvents (int, int) override { ++count; }
+        void onDidChangeFx (int) override { ++count; }
+        void onDidChangeStepLocks (int) override { ++count; }
+        void onDidChangePadNames() override { ++count; }
+        void onDidChangeSwing() override { ++count; }
+        void onDidChangePresetName() override { ++count; }
+    } announcements;
+    p.getProjectStateService().addListener (&announcements);
+    int announcedByReturn = -1;
+
     std::vector<float> restored;
     float restoredPad = 0.0f;
     double volumeInEngine = 0.0;
@@ -268,6 +287,7 @@ TEST (ProcessorRealTime, AHostStateSetFromTheHostsThreadIsCompleteWhenTheCallRet
     std::thread host ([&]
     {
         setState (p, state);
+        announcedByReturn = announcements.count.load();
         for (auto* parameter : hostParameters (p))
             restored.push_back (parameter->getValue());
         restoredPad = p.getParameters().pad->get();
@@ -281,7 +301,11 @@ TEST (ProcessorRealTime, AHostStateSetFromTheHostsThreadIsCompleteWhenTheCallRet
     while (! done)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     host.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    p.getProjectStateService().removeListener (&announcements);
 
+    EXPECT_GT (announcedByReturn, 0);
+    EXPECT_EQ (announcements.count.load(), announcedByReturn);
     EXPECT_EQ (restored, expected);
     EXPECT_EQ (restoredPad, 6.0f); // pad 5, counted from 1
     EXPECT_NEAR (volumeInEngine, expectedVolume, 0.01);
