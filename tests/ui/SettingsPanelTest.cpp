@@ -218,20 +218,16 @@ void checkPanelLooks (int mode, const juce::String& name)
         EXPECT_TRUE (closeTo (shot.at (p.x, p.y), p.expected, 6))
             << name << " " << p.what << ": " << describe (shot.at (p.x, p.y)) << " expected " << describe (p.expected);
 
-    const auto countNear = [&] (juce::Rectangle<int> area, juce::Colour colour)
-    {
-        int n = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                n += closeTo (shot.image.getPixelAt (x, y), colour, 40) ? 1 : 0;
-        return n;
-    };
     const auto inCard = [&] (juce::Component& child) { return child.getBounds() + rig.card().getPosition(); };
-    EXPECT_GT (countNear (inCard (rig.card().title), colours::text), 20) << name << " title";
-    EXPECT_GT (countNear (inCard (rig.card().tooltipsButton), colours::text), 10) << name << " tooltip row";
-    EXPECT_GT (countNear (inCard (rig.card().exportsButton), colours::text), 10) << name << " export folder row";
-    EXPECT_GT (countNear (inCard (rig.card().buildLine), colours::secondaryText), 10) << name << " build line";
-    EXPECT_EQ (countNear ({ 303 + 20, 120 + 60, 428, 30 }, colours::text), 0) << name << " nothing between title and rows";
+    EXPECT_GT (shot.countNear (inCard (rig.card().title), colours::text), 20) << name << " title";
+    EXPECT_GT (shot.countNear (inCard (rig.card().tooltipsButton), colours::text), 10) << name << " tooltip row";
+    EXPECT_GT (shot.countNear (inCard (rig.card().exportsButton), colours::text), 10) << name << " export folder row";
+    EXPECT_GT (shot.countNear (inCard (rig.card().buildLine), colours::secondaryText), 10) << name << " build line";
+    EXPECT_EQ (shot.countNear ({ 303 + 20, 120 + 60, 428, 30 }, colours::text), 0) << name << " nothing between title and rows";
+
+    const auto large = renderSnapshot (rig.root, 2.0f, "settings-panel-" + name);
+    for (const auto& p : probes)
+        EXPECT_TRUE (closeTo (large.at (p.x, p.y), shot.at (p.x, p.y), 8)) << name << " @2x " << p.what;
 }
 
 TEST (SettingsPanel, PaintsTheCardOverTheDimmedEditorInBothThemes)

@@ -13,6 +13,16 @@ juce::Colour Snapshot::at (float x, float y) const
     return image.getPixelAt (px, py);
 }
 
+int Snapshot::countNear (juce::Rectangle<int> area, juce::Colour colour, int tolerance) const
+{
+    const auto pixels = (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+    int n = 0;
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+            n += closeTo (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
+    return n;
+}
+
 juce::File snapshotFolder()
 {
     auto folder = juce::File (BRINDLEX_BINARY_DIR).getChildFile ("snapshots");

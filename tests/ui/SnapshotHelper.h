@@ -14,6 +14,8 @@ struct Snapshot
 
     // The pixel under the design point (x, y).
     juce::Colour at (float x, float y) const;
+    // How many pixels of a design-coordinate area lie close to a colour (text, marks).
+    int countNear (juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40) const;
 };
 
 juce::File snapshotFolder();

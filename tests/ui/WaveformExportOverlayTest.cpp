@@ -322,17 +322,14 @@ void checkTileLooks (int mode, const juce::String& name)
             << name << " " << p.what << ": " << describe (shot.at (p.at.x, p.at.y)) << " expected " << describe (p.expected);
 
     // Texts: the title and the tile labels leave text-coloured pixels, the failure shows its reason.
-    const auto countNear = [&] (juce::Rectangle<int> area, juce::Colour c)
-    {
-        int n = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                n += closeTo (shot.image.getPixelAt (x, y), c, 40) ? 1 : 0;
-        return n;
-    };
-    EXPECT_GT (countNear ({ 500, 12, 74, 22 }, colours::text), 10) << name << " EXPORT heading";
-    EXPECT_GT (countNear (o.mixTileBounds().reduced (6), colours::accent), 10) << name << " AUDIO label in accent";
-    EXPECT_GT (countNear (o.stemTileBounds (1).reduced (4), colours::controlText), 5) << name << " WAIT...";
+    EXPECT_GT (shot.countNear ({ 500, 12, 74, 22 }, colours::text), 10) << name << " EXPORT heading";
+    EXPECT_GT (shot.countNear (o.mixTileBounds().reduced (6), colours::accent), 10) << name << " AUDIO label in accent";
+    EXPECT_GT (shot.countNear (o.stemTileBounds (1).reduced (4), colours::controlText), 5) << name << " WAIT...";
+
+    // The large editor renders the same strip at twice the pixels.
+    const auto large = renderSnapshot (o, 2.0f, "export-overlay-" + name);
+    for (const auto& p : probes)
+        EXPECT_TRUE (closeTo (large.at (p.at.x, p.at.y), shot.at (p.at.x, p.at.y), 8)) << name << " @2x " << p.what;
     o.setLookAndFeel (nullptr);
 }
 

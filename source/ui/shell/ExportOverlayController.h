@@ -14,7 +14,8 @@ class WaveformExportOverlay;
 // overlay when it opens (tiles reset, stems available only for tracks with notes in the pad's
 // loop), answers the overlay's render and MIDI requests through the service, and writes the
 // service's results for that pad into the overlay. The owner places, shows and hides the overlay
-// and drives its export button from its own service listener.
+// and drives its export button from its own service listener. The overlay and the service must
+// outlive the controller.
 class ExportOverlayController : private AudioExportService::Listener
 {
 public:
