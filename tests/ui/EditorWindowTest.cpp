@@ -168,6 +168,8 @@ TEST (EditorWindow, ThemeSwitchRebuildsTheRootViewInTheNewPalette)
     auto editor = openEditor (p);
     auto* before = editor->getRootView();
     before->onDidSelectSegment (1, &before->componentSelector); // view-only state: the chosen component
+    before->openSettingsPanel(); // the switch is made from the settings panel
+    before->onDidTapExport();
 
     p.setUiTheme (true);
     pump();
@@ -178,6 +180,17 @@ TEST (EditorWindow, ThemeSwitchRebuildsTheRootViewInTheNewPalette)
     EXPECT_EQ (colours::windowBackground, lightBackground);
     EXPECT_TRUE (isLightTheme (p.getUserSettings()));
     EXPECT_EQ (after->getBounds(), juce::Rectangle<int> (0, 0, 1074, 563));
+    EXPECT_TRUE (after->isSettingsPanelShowing()) << "the settings panel stays open on the new root view";
+    EXPECT_FALSE (after->isExportOverlayShowing()) << "other overlays close with the old one";
+
+    // With the settings panel closed, a switch back opens nothing.
+    auto& panel = *after->settingsPanel;
+    panel.mouseDown (brindlex::test::mouseEventAt (panel, { 3.0f, 3.0f }));
+    p.setUiTheme (false);
+    pump();
+    EXPECT_FALSE (editor->getRootView()->isSettingsPanelShowing());
+    p.setUiTheme (true);
+    pump();
 
     // An editor opened later starts in the stored theme.
     editor.reset();

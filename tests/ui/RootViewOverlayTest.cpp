@@ -5,6 +5,8 @@
 #include "SnapshotHelper.h"
 
 #include "engine/GrovikAudioProcessor.h"
+#include "engine/ProcessorTestSupport.h"
+#include "model/ProgramFolders.h"
 #include "ui/shell/RootViewV2.h"
 #include "ui/theme/TooltipCatalogue.h"
 
@@ -250,5 +252,105 @@ TEST_F (RootViewListeners, PlayingPadCallbackIsInstalledWhileTheRootViewLives)
     EXPECT_EQ (processor.renderedPad.load(), 6);
     root.reset();
     EXPECT_TRUE (processor.onPlayingSlotChanged == nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F (RootViewListeners, ExportOverlayOpensForTheSelectedPadAndClosesWithAPadWithoutRenderedAudio)
+{
+    root->setBounds (0, 0, 1074, 563);
+    service.setSelectedBeatSlot (2);
+    service.setStepActive (0, 0, true, true);  // kick in the loop
+    service.setStepActive (3, 100, true, true); // clap in bar 7, outside a two-bar loop
+    service.setBeatEndBar (2, 1);
+    root->onDidTapExport();
+    auto& overlay = root->exportOverlay;
+    EXPECT_TRUE (root->isExportOverlayShowing());
+    EXPECT_EQ (overlay.getBounds(), juce::Rectangle<int> (0, 0, 1074, 563));
+    EXPECT_EQ (root->getIndexOfChildComponent (&overlay), root->getNumChildComponents() - 1) << "in front";
+    EXPECT_EQ (root->exportController.getExportedPad(), 2);
+    EXPECT_TRUE (overlay.stemAvailable[0]);
+    EXPECT_FALSE (overlay.stemAvailable[3]) << "notes outside the loop make no stem";
+
+    // A pad with rendered audio leaves the overlay open; one without closes it.
+    root->onDidSelectPadSlot (5);
+    EXPECT_TRUE (root->isExportOverlayShowing());
+    root->onDidStartMixExport();
+    root->onDidSelectPad (4);
+    EXPECT_FALSE (root->isExportOverlayShowing());
+    EXPECT_EQ (overlay.getParentComponent(), nullptr);
+    EXPECT_EQ (root->exportController.getExportedPad(), -1) << "late answers change nothing";
+    EXPECT_TRUE (root->beatEditor.exportButton.isEnabled());
+    EXPECT_FALSE (root->beatEditor.exportButton.isTimerRunning());
+
+    // Its own dismissal (a click outside the strip) closes it the same way.
+    root->onDidTapExport();
+    ASSERT_TRUE (overlay.onDismiss != nullptr);
+    overlay.onDismiss();
+    EXPECT_FALSE (root->isExportOverlayShowing());
+
+    // A restored project closes it too.
+    root->onDidTapExport();
+    root->onDidRestoreProjectState();
+    EXPECT_FALSE (root->isExportOverlayShowing());
+}
+
+TEST_F (RootViewListeners, SettingsPanelReplacesAnOpenOneAndAnOutsideClickTakesItAway)
+{
+    root->setBounds (0, 0, 1074, 563);
+    EXPECT_FALSE (root->isSettingsPanelShowing());
+    root->settingsButton.onClick();
+    ASSERT_NE (root->settingsPanel, nullptr);
+    auto* first = root->settingsPanel.get();
+    EXPECT_TRUE (root->isSettingsPanelShowing());
+    EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (0, 0, 1074, 563));
+
+    root->openSettingsPanel();
+    EXPECT_TRUE (root->isSettingsPanelShowing());
+    EXPECT_EQ (root->getIndexOfChildComponent (first), -1) << "the older panel is gone from the view";
+
+    auto& panel = *root->settingsPanel;
+    panel.mouseDown (brindlex::test::mouseEventAt (panel, { 3.0f, 3.0f }));
+    EXPECT_FALSE (root->isSettingsPanelShowing());
+    EXPECT_NE (root->settingsPanel, nullptr) << "kept in its slot until the next opening";
+}
+} // namespace
+
+namespace
+{
+// Closing the editor (or switching the theme) while a mix renders stops the render instead of
+// waiting for it: no finished file appears.
+TEST (RootViewExport, ClosingDuringAMixRenderAbandonsIt)
+{
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
+    GrovikAudioProcessor processor;
+    brindlex::test::BeatSpec wanted;
+    wanted.notes[0][0] = brindlex::test::everyBar ({ 0, 4, 8, 12 });
+    wanted.notes[0][4] = brindlex::test::everyBar ({ 2, 6, 10, 14 });
+    const auto state = brindlex::test::makeHostState (wanted);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    processor.prepareToPlay (44100.0, 512);
+    auto& service = processor.getProjectStateService();
+    const auto finishedFiles = [] {
+        int n = 0;
+        for (const auto& f : getExportsFolder().findChildFiles (juce::File::findFiles, false, "*.wav"))
+            if (! f.getFileName().contains (".part"))
+                ++n;
+        return n;
+    };
+    const int before = finishedFiles();
+
+    auto root = std::make_unique<RootViewV2> (processor, service, processor.getUserSettings());
+    root->onDidTapExport();
+    ASSERT_TRUE (root->exportOverlay.onRenderMix != nullptr);
+    root->exportOverlay.onRenderMix();
+    ASSERT_TRUE (root->exportService.isBusy());
+    EXPECT_FALSE (root->beatEditor.exportButton.isEnabled()) << "the button spins while the mix renders";
+    pump (20);
+    root.reset();
+    pump (50);
+    EXPECT_EQ (finishedFiles(), before);
+    processor.releaseResources();
 }
 } // namespace

@@ -151,7 +151,10 @@ void RootViewV2::_openPitchSelector (int track, juce::Component* anchor, PitchSe
         });
     pitchSelector->setBounds (0, 0, designWidth, designHeight);
     addAndMakeVisible (*pitchSelector);
-    processor.lastNoteOn.store (-1);
+    // The audio thread writes the learned note too: forget only the note seen now, so a note
+    // that arrives meanwhile is learned rather than overwritten.
+    int seen = processor.lastNoteOn.load();
+    processor.lastNoteOn.compare_exchange_strong (seen, -1);
     processor.midiLearnTarget.store (track | 0x100);
 }
 
@@ -192,7 +195,14 @@ void RootViewV2::_openMasterVolumeCard()
     masterVolumeCard->toFront (false);
 }
 
-void RootViewV2::openSettingsPanel() {}
+void RootViewV2::openSettingsPanel()
+{
+    if (settingsPanel != nullptr)
+        removeChildComponent (settingsPanel.get());
+    settingsPanel = std::make_unique<SettingsContainerView> (projectService, processor, settingsStore);
+    settingsPanel->setBounds (0, 0, designWidth, designHeight);
+    addAndMakeVisible (*settingsPanel);
+}
 
 bool RootViewV2::isSettingsPanelShowing() const
 {
@@ -200,11 +210,21 @@ bool RootViewV2::isSettingsPanelShowing() const
 }
 
 //==============================================================================
-void RootViewV2::onDidTapExport() {}
+void RootViewV2::onDidTapExport()
+{
+    // The controller resets the tiles, marks the stems with notes in the pad's loop and installs
+    // the render requests for that pad.
+    exportController.prepareFor (projectService.getSelectedBeatSlot());
+    exportOverlay.setBounds (0, 0, designWidth, designHeight);
+    exportOverlay.setVisible (true);
+    addChildComponent (exportOverlay);
+    exportOverlay.toFront (false);
+}
 
 void RootViewV2::_closeExportOverlay()
 {
-    exportService.cancelPendingExports();
+    // Waiting jobs are dropped and the one rendering ends without a result.
+    exportController.close();
     beatEditor.exportButton.setEnabled (true);
     _stopExportSpinner();
 }
@@ -241,14 +261,12 @@ void RootViewV2::onDidEndMixExport()
     _stopExportSpinner();
 }
 
-void RootViewV2::onDidFinishExport (int, int, const juce::String&) {}
-
-void RootViewV2::onDidFailExport (int, int, const juce::String&) {}
-
 //==============================================================================
 void RootViewV2::onDidSelectPadSlot (int pad)
 {
     processor.renderedPad.store (pad);
+    if (isExportOverlayShowing())
+        return;
     _closeExportOverlay();
     if (pad >= 0 && pad < GrovikAudioProcessor::numPads)
         processor.setSlotGainDb (pad, projectService.padTrims[pad]);

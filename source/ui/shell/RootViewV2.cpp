@@ -212,6 +212,10 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
             safe->onDidSelectPad (slot);
     };
     exportService.addListener (this);
+    exportOverlay.onDismiss = [safe = juce::Component::SafePointer<RootViewV2> (this)] {
+        if (safe != nullptr)
+            safe->_closeExportOverlay();
+    };
 
     setSize (designWidth, designHeight);
 }
@@ -228,6 +232,9 @@ RootViewV2::~RootViewV2()
     projectService.undoManager->removeChangeListener (this);
     projectService.superTemporaryState.removeListener (this);
     projectService.temporaryState.removeListener (this);
+    if (settingsPanel != nullptr)
+        theme::clearLookAndFeelRecursively (*settingsPanel);
+    theme::clearLookAndFeelRecursively (exportOverlay);
     masterVolumeCard.reset();
     settingsPanel.reset();
 }

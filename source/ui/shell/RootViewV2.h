@@ -5,10 +5,13 @@
 #include "ui/beats/BeatEditorContainerView.h"
 #include "ui/beats/BeatThumbnailContainerView.h"
 #include "ui/instrument/InstrumentContainerView.h"
+#include "ui/shell/ExportOverlayController.h"
 #include "ui/shell/GenerateButton.h"
 #include "ui/shell/PitchSelectorView.h"
 #include "ui/shell/SegmentedSelectorView.h"
+#include "ui/shell/SettingsContainerView.h"
 #include "ui/shell/VolumeMeterView.h"
+#include "ui/shell/WaveformExportOverlay.h"
 #include "ui/theme/ControlLookAndFeels.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/FixedColourLookAndFeels.h"
@@ -70,12 +73,11 @@ public:
 
     void onDidStartMixExport() override;
     void onDidEndMixExport() override;
-    void onDidFinishExport (int beat, int track, const juce::String& file) override;
-    void onDidFailExport (int beat, int track, const juce::String& reason) override;
 
     // Opened by the settings button, and again by the editor after a theme change when it was showing.
     void openSettingsPanel();
     bool isSettingsPanelShowing() const;
+    bool isExportOverlayShowing() const { return exportOverlay.getParentComponent() == this && exportOverlay.isVisible(); }
 
     // The preset name a chosen preset file stands for: its file name without the extension.
     static juce::String presetNameFromFile (const juce::File& chosen);
@@ -113,7 +115,9 @@ public:
     std::unique_ptr<PitchSelectorContainerView> pitchSelector;
     PitchSelectorComponent* pitchRequester = nullptr;
     std::unique_ptr<MasterControlsOverlayView> masterVolumeCard;
-    std::unique_ptr<juce::Component> settingsPanel;
+    std::unique_ptr<SettingsContainerView> settingsPanel;
+    WaveformExportOverlay exportOverlay;
+    ExportOverlayController exportController { exportOverlay, exportService, projectService };
 
     InstrumentContainerView instrumentPanel;
     theme::IconButton instrumentToggle;
