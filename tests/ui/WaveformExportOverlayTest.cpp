@@ -457,6 +457,12 @@ TEST (WaveformExportOverlay, TheServicesRefusalsShowOnTheTilesAndACloseIgnoresLa
     EXPECT_EQ (o.mixState, exportTileFailed);
     EXPECT_EQ (o.mixStatus, "Muted");
 
+    // A stem's refusal for the shown pad lands on its tile and frees it for another try.
+    o.stemBusy[6] = true;
+    EXPECT_EQ (x.rig.exportAndWait (0, 6).text, "Empty");
+    EXPECT_FALSE (o.stemBusy[6]);
+    EXPECT_EQ (o.stemStatus[6], "Empty");
+
     x.open (5); // an empty pad
     EXPECT_EQ (o.mixState, exportTileIdle);
     for (bool available : o.stemAvailable)

@@ -2,6 +2,7 @@
 // under a virtual X display; the ordinary discovery leaves them out.
 
 #include "SnapshotHelper.h"
+#include "WindowedSupport.h"
 
 #include "engine/GrovikAudioProcessor.h"
 #include "ui/theme/AppLookAndFeel.h"
@@ -11,36 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 namespace
 {
 using namespace grovik;
-
-// A plug-in's windows live in a host that installs an X error handler; JUCE installs its own
-// only in stand-alone apps. Without a window manager some window-manager atoms do not exist
-// and Xlib's default handler would end the process over a harmless property request, so the
-// test process plays host and logs instead.
-void installHostXErrorHandler()
-{
-    static const bool installed = [] {
-        using Handler = int (*) (void*, void*);
-        auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-        if (x11 == nullptr)
-            return false;
-        auto setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler"));
-        if (setHandler == nullptr)
-            return false;
-        setHandler ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    ASSERT_TRUE (installed);
-}
-
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using brindlex::test::pump;
 
 void collect (juce::Component& c, std::vector<juce::Component*>& all)
 {
@@ -53,7 +28,7 @@ void collect (juce::Component& c, std::vector<juce::Component*>& all)
 
 TEST (WindowedPopupMenu, ItemSeparatorAndHeaderSizesInAShownMenu)
 {
-    installHostXErrorHandler();
+    ASSERT_TRUE (brindlex::test::installHostXErrorHandler());
     auto look = theme::getSharedAppLookAndFeel();
     juce::Component anchor;
     anchor.setBounds (100, 100, 200, 40);
@@ -95,7 +70,7 @@ TEST (WindowedPopupMenu, ItemSeparatorAndHeaderSizesInAShownMenu)
 
 TEST (WindowedParameterSlider, DoubleClickOnTheCaptionOrTheKnobResets)
 {
-    installHostXErrorHandler();
+    ASSERT_TRUE (brindlex::test::installHostXErrorHandler());
     GrovikAudioProcessor processor;
     juce::RangedAudioParameter& volume = *processor.getParameters().masterVolume;
     ParameterSliderView view (processor, volume, "VOLUME");

@@ -3,24 +3,21 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "model/Fonts.h"
 #include "model/ProjectStateService.h"
+#include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 
 namespace grovik
 {
 namespace
 {
-constexpr const char* leftChevron = "<path d=\"M15 6l-6 6 6 6\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"1.75\" "
-                                    "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>";
-constexpr const char* rightChevron = "<path d=\"M9 6l6 6-6 6\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"1.75\" "
-                                     "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>";
 constexpr const char* cross = "<path d=\"M7 7l10 10M17 7L7 17\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"2\" "
                               "stroke-linecap=\"round\"/>";
 } // namespace
 
 PitchSelectorView::PitchSelectorView (GrovikAudioProcessor& p, ProjectStateService& s, UserSettingsStore& u, int t, int n)
     : GrovikComponent (p, s, u),
-      octaveDown ("octaveDown", leftChevron),
-      octaveUp ("octaveUp", rightChevron),
+      octaveDown ("octaveDown", theme::icons::chevronLeft),
+      octaveUp ("octaveUp", theme::icons::chevronRight),
       reset ("reset", cross),
       track (juce::jlimit (0, 11, t)),
       learnWord (juce::jlimit (0, 11, t) | 0x100),
@@ -90,11 +87,7 @@ void PitchSelectorView::timerCallback()
 
 void PitchSelectorView::paint (juce::Graphics& g)
 {
-    const juce::Rectangle<float> card (0.5f, 0.5f, std::max (0.0f, (float) getWidth() - 1.0f), std::max (0.0f, (float) getHeight() - 1.0f));
-    g.setColour (theme::colours::panelBackground);
-    g.fillRoundedRectangle (card, 10.0f);
-    g.setColour (theme::colours::outline);
-    g.drawRoundedRectangle (card, 10.0f, 1.0f);
+    theme::drawCard (g, getLocalBounds());
 }
 
 void PitchSelectorView::resized()

@@ -1,6 +1,7 @@
 #include "ui/shell/VolumeMeterView.h"
 
 #include "engine/GrovikAudioProcessor.h"
+#include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
 
@@ -147,13 +148,7 @@ MasterControlsOverlayView::~MasterControlsOverlayView()
 
 void MasterControlsOverlayView::paint (juce::Graphics& g)
 {
-    const juce::Rectangle<float> card ((float) cardBounds.getX() + 0.5f, (float) cardBounds.getY() + 0.5f,
-                                       std::max (0.0f, (float) cardBounds.getWidth() - 1.0f),
-                                       std::max (0.0f, (float) cardBounds.getHeight() - 1.0f));
-    g.setColour (theme::colours::panelBackground);
-    g.fillRoundedRectangle (card, 10.0f);
-    g.setColour (theme::colours::outline);
-    g.drawRoundedRectangle (card, 10.0f, 1.0f);
+    theme::drawCard (g, cardBounds);
 }
 
 void MasterControlsOverlayView::resized()

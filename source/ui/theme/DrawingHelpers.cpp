@@ -46,6 +46,17 @@ void Wordmark::paint (juce::Graphics& g)
     }
 }
 
+void drawCard (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const juce::Rectangle<float> card ((float) area.getX() + 0.5f, (float) area.getY() + 0.5f,
+                                       std::max (0.0f, (float) area.getWidth() - 1.0f),
+                                       std::max (0.0f, (float) area.getHeight() - 1.0f));
+    g.setColour (colours::panelBackground);
+    g.fillRoundedRectangle (card, 10.0f);
+    g.setColour (colours::outline);
+    g.drawRoundedRectangle (card, 10.0f, 1.0f);
+}
+
 void drawSelectedCell (juce::Graphics& g, juce::Rectangle<float> area)
 {
     g.setColour (colours::accentSoft);

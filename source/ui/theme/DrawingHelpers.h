@@ -27,6 +27,10 @@ public:
     juce::Image image;
 };
 
+// A popup card: the area inset by half a pixel, a rounded panel fill (corner 10) and a 1-pixel
+// outline.
+void drawCard (juce::Graphics&, juce::Rectangle<int> area);
+
 // Accent-soft cell with an accent outline (selected steps, lanes and buttons).
 void drawSelectedCell (juce::Graphics&, juce::Rectangle<float> area);
 

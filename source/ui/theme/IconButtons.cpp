@@ -7,6 +7,14 @@
 
 namespace grovik::theme
 {
+namespace icons
+{
+const char* const chevronLeft = "<path d=\"M15 6l-6 6 6 6\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"1.75\" "
+                                "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>";
+const char* const chevronRight = "<path d=\"M9 6l6 6-6 6\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"1.75\" "
+                                 "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>";
+} // namespace icons
+
 std::unique_ptr<juce::Drawable> makeSvgIcon (const char* svgBody)
 {
     const auto body = juce::String (juce::CharPointer_UTF8 (svgBody != nullptr ? svgBody : "")).replace ("currentColor", "#FFFFFF");

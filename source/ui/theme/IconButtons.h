@@ -6,6 +6,13 @@
 
 namespace grovik::theme
 {
+// Line icons shared by several views (24 x 24 SVG bodies).
+namespace icons
+{
+extern const char* const chevronLeft;
+extern const char* const chevronRight;
+} // namespace icons
+
 // A 24 x 24 SVG body painted with currentColor, parsed white and recoloured at paint time.
 std::unique_ptr<juce::Drawable> makeSvgIcon (const char* svgBody);
 
