@@ -8,6 +8,7 @@
 #include "engine/ProcessorTestSupport.h"
 #include "model/ProgramFolders.h"
 #include "ui/shell/RootViewV2.h"
+#include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -352,5 +353,80 @@ TEST (RootViewExport, ClosingDuringAMixRenderAbandonsIt)
     pump (50);
     EXPECT_EQ (finishedFiles(), before);
     processor.releaseResources();
+}
+} // namespace
+
+namespace
+{
+// The pitch card and the master volume card over the root view, in both themes.
+TEST (RootViewOverlaySnapshots, PitchCardAndMasterVolumeCardInBothThemes)
+{
+    brindlex::test::ScopedDarkPaletteReset reset;
+    GrovikAudioProcessor processor;
+    for (const int mode : { 0, 1 })
+    {
+        theme::applyPalette (mode);
+        RootViewV2 root (processor, processor.getProjectStateService(), processor.getUserSettings());
+        root.setBounds (0, 0, 1074, 563);
+        juce::Component anchor;
+        root.addAndMakeVisible (anchor);
+        anchor.setBounds (500, 300, 24, 20);
+        RecordingRequester requester;
+        root.onDidSelectTrackPitch (0, &anchor, &requester);
+        root.volumeMeter.onClick();
+        const auto shot = brindlex::test::renderSnapshot (root, 1.0f, juce::String ("root-cards-") + (mode == 1 ? "light" : "dark"));
+        const auto pitchCard = root.pitchSelector->getCard().getBounds();
+        const auto volumeCard = root.masterVolumeCard->cardBounds;
+        // Each card's own panel, inside its outline, over the window around it.
+        for (const auto& card : { pitchCard, volumeCard })
+        {
+            const auto inside = shot.at ((float) card.getX() + 3.0f, (float) card.getCentreY());
+            EXPECT_TRUE (brindlex::test::closeTo (inside, theme::colours::panelBackground, 6))
+                << card.toString() << " " << brindlex::test::describe (inside);
+        }
+        EXPECT_TRUE (brindlex::test::closeTo (shot.at (6.0f, 300.0f), theme::colours::windowBackground));
+        root.removeChildComponent (&anchor);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F (RootViewListeners, BrowsersAndTheRandomiserOpenOnTheirCardsReplaceOlderOnesAndCloseOnAnOutsideClick)
+{
+    root->setBounds (0, 0, 1074, 563);
+    const auto outsideClick = [] (juce::Component& layer) { layer.mouseDown (brindlex::test::mouseEventAt (layer, { 2.0f, 2.0f })); };
+
+    root->presetSelector.onClick();
+    ASSERT_NE (root->presetBrowser, nullptr);
+    auto* firstPresets = root->presetBrowser.get();
+    EXPECT_EQ (firstPresets->getCard(), juce::Rectangle<int> (183, 55, 276, 228));
+    EXPECT_EQ (firstPresets->getBounds(), juce::Rectangle<int> (0, 0, 1074, 563));
+    EXPECT_TRUE (root->presetPanel.highlighted);
+    EXPECT_TRUE (root->presetSelector.getToggleState());
+    root->presetSelector.onClick(); // replaces the open one
+    EXPECT_EQ (root->getIndexOfChildComponent (firstPresets), -1);
+    outsideClick (*root->presetBrowser);
+    EXPECT_FALSE (root->presetPanel.highlighted);
+    EXPECT_FALSE (root->presetSelector.getToggleState());
+    EXPECT_EQ (root->presetBrowser->getParentComponent(), nullptr);
+    EXPECT_NE (root->presetBrowser, nullptr) << "kept in its slot";
+
+    root->styleSelector.onClick();
+    ASSERT_NE (root->genreBrowser, nullptr);
+    EXPECT_EQ (root->genreBrowser->getCard(), juce::Rectangle<int> (24, 382, 142, 102));
+    EXPECT_TRUE (root->styleSelector.getToggleState());
+    outsideClick (*root->genreBrowser);
+    EXPECT_FALSE (root->styleSelector.getToggleState());
+
+    root->onDidTapRandomiser();
+    ASSERT_NE (root->randomiser, nullptr);
+    EXPECT_EQ (root->randomiser->getBounds(), juce::Rectangle<int> (0, 0, 1074, 563));
+    EXPECT_EQ (root->randomiser->getCard().getBounds(), juce::Rectangle<int> (440, 124, 236, 165));
+    EXPECT_TRUE (root->randomiser->getCard().isTimerRunning());
+    auto* firstRandomiser = root->randomiser.get();
+    root->onDidTapRandomiser();
+    EXPECT_EQ (root->getIndexOfChildComponent (firstRandomiser), -1);
+    EXPECT_EQ (root->randomiser->getParentComponent(), root.get());
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "ui/shell/RootViewV2.h"
 
 #include "engine/GrovikAudioProcessor.h"
+#include "model/TrackVocabulary.h"
 #include "ui/theme/TooltipCatalogue.h"
 
 namespace grovik
@@ -173,7 +174,53 @@ void RootViewV2::_closePitchSelector (bool tellRequester)
         requester->onDidDismissPitchSelector();
 }
 
-void RootViewV2::onDidTapRandomiser() {}
+void RootViewV2::onDidTapRandomiser()
+{
+    if (randomiser != nullptr)
+        removeChildComponent (randomiser.get());
+    // Closing leaves the container in its slot until the next opening or the root view's end.
+    randomiser = std::make_unique<RandomiserContainerView> (processor, projectService, juce::Rectangle<int> (440, 124, 236, 165),
+                                                            [] {});
+    randomiser->setBounds (0, 0, designWidth, designHeight);
+    randomiser->getCard().startTimer (33);
+    addAndMakeVisible (*randomiser);
+}
+
+void RootViewV2::_openPresetBrowser()
+{
+    if (! presetPanel.highlighted)
+    {
+        presetPanel.highlighted = true;
+        presetPanel.repaint();
+    }
+    presetSelector.setToggleState (true, juce::dontSendNotification);
+    if (presetBrowser != nullptr)
+        removeChildComponent (presetBrowser.get());
+    const auto panel = presetPanel.getBounds();
+    presetBrowser = std::make_unique<PresetBrowserContainerView> (
+        *projectService.presetService, juce::Rectangle<int> (panel.getX(), panel.getBottom(), panel.getWidth() + 1, 228), [this] {
+            if (presetPanel.highlighted)
+            {
+                presetPanel.highlighted = false;
+                presetPanel.repaint();
+            }
+            presetSelector.setToggleState (false, juce::dontSendNotification);
+        });
+    presetBrowser->setBounds (0, 0, designWidth, designHeight);
+    addAndMakeVisible (*presetBrowser);
+}
+
+void RootViewV2::_openGenreBrowser()
+{
+    styleSelector.setToggleState (true, juce::dontSendNotification);
+    if (genreBrowser != nullptr)
+        removeChildComponent (genreBrowser.get());
+    genreBrowser = std::make_unique<GenreBrowserContainerView> (
+        projectService, GenreBrowserContainerView::cardAbove (styleSelector.getBounds(), makeBrowserGenreNames().size()),
+        [this] { styleSelector.setToggleState (false, juce::dontSendNotification); });
+    genreBrowser->setBounds (0, 0, designWidth, designHeight);
+    addAndMakeVisible (*genreBrowser);
+}
 
 //==============================================================================
 void RootViewV2::_openMasterVolumeCard()

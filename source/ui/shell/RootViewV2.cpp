@@ -177,6 +177,8 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
     presetAddButton.onClick = [this] { _savePresetAs(); };
     previousPresetButton.onClick = [this] { _stepPreset (-1); };
     nextPresetButton.onClick = [this] { _stepPreset (1); };
+    presetSelector.onClick = [this] { _openPresetBrowser(); };
+    styleSelector.onClick = [this] { _openGenreBrowser(); };
 
     // 11. The project's two temporary trees.
     projectService.temporaryState.addListener (this);
@@ -232,11 +234,17 @@ RootViewV2::~RootViewV2()
     projectService.undoManager->removeChangeListener (this);
     projectService.superTemporaryState.removeListener (this);
     projectService.temporaryState.removeListener (this);
-    if (settingsPanel != nullptr)
-        theme::clearLookAndFeelRecursively (*settingsPanel);
-    theme::clearLookAndFeelRecursively (exportOverlay);
+    // Overlays closed by an outside click are no longer children: their looks are cleared too.
+    for (juce::Component* overlay : std::initializer_list<juce::Component*> { presetBrowser.get(), genreBrowser.get(),
+                                                                              randomiser.get(), settingsPanel.get(),
+                                                                              &exportOverlay })
+        if (overlay != nullptr)
+            theme::clearLookAndFeelRecursively (*overlay);
     masterVolumeCard.reset();
     settingsPanel.reset();
+    randomiser.reset();
+    genreBrowser.reset();
+    presetBrowser.reset();
 }
 
 //==============================================================================

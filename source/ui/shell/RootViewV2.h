@@ -7,7 +7,10 @@
 #include "ui/instrument/InstrumentContainerView.h"
 #include "ui/shell/ExportOverlayController.h"
 #include "ui/shell/GenerateButton.h"
+#include "ui/shell/GenreBrowserComponent.h"
 #include "ui/shell/PitchSelectorView.h"
+#include "ui/shell/PresetBrowserComponent.h"
+#include "ui/shell/RandomiserView.h"
 #include "ui/shell/SegmentedSelectorView.h"
 #include "ui/shell/SettingsContainerView.h"
 #include "ui/shell/VolumeMeterView.h"
@@ -112,8 +115,11 @@ public:
     std::unique_ptr<juce::FileChooser> savePresetChooser;
 
     // Overlay slots, empty until opened.
+    std::unique_ptr<PresetBrowserContainerView> presetBrowser;
+    std::unique_ptr<GenreBrowserContainerView> genreBrowser;
     std::unique_ptr<PitchSelectorContainerView> pitchSelector;
     PitchSelectorComponent* pitchRequester = nullptr;
+    std::unique_ptr<RandomiserContainerView> randomiser;
     std::unique_ptr<MasterControlsOverlayView> masterVolumeCard;
     std::unique_ptr<SettingsContainerView> settingsPanel;
     WaveformExportOverlay exportOverlay;
@@ -147,6 +153,8 @@ public:
     void _openPitchSelector (int track, juce::Component* anchor, PitchSelectorComponent* requester);
     void _closePitchSelector (bool tellRequester);
     void _openMasterVolumeCard();
+    void _openPresetBrowser();
+    void _openGenreBrowser();
     void _closeExportOverlay();
     void _startExportSpinner();
     void _stopExportSpinner();
