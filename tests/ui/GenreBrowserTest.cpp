@@ -104,11 +104,8 @@ TEST_F (GenreFixture, CardInBothThemes)
         EXPECT_TRUE (closeTo (at (30.0f, 480.0f), colours::panelBackground)) << describe (at (30.0f, 480.0f));
         EXPECT_TRUE (closeTo (at (100.0f, 382.5f), colours::outline)) << describe (at (100.0f, 382.5f));
         EXPECT_EQ (at (100.0f, 378.0f).getAlpha(), 0) << "the layer outside the card is transparent";
-        // Row text: some pixel of the first row differs from the card's fill.
-        bool hasText = false;
-        for (float x = 38.0f; x < 80.0f && ! hasText; x += 0.5f)
-            hasText = ! closeTo (at (x, 401.5f), colours::panelBackground, 20);
-        EXPECT_TRUE (hasText);
+        // The first row's text (card-local 13..80, 10..29) in the resting row colour.
+        EXPECT_GT (shot.countNear ({ 37, 34, 67, 19 }, colours::controlText), 20);
     }
 }
 } // namespace

@@ -187,13 +187,10 @@ TEST_F (PresetBrowserFixture, CardLayoutAndLookInBothThemes)
         EXPECT_FALSE (closeTo (at (10.0f, 44.0f + 22.0f + 11.0f), colours::panelBackground, 2));
         EXPECT_TRUE (closeTo (at (10.0f, 44.0f + 11.0f), colours::panelBackground, 2));
         // The selected row's text is drawn in the accent.
-        bool accentText = false;
         const int row = browser.presetList.getSelectedRow();
         ASSERT_GE (row, 0);
-        for (float x = 73.0f; x < 140.0f && ! accentText; x += 0.5f)
-            for (float dy = 6.0f; dy < 14.0f && ! accentText; dy += 0.5f)
-                accentText = closeTo (at (x, 44.0f + (float) row * 19.0f + dy), colours::accent, 30);
-        EXPECT_TRUE (accentText);
+        EXPECT_GT (shot.countNear ({ 20 + 73, 20 + 44 + row * 19, 70, 19 }, colours::accent), 20);
+        EXPECT_EQ (shot.countNear ({ 20 + 73, 20 + 44 + (1 - row) * 19, 70, 19 }, colours::accent, 20), 0) << "only the selected row";
         container.reset();
     }
 }

@@ -236,6 +236,39 @@ TEST (Randomiser, CardAndProgressRingInBothThemes)
     }
 }
 
+TEST (Randomiser, LevelButtonLooksForLitHoveredAndResting)
+{
+    brindlex::test::ScopedDarkPaletteReset reset;
+    RandomiserSliderCustomLookAndFeel feel;
+    juce::TextButton button ("XL");
+    button.setSize (30, 20);
+    struct Case
+    {
+        bool on, over;
+        const char* name;
+    };
+    for (const int mode : { 0, 1 })
+    {
+        theme::applyPalette (mode);
+        for (const auto& c : { Case { true, false, "lit" }, Case { true, true, "lit-hovered" }, Case { false, true, "hovered" },
+                               Case { false, false, "resting" } })
+        {
+            button.setToggleState (c.on, juce::dontSendNotification);
+            const auto shot = brindlex::test::renderPainted (30, 20, 4.0f, juce::String ("randomiser-level-") + c.name + (mode ? "-light" : "-dark"),
+                                                             [&] (juce::Graphics& g) {
+                                                                 feel.drawButtonBackground (g, button, {}, c.over, false);
+                                                                 feel.drawButtonText (g, button, c.over, false);
+                                                             });
+            const auto fill = c.on ? colours::accentSoft : c.over ? colours::hoverFill : colours::widgetBackground;
+            EXPECT_TRUE (closeTo (shot.at (3.0f, 10.0f), fill)) << c.name << " " << describe (shot.at (3.0f, 10.0f));
+            EXPECT_TRUE (closeTo (shot.at (15.0f, 0.5f), c.on ? colours::accent : colours::outline, 6)) << c.name;
+            // The text: some pixel near the middle takes the text colour.
+            const auto textColour = c.on ? colours::accentStrong : colours::controlText;
+            EXPECT_GT (shot.countNear ({ 9, 5, 12, 10 }, textColour, 12), 4) << c.name;
+        }
+    }
+}
+
 TEST (Randomiser, PressOutsideTheCardClosesItAndStopsItsTimer)
 {
     GrovikAudioProcessor processor;

@@ -40,9 +40,9 @@ const TooltipEntry tooltipCatalogue[] = {
     // Mutate card
     { "mutate.title", "Mutation changes the pad a little each time its loop repeats, so a beat keeps evolving." },
     { "mutate.cycles", "Set how many times the pad repeats before each mutation. OFF disables mutation." },
-    { "mutate.notes", "How strongly mutation changes the notes: OFF, Low, Mid or High." },
-    { "mutate.locks", "How strongly mutation changes the parameter locks: OFF, Low, Mid or High." },
-    { "mutate.fx", "How strongly mutation changes the FX lanes: OFF, Low, Mid or High." },
+    { "mutate.notes", "How strongly mutation changes the notes: OFF, or S, M, L and XL from subtle to strong." },
+    { "mutate.locks", "How strongly mutation changes the parameter locks: OFF, or S, M, L and XL from subtle to strong." },
+    { "mutate.fx", "How strongly mutation changes the FX lanes: OFF, or S, M, L and XL from subtle to strong." },
 
     // Settings panel
     { "settings.tooltips", "Show or hide these tooltips." },
