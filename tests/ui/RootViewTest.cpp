@@ -136,6 +136,13 @@ TEST_F (RootViewFixture, ANewRootViewStartsOnNotesWithSyncAsStoredAndEveryOverla
     processor->transportPlaying.store (true);
     root = makeRoot();
     EXPECT_TRUE (root->playStopButton.getToggleState()) << "the stop icon while the own transport runs";
+
+    // Every pad's rendered audio takes its stored trim.
+    service.padTrims[7] = -6.0f;
+    service.padTrims[8] = -100.0f;
+    root = makeRoot();
+    EXPECT_NEAR (processor->renderedGains[7].load(), 0.5011872f, 1.0e-5f);
+    EXPECT_EQ (processor->renderedGains[8].load(), 0.0f);
 }
 
 TEST_F (RootViewFixture, SyncAndPlayStopDriveTheOwnTransport)

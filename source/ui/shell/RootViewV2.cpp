@@ -199,6 +199,10 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
     projectService.addListener (this);
     setWantsKeyboardFocus (true);
 
+    // Every pad's rendered audio plays at its stored trim.
+    for (int pad = 0; pad < GrovikAudioProcessor::numPads; ++pad)
+        processor.setSlotGainDb (pad, projectService.padTrims[pad]);
+
     // 14. A selected pad that holds rendered audio.
     const int pad = projectService.getSelectedBeatSlot();
     if (pad >= 0 && pad < GrovikAudioProcessor::numPads && projectService.hasRenderedBeatFile (pad))
