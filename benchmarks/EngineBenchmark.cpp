@@ -1,15 +1,18 @@
 // The sound engine under a dense beat, driven the way the processor drives it: host blocks at
 // 48 kHz, engine periods of 32 frames at 44.1 kHz linearly resampled, the global, send-bus and
 // LFO channels pushed every block, the sequencer's chokes, notes (with locks) and FX-lane events
-// sent at their steps, all three send buses busy. Prints the real-time factor and the worst
-// block time, then the same during a kit change (twelve table loads, at most one per host block),
-// and writes WAV renders of a beat through each drive character and each send effect.
+// sent at their steps, all three send buses busy. Tables are filled the way the plug-in fills
+// them: decoded off the audio thread and copied into tables the engine makes at their size.
+// Prints the real-time factor and the worst block time, then the same during a kit change (a
+// second thread fills twelve new tables while the blocks run; the blocks switch to them once they
+// are filled), and writes WAV renders of a beat through each drive character and each send effect.
 //
 // usage: brindlex_bench_EngineBenchmark [output folder] [factory samples folder]
 // Without a samples folder the factory samples are generated into the output folder first.
 
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
+#include "engine/SampleTableLoader.h"
 #include "engine/SendEffects.h"
 #include "model/FxModel.h"
 #include "model/TrackVocabulary.h"
@@ -17,9 +20,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace
@@ -125,7 +130,7 @@ Scene denseScene()
 class Runner
 {
 public:
-    Runner (const Kit& k) : kit (k) {}
+    Runner (const Kit& k) : kit (k) { formats.registerBasicFormats(); }
 
     bool start (const Scene& scene)
     {
@@ -164,7 +169,8 @@ public:
     }
 
     // Renders `seconds` of the beat; returns the worst block time (s) and adds the CPU time to
-    // `cpu`. With `kitChangeAt` >= 0, the kit's second samples are queued at that second.
+    // `cpu`. With `kitChangeAt` >= 0, a second thread fills the kit's second samples into the
+    // tracks' second tables from that second on.
     double render (double seconds, double& cpu, std::vector<float>* left = nullptr, std::vector<float>* right = nullptr,
                    double kitChangeAt = -1.0, double* worstDuringChange = nullptr)
     {
@@ -172,19 +178,21 @@ public:
         double worst = 0.0;
         bool changing = false;
         int changeBlocks = 0;
+        std::atomic<bool> filled { false };
+        std::thread loader;
         std::vector<float> outL (hostBlock), outR (hostBlock);
         for (int b = 0; b < blocks; ++b)
         {
             const double blockStart = b * hostBlock / hostRate;
             if (kitChangeAt >= 0.0 && ! changing && blockStart >= kitChangeAt)
             {
-                // The loader queues the twelve lines at once; the engine takes one per host block.
-                for (int t = 0; t < 12; ++t)
+                loader = std::thread ([this, &filled]
                 {
-                    ScoreLine line;
-                    if (buildTableLoadLine (sampleTableNumber (t, 1), kit.second[static_cast<size_t> (t)].getFullPathName(), line))
-                        engine.queueScoreLine (line);
-                }
+                    for (int t = 0; t < 12; ++t)
+                        fillTableFromFile (engine, sampleTableNumber (t, 1), kit.second[static_cast<size_t> (t)], formats,
+                                           kit.secondFrames[static_cast<size_t> (t)]);
+                    filled = true;
+                });
                 changing = true;
             }
             const auto t0 = Clock::now();
@@ -199,7 +207,7 @@ public:
             if (changing && changeBlocks < 40 && worstDuringChange != nullptr)
             {
                 *worstDuringChange = std::max (*worstDuringChange, took);
-                if (engine.pendingScoreLines() == 0 && ++changeBlocks == 1)
+                if (filled && ++changeBlocks == 1)
                     for (int t = 0; t < 12; ++t)
                     {
                         engine.sampleFrames[static_cast<size_t> (t)][1] = kit.secondFrames[static_cast<size_t> (t)];
@@ -212,20 +220,25 @@ public:
                 right->insert (right->end(), outR.begin(), outR.end());
             }
         }
+        if (loader.joinable())
+            loader.join();
         return worst;
     }
 
-    void loadKit()
+    bool loadKit()
     {
         for (int t = 0; t < 12; ++t)
         {
-            ScoreLine line;
-            buildTableLoadLine (sampleTableNumber (t, 0), kit.first[static_cast<size_t> (t)].getFullPathName(), line);
-            engine.queueScoreLine (line);
-            engine.performStep();
+            if (! fillTableFromFile (engine, sampleTableNumber (t, 0), kit.first[static_cast<size_t> (t)], formats,
+                                     kit.firstFrames[static_cast<size_t> (t)]))
+            {
+                std::fprintf (stderr, "the engine refused the table of track %d\n", t + 1);
+                return false;
+            }
             engine.sampleFrames[static_cast<size_t> (t)][0] = kit.firstFrames[static_cast<size_t> (t)];
         }
         slot = 0;
+        return true;
     }
 
     CsoundEngine engine;
@@ -340,6 +353,7 @@ private:
     }
 
     const Kit& kit;
+    juce::AudioFormatManager formats;
     Scene current;
     TrackChannelNames names;
     FxRackState rack = makeDefaultFxRack();
@@ -403,7 +417,8 @@ int main (int argc, char** argv)
         Runner runner (kit);
         if (! runner.start (denseScene()))
             return 1;
-        runner.loadKit();
+        if (! runner.loadKit())
+            return 1;
         const double seconds = 32 * 16 * stepSeconds;
         double cpu = 0.0;
         std::vector<float> l, r;
@@ -413,7 +428,7 @@ int main (int argc, char** argv)
                      hostBlock / hostRate * 1000.0, hostBlock, hostRate, peakOf (l, r));
         writeWav (out.getChildFile ("dense-beat.wav"), l, r);
 
-        // 2. A kit change while it plays: twelve loads, at most one per host block.
+        // 2. A kit change while it plays: twelve tables filled by another thread.
         double cpu2 = 0.0, worstChange = 0.0;
         const double worst2 = runner.render (4.0, cpu2, nullptr, nullptr, 1.0, &worstChange);
         std::printf ("kit change: 4.0 s of audio in %.3f s: real-time factor %.1f; worst block during the change %.3f ms (worst overall %.3f ms)\n",
@@ -433,7 +448,8 @@ int main (int argc, char** argv)
         Runner runner (kit);
         if (! runner.start (s))
             return 1;
-        runner.loadKit();
+        if (! runner.loadKit())
+            return 1;
         double cpu = 0.0;
         std::vector<float> l, r;
         runner.render (8 * 16 * stepSeconds / 2, cpu, &l, &r);
@@ -464,7 +480,8 @@ int main (int argc, char** argv)
         Runner runner (kit);
         if (! runner.start (s))
             return 1;
-        runner.loadKit();
+        if (! runner.loadKit())
+            return 1;
         double cpu = 0.0;
         std::vector<float> l, r;
         runner.render (4 * 16 * stepSeconds, cpu, &l, &r);

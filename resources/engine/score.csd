@@ -367,6 +367,13 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     kqg = (kqg == kqg ? limit(kqg, -12, 12) : 0)
     kqq chnget Sqq
     kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
+    ; What follows from these once per read rather than every period: whether any EQ band
+    ; works, the volume's gain and the equal-power pan (unity in the centre).
+    keq = (kuseEq == 1 && (abs(kbg) > 0.01 || abs(klg) > 0.01 || abs(kpg) > 0.01 || abs(khg) > 0.01 || abs(kqg) > 0.01) ? 1 : 0)
+    kvolGain = (ilockGain >= 0 ? ilockGain : ampdb(kvolDb) * (kvolDb <= -119.5 ? 0 : 1))
+    kpanAngle = (kpan + 1) * $M_PI / 4
+    kpanL = cos(kpanAngle) * sqrt(2)
+    kpanR = sin(kpanAngle) * sqrt(2)
   endif
   kslow = (kslow + 1) % 4
 
@@ -476,7 +483,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   endif
 
   ; --- five-band EQ: bell, low shelf, bell, high shelf, bell; a band at 0 dB costs nothing ---
-  if kuseEq == 1 then
+  if keq == 1 then
     if abs(kbg) > 0.01 then
       aL pareq aL, kbf, ampdb(kbg), kbq, 0
       aR pareq aR, kbf, ampdb(kbg), kbq, 0
@@ -516,13 +523,11 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     turnoff
   endif
   krel linsegr 1, 1, 1, 0.005, 0
-  kvolGain = (ilockGain >= 0 ? ilockGain : ampdb(kvolDb) * (kvolDb <= -119.5 ? 0 : 1))
   kgain = kvolGain * krel * kchokeGain
 
-  ; Equal-power pan, unity in the centre, folded into the gain.
-  kpanAngle = (kpan + 1) * $M_PI / 4
-  agL interp kgain * cos(kpanAngle) * sqrt(2)
-  agR interp kgain * sin(kpanAngle) * sqrt(2)
+  ; The pan folded into the gain.
+  agL interp kgain * kpanL
+  agR interp kgain * kpanR
   aOutL = aL * agL
   aOutR = aR * agR
 
@@ -979,26 +984,31 @@ instr 201, 202, 203
     ainR = gaSend3R
   endif
 
-  ktypeA chnget Stype
-  ktypeA = (ktypeA == ktypeA ? limit(ktypeA, 0, 15) : 0)
-  ktypeB chnget StypeB
-  ktypeB = (ktypeB == ktypeB ? limit(ktypeB, 0, 16) : 0)
-  ktypeA = int(ktypeA)
-  ktypeB = int(ktypeB)
-  kp1 chnget Sa
-  kp2 chnget Sb
-  kp1B chnget SaB
-  kp2B chnget SbB
-  kkeep chnget Skeep
-  kkeep = (kkeep == kkeep ? limit(kkeep, 0, 1) : 1)
-  klc chnget Slc
-  klc = (klc == klc ? limit(klc, 0, 1000) : 0)
-  khc chnget Shc
-  khc = (khc == khc ? limit(khc, 0, 20000) : 0)
-  kvol chnget Svol
-  kvol = (kvol == kvol ? limit(kvol, -120, 12) : 0)
-  kvolB chnget SvolB
-  kvolB = (kvolB == kvolB ? limit(kvolB, -120, 12) : 0)
+  ; The bus's controls, read every fourth period (2.9 ms) like the voices' own.
+  kread init 0
+  if kread == 0 then
+    ktypeA chnget Stype
+    ktypeA = (ktypeA == ktypeA ? limit(ktypeA, 0, 15) : 0)
+    ktypeB chnget StypeB
+    ktypeB = (ktypeB == ktypeB ? limit(ktypeB, 0, 16) : 0)
+    ktypeA = int(ktypeA)
+    ktypeB = int(ktypeB)
+    kp1 chnget Sa
+    kp2 chnget Sb
+    kp1B chnget SaB
+    kp2B chnget SbB
+    kkeep chnget Skeep
+    kkeep = (kkeep == kkeep ? limit(kkeep, 0, 1) : 1)
+    klc chnget Slc
+    klc = (klc == klc ? limit(klc, 0, 1000) : 0)
+    khc chnget Shc
+    khc = (khc == khc ? limit(khc, 0, 20000) : 0)
+    kvol chnget Svol
+    kvol = (kvol == kvol ? limit(kvol, -120, 12) : 0)
+    kvolB chnget SvolB
+    kvolB = (kvolB == kvolB ? limit(kvolB, -120, 12) : 0)
+  endif
+  kread = (kread + 1) % 4
 
   ; A type change fades the bus out over 10 ms, then starts the new effects (fading them in).
   kchanged changed ktypeA, ktypeB

@@ -1,6 +1,7 @@
 #include "engine/CsoundEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -145,9 +146,9 @@ void CsoundEngine::resetWhenIdle()
     }
 }
 
-bool CsoundEngine::fillStereoTable (int table, const float* left, const float* right, int frames)
+bool CsoundEngine::fillStereoTable (int table, const float* left, const float* right, int frames, double gain)
 {
-    if (! started.load() || table < 1 || frames <= 0 || left == nullptr || right == nullptr
+    if (! started.load() || table < 1 || frames <= 0 || left == nullptr || right == nullptr || ! std::isfinite (gain)
         || frames > std::numeric_limits<int>::max() / 2)
         return false;
 
@@ -165,8 +166,8 @@ bool CsoundEngine::fillStereoTable (int table, const float* left, const float* r
     // interpolating table read.
     for (int i = 0; i < frames; ++i)
     {
-        values[i] = left[i];
-        values[frames + i] = right[i];
+        values[i] = left[i] * gain;
+        values[frames + i] = right[i] * gain;
     }
     return true;
 }

@@ -91,10 +91,11 @@ public:
     void resetWhenIdle();
 
     // Off the audio thread: makes function table `table` hold `frames` stereo frames from the two
-    // channels given (all of the left channel, then all of the right) (no file is read: the engine only allocates the table, briefly,
-    // under its own lock; the values are copied here). Only for a table no voice reads. False when
-    // the engine is not started or refused the table.
-    bool fillStereoTable (int table, const float* left, const float* right, int frames);
+    // channels given (all of the left channel, then all of the right), each value times `gain`
+    // (no file is read: the engine only allocates the table, briefly, under its own lock; the
+    // values are copied here). Only for a table no voice reads. False when the engine is not
+    // started or refused the table.
+    bool fillStereoTable (int table, const float* left, const float* right, int frames, double gain = 1.0);
 
     // Marks a table busy for a new voice and lets the track's other tables go free soon.
     void claimVoiceSlot (int track, int table, double durationSeconds) noexcept;

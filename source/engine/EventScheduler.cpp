@@ -287,6 +287,7 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
     }
 
     const bool engineRunsAtStart = engine != nullptr && engine->isRunning();
+    hitScanOf = nullptr;
 
     switch (transport.state)
     {
@@ -584,14 +585,25 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
                                       std::memory_order_relaxed);
 
         // 11. Hits and releases.
-        if (p != nullptr && p->tracks != nullptr && playbackMode != 1)
+        const bool noHitDue = p == hitScanOf && f == hitScanOrigin && ! stepForced && ! discontinuity && ! jumped
+                              && ! wrapped && ! graceSwitched && h >= hitScanEnd && t < nextHitAfterScan;
+        if (p != nullptr && p->tracks != nullptr && playbackMode != 1 && ! noHitDue)
         {
             const int trackTotal = std::min ((int) p->tracks->size(), numTracks);
+            double nextHit = std::numeric_limits<double>::infinity();
             for (int i = 0; i < trackTotal; ++i)
             {
                 const auto* list = (*p->tracks)[(size_t) i].events.get();
-                if (list == nullptr || list->empty() || trackEnabled[(size_t) i].load (std::memory_order_relaxed) == 0)
+                if (list == nullptr || list->empty())
                     continue;
+                if (trackEnabled[(size_t) i].load (std::memory_order_relaxed) == 0)
+                {
+                    // Silent now, but it may be switched on before the next look.
+                    const auto next = firstEventAfter (*list, t, eventCursor[(size_t) i]);
+                    if (next < list->size())
+                        nextHit = std::min (nextHit, (double) (*list)[next].startTick);
+                    continue;
+                }
 
                 const bool routed = tables.midiRoutings[(size_t) i] != 0;
                 const auto midiNote = (std::uint8_t) (tables.midiNotes[(size_t) i] & 0x7F);
@@ -605,7 +617,10 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
                     const auto& e = (*list)[k];
                     const auto start = (double) e.startTick;
                     if (start > t)
+                    {
+                        nextHit = std::min (nextHit, start);
                         break;
+                    }
                     if (e.startTick == lastTriggered[(size_t) i])
                         continue;
 
@@ -647,6 +662,10 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
                     lastTriggered[(size_t) i] = e.startTick;
                 }
             }
+            hitScanOf = p;
+            hitScanOrigin = f;
+            hitScanEnd = t;
+            nextHitAfterScan = nextHit;
         }
 
         if (l >= queuesDueFrom)

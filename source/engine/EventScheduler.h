@@ -187,6 +187,14 @@ public:
     // per-sample look at the twelve tracks' queues is skipped. Anything that adds to or takes
     // from the queues sets it back so the next sample looks again.
     double queuesDueFrom = -std::numeric_limits<double>::infinity();
+    // The last full look for hits: the list it read, its loop pass, the end of its window and
+    // the earliest hit of any track after that window (loop-relative ticks). While the same
+    // lists play in the same pass and a window lies after the looked-at one and before that hit,
+    // no hit can be due and the look is skipped. Forgotten at every block's start.
+    const PlaybackSnapshot* hitScanOf = nullptr;
+    double hitScanOrigin = 0.0;
+    double hitScanEnd = 0.0;
+    double nextHitAfterScan = -std::numeric_limits<double>::infinity();
     SlotLoopCallback onSlotLoop;
     MutationCallback onMutationActivated;
     float engineGain = 1.0f;

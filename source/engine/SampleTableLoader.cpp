@@ -3,6 +3,7 @@
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace grovik
@@ -261,18 +262,31 @@ bool SampleTableLoader::fillLiveTable (int table, const juce::File& file, int fr
     // Not started: nothing to fill now; the engine start loads every track's choice again.
     if (! live.started.load())
         return true;
+    return fillTableFromFile (live, table, file, formats, frames);
+}
 
+bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file, juce::AudioFormatManager& formats,
+                        int frames)
+{
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr || reader->lengthInSamples < frames || frames <= 0)
         return false;
 
     // The file is 44.1 kHz with two or more channels here (others were converted): the engine
     // plays channels 1 and 2.
-    juce::AudioBuffer<float> stereo (2, frames);
-    stereo.clear();
-    if (! reader->read (&stereo, 0, frames, 0, true, true))
+    const int channels = juce::jlimit (2, 64, (int) reader->numChannels);
+    juce::AudioBuffer<float> samples (channels, frames);
+    samples.clear();
+    if (! reader->read (&samples, 0, frames, 0, true, true))
         return false;
-    return live.fillStereoTable (table, stereo.getReadPointer (0), stereo.getReadPointer (1), frames);
+
+    // The same level the table-load line gives (GEN01, used by exports): the loudest value of
+    // every channel of the file at full scale, so a track sounds alike live and exported.
+    double peak = 0.0;
+    for (int c = 0; c < channels; ++c)
+        peak = std::max (peak, (double) samples.getMagnitude (c, 0, frames));
+    const double gain = peak > 0.0 ? 1.0 / peak : 1.0;
+    return engine.fillStereoTable (table, samples.getReadPointer (0), samples.getReadPointer (1), frames, gain);
 }
 
 void SampleTableLoader::reloadForEngineStart()

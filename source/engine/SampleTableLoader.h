@@ -86,4 +86,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SampleTableLoader)
 };
+
+// Off the audio thread: decodes the first `frames` frames of `file` (44.1 kHz, two or more
+// channels) and makes `table` of the started engine hold its first two channels, at the level the
+// table-load line gives the same file (its loudest value at full scale). False when the file
+// cannot be read or the engine refuses the table.
+bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file, juce::AudioFormatManager& formats,
+                        int frames);
 } // namespace grovik

@@ -354,29 +354,34 @@ namespace
 {
 // With the live engine started, a load fills the table where it is asked for (never on the audio
 // thread): nothing waits in the engine's line queue, and the table holds the file's two channels,
-// one after the other, at the engine's rate, also for a mono file at another rate.
+// one after the other, at the engine's rate, also for a mono file at another rate. The table has
+// the level an export's table-load line (GEN01) gives the same file: its loudest value at full
+// scale, so a track sounds alike live and exported.
 TEST (SampleTableLoading, ALoadFillsTheLiveTableOffTheAudioThread)
 {
     const auto root = freshFolder ("live-root");
     FactorySampleStore store { root };
-    grovik::CsoundEngine live, offline;
+    grovik::CsoundEngine live, offline, reference;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     SampleTableLoader loader (store, live, offline, formats, freshFolder ("live-conv").getChildFile ("conv"));
     ASSERT_TRUE (grovik::startLiveEngine (live, grovik::buildLiveCsd(), 48000.0).ok);
+    ASSERT_TRUE (grovik::startLiveEngine (reference, grovik::buildLiveCsd(), 44100.0).ok);
 
     struct Case
     {
         const char* name;
         double rate;
-        int channels, frames, expectedFrames;
+        int channels, frames, expectedFrames, bits;
     };
-    const Case cases[] = { { "stereo.wav", 44100.0, 2, 4410, 4410 }, { "mono48k.wav", 48000.0, 1, 4800, 4410 } };
+    const Case cases[] = { { "stereo.wav", 44100.0, 2, 4410, 4410, 16 },
+                           { "stereo24.wav", 44100.0, 2, 4410, 4410, 24 },
+                           { "mono48k.wav", 48000.0, 1, 4800, 4410, 16 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         const auto file = root.getChildFile (c.name);
-        ASSERT_TRUE (writeWav (file, c.rate, c.channels, c.frames));
+        ASSERT_TRUE (writeWav (file, c.rate, c.channels, c.frames, c.bits));
         loader.loadTrackSample (3, file.getFullPathName());
         const int slot = store.currentSlot[3].load();
         EXPECT_EQ (live.sampleFrames[3][(size_t) slot].load(), c.expectedFrames);
@@ -386,7 +391,7 @@ TEST (SampleTableLoading, ALoadFillsTheLiveTableOffTheAudioThread)
         const int length = live.csound.GetTable (grovik::sampleTableNumber (3, slot), &values);
         ASSERT_EQ (length, 2 * c.expectedFrames);
         ASSERT_NE (values, nullptr);
-        // A 440 Hz sine at 0.5: both channels equal, the peak where the file has it.
+        // A 440 Hz sine written at 0.5: both channels equal, the peak at full scale.
         double peak = 0.0;
         const int frames = c.expectedFrames;
         for (int i = 0; i < frames; ++i)
@@ -394,8 +399,26 @@ TEST (SampleTableLoading, ALoadFillsTheLiveTableOffTheAudioThread)
             EXPECT_NEAR (values[i], values[frames + i], 1.0e-9);
             peak = std::max (peak, std::abs (values[i]));
         }
-        EXPECT_NEAR (peak, 0.5, 0.01);
+        EXPECT_NEAR (peak, 1.0, 1.0e-6);
+
+        // The file the table came from (the converted one for the mono file), loaded by the
+        // table-load line an export writes: the same values, interleaved.
+        const auto loaded = store.getLoadedTablePath (3, slot);
+        ASSERT_TRUE (loaded.isNotEmpty());
+        grovik::ScoreLine line;
+        ASSERT_TRUE (grovik::buildTableLoadLine (90, loaded, line));
+        reference.csound.EventString (line.text, 0);
+        reference.running = true;
+        reference.performStep();
+        double* gen01 = nullptr;
+        // (A table read from a file keeps one extra guard value after its frames.)
+        ASSERT_GE (reference.csound.GetTable (90, &gen01), 2 * frames);
+        double worst = 0.0;
+        for (int i = 0; i < frames; ++i)
+            worst = std::max ({ worst, std::abs (gen01[2 * i] - values[i]), std::abs (gen01[2 * i + 1] - values[frames + i]) });
+        EXPECT_LT (worst, 1.0e-6);
     }
     live.resetWhenIdle();
+    reference.resetWhenIdle();
 }
 } // namespace
