@@ -201,6 +201,7 @@ int run (double steadySeconds, const juce::File& out, bool sends)
         {
             for (int t = 0; t < grovik::numTracks; ++t)
                 processor->selectTrackSampleOption (t, option);
+            processor->waitForSampleLoads();
             done = true;
         });
         // Until the loads are made and a second more (a load the engine takes later shows there).

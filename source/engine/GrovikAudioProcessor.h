@@ -88,8 +88,11 @@ public:
     bool startEngine();
 
     // Samples (message thread).
-    void selectTrackSampleOption (int track, int option) { sampleLoader.selectTrackSampleOption (track, option); }
-    void setTrackCustomSample (int track, const juce::String& path) { sampleLoader.setTrackCustomSample (track, path); }
+    // The choice is recorded at once; the file is read and filled on the sample loader's thread.
+    void selectTrackSampleOption (int track, int option) { sampleLoader.requestTrackSampleOption (track, option); }
+    void setTrackCustomSample (int track, const juce::String& path) { sampleLoader.requestTrackCustomSample (track, path); }
+    // True once every requested sample is in its table (false when `timeoutMs` passed first).
+    bool waitForSampleLoads (int timeoutMs = 30000) { return sampleLoader.waitForRequestedLoads (timeoutMs); }
     void reloadAllTrackSamples();
     void loadTrackSample (int track, const juce::String& path) { sampleLoader.loadTrackSample (track, path); }
     bool convertSampleForEngine (int track, int slot, const juce::String& path)

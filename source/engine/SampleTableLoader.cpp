@@ -31,6 +31,17 @@ SampleTableLoader::SampleTableLoader (FactorySampleStore& s, CsoundEngine& liveE
 {
 }
 
+SampleTableLoader::~SampleTableLoader()
+{
+    // Asked to stop and waited for, never killed: a load in progress finishes first.
+    if (requestThread != nullptr)
+    {
+        requestThread->signalThreadShouldExit();
+        requestThread->notify();
+        requestThread->waitForThreadToExit (-1);
+    }
+}
+
 void SampleTableLoader::selectTrackSampleOption (int track, int option)
 {
     if (! isValidTrack (track) || option < 1)
@@ -48,8 +59,99 @@ void SampleTableLoader::setTrackCustomSample (int track, const juce::String& pat
     loadTrackSample (track, path);
 }
 
+void SampleTableLoader::requestTrackSampleOption (int track, int option)
+{
+    if (! isValidTrack (track) || option < 1)
+        return;
+    store.sampleOption[(size_t) track] = option;
+    request (track, store.factoryOptionPath (track, option));
+}
+
+void SampleTableLoader::requestTrackCustomSample (int track, const juce::String& path)
+{
+    if (! isValidTrack (track))
+        return;
+    store.customPath[(size_t) track] = path;
+    store.sampleOption[(size_t) track] = 0;
+    request (track, path);
+}
+
+void SampleTableLoader::request (int track, const juce::String& path)
+{
+    const juce::ScopedLock sl (requestLock);
+    requested[(size_t) track] = path;
+    if (requestThread == nullptr)
+    {
+        requestThread = std::make_unique<RequestThread> (*this);
+        requestThread->startThread();
+    }
+    requestThread->notify();
+}
+
+void SampleTableLoader::RequestThread::run()
+{
+    while (! threadShouldExit())
+        if (! loader.runNextRequest())
+            wait (-1);
+}
+
+bool SampleTableLoader::runNextRequest()
+{
+    int track = -1;
+    juce::String path;
+    int generation = 0;
+    {
+        const juce::ScopedLock sl (requestLock);
+        for (int t = 0; t < numTracks && track < 0; ++t)
+            if (requested[(size_t) t].has_value())
+            {
+                track = t;
+                path = *requested[(size_t) t];
+                requested[(size_t) t].reset();
+            }
+        if (track < 0)
+            return false;
+        requestRunning = true;
+        generation = requestGeneration.load();
+    }
+    {
+        // A reload that dropped this request since it was taken has the newer say.
+        const juce::ScopedLock sl (pendingLock);
+        if (generation == requestGeneration.load())
+            loadUnlocked (track, path);
+    }
+    requestRunning = false;
+    return true;
+}
+
+void SampleTableLoader::dropRequests()
+{
+    const juce::ScopedLock sl (requestLock);
+    for (auto& r : requested)
+        r.reset();
+    ++requestGeneration;
+}
+
+bool SampleTableLoader::waitForRequestedLoads (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (requestLock);
+            if (! requestRunning.load()
+                && std::none_of (requested.begin(), requested.end(), [] (const auto& r) { return r.has_value(); }))
+                return true;
+        }
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+}
+
 void SampleTableLoader::reloadAllTrackSamples()
 {
+    dropRequests();
     for (int t = 0; t < numTracks; ++t)
     {
         const int option = store.sampleOption[(size_t) t];
@@ -291,6 +393,7 @@ bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file,
 
 void SampleTableLoader::reloadForEngineStart()
 {
+    dropRequests();
     const juce::ScopedLock sl (pendingLock);
     store.clearLoadedTablePaths();
     for (auto& track : live.voiceEnds)

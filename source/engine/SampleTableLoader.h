@@ -6,7 +6,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace grovik
@@ -37,6 +39,8 @@ public:
     SampleTableLoader (FactorySampleStore& store, CsoundEngine& liveEngine, CsoundEngine& offlineEngine,
                        juce::AudioFormatManager& formats, juce::File conversionFolder, LineQueue queueLine = {});
 
+    ~SampleTableLoader();
+
     // Sets the option (>= 1) and loads that factory sample (nothing when beyond the list).
     void selectTrackSampleOption (int track, int option);
     // Sets the custom file, selects it (option 0) and loads it.
@@ -53,6 +57,16 @@ public:
     bool convertSampleForEngine (int track, int slot, const juce::String& path);
     void retryPendingSampleLoads();
 
+    // A kit change's loads: the track's choice is recorded at once (a save right after sees
+    // it), and the file is read, converted and filled into a table on the loader's own thread,
+    // so the caller never waits for files. A newer request for a track replaces one that has not
+    // started; an engine start or a reload of every track's choice drops the requests still
+    // waiting (a request already loading finishes first, and the reload then replaces it).
+    void requestTrackSampleOption (int track, int option);
+    void requestTrackCustomSample (int track, const juce::String& path);
+    // True once no request waits or runs; false when `timeoutMs` passed first.
+    bool waitForRequestedLoads (int timeoutMs);
+
     // The engine start: forget every table, free every slot, drop pending loads and load each
     // track's chosen sample into slot 0.
     void reloadForEngineStart();
@@ -68,6 +82,19 @@ public:
     static juce::String convertedFileName (int track, int slot, const juce::File& source);
 
 private:
+    class RequestThread final : public juce::Thread
+    {
+    public:
+        explicit RequestThread (SampleTableLoader& l) : juce::Thread ("SampleLoads"), loader (l) {}
+        void run() override;
+
+    private:
+        SampleTableLoader& loader;
+    };
+
+    void request (int track, const juce::String& path);
+    bool runNextRequest();
+    void dropRequests();
     bool loadUnlocked (int track, const juce::String& path);
     bool fillLiveTable (int table, const juce::File& file, int frames);
     void recordTable (int track, int slot, int frames, const juce::String& path);
@@ -83,6 +110,12 @@ private:
 
     juce::CriticalSection pendingLock;
     std::array<std::optional<juce::String>, numTracks> pending;
+
+    juce::CriticalSection requestLock;
+    std::array<std::optional<juce::String>, numTracks> requested;
+    std::atomic<int> requestGeneration { 0 };
+    std::atomic<bool> requestRunning { false };
+    std::unique_ptr<RequestThread> requestThread;
 
     JUCE_DECLARE_NON_COPYABLE (SampleTableLoader)
 };

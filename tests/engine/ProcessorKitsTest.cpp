@@ -145,6 +145,7 @@ TEST_F (KitProcessor, ATrackTakesItsSampleFromSampleOrAnAbsolutePath)
     track->setAttribute ("path", quoted.getFullPathName());
     p->readKitXml (kitXml, false, false);
     EXPECT_EQ (store().customPath[5], quoted.getFullPathName());
+    ASSERT_TRUE (p->waitForSampleLoads());
     const auto loaded = store().getLoadedTablePath (5, store().currentSlot[5].load());
     EXPECT_TRUE (loaded.isNotEmpty());
     EXPECT_FALSE (loaded.containsChar ('"'));

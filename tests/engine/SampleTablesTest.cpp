@@ -421,4 +421,44 @@ TEST (SampleTableLoading, ALoadFillsTheLiveTableOffTheAudioThread)
     live.resetWhenIdle();
     reference.resetWhenIdle();
 }
+// A kit change returns before its files are read: the choice is recorded at once and the table
+// filled on the loader's own thread (here it cannot start while the test holds the load lock).
+// A reload of every track's choice (a restored project) overrides a request still waiting.
+TEST (SampleTableLoading, AKitChangeFillsItsTablesOnTheLoadersThread)
+{
+    const auto root = freshFolder ("request-root");
+    FactorySampleStore store { root };
+    grovik::CsoundEngine live, offline;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    SampleTableLoader loader (store, live, offline, formats, freshFolder ("request-conv").getChildFile ("conv"));
+    ASSERT_TRUE (grovik::startLiveEngine (live, grovik::buildLiveCsd(), 48000.0).ok);
+    const auto first = root.getChildFile ("first.wav"), stale = root.getChildFile ("stale.wav"),
+               restored = root.getChildFile ("restored.wav");
+    for (const auto& file : { first, stale, restored })
+        ASSERT_TRUE (writeWav (file, 44100.0, 2, 4410));
+    const auto loadedPath = [&] { return store.getLoadedTablePath (3, store.currentSlot[3].load()); };
+
+    {
+        const juce::ScopedLock held (loader.getLoadLock());
+        loader.requestTrackCustomSample (3, first.getFullPathName());
+        EXPECT_EQ (store.sampleOption[3], 0);
+        EXPECT_EQ (store.customPath[3], first.getFullPathName());
+        EXPECT_TRUE (loadedPath().isEmpty());
+    }
+    ASSERT_TRUE (loader.waitForRequestedLoads (20000));
+    EXPECT_EQ (loadedPath(), first.getFullPathName());
+    EXPECT_EQ (live.sampleFrames[3][(size_t) store.currentSlot[3].load()].load(), 4410);
+
+    {
+        const juce::ScopedLock held (loader.getLoadLock());
+        loader.requestTrackCustomSample (3, stale.getFullPathName());
+        store.customPath[3] = restored.getFullPathName();
+        loader.reloadAllTrackSamples();
+    }
+    ASSERT_TRUE (loader.waitForRequestedLoads (20000));
+    EXPECT_EQ (loadedPath(), restored.getFullPathName());
+    live.resetWhenIdle();
+}
+
 } // namespace
