@@ -2,6 +2,7 @@
 // thread plays, at several window sizes. Runs under the virtual X display with the other
 // Windowed tests.
 
+#include "WindowedSupport.h"
 #include "engine/Vst3HostSupport.h"
 
 #include "model/UserSettingsStore.h"
@@ -9,29 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <dlfcn.h>
 #include <thread>
 
 namespace
 {
 using namespace brindlex::test;
 
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto set = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
-
 TEST (WindowedVst3Editor, OpensAndClosesRepeatedlyWhilePlayingAtSeveralSizes)
 {
-    ignoreXErrors();
+    ASSERT_TRUE (installHostXErrorHandler());
     ASSERT_TRUE (installFactorySamples());
     auto hosted = loadPlugin (48000.0, 256);
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;
