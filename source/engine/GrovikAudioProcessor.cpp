@@ -69,6 +69,7 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
       liveRenderer (liveEngine),
       userSettings (std::make_shared<UserSettingsStore>()),
       randomGenerator (std::random_device {}()),
+      rollSeeds (std::random_device {}()),
       sampleLoader (sampleStore, liveEngine, offlineEngine, formatManager, conversionFolder = makeConversionFolder())
 {
     for (int p = 0; p < numPads; ++p)

@@ -162,6 +162,11 @@ public:
     void mutateBeatSlot (int slot);
     EventGeneratorService& getGenerator() noexcept;
     int generationLayers = 0;
+    // From here on, Generate, the lock and FX rolls and the variations of this instance draw from
+    // generators seeded with `seed`, so the same steps give the same project (authoring of the
+    // factory content and tests). Instances otherwise start from the system's random device.
+    // Between Generates only.
+    void seedAlgorithms (std::uint32_t seed);
 
     //==========================================================================
     // AudioEngineUpdater (message thread).
@@ -298,6 +303,8 @@ private:
 
     std::shared_ptr<UserSettingsStore> userSettings;
     std::mt19937 randomGenerator;
+    // Seeds of the lock and FX rolls (message thread).
+    std::mt19937 rollSeeds;
     std::shared_ptr<ProjectStateService> projectState;
     std::unique_ptr<ProcessorKits> kits;
     std::unique_ptr<EventGeneratorService> generator;

@@ -57,6 +57,18 @@ EventGeneratorService& GrovikAudioProcessor::getGenerator() noexcept
     return *generator;
 }
 
+void GrovikAudioProcessor::seedAlgorithms (std::uint32_t seed)
+{
+    jassert (! generationInFlight);
+    // Three streams from one seed, so a Generate that draws more never shifts the rolls.
+    std::seed_seq streams { seed, 0x42726478u };
+    std::array<std::uint32_t, 3> seeds {};
+    streams.generate (seeds.begin(), seeds.end());
+    generator->reseed (seeds[0]);
+    randomGenerator.seed (seeds[1]);
+    rollSeeds.seed (seeds[2]);
+}
+
 TrackLockBases GrovikAudioProcessor::buildBaseLockValues() const
 {
     TrackLockBases base {};
@@ -122,7 +134,7 @@ void GrovikAudioProcessor::handleAsyncUpdate()
             targets.push_back (t);
 
     if (project.countSelectedTracks() > 0)
-        varyGeneratedTracks (result, targets, juce::Random::getSystemRandom().nextInt());
+        varyGeneratedTracks (result, targets, (int) randomGenerator());
 
     const bool kickTargeted = std::find (targets.begin(), targets.end(), 0) != targets.end();
     for (const auto& slotBeat : result.slotBeats)
@@ -156,8 +168,7 @@ void GrovikAudioProcessor::rollLocksAndFx (int slot, bool newTransaction)
 {
     auto& project = *projectState;
     const auto base = buildBaseLockValues();
-    static thread_local juce::Random seeds;
-    project.generateLocksAndFx (slot, generationLayers, (std::uint32_t) seeds.nextInt(), base, newTransaction,
+    project.generateLocksAndFx (slot, generationLayers, (std::uint32_t) rollSeeds(), base, newTransaction,
                                 levelAmount (project.getGenerationLevel (1, false)), levelAmount (project.getGenerationLevel (1, true)),
                                 levelAmount (project.getGenerationLevel (2, false)), levelAmount (project.getGenerationLevel (2, true)));
 }

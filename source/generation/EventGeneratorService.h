@@ -30,6 +30,9 @@ public:
 
     ~EventGeneratorService() override;
 
+    // Seeds the generator again, so the runs that follow repeat; never while a run draws.
+    void reseed (std::uint32_t seed) { random.seed (seed); }
+
     void run() override;
 
     // Waits for a previous run to end (its thread may still be finishing after its result was
