@@ -42,38 +42,45 @@ SampleTableLoader::~SampleTableLoader()
     }
 }
 
-void SampleTableLoader::selectTrackSampleOption (int track, int option)
+std::optional<juce::String> SampleTableLoader::chooseOption (int track, int option)
 {
     if (! isValidTrack (track) || option < 1)
-        return;
+        return std::nullopt;
     store.sampleOption[(size_t) track] = option;
-    loadTrackSample (track, store.factoryOptionPath (track, option));
+    return store.factoryOptionPath (track, option);
+}
+
+std::optional<juce::String> SampleTableLoader::chooseCustomSample (int track, const juce::String& path)
+{
+    if (! isValidTrack (track))
+        return std::nullopt;
+    store.customPath[(size_t) track] = path;
+    store.sampleOption[(size_t) track] = 0;
+    return path;
+}
+
+void SampleTableLoader::selectTrackSampleOption (int track, int option)
+{
+    if (const auto path = chooseOption (track, option))
+        loadTrackSample (track, *path);
 }
 
 void SampleTableLoader::setTrackCustomSample (int track, const juce::String& path)
 {
-    if (! isValidTrack (track))
-        return;
-    store.customPath[(size_t) track] = path;
-    store.sampleOption[(size_t) track] = 0;
-    loadTrackSample (track, path);
+    if (const auto chosen = chooseCustomSample (track, path))
+        loadTrackSample (track, *chosen);
 }
 
 void SampleTableLoader::requestTrackSampleOption (int track, int option)
 {
-    if (! isValidTrack (track) || option < 1)
-        return;
-    store.sampleOption[(size_t) track] = option;
-    request (track, store.factoryOptionPath (track, option));
+    if (const auto path = chooseOption (track, option))
+        request (track, *path);
 }
 
 void SampleTableLoader::requestTrackCustomSample (int track, const juce::String& path)
 {
-    if (! isValidTrack (track))
-        return;
-    store.customPath[(size_t) track] = path;
-    store.sampleOption[(size_t) track] = 0;
-    request (track, path);
+    if (const auto chosen = chooseCustomSample (track, path))
+        request (track, *chosen);
 }
 
 void SampleTableLoader::request (int track, const juce::String& path)

@@ -92,6 +92,9 @@ private:
         SampleTableLoader& loader;
     };
 
+    // Record a track's choice and give the path to load (nothing for an invalid track or option).
+    std::optional<juce::String> chooseOption (int track, int option);
+    std::optional<juce::String> chooseCustomSample (int track, const juce::String& path);
     void request (int track, const juce::String& path);
     bool runNextRequest();
     void dropRequests();

@@ -106,6 +106,38 @@ inline Rendered play (juce::AudioPluginInstance& plugin, TestPlayHead& head, dou
     return out;
 }
 
+struct HostedRender
+{
+    Rendered rendered;
+    int latency = 0;
+    juce::String error; // why the bundle did not load; empty when it did
+};
+
+// Loads the bundle, prepares it, restores `state` (the plug-in's own bytes) and plays `seconds` of
+// the host transport from 0 with the given block sizes.
+inline HostedRender playStateInHost (const juce::MemoryBlock& state, double rate, const std::vector<int>& blockSizes,
+                                     double seconds)
+{
+    HostedRender out;
+    const int maxBlock = *std::max_element (blockSizes.begin(), blockSizes.end());
+    auto hosted = loadPlugin (rate, maxBlock);
+    if (hosted.instance == nullptr)
+    {
+        out.error = hosted.error.isEmpty() ? juce::String ("the bundle did not load") : hosted.error;
+        return out;
+    }
+    auto& plugin = *hosted.instance;
+    TestPlayHead head;
+    plugin.setPlayHead (&head);
+    plugin.prepareToPlay (rate, maxBlock);
+    setState (plugin, state);
+    out.rendered = play (plugin, head, rate, blockSizes, seconds);
+    out.latency = plugin.getLatencySamples();
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+    return out;
+}
+
 // Onset positions in seconds on the host timeline, the plug-in's reported latency removed.
 inline std::vector<double> onsetSeconds (const Rendered& r, double rate, int latency)
 {

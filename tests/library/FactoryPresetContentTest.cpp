@@ -91,6 +91,33 @@ bool hasAnyFx (const grovik::FxLanes& lanes)
     return false;
 }
 
+// The factory preset loaded with its name's genre in the prompt, so a Generate continues in it.
+std::unique_ptr<GrovikAudioProcessor> loadFactoryInItsGenre (int index)
+{
+    auto p = loadFactory (index);
+    auto& project = p->getProjectStateService();
+    EXPECT_EQ (project.getPromptGenre (project.getSelectedPromptId()), genreOf (tableNames[index]));
+    return p;
+}
+
+size_t countDistinct (const std::vector<grovik::BeatNotes>& beats)
+{
+    std::vector<grovik::BeatNotes> distinct;
+    for (const auto& beat : beats)
+        if (std::find (distinct.begin(), distinct.end(), beat) == distinct.end())
+            distinct.push_back (beat);
+    return distinct.size();
+}
+
+int countNotesInLoop (const grovik::BeatNotes& beat, std::pair<int, int> loopBars)
+{
+    int n = 0;
+    for (const auto& track : beat)
+        for (const auto& e : track)
+            n += e.step / 16 >= loopBars.first && e.step / 16 <= loopBars.second ? 1 : 0;
+    return n;
+}
+
 // The marks every whole beat of the genre carries.
 void expectGenreMarks (const juce::String& genre, const grovik::BeatNotes& beat, const std::string& context)
 {
@@ -197,18 +224,16 @@ TEST (FactoryPresets, BeatsPresetsHoldSixteenDistinctBeatsOfTheirGenreRisingInDe
     {
         SCOPED_TRACE (tableNames[i]);
         const auto genre = genreOf (tableNames[i]);
-        auto p = loadFactory (i);
+        auto p = loadFactoryInItsGenre (i);
         auto& project = p->getProjectStateService();
-        EXPECT_EQ (project.getPromptGenre (project.getSelectedPromptId()), genre);
 
-        std::vector<grovik::BeatNotes> distinct;
+        std::vector<grovik::BeatNotes> beats;
         int previous = 0;
         for (int pad = 0; pad < 16; ++pad)
         {
             const auto context = "pad " + std::to_string (pad + 1);
             const auto beat = notesOf (*p, pad);
-            if (std::find (distinct.begin(), distinct.end(), beat) == distinct.end())
-                distinct.push_back (beat);
+            beats.push_back (beat);
             EXPECT_GE (tracksPlaying (beat).size(), 4u) << context;
             EXPECT_GE (countNotes (beat), previous) << context;
             previous = countNotes (beat);
@@ -218,7 +243,7 @@ TEST (FactoryPresets, BeatsPresetsHoldSixteenDistinctBeatsOfTheirGenreRisingInDe
             EXPECT_FALSE (hasAnyLock (project.getStepLocks (pad))) << context;
             EXPECT_FALSE (hasAnyFx (project.getFxLanes (pad))) << context;
         }
-        EXPECT_EQ (distinct.size(), 16u);
+        EXPECT_EQ (countDistinct (beats), 16u);
         EXPECT_GT (countNotes (notesOf (*p, 15)), 2 * countNotes (notesOf (*p, 0))) << "the bank grows busy";
     }
 }
@@ -237,11 +262,10 @@ TEST (FactoryPresets, SongPresetsHoldTheirSectionsWithLocksAndFxLanes)
     {
         SCOPED_TRACE (tableNames[i]);
         const auto genre = genreOf (tableNames[i]);
-        auto p = loadFactory (i);
+        auto p = loadFactoryInItsGenre (i);
         auto& project = p->getProjectStateService();
-        EXPECT_EQ (project.getPromptGenre (project.getSelectedPromptId()), genre);
 
-        std::vector<grovik::BeatNotes> distinct;
+        std::vector<grovik::BeatNotes> beats;
         std::map<juce::String, int> notes;
         bool anyLocks = false, anyFx = false;
         std::set<int> padNotes;
@@ -258,8 +282,7 @@ TEST (FactoryPresets, SongPresetsHoldTheirSectionsWithLocksAndFxLanes)
             SCOPED_TRACE (section);
             EXPECT_EQ (project.getPadName (pad), section);
             EXPECT_GT (countNotes (beat), 0);
-            if (std::find (distinct.begin(), distinct.end(), beat) == distinct.end())
-                distinct.push_back (beat);
+            beats.push_back (beat);
             notes[section] = countNotes (beat);
             anyLocks = anyLocks || hasAnyLock (project.getStepLocks (pad));
             anyFx = anyFx || hasAnyFx (project.getFxLanes (pad));
@@ -274,8 +297,9 @@ TEST (FactoryPresets, SongPresetsHoldTheirSectionsWithLocksAndFxLanes)
             }
             const auto loop = project.getLoopBars (pad);
             EXPECT_EQ (loop, section == "Fill" ? std::make_pair (7, 7) : std::make_pair (0, 7));
+            EXPECT_GT (countNotesInLoop (beat, loop), 0) << "the loop plays";
         }
-        EXPECT_EQ (distinct.size(), (size_t) numSections);
+        EXPECT_EQ (countDistinct (beats), (size_t) numSections);
         EXPECT_EQ (padNotes.size(), 16u) << "each section answers to its own pad note";
         EXPECT_GT (notes["Chorus C"], notes["Intro"]);
         EXPECT_GT (notes["Chorus A"], notes["Break"]);
@@ -321,17 +345,10 @@ TEST (FactoryPresets, AVst3HostPlaysEachPresetsFirstPadOnTheGrid)
         {
             if (midi && i == 0)
                 break;
-            auto hosted = loadPlugin (rate, 512);
-            ASSERT_NE (hosted.instance, nullptr) << hosted.error;
-            auto& plugin = *hosted.instance;
-            TestPlayHead head;
-            plugin.setPlayHead (&head);
-            plugin.prepareToPlay (rate, 512);
             const auto text = (midi ? asMidi->toString() : factoryText (i)).toStdString();
-            setState (plugin, juce::MemoryBlock (text.data(), text.size()));
-            const auto r = play (plugin, head, rate, { 512, 333 }, seconds);
-            plugin.releaseResources();
-            plugin.setPlayHead (nullptr);
+            const auto hosted = playStateInHost (juce::MemoryBlock (text.data(), text.size()), rate, { 512, 333 }, seconds);
+            ASSERT_TRUE (hosted.error.isEmpty()) << hosted.error;
+            const auto& r = hosted.rendered;
 
             if (midi)
             {
@@ -357,7 +374,7 @@ TEST (FactoryPresets, AVst3HostPlaysEachPresetsFirstPadOnTheGrid)
                 continue;
             }
             EXPECT_GT (peak, 0.05f);
-            const auto onsets = onsetSeconds (r, rate, plugin.getLatencySamples());
+            const auto onsets = onsetSeconds (r, rate, hosted.latency);
             ASSERT_FALSE (onsets.empty()) << "silent";
             EXPECT_GE (onsets.front(), 0.0);
             EXPECT_LT (onsets.front(), 0.001) << "the downbeat starts the bar";
