@@ -31,6 +31,10 @@
 namespace grovik
 {
 class EventGeneratorService;
+class GrovikAudioProcessor;
+
+// The editor window, made by the editor shell: the processor itself knows no views.
+juce::AudioProcessorEditor* createProcessorEditor (GrovikAudioProcessor&);
 
 // The host-facing processor: one per plug-in instance. It owns the project, the host
 // parameters, both engines, the sequencer with its snapshots, the queues between the message
@@ -65,9 +69,8 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
-    // The editor is not part of this build: hosts show their own view of the parameters.
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return createProcessorEditor (*this); }
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}

@@ -21,7 +21,7 @@ juce::PropertiesFile& UserSettingsStore::getUserSettings()
         options.folderName = "Vemor/Brindlex";
         options.filenameSuffix = ".settings";
         options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.millisecondsBeforeSaving = 3000;
+        options.millisecondsBeforeSaving = -1;
         options.commonToAllUsers = false;
         options.ignoreCaseOfKeyNames = false;
         options.osxLibrarySubFolder = "Application Support";

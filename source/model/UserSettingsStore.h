@@ -21,8 +21,9 @@ public:
     UserSettingsStore();
     ~UserSettingsStore();
 
-    // Opened on first use: "Brindlex.settings" in the per-user data folder, XML, written
-    // 3000 ms after the last change and when the store is destroyed.
+    // Opened on first use: "Brindlex.settings" in the per-user data folder, XML, written by the
+    // caller that changes it (saveIfNeeded) and when the store is destroyed. The file keeps no
+    // save timer: the store is destroyed with the processor, on whatever thread the host uses.
     juce::PropertiesFile& getUserSettings();
 
     juce::CriticalSection lock;

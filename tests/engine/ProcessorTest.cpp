@@ -82,7 +82,7 @@ TEST (Processor, AnswersTheHostLikeAStereoInstrument)
     EXPECT_TRUE (p->acceptsMidi());
     EXPECT_TRUE (p->producesMidi());
     EXPECT_FALSE (p->isMidiEffect());
-    EXPECT_FALSE (p->hasEditor());
+    EXPECT_TRUE (p->hasEditor());
     EXPECT_EQ (p->juce::AudioProcessor::getParameters().size(), 425);
     EXPECT_EQ ((reinterpret_cast<std::uintptr_t> (p.get()) % 64), 0u);
 

@@ -113,6 +113,15 @@ void styleCaptionLabel (juce::Label& label, const juce::String& text)
     label.setJustificationType (juce::Justification::centred);
 }
 
+void drawPanel (juce::Graphics& g, juce::Rectangle<int> bounds, float cornerSize)
+{
+    const auto area = bounds.toFloat().reduced (0.5f);
+    g.setColour (colours::panelBackground);
+    g.fillRoundedRectangle (area, cornerSize);
+    g.setColour (colours::outline);
+    g.drawRoundedRectangle (area, cornerSize, 1.0f);
+}
+
 void clearLookAndFeelRecursively (juce::Component& component)
 {
     component.setLookAndFeel (nullptr);

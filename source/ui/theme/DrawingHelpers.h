@@ -42,6 +42,9 @@ std::vector<juce::Rectangle<float>> mergeMarqueeBoxes (std::vector<juce::Rectang
 // Caption style: upper case, regular 12 with kerning 0.1, control-text colour, centred.
 void styleCaptionLabel (juce::Label&, const juce::String& text);
 
+// A panel filled with the panel background and outlined 1 pixel inside its bounds.
+void drawPanel (juce::Graphics&, juce::Rectangle<int> bounds, float cornerSize);
+
 // Detaches every look-and-feel from a component tree, so none points at a destroyed look.
 void clearLookAndFeelRecursively (juce::Component&);
 } // namespace grovik::theme

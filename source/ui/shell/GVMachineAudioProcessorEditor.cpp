@@ -1,0 +1,163 @@
+#include "ui/shell/GVMachineAudioProcessorEditor.h"
+
+#include "engine/GrovikAudioProcessor.h"
+#include "model/ProjectStateService.h"
+#include "model/ProjectTree.h"
+#include "model/UserSettingsStore.h"
+#include "ui/theme/DrawingHelpers.h"
+#include "ui/theme/Palette.h"
+
+namespace grovik
+{
+// The processor's editor factory: the editor shell is the only place that knows the window.
+juce::AudioProcessorEditor* createProcessorEditor (GrovikAudioProcessor& processor)
+{
+    // The palette of the saved theme, and the editor's half of a theme switch: the processor
+    // stores the choice, the open editors repaint from the palette it applies here.
+    theme::applyPalette (isLightTheme (processor.getUserSettings()) ? 1 : 0);
+    processor.onUiThemeChanged = [] (bool light) {
+        theme::applyPalette (light ? 1 : 0);
+        theme::getSharedModeChanges()->sendChangeMessage();
+    };
+    return new GVMachineAudioProcessorEditor (processor, processor.getProjectStateService(), processor.getUserSettings());
+}
+} // namespace grovik
+
+using namespace grovik;
+
+GVMachineAudioProcessorEditor::Layout GVMachineAudioProcessorEditor::computeLayout (int w, int h)
+{
+    Layout layout;
+    const float r = (float) w / (float) h;
+    if (std::abs (r - aspectRatio) > aspectTolerance)
+    {
+        // Single precision, as the window has always computed it (1080 x 563 gives 1074).
+        int targetW = w, targetH = h;
+        if (r > aspectRatio)
+            targetW = (int) ((float) h * aspectRatio);
+        else
+            targetH = (int) ((float) w / aspectRatio);
+        targetW = juce::jlimit (537, 3222, targetW);
+        targetH = juce::jlimit (281, 1689, targetH);
+        if (targetW != w || targetH != h)
+        {
+            layout.resize = true;
+            layout.width = targetW;
+            layout.height = targetH;
+            return layout;
+        }
+    }
+    layout.width = w;
+    layout.height = h;
+    layout.scale = std::min ((float) h / (float) RootViewV2::designHeight, (float) w / (float) RootViewV2::designWidth);
+    return layout;
+}
+
+GVMachineAudioProcessorEditor::GVMachineAudioProcessorEditor (GrovikAudioProcessor& p, ProjectStateService& s, UserSettingsStore& u)
+    : juce::AudioProcessorEditor (p),
+      lookAndFeel (theme::getSharedAppLookAndFeel()),
+      modeChanges (theme::getSharedModeChanges()),
+      processor (p),
+      settings (u),
+      projectService (s)
+{
+    constrainer.setMinimumSize (RootViewV2::designWidth, RootViewV2::designHeight);
+    constrainer.setMaximumSize (3222, 1689);
+    constrainer.setFixedAspectRatio (constrainerAspectRatio);
+
+    const auto size = storedEditorSize (settings);
+    setSize (size.getWidth(), size.getHeight());
+
+    rootView = std::make_unique<RootViewV2> (processor, projectService, settings);
+    addAndMakeVisible (*rootView);
+    addAndMakeVisible (resizeCorner);
+    resizeCorner.setAlwaysOnTop (true);
+    resized();
+
+    setLookAndFeel (lookAndFeel.get());
+    tooltipWindow.setLookAndFeel (lookAndFeel.get());
+
+    projectService.temporaryState.addListener (this);
+    projectService.superTemporaryState.addListener (this);
+    modeChanges->addChangeListener (this);
+    applyTooltipSetting();
+}
+
+GVMachineAudioProcessorEditor::~GVMachineAudioProcessorEditor()
+{
+    modeChanges->removeChangeListener (this);
+    theme::clearLookAndFeelRecursively (*this);
+    tooltipWindow.setLookAndFeel (nullptr);
+    juce::PopupMenu::dismissAllActiveMenus();
+    {
+        const juce::ScopedLock sl (settings.lock);
+        auto& file = settings.getUserSettings();
+        file.setValue (UserSettingsStore::editorWidthKey, getWidth());
+        file.setValue (UserSettingsStore::editorHeightKey, getHeight());
+        file.saveIfNeeded();
+    }
+    projectService.superTemporaryState.removeListener (this);
+    projectService.temporaryState.removeListener (this);
+}
+
+void GVMachineAudioProcessorEditor::resized()
+{
+    if (rootView == nullptr)
+        return;
+    const auto layout = computeLayout (getWidth(), getHeight());
+    if (layout.resize)
+    {
+        setSize (layout.width, layout.height);
+        return;
+    }
+    rootView->setBounds (0, 0, RootViewV2::designWidth, RootViewV2::designHeight);
+    rootView->setTransform (juce::AffineTransform::scale (layout.scale));
+    resizeCorner.setBounds (getWidth() - 16, getHeight() - 16, 16, 16);
+}
+
+void GVMachineAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        handleTreeChange (tree.getType().toString(), property.toString());
+        return;
+    }
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<GVMachineAudioProcessorEditor> (this),
+                                      type = tree.getType().toString(), name = property.toString()] {
+        if (safe != nullptr)
+            safe->handleTreeChange (type, name);
+    });
+}
+
+void GVMachineAudioProcessorEditor::handleTreeChange (const juce::String& treeType, const juce::String& property)
+{
+    if (treeType == nodes::temporaryProjectState && property == keys::isTooltipEnabled)
+        applyTooltipSetting();
+}
+
+void GVMachineAudioProcessorEditor::applyTooltipSetting()
+{
+    tooltipDelay = projectService.isTooltipEnabled() ? tooltipDelayOn : tooltipDelayOff;
+    tooltipWindow.setMillisecondsBeforeTipAppears (tooltipDelay);
+}
+
+void GVMachineAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    lookAndFeel->applyPalette();
+    const bool settingsShowing = rootView != nullptr && rootView->isSettingsPanelShowing();
+    if (rootView != nullptr)
+    {
+        theme::clearLookAndFeelRecursively (*rootView);
+        removeChildComponent (rootView.get());
+        rootView.reset();
+    }
+    rootView = std::make_unique<RootViewV2> (processor, projectService, settings);
+    addAndMakeVisible (*rootView);
+    resizeCorner.toFront (false);
+    resized();
+    sendLookAndFeelChange();
+    if (settingsShowing)
+        rootView->openSettingsPanel();
+    repaint();
+}

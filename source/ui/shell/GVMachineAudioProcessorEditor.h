@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/shell/RootViewV2.h"
+#include "ui/theme/AppLookAndFeel.h"
+#include "ui/theme/SharedTheme.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace grovik
+{
+class GrovikAudioProcessor;
+class ProjectStateService;
+class UserSettingsStore;
+} // namespace grovik
+
+// The plug-in window: it keeps the design aspect ratio, scales the root view (always laid out at
+// 1074 x 563), remembers its size in the user settings, owns the tooltip window and rebuilds the
+// root view when the theme changes.
+class GVMachineAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                      public juce::ValueTree::Listener,
+                                      public juce::ChangeListener
+{
+public:
+    static constexpr float aspectRatio = 1.9076376f;
+    static constexpr double constrainerAspectRatio = (double) aspectRatio;
+    static constexpr float aspectTolerance = 0.01f;
+    static constexpr int tooltipDelayOn = 700;
+    static constexpr int tooltipDelayOff = 1000000;
+
+    // What the layout step makes of a window size: the size to move to when the ratio is off,
+    // otherwise the scale of the root view.
+    struct Layout
+    {
+        bool resize = false;
+        int width = 0, height = 0;
+        float scale = 1.0f;
+    };
+    static Layout computeLayout (int width, int height);
+
+    GVMachineAudioProcessorEditor (grovik::GrovikAudioProcessor&, grovik::ProjectStateService&, grovik::UserSettingsStore&);
+    ~GVMachineAudioProcessorEditor() override;
+
+    void resized() override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    grovik::RootViewV2* getRootView() noexcept { return rootView.get(); }
+    int getTooltipDelay() const noexcept { return tooltipDelay; }
+    const juce::ComponentBoundsConstrainer& getConstrainer() const noexcept { return constrainer; }
+
+private:
+    void handleTreeChange (const juce::String& treeType, const juce::String& property);
+    void applyTooltipSetting();
+
+    std::shared_ptr<grovik::theme::AppLookAndFeel> lookAndFeel;
+    std::shared_ptr<grovik::theme::ModeChanges> modeChanges;
+    grovik::GrovikAudioProcessor& processor;
+    grovik::UserSettingsStore& settings;
+    std::unique_ptr<grovik::RootViewV2> rootView;
+    grovik::theme::RoundedTooltipWindow tooltipWindow { this };
+    grovik::ProjectStateService& projectService;
+    juce::ComponentBoundsConstrainer constrainer;
+    juce::ResizableCornerComponent resizeCorner { this, &constrainer };
+    int tooltipDelay = tooltipDelayOn;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GVMachineAudioProcessorEditor)
+};

@@ -1,0 +1,243 @@
+// The plug-in window: sizes and scaling, the stored size, the tooltip setting, the theme switch
+// and snapshots of the whole editor.
+
+#include "SnapshotHelper.h"
+
+#include "engine/GrovikAudioProcessor.h"
+#include "model/UserSettingsStore.h"
+#include "ui/shell/GVMachineAudioProcessorEditor.h"
+#include "ui/theme/Palette.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using namespace grovik;
+using brindlex::test::closeTo;
+using brindlex::test::describe;
+using Editor = GVMachineAudioProcessorEditor;
+namespace colours = theme::colours;
+
+void pump (int ms = 20)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+void storeSize (UserSettingsStore& store, int w, int h)
+{
+    const juce::ScopedLock sl (store.lock);
+    store.getUserSettings().setValue (UserSettingsStore::editorWidthKey, w);
+    store.getUserSettings().setValue (UserSettingsStore::editorHeightKey, h);
+}
+
+std::unique_ptr<Editor> openEditor (GrovikAudioProcessor& p)
+{
+    return std::unique_ptr<Editor> (dynamic_cast<Editor*> (p.createEditor()));
+}
+
+// Puts the theme back to dark (stored setting and palette) when a test that switched it ends.
+struct ScopedDarkTheme
+{
+    explicit ScopedDarkTheme (GrovikAudioProcessor& processor) : p (processor) {}
+    GrovikAudioProcessor& p;
+    brindlex::test::ScopedDarkPaletteReset palette;
+    ~ScopedDarkTheme()
+    {
+        p.setUiTheme (false);
+        pump();
+    }
+};
+
+TEST (EditorWindowLayout, SizesAreCorrectedToTheAspectRatioAndClamped)
+{
+    struct Case
+    {
+        int w, h;
+        bool resize;
+        int toW, toH;
+        float scale;
+    };
+    const Case cases[] = {
+        { 1074, 563, false, 1074, 563, 1.0f },
+        { 3222, 1689, false, 3222, 1689, 3.0f },
+        { 2000, 563, true, 1074, 563, 0.0f },
+        { 1080, 563, true, 1074, 563, 0.0f }, // single precision: 563 x 1.9076376 is 1074, not 1073
+        { 400, 200, true, 537, 281, 0.0f },
+        { 537, 281, false, 537, 281, 0.4991119f },
+        { 5000, 3000, true, 3222, 1689, 0.0f },
+        { 1200, 1000, true, 1200, 629, 0.0f },
+        { 1500, 700, true, 1335, 700, 0.0f },
+        { 800, 420, false, 800, 420, 0.7448789f },
+        { 2148, 1126, false, 2148, 1126, 2.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h));
+        const auto layout = Editor::computeLayout (c.w, c.h);
+        EXPECT_EQ (layout.resize, c.resize);
+        EXPECT_EQ (layout.width, c.toW);
+        EXPECT_EQ (layout.height, c.toH);
+        if (! c.resize)
+        {
+            EXPECT_NEAR (layout.scale, c.scale, 1.0e-6f);
+        }
+    }
+}
+
+TEST (EditorWindow, OpensAtTheStoredSizeCorrectedAndStoresItsSizeOnClosing)
+{
+    GrovikAudioProcessor p;
+    auto& store = p.getUserSettings();
+    struct Case
+    {
+        int storedW, storedH, openW, openH;
+    };
+    const Case cases[] = {
+        { 0, 0, 1074, 563 },     // nothing stored yet
+        { -5, 700, 1074, 563 },  // a broken entry
+        { 1500, 700, 1335, 700 },
+        { 800, 420, 800, 420 },  // smaller than the corner allows, kept
+        { 2148, 1126, 2148, 1126 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.storedW) + " x " + juce::String (c.storedH));
+        storeSize (store, c.storedW, c.storedH);
+        auto editor = openEditor (p);
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), c.openW);
+        EXPECT_EQ (editor->getHeight(), c.openH);
+        auto* root = editor->getRootView();
+        ASSERT_NE (root, nullptr);
+        EXPECT_EQ (root->getBounds(), juce::Rectangle<int> (0, 0, 1074, 563)) << "the root view never changes its layout size";
+        const float scale = std::min ((float) c.openH / 563.0f, (float) c.openW / 1074.0f);
+        EXPECT_NEAR (root->getTransform().mat00, scale, 1.0e-6f);
+        EXPECT_NEAR (root->getTransform().mat11, scale, 1.0e-6f);
+
+        editor->setSize (1611, 845);
+        editor.reset();
+        EXPECT_EQ (storedEditorSize (store), juce::Rectangle<int> (0, 0, 1611, 845));
+    }
+}
+
+TEST (EditorWindow, TheResizeCornerHoldsTheRatioBetweenOneAndThreeTimesTheDesignSize)
+{
+    GrovikAudioProcessor p;
+    storeSize (p.getUserSettings(), 0, 0);
+    auto editor = openEditor (p);
+    const auto& constrainer = editor->getConstrainer();
+    EXPECT_EQ (constrainer.getMinimumWidth(), 1074);
+    EXPECT_EQ (constrainer.getMinimumHeight(), 563);
+    EXPECT_EQ (constrainer.getMaximumWidth(), 3222);
+    EXPECT_EQ (constrainer.getMaximumHeight(), 1689);
+    EXPECT_DOUBLE_EQ (constrainer.getFixedAspectRatio(), 1.907637596130371);
+}
+
+TEST (EditorWindow, TooltipDelayFollowsTheProjectSettingAlsoFromAnotherThread)
+{
+    GrovikAudioProcessor p;
+    auto& service = p.getProjectStateService();
+    auto editor = openEditor (p);
+    const bool initiallyOn = service.isTooltipEnabled();
+    EXPECT_EQ (editor->getTooltipDelay(), initiallyOn ? 700 : 1000000);
+
+    service.temporaryState.setProperty ("IsTooltipEnabled", false, nullptr);
+    EXPECT_EQ (editor->getTooltipDelay(), 1000000);
+
+    std::thread ([&] { service.temporaryState.setProperty ("IsTooltipEnabled", true, nullptr); }).join();
+    EXPECT_EQ (editor->getTooltipDelay(), 1000000) << "handled on the message thread, not on the caller's";
+    pump();
+    EXPECT_EQ (editor->getTooltipDelay(), 700);
+
+    // A change posted from another thread for an editor that closes before it arrives.
+    std::thread ([&] { service.temporaryState.setProperty ("IsTooltipEnabled", false, nullptr); }).join();
+    editor.reset();
+    pump();
+}
+
+TEST (EditorWindow, ThemeSwitchRebuildsTheRootViewInTheNewPalette)
+{
+    GrovikAudioProcessor p;
+    ScopedDarkTheme dark (p);
+    theme::applyPalette (1);
+    const auto lightBackground = colours::windowBackground;
+    theme::applyPalette (0);
+    ASSERT_NE (lightBackground, colours::windowBackground);
+    auto editor = openEditor (p);
+    auto* before = editor->getRootView();
+    before->onDidSelectSegment (1, &before->componentSelector); // view-only state: the chosen component
+    before->openSettingsPanel(); // the switch is made from the settings panel
+    before->onDidTapExport();
+
+    p.setUiTheme (true);
+    pump();
+    auto* after = editor->getRootView();
+    ASSERT_NE (after, nullptr);
+    EXPECT_EQ (after->getParentComponent(), editor.get());
+    EXPECT_EQ (after->chosenComponent, 0) << "a new root view starts afresh";
+    EXPECT_EQ (colours::windowBackground, lightBackground);
+    EXPECT_TRUE (isLightTheme (p.getUserSettings()));
+    EXPECT_EQ (after->getBounds(), juce::Rectangle<int> (0, 0, 1074, 563));
+    EXPECT_TRUE (after->isSettingsPanelShowing()) << "the settings panel stays open on the new root view";
+    EXPECT_FALSE (after->isExportOverlayShowing()) << "other overlays close with the old one";
+
+    // With the settings panel closed, a switch back opens nothing.
+    auto& panel = *after->settingsPanel;
+    panel.mouseDown (brindlex::test::mouseEventAt (panel, { 3.0f, 3.0f }));
+    p.setUiTheme (false);
+    pump();
+    EXPECT_FALSE (editor->getRootView()->isSettingsPanelShowing());
+    p.setUiTheme (true);
+    pump();
+
+    // An editor opened later starts in the stored theme.
+    editor.reset();
+    theme::applyPalette (0);
+    auto reopened = openEditor (p);
+    EXPECT_EQ (colours::windowBackground, lightBackground);
+}
+
+// The whole editor at its design size and at twice that, in both themes, as a musician sees it.
+TEST (EditorWindow, SnapshotsOfTheWholeEditorInBothThemes)
+{
+    GrovikAudioProcessor p;
+    ScopedDarkTheme dark (p);
+    for (const bool light : { false, true })
+    {
+        p.setUiTheme (light);
+        pump();
+        for (const int factor : { 1, 2 })
+        {
+            storeSize (p.getUserSettings(), 1074 * factor, 563 * factor);
+            auto editor = openEditor (p);
+            ASSERT_EQ (editor->getWidth(), 1074 * factor);
+            pump (300); // the Generate button takes its labels on its timer
+            const juce::String name = juce::String ("editor-") + (light ? "light" : "dark") + "-" + juce::String (1074 * factor)
+                                      + "x" + juce::String (563 * factor);
+            // Rendered at scale 1: the window's own transform makes the larger picture.
+            auto shot = brindlex::test::renderSnapshot (*editor, 1.0f, name);
+            auto* root = editor->getRootView();
+            const auto at = [&] (juce::Point<int> designPoint) {
+                return shot.image.getPixelAt (designPoint.x * factor, designPoint.y * factor);
+            };
+            const auto centreOf = [] (juce::Component& c) { return c.getBounds().getCentre(); };
+
+            EXPECT_TRUE (closeTo (at ({ 6, 300 }), colours::windowBackground)) << describe (at ({ 6, 300 }));
+            EXPECT_TRUE (closeTo (at (centreOf (root->beatEditor)), colours::panelBackground))
+                << describe (at (centreOf (root->beatEditor)));
+            EXPECT_TRUE (closeTo (at ({ 1020, 300 }), colours::panelBackground)) << "the pad bank's panel";
+            // Between the two panels the window shows, darkened a little by the editor's shadow.
+            const auto gap = at ({ 573, 300 });
+            EXPECT_LE (gap.getPerceivedBrightness(), colours::windowBackground.getPerceivedBrightness() + 0.01f);
+            // The Generate button: its dots in the accent and the labels for all twelve tracks.
+            const auto dot = root->generateButton.dotCentres()[0] + root->generateButton.getPosition().toFloat();
+            EXPECT_TRUE (closeTo (at (dot.roundToInt()), colours::accent, 24)) << describe (at (dot.roundToInt()));
+            EXPECT_EQ (root->generateButton.getTitle(), "Generate 12 tracks");
+            EXPECT_NE (at (centreOf (root->presetPanel).translated (0, -19)), colours::windowBackground)
+                << "the preset panel's outline";
+        }
+    }
+}
+} // namespace

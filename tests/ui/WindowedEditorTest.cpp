@@ -1,0 +1,71 @@
+// The built bundle's editor in real windows, as a host opens it: again and again while the audio
+// thread plays, at several window sizes. Runs under the virtual X display with the other
+// Windowed tests.
+
+#include "WindowedSupport.h"
+#include "engine/Vst3HostSupport.h"
+
+#include "model/UserSettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using namespace brindlex::test;
+
+TEST (WindowedVst3Editor, OpensAndClosesRepeatedlyWhilePlayingAtSeveralSizes)
+{
+    ASSERT_TRUE (installHostXErrorHandler());
+    ASSERT_TRUE (installFactorySamples());
+    auto hosted = loadPlugin (48000.0, 256);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    ASSERT_TRUE (plugin.hasEditor());
+    plugin.prepareToPlay (48000.0, 256);
+
+    // The host's audio thread plays all along.
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> finite { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        while (! stop.load())
+        {
+            juce::MidiBuffer midi;
+            plugin.processBlock (buffer, midi);
+            for (int i = 0; i < 256; ++i)
+                if (! std::isfinite (buffer.getSample (0, i)))
+                    finite = false;
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    const std::pair<int, int> sizes[] = { { 1074, 563 }, { 1611, 845 }, { 2148, 1126 }, { 1074, 563 }, { 1200, 629 } };
+    for (const auto& [w, h] : sizes)
+    {
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        pump (60);
+        editor->setSize (w, h);
+        pump (100);
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+        editor->removeFromDesktop();
+        editor.reset();
+        pump (30);
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 50);
+    EXPECT_TRUE (finite.load());
+    plugin.releaseResources();
+}
+} // namespace
