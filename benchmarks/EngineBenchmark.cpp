@@ -237,6 +237,10 @@ public:
             }
             engine.sampleFrames[static_cast<size_t> (t)][0] = kit.firstFrames[static_cast<size_t> (t)];
         }
+        // The first periods set up every always-on instrument; the plug-in runs them in
+        // prepareToPlay, before the host's first block.
+        for (int period = 0; period < 2; ++period)
+            engine.performStep();
         slot = 0;
         return true;
     }
