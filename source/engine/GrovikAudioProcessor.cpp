@@ -149,6 +149,9 @@ GrovikAudioProcessor::~GrovikAudioProcessor()
     cancelPendingUpdate();
     if (projectState != nullptr)
         projectState->removeListener (this);
+    // A kit change may still be reading a file on the loader's thread: it finishes before the
+    // formats it reads with and the folder it converts into go.
+    sampleLoader.stopRequests();
 
     for (auto& pad : renderedPads)
     {

@@ -33,12 +33,25 @@ SampleTableLoader::SampleTableLoader (FactorySampleStore& s, CsoundEngine& liveE
 
 SampleTableLoader::~SampleTableLoader()
 {
-    // Asked to stop and waited for, never killed: a load in progress finishes first.
-    if (requestThread != nullptr)
+    stopRequests();
+}
+
+void SampleTableLoader::stopRequests()
+{
+    std::unique_ptr<RequestThread> thread;
     {
-        requestThread->signalThreadShouldExit();
-        requestThread->notify();
-        requestThread->waitForThreadToExit (-1);
+        const juce::ScopedLock sl (requestLock);
+        requestsStopped = true;
+        for (auto& r : requested)
+            r.reset();
+        thread = std::move (requestThread);
+    }
+    // Asked to stop and waited for, never killed: a load in progress finishes first.
+    if (thread != nullptr)
+    {
+        thread->signalThreadShouldExit();
+        thread->notify();
+        thread->waitForThreadToExit (-1);
     }
 }
 
@@ -86,6 +99,8 @@ void SampleTableLoader::requestTrackCustomSample (int track, const juce::String&
 void SampleTableLoader::request (int track, const juce::String& path)
 {
     const juce::ScopedLock sl (requestLock);
+    if (requestsStopped)
+        return;
     requested[(size_t) track] = path;
     if (requestThread == nullptr)
     {

@@ -66,6 +66,12 @@ public:
     void requestTrackCustomSample (int track, const juce::String& path);
     // True once no request waits or runs; false when `timeoutMs` passed first.
     bool waitForRequestedLoads (int timeoutMs);
+    // True while the loader's thread is inside a requested load.
+    bool isLoadingRequest() const noexcept { return requestRunning.load(); }
+    // Drops the waiting requests, lets a load in progress finish and ends the loader's thread;
+    // later requests are ignored. Whoever owns what a load uses (the formats, the conversion
+    // folder, the engines) calls this before taking any of it away.
+    void stopRequests();
 
     // The engine start: forget every table, free every slot, drop pending loads and load each
     // track's chosen sample into slot 0.
@@ -118,6 +124,7 @@ private:
     std::array<std::optional<juce::String>, numTracks> requested;
     std::atomic<int> requestGeneration { 0 };
     std::atomic<bool> requestRunning { false };
+    bool requestsStopped = false;
     std::unique_ptr<RequestThread> requestThread;
 
     JUCE_DECLARE_NON_COPYABLE (SampleTableLoader)

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 
 namespace
 {
@@ -136,6 +139,28 @@ TEST (Processor, EachInstanceConvertsIntoItsOwnFolderAndRemovesIt)
     EXPECT_TRUE (folderB.isDirectory());
     b.reset();
     EXPECT_FALSE (folderB.exists());
+
+    // An instance that goes while its loader's thread is inside a conversion lets that load
+    // finish with the formats it reads by, then removes what it wrote.
+    auto* c = makeProcessor().release();
+    const auto folderC = c->getConversionFolder();
+    ASSERT_TRUE (c->convertSampleForEngine (1, 1, mono.getFullPathName()));
+    std::atomic<bool> gone { false };
+    std::thread destroyer;
+    {
+        const juce::ScopedLock held (c->getSampleLoader().getLoadLock());
+        c->setTrackCustomSample (0, mono.getFullPathName());
+        for (int waited = 0; ! c->getSampleLoader().isLoadingRequest() && waited < 20000; ++waited)
+            juce::Thread::sleep (1);
+        ASSERT_TRUE (c->getSampleLoader().isLoadingRequest());
+        destroyer = std::thread ([&] { delete c; gone = true; });
+        juce::Thread::sleep (200);
+        // Nothing the load uses is taken away while it waits for this lock.
+        EXPECT_FALSE (gone.load());
+        EXPECT_TRUE (folderC.isDirectory());
+    }
+    destroyer.join();
+    EXPECT_FALSE (folderC.exists());
 }
 
 TEST (Processor, HostStateRoundTripsTheProjectAsXmlText)
