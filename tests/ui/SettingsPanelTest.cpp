@@ -204,6 +204,8 @@ void checkPanelLooks (int mode, const juce::String& name)
     brindlex::test::ScopedDarkPaletteReset paletteReset;
     theme::applyPalette (mode);
     SettingsRig rig;
+    // The stored theme follows the palette, as after a real switch, so the theme row reads right.
+    rig.processor.setUiTheme (mode == 1);
     rig.processor.getProjectStateService().temporaryState.setProperty (keys::isTooltipEnabled, true, nullptr);
     rig.open();
     const auto shot = renderSnapshot (rig.root, 1.0f, "settings-panel-" + name);
