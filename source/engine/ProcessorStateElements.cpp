@@ -5,6 +5,7 @@
 #include "engine/GrovikAudioProcessor.h"
 
 #include "library/KitFiles.h"
+#include "model/NumberText.h"
 #include "model/ProjectTree.h"
 #include "model/SampleRegion.h"
 
@@ -23,7 +24,7 @@ juce::String lfoAttribute (int slot, const char* suffix)
 
 void writeFloat (juce::XmlElement& element, const char* name, const juce::AudioParameterFloat& parameter)
 {
-    element.setAttribute (name, (double) parameter.get());
+    setDoubleAttribute (element, name, (double) parameter.get());
 }
 
 // The leading integer of an attribute's text (0 when it has none), or absentValue.
@@ -136,7 +137,7 @@ void GrovikAudioProcessor::writeProcessorExtras (juce::XmlElement& root)
         const auto i = (size_t) slot;
         lfos->setAttribute (lfoAttribute (slot, lfoSuffixes[0]), p.lfoShape[i]->getIndex());
         lfos->setAttribute (lfoAttribute (slot, lfoSuffixes[1]), p.lfoRate[i]->getIndex());
-        lfos->setAttribute (lfoAttribute (slot, lfoSuffixes[2]), (double) p.lfoDepth[i]->get());
+        setDoubleAttribute (*lfos, lfoAttribute (slot, lfoSuffixes[2]), (double) p.lfoDepth[i]->get());
         lfos->setAttribute (lfoAttribute (slot, lfoSuffixes[3]), p.lfoTrack[i]->getIndex() - 1);
         lfos->setAttribute (lfoAttribute (slot, lfoSuffixes[4]), p.lfoTarget[i]->getIndex());
     }

@@ -1,6 +1,7 @@
 #include "engine/TrackSoundSettings.h"
 
 #include "engine/SendEffects.h"
+#include "model/NumberText.h"
 
 #include <climits>
 #include <cmath>
@@ -103,7 +104,7 @@ float readFloat (const juce::XmlElement& element, const char* name, float absent
 
 void writeFloat (juce::XmlElement& element, const char* name, const Float& parameter)
 {
-    element.setAttribute (name, static_cast<double> (parameter.get()));
+    setDoubleAttribute (element, name, static_cast<double> (parameter.get()));
 }
 
 // For parameters that run from 0 to 1, whose plain and host values are the same number.

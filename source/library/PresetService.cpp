@@ -2,6 +2,7 @@
 
 #include "library/SafeFileName.h"
 #include "model/EmbeddedResources.h"
+#include "model/NumberText.h"
 #include "model/ProgramFolders.h"
 #include "model/ProjectStateReader.h"
 #include "model/ProjectStateService.h"
@@ -187,6 +188,7 @@ bool PresetService::savePreset (const juce::String& name)
     if (listener != nullptr)
         listener->onWillSavePreset (name, project);
     project.setProperty (presetNameKey, name, nullptr);
+    writeDoublesAsText (project);
 
     auto xml = project.createXml();
     if (xml == nullptr)

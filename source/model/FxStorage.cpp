@@ -1,5 +1,6 @@
 #include "model/FxStorage.h"
 
+#include "model/NumberText.h"
 #include "model/ProjectTree.h"
 
 #include <cmath>
@@ -24,7 +25,7 @@ juce::String fxPresetToText (const FxPresetValues& values)
         if (i > 0)
             text << " ";
         // juce::String formats with the classic locale: always a '.' decimal point.
-        text << juce::String ((double) values[i], 4);
+        text << doubleToFixedText ((double) values[i], 4);
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "model/ProjectStateService.h"
 
+#include "model/NumberText.h"
 #include "model/ProjectStateReader.h"
 #include "model/ProjectTree.h"
 
@@ -70,6 +71,7 @@ juce::ValueTree ProjectStateService::createProjectStateToSave() const
     {
         writeBeatsToState (project);
         writePadMappingsToState (project);
+        writeDoublesAsText (project);
     }
     return project;
 }

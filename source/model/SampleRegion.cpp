@@ -1,5 +1,7 @@
 #include "model/SampleRegion.h"
 
+#include "model/NumberText.h"
+
 #include <cmath>
 
 namespace grovik::sample
@@ -98,7 +100,7 @@ Region Region::normalised() const noexcept
 
 juce::String Region::toString() const
 {
-    return juce::String ((double) start, 6) + " " + juce::String ((double) end, 6) + " " + (reverse ? "1" : "0") + " "
+    return doubleToFixedText ((double) start, 6) + " " + doubleToFixedText ((double) end, 6) + " " + (reverse ? "1" : "0") + " "
            + (loop ? "1" : "0");
 }
 

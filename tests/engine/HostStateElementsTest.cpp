@@ -2,6 +2,7 @@
 // and kit-folder setting through a save and a restore into a second processor, the exact text
 // form, missing and older elements, refused states, and a state written by hand that plays.
 
+#include "DecimalCommaLocale.h"
 #include "ProcessorTestSupport.h"
 
 #include "engine/GrovikAudioProcessor.h"
@@ -10,6 +11,10 @@
 #include "WavFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
 
 namespace
 {
@@ -163,6 +168,61 @@ TEST_F (HostState, EverySavedValueComesBackAndTheSecondSaveIsByteIdentical)
     // The live project keeps its track selection; the saved text never has one.
     EXPECT_TRUE (first->getProjectStateService().isTrackSelected (3));
     EXPECT_FALSE (text.contains ("IsTrackSelected"));
+}
+
+TEST_F (HostState, NumbersAreWrittenAndReadAlikeInADecimalCommaLocale)
+{
+    auto p = makeEverythingSet();
+    const auto stateInC = saveText (*p);
+    const auto kitInC = p->writeKitXml()->toString();
+
+    const DecimalCommaLocale comma;
+    {
+        std::ostringstream probe;
+        probe << 2586.5;
+        ASSERT_EQ (probe.str(), "2.586,5"); // the locale is really in force
+    }
+    if (comma.cLocaleToo)
+    {
+        ASSERT_EQ (std::to_string (0.5), "0,500000");
+    }
+    else
+    {
+        std::printf ("No German C locale here: the C++ global locale alone uses a decimal comma\n");
+    }
+
+    expectSameText (saveText (*p), stateInC);
+    EXPECT_EQ (p->writeKitXml()->toString(), kitInC);
+
+    // Read back in the same locale, "-7.5" is -7.5 and not -7.
+    GrovikAudioProcessor restored;
+    restore (restored, stateInC);
+    for (int i = 0; i < ProcessorParameters::numParameters; ++i)
+    {
+        const auto* a = p->getParameters().parameterAt (i);
+        EXPECT_EQ (a->getValue(), restored.getParameters().parameterAt (i)->getValue()) << a->getParameterID();
+    }
+    for (int t = 0; t < numTracks; ++t)
+        EXPECT_EQ (restored.getProjectStateService().getSampleRegion (t), p->getProjectStateService().getSampleRegion (t)) << t;
+
+    // A kit read in that locale gives back every sound setting, region and send-bus value.
+    const auto kit = juce::parseXML (kitInC);
+    GrovikAudioProcessor kitTaker;
+    kitTaker.readKitXml (*kit, false, true);
+    const auto taken = kitTaker.writeKitXml();
+    ASSERT_EQ (taken->getNumChildElements(), kit->getNumChildElements());
+    for (int c = 0; c < kit->getNumChildElements(); ++c)
+    {
+        const auto* wanted = kit->getChildElement (c);
+        const auto* got = taken->getChildElement (c);
+        for (int a = 0; a < wanted->getNumAttributes(); ++a)
+        {
+            const auto name = wanted->getAttributeName (a);
+            if (name == "sample" || name == "path")
+                continue; // which file a track plays is not a number
+            EXPECT_EQ (got->getStringAttribute (name), wanted->getAttributeValue (a)) << wanted->getTagName() << c << " " << name;
+        }
+    }
 }
 
 TEST_F (HostState, TheTextIsJucesDefaultXmlFormWithTheProcessorsElementsLast)
