@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using namespace grovik;
@@ -263,6 +266,38 @@ TEST_F (KitProcessor, TheKitRecordTellsWhetherTheKitChangedSince)
         EXPECT_EQ (p->getKitInfo().name, "My Circuit");
         EXPECT_TRUE (p->getKitInfo().isUser);
     }
+}
+
+// The host's state call can read the record on its own thread while the message thread replaces
+// it: the reader sees one whole record, never one kit's name with another kit's content.
+TEST_F (KitProcessor, TheKitRecordIsReadWholeFromAnotherThread)
+{
+    const KitInfo records[] = {
+        { "Short", false, "<BrindlexKit version=\"1\"/>" },
+        { juce::String::repeatedString ("Long name ", 40), true,
+          "<BrindlexKit version=\"1\">" + juce::String::repeatedString ("<Track index=\"0\" sample=\"KICK_01\"/>", 200)
+              + "</BrindlexKit>" },
+    };
+    p->setKitInfo (records[0]);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 }, torn { 0 };
+    std::thread reader ([&]
+    {
+        while (! stop.load())
+        {
+            const auto info = p->getKitInfo();
+            if (! (info == records[0] || info == records[1]))
+                torn.fetch_add (1);
+            reads.fetch_add (1);
+        }
+    });
+    for (int i = 0; i < 20000 || reads.load() < 1000; ++i)
+        p->setKitInfo (records[i % 2]);
+    stop.store (true);
+    reader.join();
+
+    EXPECT_EQ (torn.load(), 0);
 }
 
 TEST_F (KitProcessor, AKitWithoutBodyOnlyResetsTheSendBuses)

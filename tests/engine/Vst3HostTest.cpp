@@ -1,8 +1,9 @@
 // Loads the built Brindlex.vst3 through JUCE's own VST3 hosting, as a DAW would, and plays it:
 // what the host sees, a restored beat in time with the host transport at several rates and block
 // sizes, pad switching from MIDI at the next bar, MIDI out of a MIDI-routed track, each factory kit
-// heard through the state, rolled locks and FX lanes, the state saved after a Generate playing the
-// generated beat, and a kit generated from a sound folder playing the files it picked.
+// and its own samples heard through the state, rolled locks and FX lanes, the state saved after a
+// Generate playing the generated beat, and a kit generated from a sound folder playing the files
+// it picked.
 
 #include "Vst3HostSupport.h"
 
@@ -293,22 +294,47 @@ TEST (Vst3Host, EachFactoryKitLoadedThroughTheStateSoundsItsOwnKick)
         states.emplace_back ("no kit", juce::MemoryBlock());
         p.getStateInformation (states.back().second);
     }
+    std::vector<std::unique_ptr<juce::XmlElement>> kits;
+    juce::StringArray kitNames;
     for (const auto& entry : grovik::kit::listKits())
+        if (entry.isFactory)
+        {
+            kits.push_back (grovik::kit::loadKitXml (entry));
+            ASSERT_NE (kits.back(), nullptr);
+            kitNames.add (entry.name);
+        }
+    ASSERT_EQ (kits.size(), 3u);
+
+    // Each kit as it comes, and the same kit with the next kit's kick sample in place of its own:
+    // everything but the kick's file is the kit's, so only the file can tell the two apart.
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> swapped;
+    for (size_t k = 0; k < kits.size(); ++k)
     {
-        if (! entry.isFactory)
-            continue;
-        const auto kit = grovik::kit::loadKitXml (entry);
-        ASSERT_NE (kit, nullptr);
         grovik::GrovikAudioProcessor p;
         p.setStateInformation (beat.getData(), (int) beat.getSize());
-        p.loadKit (*kit, entry.name, false);
-        states.emplace_back (entry.name, juce::MemoryBlock());
+        p.loadKit (*kits[k], kitNames[(int) k], false);
+        states.emplace_back (kitNames[(int) k], juce::MemoryBlock());
         p.getStateInformation (states.back().second);
+
+        const auto otherKick = kits[(k + 1) % kits.size()]->getChildByName ("Track")->getStringAttribute ("sample");
+        const auto& store = p.getSampleStore();
+        int option = 0;
+        for (int n = 1; n <= store.factoryOptionCount[0]; ++n)
+            if (juce::File (store.factoryOptionPath (0, n)).getFileNameWithoutExtension() == otherKick)
+                option = n;
+        ASSERT_GT (option, 0) << otherKick;
+        ASSERT_NE (option, store.sampleOption[0]);
+        p.selectTrackSampleOption (0, option);
+        swapped.emplace_back (kitNames[(int) k] + " with " + otherKick, juce::MemoryBlock());
+        p.getStateInformation (swapped.back().second);
     }
     ASSERT_EQ (states.size(), 4u);
+    for (auto& s : swapped)
+        states.push_back (std::move (s));
 
     const double rate = 48000.0;
     std::vector<double> centroids, lengths;
+    std::vector<std::vector<float>> firstKicks; // the first 100 ms of each kick
     for (const auto& [name, state] : states)
     {
         SCOPED_TRACE (name);
@@ -317,26 +343,51 @@ TEST (Vst3Host, EachFactoryKitLoadedThroughTheStateSoundsItsOwnKick)
         const auto& r = hosted.rendered;
         EXPECT_TRUE (r.allFinite);
         const auto onsets = findOnsets (r.mono, rate);
-        ASSERT_GE (onsets.size(), 2u);
-        // The first kick is on the downbeat, the second half a bar later.
+        ASSERT_GE (onsets.size(), 1u);
+        // The first kick is on the downbeat, the second half a bar (one second) later; a kit's
+        // own kick has died away enough before it to be heard as a new hit.
         EXPECT_LT (std::abs ((double) (onsets[0] - hosted.latency)), 0.002 * rate);
+        if (centroids.size() < 4)
+        {
+            EXPECT_GE (onsets.size(), 2u);
+        }
+        const auto beforeNextKick = (size_t) onsets[0] + (size_t) (0.95 * rate);
         float peak = 0.0f;
         for (size_t i = (size_t) onsets[0]; i < (size_t) onsets[0] + 4096 && i < r.mono.size(); ++i)
             peak = std::max (peak, std::abs (r.mono[i]));
         EXPECT_GT (peak, 0.05f);
         centroids.push_back (spectralCentroid (r.mono, (size_t) onsets[0], 4096, rate));
-        lengths.push_back (ringTime (r.mono, (size_t) onsets[0], (size_t) onsets[1], rate));
+        lengths.push_back (ringTime (r.mono, (size_t) onsets[0], beforeNextKick, rate));
+        const auto from = r.mono.begin() + (std::ptrdiff_t) onsets[0];
+        firstKicks.emplace_back (from, from + (std::ptrdiff_t) std::min<size_t> ((size_t) (0.1 * rate), (size_t) (r.mono.end() - from)));
         std::printf ("Kick with %s: centroid %.0f Hz, rings %.0f ms\n", name.toRawUTF8(), centroids.back(),
                      lengths.back() * 1000.0);
     }
 
     // Every kit's kick sounds unlike the others' and unlike the fresh project's: brighter or
     // darker, or ringing longer or shorter, by a margin an ear notices.
-    auto apart = [] (double x, double y) { return std::abs (x - y) > 0.15 * std::min (x, y); };
-    for (size_t a = 0; a < centroids.size(); ++a)
-        for (size_t b = a + 1; b < centroids.size(); ++b)
-            EXPECT_TRUE (apart (centroids[a], centroids[b]) || apart (lengths[a], lengths[b]))
+    auto differ = [] (double x, double y) { return std::abs (x - y) > 0.15 * std::min (x, y); };
+    for (size_t a = 0; a < 4; ++a)
+        for (size_t b = a + 1; b < 4; ++b)
+            EXPECT_TRUE (differ (centroids[a], centroids[b]) || differ (lengths[a], lengths[b]))
                 << states[a].first << " and " << states[b].first;
+
+    // Each kit with another kick file, all its settings kept, plays another waveform: what is
+    // heard is the kit's own sample, not only its settings.
+    for (size_t k = 1; k < 4; ++k)
+    {
+        const auto& own = firstKicks[k];
+        const auto& other = firstKicks[k + 3];
+        double ownEnergy = 0.0, difference = 0.0;
+        for (size_t i = 0; i < std::min (own.size(), other.size()); ++i)
+        {
+            ownEnergy += (double) own[i] * own[i];
+            difference += ((double) own[i] - other[i]) * ((double) own[i] - other[i]);
+        }
+        std::printf ("%s: the other kick differs by %.0f%% of the kit's own\n", states[k + 3].first.toRawUTF8(),
+                     100.0 * std::sqrt (difference / ownEnergy));
+        EXPECT_GT (difference, 0.25 * ownEnergy) << states[k].first << " and " << states[k + 3].first;
+    }
 }
 
 // Rolled locks and FX lanes reach the engine: a beat with rolled locks and a rolled Tape stop
