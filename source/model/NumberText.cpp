@@ -1,5 +1,6 @@
 #include "model/NumberText.h"
 
+#include <cmath>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -111,6 +112,8 @@ int decimalsFor (double magnitude)
 
 juce::String doubleToText (double value)
 {
+    if (! std::isfinite (value))
+        return streamDouble (value, 0, false); // "nan", "inf", "-inf"
     const double magnitude = std::abs (value);
     if (magnitude >= 1.0e6 || magnitude <= 1.0e-5)
         return shorten (streamDouble (value, 15, true));

@@ -120,7 +120,9 @@ TEST_F (KitGeneration, AKitFromTheSoundFolderWaitsForTheScanAndIsOneUndoStep)
         EXPECT_EQ (option (t), 0);
         EXPECT_EQ (custom (t), files[(size_t) t].getFullPathName());
     }
-    // The quoted name reaches the engine only through a converted copy.
+    // The quoted name reaches the engine only through a converted copy (once the loader's
+    // thread has written it, which on a busy machine can take a while).
+    ASSERT_TRUE (p->waitForSampleLoads());
     const auto loadedSnare = store().getLoadedTablePath (2, store().currentSlot[2].load());
     EXPECT_TRUE (loadedSnare.isNotEmpty());
     EXPECT_FALSE (loadedSnare.containsChar ('"'));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -33,6 +34,9 @@ TEST (NumberText, IsJucesOwnTextForEveryDouble)
     // Files written before stay byte for byte what they were.
     for (double v : sampleValues())
         ASSERT_EQ (doubleToText (v), juce::var (v).toString()) << v;
+    EXPECT_EQ (doubleToText (std::numeric_limits<double>::infinity()), "inf");
+    EXPECT_EQ (doubleToText (-std::numeric_limits<double>::infinity()), "-inf");
+    EXPECT_EQ (doubleToText (std::numeric_limits<double>::quiet_NaN()), "nan");
     EXPECT_EQ (doubleToFixedText (0.125, 6), "0.125000");
     EXPECT_EQ (doubleToFixedText (-1.0, 4), "-1.0000");
 }
