@@ -485,7 +485,7 @@ TEST (ProcessorGeneration, AStepRangeVariesTheBarsOfTheRangeNotThoseOfThePadsLoo
         EXPECT_EQ (notesOutside (varied[(size_t) t], 20, 40), notesOutside (before[(size_t) t], 20, 40)) << "track " << t;
 }
 
-TEST (ProcessorGeneration, WhileTheTransportPlaysTheNewBeatPlaysFromTheNextBarOnTheGrid)
+TEST (ProcessorGeneration, WhileTheTransportPlaysTheNewBeatPlaysFromTheNextStepOnTheGrid)
 {
     ASSERT_TRUE (installFactorySamples());
     auto p = std::make_unique<GrovikAudioProcessor>();
@@ -502,13 +502,17 @@ TEST (ProcessorGeneration, WhileTheTransportPlaysTheNewBeatPlaysFromTheNextBarOn
     const auto generatedAt = player.head.samplePosition;
     player.play (16.0);
 
-    // From the next bar to the end of the beat's eight bars and into its repeat, the pad plays
-    // exactly the stored notes on their samples.
-    const juce::int64 nextBar = (generatedAt / (16 * samplesPerStep) + 1) * 16 * samplesPerStep;
+    // From the next step (so also from the next bar) to the end of the beat's eight bars and into
+    // its repeat, the pad plays exactly the stored notes on their samples: nothing of the new
+    // beat is lost, doubled or played off the grid while the pad switches mid-bar.
+    const juce::int64 nextStep = (generatedAt + samplesPerStep - 1) / samplesPerStep * samplesPerStep;
+    ASSERT_LT (nextStep, 16 * samplesPerStep) << "the beat arrives inside the first bar";
+    for (const auto& [at, note] : player.noteOns)
+        EXPECT_GE (at, nextStep) << "note " << note << " played inside the step the beat arrived in";
     std::array<int, 12> trackNotes {};
     for (int t = 0; t < 12; ++t)
         trackNotes[(size_t) t] = project.getTrackPitch (t);
-    for (const auto& problem : compareNoteOnsWithBeat (player.noteOns, beat, trackNotes, nextBar,
+    for (const auto& problem : compareNoteOnsWithBeat (player.noteOns, beat, trackNotes, nextStep,
                                                        player.head.samplePosition - 16 * samplesPerStep, samplesPerStep))
         ADD_FAILURE() << problem;
 }
