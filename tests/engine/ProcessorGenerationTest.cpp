@@ -144,6 +144,9 @@ TEST (ProcessorGeneration, GenerateFillsAnEmptyPadWithTheGenresBeatInOneUndoStep
         }
         if (genre == "Drum'n'Bass")
             EXPECT_TRUE (beat[3].empty()) << "Drum'n'Bass clears the clap";
+        if (genre == "Techno")
+            for (int step = 0; step < 128; step += 4)
+                EXPECT_TRUE (holds (beat[0], step)) << "Techno's kick is on the floor: " << step;
         if (genre == "Hip-Hop" || genre == "Drum'n'Bass")
             for (const auto& e : beat[0])
                 if (e.step % 16 == 8)
