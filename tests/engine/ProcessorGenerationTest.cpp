@@ -201,6 +201,68 @@ TEST (ProcessorGeneration, ASecondGenerateWhileOneRunsIsRefusedAndHeldTracksStay
     EXPECT_FALSE (padNotes (*p, 0)[2].empty());
 }
 
+TEST (ProcessorGeneration, TracksHeldOrUnheldWhileGenerateRunsKeepTheirNotes)
+{
+    // The result is stored on the tracks that are targets when it arrives and that the worker
+    // generated: a track held meanwhile keeps its notes, and so does a track unheld meanwhile,
+    // for which the worker made nothing.
+    auto p = std::make_unique<GrovikAudioProcessor>();
+    auto& project = p->getProjectStateService();
+    project.setStepActive (4, 3, true, true);
+    project.setStepActive (6, 9, true, true);
+    project.setHeld (grovik::keys::heldTracks, 4, 12, true);
+    const auto before = padNotes (*p, 0);
+
+    ASSERT_TRUE (p->startBeatGeneration());
+    project.setHeld (grovik::keys::heldTracks, 4, 12, false);
+    project.setHeld (grovik::keys::heldTracks, 6, 12, true);
+    ASSERT_TRUE (waitForGeneration (*p));
+
+    const auto beat = padNotes (*p, 0);
+    EXPECT_EQ (beat[4], before[4]) << "unheld while it ran: nothing was generated for it";
+    EXPECT_EQ (beat[6], before[6]) << "held while it ran";
+    EXPECT_FALSE (beat[0].empty());
+}
+
+TEST (ProcessorGeneration, TheEngineUpdaterCallsReachTheAudioSide)
+{
+    auto p = std::make_unique<GrovikAudioProcessor>();
+    auto& updater = static_cast<grovik::AudioEngineUpdater&> (*p);
+    auto& scheduler = p->getScheduler();
+    // No audio thread takes commands here, so the queue counts what was sent.
+    auto sent = [&p, start = p->queuedCommandCount()] { return p->queuedCommandCount() - start; };
+
+    updater.disableAllTracks();
+    EXPECT_EQ (sent(), 12u);
+    updater.setTrackMuted (3, true);
+    updater.setTrackMuted (12, true); // no such track
+    EXPECT_EQ (sent(), 13u);
+
+    updater.setSyncEnabled (false);
+    EXPECT_FALSE (p->syncEnabled.load());
+    updater.setPadNote (5, 60);
+    EXPECT_EQ (updater.getPadNotes()[5], 60);
+
+    struct Lock
+    {
+        int pad;
+        bool locked;
+    };
+    for (const auto& c : { Lock { 3, true }, Lock { 15, true }, Lock { 16, true }, Lock { -1, true }, Lock { 3, false } })
+        updater.setPadLocked (c.pad, c.locked);
+    const auto locks = updater.getPadLocks();
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        EXPECT_EQ (locks[(size_t) pad], pad == 15) << pad;
+        EXPECT_EQ (scheduler.padLocked[(size_t) pad].load() != 0, pad == 15) << pad;
+    }
+
+    p->getProjectStateService().setSelectedBeatSlot (7);
+    updater.playSelectedBeatSlot();
+    EXPECT_EQ ((int) p->getParameters().pad->get(), 8) << "the host's Pad parameter counts from 1";
+    EXPECT_EQ (sent(), 14u);
+}
+
 // Locks and FX at high density and tension, so every roll writes something.
 void rollEverything (grovik::ProjectStateService& project, int layers)
 {
