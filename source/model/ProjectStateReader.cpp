@@ -1,6 +1,8 @@
 #include "model/ProjectStateReader.h"
 
 #include "model/BeatRecords.h"
+#include "model/FxModel.h"
+#include "model/FxStorage.h"
 #include "model/ProjectTree.h"
 
 #include <algorithm>
@@ -127,6 +129,48 @@ juce::String checkWholeNumber (const juce::ValueTree& tree, const juce::Identifi
         return what + " is not a whole number";
     if (*value < low || *value > high)
         return what + " is outside " + juce::String (low) + ".." + juce::String (high);
+    return {};
+}
+
+// The other integer values of the format. Their readers convert them plainly and then clamp or
+// pick a default, so no range is asked here; but a plain conversion reads "1e308" as 1 and "2.9"
+// as 2, which is not what the file says: they must be whole numbers that fit an int.
+juce::String findIntegerProblem (const juce::ValueTree& project)
+{
+    constexpr int lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    const auto check = [] (const juce::ValueTree& tree, const juce::Identifier& key)
+    { return checkWholeNumber (tree, key, lowest, highest, "<" + tree.getType().toString() + "> " + key.toString()); };
+
+    for (const char* key : { keys::promptCount, keys::beatCount, keys::padLayers, keys::heldTracks, keys::heldFxRows,
+                             keys::heldLockParams })
+        if (auto problem = check (project, key); problem.isNotEmpty())
+            return problem;
+
+    for (const auto& prompt : project.getChildWithName (nodes::prompts))
+        for (const char* key : { keys::durationInBeats, keys::promptComplexityLevel, keys::promptDensityLevel,
+                                 keys::promptIntensityLevel, keys::locksDensityLevel, keys::locksTensionLevel,
+                                 keys::fxDensityLevel, keys::fxTensionLevel })
+            if (auto problem = check (prompt, key); problem.isNotEmpty())
+                return problem;
+
+    for (const auto& beat : project.getChildWithName (nodes::beats))
+        if (auto problem = check (beat, keys::beatCount); problem.isNotEmpty())
+            return problem;
+
+    const auto routings = project.getChildWithName (nodes::trackMidiRoutings);
+    for (int t = 0; t < numTracks; ++t)
+        if (auto problem = check (routings, trackMidiRoutingKey (t)); problem.isNotEmpty())
+            return problem;
+
+    const auto rack = project.getChildWithName (nodes::fxRack);
+    for (int row = 0; row < numFxRows; ++row)
+        if (auto problem = check (rack, fxRowEffectKey (row)); problem.isNotEmpty())
+            return problem;
+
+    const auto saved = project.getChildWithName (nodes::temporaryProjectState);
+    for (const char* key : { keys::selectedPrompt, keys::randomiserCycle, keys::mutateLocksLevel, keys::mutateFxLevel })
+        if (auto problem = check (saved, key); problem.isNotEmpty())
+            return problem;
     return {};
 }
 
@@ -273,6 +317,9 @@ juce::String findProjectContentProblem (const juce::ValueTree& projectState)
 
     const auto saved = projectState.getChildWithName (nodes::temporaryProjectState);
     if (auto problem = checkWholeNumber (saved, keys::selectedPad, 0, numPads - 1, "the selected pad"); problem.isNotEmpty())
+        return problem;
+
+    if (auto problem = findIntegerProblem (projectState); problem.isNotEmpty())
         return problem;
 
     const auto mappings = projectState.getChildWithName (nodes::beatMappings);
