@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace grovik
@@ -170,6 +171,37 @@ juce::String findIntegerProblem (const juce::ValueTree& project)
     const auto saved = project.getChildWithName (nodes::temporaryProjectState);
     for (const char* key : { keys::selectedPrompt, keys::randomiserCycle, keys::mutateLocksLevel, keys::mutateFxLevel })
         if (auto problem = check (saved, key); problem.isNotEmpty())
+            return problem;
+    return {};
+}
+
+// Binary text as JUCE writes it: the size in bytes, a dot, then exactly the characters of its
+// alphabet those bytes take. JUCE's reader allocates whatever size the text states before it
+// looks at the characters, so "4294967295." alone would ask for gigabytes.
+bool isWrittenBinaryText (const juce::String& text)
+{
+    static constexpr std::string_view alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const int dot = text.indexOfChar ('.');
+    const auto size = text.substring (0, juce::jmax (0, dot));
+    if (dot <= 0 || dot > 10 || ! size.containsOnly ("0123456789"))
+        return false;
+    const auto bytes = (juce::uint64) size.getLargeIntValue();
+    const auto chars = text.substring (dot + 1);
+    if ((juce::uint64) chars.length() != (bytes * 8 + 5) / 6)
+        return false;
+    for (auto p = chars.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p >= 128 || alphabet.find ((char) *p) == std::string_view::npos)
+            return false;
+    return true;
+}
+
+juce::String findMalformedBinaryText (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (element.getAttributeName (i).startsWith (binaryPrefix) && ! isWrittenBinaryText (element.getAttributeValue (i)))
+            return "<" + element.getTagName() + "> holds binary data that is not written as binary data is";
+    for (const auto* child : element.getChildIterator())
+        if (auto problem = findMalformedBinaryText (*child); problem.isNotEmpty())
             return problem;
     return {};
 }
@@ -355,6 +387,8 @@ ProjectReadResult readProjectState (const juce::XmlElement& root)
 
     juce::XmlElement copy (root);
     keepDefinedElements (copy, Node::project);
+    if (auto problem = findMalformedBinaryText (copy); problem.isNotEmpty())
+        return refuse (ProjectRefusal::unknownFormat, problem);
     auto project = juce::ValueTree::fromXml (copy);
 
     if (auto problem = findProjectContentProblem (project); problem.isNotEmpty())

@@ -111,6 +111,13 @@ TEST (ProjectStateReader, ValuesThatAreNotWholeNumbersInRangeOrNotesThatCannotPl
               t.removeAttribute ("base64:TrackEventsV3");
               t.setAttribute ("TrackEventsV3", "0,0,100;");
           } },
+        // JUCE's reader allocates the size the text states before reading a character.
+        { "notes stating 2147483648 bytes",
+          [] (juce::XmlElement& x) { trackElement (x, 2, 0).setAttribute ("base64:TrackEventsV3", "2147483648."); } },
+        { "notes stating more bytes than their text holds",
+          [] (juce::XmlElement& x) { trackElement (x, 2, 0).setAttribute ("base64:TrackEventsV3", "400000000.AAAA"); } },
+        { "notes with a character outside the alphabet",
+          [] (juce::XmlElement& x) { trackElement (x, 2, 0).setAttribute ("base64:TrackEventsV3", "3.AA/A"); } },
         { "velocity 1000", [] (juce::XmlElement& x) { setStoredNotes (trackElement (x, 2, 5), { { 4, 0, 1000, 0 } }); } },
         { "velocity -3", [] (juce::XmlElement& x) { setStoredNotes (trackElement (x, 2, 5), { { 4, 0, -3, 0 } }); } },
         { "velocity 0", [] (juce::XmlElement& x) { setStoredNotes (trackElement (x, 2, 5), { { 4, 0, 0, 0 } }); } },
