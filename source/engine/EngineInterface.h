@@ -59,6 +59,15 @@ struct EngineStartResult
 // Never called on the audio thread.
 EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate);
 
+// Instances a started engine creates before its first period, so the notes, chokes and FX-lane
+// effects of a performance reuse them instead of building them inside a period on the audio
+// thread (a first choke instance alone cost a whole host block): per instrument, how many.
+constexpr int preallocatedChokes = 16;
+constexpr int preallocatedVoicesPerTrack = 4;
+constexpr int preallocatedPerFxLane = 2;
+// The orchestra text that creates them (global code, run once by the engine's compiler).
+std::string instancePreallocationText();
+
 //==============================================================================
 // Control channels.
 
