@@ -381,12 +381,18 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     endif
     ; What follows from these once per read rather than every period: the volume's gain and
     ; the equal-power pan (unity in the centre).
-    kvolGain = (ilockGain >= 0 ? ilockGain : ampdb(kvolDb) * (kvolDb <= -119.5 ? 0 : 1))
+    kvolGain = (ilockGain >= 0 ? ilockGain : ampdb(kvolDb) * (kvolDb <= -119.5 ? 0 : 1)) * ivel
     kpanAngle = (kpan + 1) * $M_PI / 4
     kpanL = cos(kpanAngle) * sqrt(2)
     kpanR = sin(kpanAngle) * sqrt(2)
     ; Whether any stage between the envelope and the volume works (or the analyser listens):
     ; without one, the envelope rides on the volume's gain and the signal is scaled once.
+    ; The advance per period, where a one-shot's end fade begins, how long the attack lasts and
+    ; whether any send is open: what the periods between two reads need of these.
+    kstep = krate * ksmps
+    kfadeFrom = ilen - (krate * ifadeFrames + 1)
+    kattLen = max(0.001, kattack * idur)
+    ksendAny = ksend1 + ksend2 + ksend3
     kproc = (abs(kdj) > 0.005 || kdrive > 0.001 || kcrush > 0.001 || keq == 1 || ktap == itrack ? 1 : 0)
   endif
   kslow = (kslow + 1) % 4
@@ -397,22 +403,29 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; in the region.
   kt timeinsts
   kpos init 0
-  kposNext = kpos + krate * ksmps
   if iloop == 0 then
     ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end.
-    kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
+    kendFade init 1
+    if kpos > kfadeFrom then
+      kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
+    endif
+    kpos += kstep
+    if kpos >= ilen then
+      turnoff
+    endif
     if irev == 0 then
-      apos interp kposNext
+      apos interp kpos
       aoff limit apos, 0, ilen - 1
       ifirst = istart
     else
-      apos interp -kposNext
+      apos interp -kpos
       aoff limit apos, 1 - ilen, 0
       ifirst = iend - 1
     endif
   else
     kendFade = 1
-    apos interp kposNext
+    kpos += kstep
+    apos interp kpos
     aoff wrap apos, 0, ilen
     if irev != 0 then
       aoff = -aoff
@@ -423,7 +436,6 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     ; Between the last frame and the first, the read never reaches past the table.
     aoff limit aoff, -ifirst, iframes - 1 - ifirst
   endif
-  kpos = kposNext
 
   ; Linear interpolation between frames: of each channel's half of a table the program fills, or
   ; of the interleaved frames of a table read from a sound file.
@@ -451,10 +463,10 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 
   ; --- envelope: attack as a share of the note (never under 1 ms), then an exponential decay;
   ; decay 1 holds the sample as it is ------------------------------------------------------------
-  katt = min(1, kt / max(0.001, kattack * idur))
+  katt = min(1, kt / kattLen)
   kdecEnv init 1
   kdecEnv *= kdmul
-  kenv = katt * kdecEnv * kendFade * ivel
+  kenv = katt * kdecEnv * kendFade
 
   ; --- volume, the note's release, a choke's 5 ms fade -------------------------------------
   kchokeGain init 1
@@ -464,9 +476,6 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
       kchokeGain = 0
       turnoff
     endif
-  endif
-  if iloop == 0 && kpos >= ilen then
-    turnoff
   endif
   krel linsegr 1, 1, 1, 0.005, 0
   kgain = kvolGain * krel * kchokeGain
@@ -488,7 +497,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     endif
     aOutL = aL * agL
     aOutR = aR * agR
-    if kprocWas == -1 then
+    if kprocWas < 0 then
       arise interp 1
       aOutL *= arise
       aOutR *= arise
@@ -594,17 +603,19 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 
   gaDryL += aOutL
   gaDryR += aOutR
-  if ksend1 > 0 then
-    gaSend1L += aOutL * ksend1
-    gaSend1R += aOutR * ksend1
-  endif
-  if ksend2 > 0 then
-    gaSend2L += aOutL * ksend2
-    gaSend2R += aOutR * ksend2
-  endif
-  if ksend3 > 0 then
-    gaSend3L += aOutL * ksend3
-    gaSend3R += aOutR * ksend3
+  if ksendAny > 0 then
+    if ksend1 > 0 then
+      gaSend1L += aOutL * ksend1
+      gaSend1R += aOutR * ksend1
+    endif
+    if ksend2 > 0 then
+      gaSend2L += aOutL * ksend2
+      gaSend2R += aOutR * ksend2
+    endif
+    if ksend3 > 0 then
+      gaSend3L += aOutL * ksend3
+      gaSend3R += aOutR * ksend3
+    endif
   endif
 done:
 endin
