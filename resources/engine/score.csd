@@ -291,6 +291,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every fourth
   ; period (2.9 ms), which is plenty for controls and saves most of a voice's control work ---
   kslow init 0
+  kpos init 0
   if kslow == 0 then
     kpitchCh chnget Spitch
     kpitchCh = (kpitchCh == kpitchCh ? limit(kpitchCh, -1, 1) : 0)
@@ -390,6 +391,9 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     ; The advance per period, where a one-shot's end fade begins, how long the attack lasts and
     ; whether any send is open: what the periods between two reads need of these.
     kstep = krate * ksmps
+    ; Whole frames from here to the next read: the position and its advance are whole, so the
+    ; interpolating read would only ever return the frames themselves.
+    kwhole = (kstep == ksmps && frac(kpos) == 0 ? 1 : 0)
     kfadeFrom = ilen - (krate * ifadeFrames + 1)
     kattLen = max(0.001, kattack * idur)
     ksendAny = ksend1 + ksend2 + ksend3
@@ -402,7 +406,6 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; one-shot reads at minus the position, so one clamp and the table read's own offset place it
   ; in the region.
   kt timeinsts
-  kpos init 0
   if iloop == 0 then
     ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end.
     kendFade init 1
@@ -440,12 +443,27 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; Linear interpolation between frames: of each channel's half of a table the program fills, or
   ; of the interleaved frames of a table read from a sound file.
   if iplanar == 1 then
-    aL tablei aoff, itab, 0, ifirst
-    aR tablei aoff, itab, 0, ifirst + iframes
+    if kwhole == 1 then
+      aL table aoff, itab, 0, ifirst
+      aR table aoff, itab, 0, ifirst + iframes
+    else
+      aL tablei aoff, itab, 0, ifirst
+      aR tablei aoff, itab, 0, ifirst + iframes
+    endif
   else
     ; The frame after the last is never weighed (the position never passes the last frame, so
     ; its weight is 0 there), and the table read keeps every index inside the table.
     aframePos = ifirst + aoff
+    if kwhole == 1 then
+      aidx = aframePos * ichn
+      aL table aidx, itab
+      if ichn >= 2 then
+        aR table aidx, itab, 0, 1
+      else
+        aR = aL
+      endif
+      kgoto read
+    endif
     aframe = floor(aframePos)
     afrac = aframePos - aframe
     aidx = aframe * ichn
@@ -460,6 +478,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
       aR = aL
     endif
   endif
+read:
 
   ; --- envelope: attack as a share of the note (never under 1 ms), then an exponential decay;
   ; decay 1 holds the sample as it is ------------------------------------------------------------
