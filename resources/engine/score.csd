@@ -729,16 +729,38 @@ instr 99
     kbeat = kown * gkTempo / 60
   endif
 
-  ; An LFO at depth 0 adds nothing: it does not run.
-  kd1 chnget "lfoDepth1"
-  kd2 chnget "lfoDepth2"
-  kd3 chnget "lfoDepth3"
-  kd4 chnget "lfoDepth4"
-  kd5 chnget "lfoDepth5"
-  kd6 chnget "lfoDepth6"
-  kd7 chnget "lfoDepth7"
-  kd8 chnget "lfoDepth8"
-  kdeepest = max(kd1, kd2, kd3, kd4, kd5, kd6, kd7, kd8)
+  ; An LFO at depth 0 or without a track adds nothing: it does not run. Which LFOs run is read
+  ; every fourth period (2.9 ms), like the voices' controls.
+  kread init 0
+  if kread == 0 then
+    kd1 chnget "lfoDepth1"
+    kd2 chnget "lfoDepth2"
+    kd3 chnget "lfoDepth3"
+    kd4 chnget "lfoDepth4"
+    kd5 chnget "lfoDepth5"
+    kd6 chnget "lfoDepth6"
+    kd7 chnget "lfoDepth7"
+    kd8 chnget "lfoDepth8"
+    kt1 chnget "lfoTrack1"
+    kt2 chnget "lfoTrack2"
+    kt3 chnget "lfoTrack3"
+    kt4 chnget "lfoTrack4"
+    kt5 chnget "lfoTrack5"
+    kt6 chnget "lfoTrack6"
+    kt7 chnget "lfoTrack7"
+    kt8 chnget "lfoTrack8"
+    ; A track number rounds to 1 or more from 0.5 up (a NaN runs nothing).
+    kon1 = (kd1 > 0 && kt1 >= 0.5 ? 1 : 0)
+    kon2 = (kd2 > 0 && kt2 >= 0.5 ? 1 : 0)
+    kon3 = (kd3 > 0 && kt3 >= 0.5 ? 1 : 0)
+    kon4 = (kd4 > 0 && kt4 >= 0.5 ? 1 : 0)
+    kon5 = (kd5 > 0 && kt5 >= 0.5 ? 1 : 0)
+    kon6 = (kd6 > 0 && kt6 >= 0.5 ? 1 : 0)
+    kon7 = (kd7 > 0 && kt7 >= 0.5 ? 1 : 0)
+    kon8 = (kd8 > 0 && kt8 >= 0.5 ? 1 : 0)
+    kany = kon1 + kon2 + kon3 + kon4 + kon5 + kon6 + kon7 + kon8
+  endif
+  kread = (kread + 1) % 4
 
   ; Clear what the LFOs added last period (nothing when none ran), then add every LFO's
   ; contribution anew.
@@ -750,29 +772,29 @@ instr 99
       ki += 1
     od
   endif
-  kranLast = (kdeepest > 0 ? 1 : 0)
-  if kd1 > 0 then
+  kranLast = (kany > 0 ? 1 : 0)
+  if kon1 == 1 then
     Lfo 1, kbeat
   endif
-  if kd2 > 0 then
+  if kon2 == 1 then
     Lfo 2, kbeat
   endif
-  if kd3 > 0 then
+  if kon3 == 1 then
     Lfo 3, kbeat
   endif
-  if kd4 > 0 then
+  if kon4 == 1 then
     Lfo 4, kbeat
   endif
-  if kd5 > 0 then
+  if kon5 == 1 then
     Lfo 5, kbeat
   endif
-  if kd6 > 0 then
+  if kon6 == 1 then
     Lfo 6, kbeat
   endif
-  if kd7 > 0 then
+  if kon7 == 1 then
     Lfo 7, kbeat
   endif
-  if kd8 > 0 then
+  if kon8 == 1 then
     Lfo 8, kbeat
   endif
 endin
