@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <tuple>
 
 namespace
@@ -456,6 +457,36 @@ TEST (EventScheduler, RandomiserCountsPassesAndLockedPadKeepsItsSnapshot)
             EXPECT_EQ (h.set.activeMutation->lengthBeats, 4); // takes the pad's length
         }
         EXPECT_GE (h.scheduler.randomiserProgress.load(), 0.0f);
+    }
+}
+
+TEST (EventScheduler, AMutationPlaysItsOwnFxLanesOrElseThePads)
+{
+    // The randomiser's mutation of a pad may carry mutated FX lanes; while it plays, the FX steps
+    // come from those lanes, and from the pad's when the mutation has none of its own.
+    for (const bool ownLanes : { true, false })
+    {
+        SCOPED_TRACE (ownLanes);
+        SchedulerHarness h (44100.0, 120.0);
+        FxLanes padLanes, mutatedLanes;
+        padLanes.set (0, 4, 1);
+        mutatedLanes.set (0, 8, 3);
+        h.setPad (0, makeSnapshot ({}, 1, &padLanes));
+        h.scheduler.randomiserCycles = 1;
+        h.set.activeMutation = makeSnapshot ({}, 1, &mutatedLanes);
+        h.set.activeMutation->hasOwnFxLanes = ownLanes;
+
+        const double m = ticksPerSample (120.0, 44100.0);
+        h.playHost ((std::int64_t) std::ceil (4.5 * 384000.0 / m), 512);
+
+        // From the second bar on the mutation plays.
+        const auto secondBar = (std::int64_t) (384000.0 / m);
+        std::set<std::pair<int, int>> sent; // (step, row 0 value) of every step that holds one
+        for (const auto& s : h.engine.fxSteps)
+            if (s.sample >= secondBar && s.firstRowValue != 0)
+                sent.insert ({ s.step, s.firstRowValue });
+        const std::set<std::pair<int, int>> expected { ownLanes ? std::pair { 8, 3 } : std::pair { 4, 1 } };
+        EXPECT_EQ (sent, expected);
     }
 }
 

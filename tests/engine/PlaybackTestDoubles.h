@@ -33,6 +33,7 @@ public:
         double leadSeconds;
         double stepSeconds;
         int lengthInSteps;
+        int firstRowValue; // what the lanes sent hold on row 0 at the step
     };
 
     RecordingEngine()
@@ -80,10 +81,10 @@ public:
 
     void sendFxStop() noexcept override { fxStops.push_back (framesPulled); }
 
-    void sendFxStepEvents (const grovik::FxLanes&, const grovik::FxRackState&, int lengthInSteps, int step,
+    void sendFxStepEvents (const grovik::FxLanes& lanes, const grovik::FxRackState&, int lengthInSteps, int step,
                            double stepSeconds, double leadSeconds) noexcept override
     {
-        fxSteps.push_back ({ framesPulled, step, leadSeconds, stepSeconds, lengthInSteps });
+        fxSteps.push_back ({ framesPulled, step, leadSeconds, stepSeconds, lengthInSteps, lanes.get (0, step) });
     }
 };
 

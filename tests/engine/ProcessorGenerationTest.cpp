@@ -1,6 +1,6 @@
 // Generate, vary and mutate through the real processor in this test process: the generator
-// thread's result stored as one undo step, refused second starts, rolled locks and FX (through
-// stand-in generators), the variation request, pad and range variations, and what the engine
+// thread's result stored as one undo step, refused second starts, rolled locks and FX, the
+// variation request, pad and range variations, and what the engine
 // plays while the transport runs (observed as the MIDI of MIDI-routed tracks, which leaves the
 // sequencer on the same samples as the engine notes).
 

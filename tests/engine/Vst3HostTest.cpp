@@ -339,27 +339,35 @@ TEST (Vst3Host, EachFactoryKitLoadedThroughTheStateSoundsItsOwnKick)
                 << states[a].first << " and " << states[b].first;
 }
 
-// Rolled locks and FX lanes reach the engine: a beat with rolled locks and a rolled Tape stop
-// event, played with FX on and with FX muted, sounds the same until the event and differently
-// where the lane holds it; the rolled locks change the sound against the plain beat.
+// Rolled locks and FX lanes reach the engine: the processor's Generate with only the lock and
+// FX layers rolls locks and a Tape stop event into a beat; played with FX on and with FX muted,
+// it sounds the same until the event and differently where the lane holds it; the rolled locks
+// change the sound against the plain beat.
 TEST (Vst3Host, RolledLocksAndFxLanesSoundWhereTheLanesHoldThem)
 {
     ASSERT_TRUE (installFactorySamples());
-    auto service = grovik::ProjectStateService::create (nullptr);
+    auto roller = std::make_unique<grovik::GrovikAudioProcessor>();
+    roller->seedAlgorithms (2024);
+    auto& service = roller->getProjectStateService();
     for (int s = 0; s < grovik::numSteps; ++s)
-        service->setStepActive (4, s, true, true); // hats on every step
+        service.setStepActive (4, s, true, true); // hats on every step
     for (int s = 0; s < grovik::numSteps; s += 4)
-        service->setStepActive (0, s, true, true); // kick on the beats
-    const auto plain = saveHostState (*service);
+        service.setStepActive (0, s, true, true); // kick on the beats
+    const auto plain = saveHostState (service);
 
     // Only row 3 (Tape stop) may take the rolled FX; low levels put a short event at a bar end.
+    // Locks at high density and tension.
     for (int row = 0; row < 3; ++row)
-        service->setHeld (grovik::keys::heldFxRows, row, 4, true);
-    grovik::TrackLockBases base {};
-    for (auto& b : base)
-        b.values[grovik::lockDecay] = 1.0f;
-    service->generateLocksAndFx (0, 6, 2024, base, true, 1.0f, 1.0f, 0.0f, 0.0f);
-    const auto lanes = service->getFxLanes (0);
+        service.setHeld (grovik::keys::heldFxRows, row, 4, true);
+    service.getProjectStateTree().setProperty (grovik::keys::padLayers, 6, nullptr); // locks and FX, no notes
+    for (const bool tension : { false, true })
+    {
+        service.setGenerationLevel (1, tension, grovik::levelHigh);
+        service.setGenerationLevel (2, tension, grovik::levelLow);
+    }
+    ASSERT_TRUE (roller->startBeatGeneration());
+    ASSERT_EQ (service.undoManager->getUndoDescription(), "Generate");
+    const auto lanes = service.getFxLanes (0);
     int firstFx = 0;
     while (firstFx < grovik::numSteps && lanes.get (3, firstFx) == 0)
         ++firstFx;
@@ -368,10 +376,11 @@ TEST (Vst3Host, RolledLocksAndFxLanesSoundWhereTheLanesHoldThem)
         ++eventEnd;
     ASSERT_GE (firstFx, 16) << "a Tape stop event at a bar end";
     ASSERT_LT (firstFx, grovik::numSteps);
-    ASSERT_NE (service->getStepLocks (0), grovik::locks::Lane {});
-    const auto rolled = saveHostState (*service);
-    service->setFxMuted (true);
-    const auto muted = saveHostState (*service);
+    ASSERT_NE (service.getStepLocks (0), grovik::locks::Lane {});
+    const auto rolled = saveHostState (service);
+    service.setFxMuted (true);
+    const auto muted = saveHostState (service);
+    roller.reset();
 
     const double rate = 48000.0;
     auto hosted = loadPlugin (rate, 512);

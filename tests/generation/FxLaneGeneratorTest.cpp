@@ -154,7 +154,11 @@ TEST (FxLaneGenerator, PropertySweep)
                                     EXPECT_LE (p.value, std::clamp (T + 2, 2, 4));
                                     const int effect = rows[(size_t) p.row];
                                     if (effect == fxTapeStop)
+                                    {
                                         EXPECT_TRUE (p.length >= 2 && p.length <= 8);
+                                        // Where tape stops are allowed: into a bar end, or from a downbeat.
+                                        EXPECT_TRUE ((p.start + p.length - w.start) % 16 == 0 || (p.start - w.start) % 16 == 0);
+                                    }
                                     if (effect == fxFilter)
                                         EXPECT_GE (p.length, 4);
                                     longEvents += p.length >= 16 ? 1 : 0;

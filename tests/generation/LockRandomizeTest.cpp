@@ -33,6 +33,7 @@ TEST (LockRandomize, GoldenValuesForFixedSeeds)
         { 2, lockPitch, 12345, { 0, 4, 8, 12 }, { 149, 128, 54, 65 } },
         { 5, lockPan, 777, { 0, 1, 2, 3 }, { 80, 184, 208, 193 } },
         { 11, lockVolume, 0xfffffff0u, { 1, 2, 3 }, { 179, 136, 196 } }, // the seed sum wraps past 2^32
+        { 9, lockPan, 0x7fffff00u, { 0, 5, 10 }, { 53, 205, 119 } },     // the seed sum passes 2^31
     };
     for (const auto& c : cases)
     {

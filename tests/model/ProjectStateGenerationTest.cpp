@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace
@@ -193,7 +194,7 @@ TEST_F (GenerationService, MutatedLocksFollowTheCyclesNotes)
     EXPECT_EQ (movedTo, (std::set<int> { 8 }));
 }
 
-TEST_F (GenerationService, RandomizeRunsAsOneLockLaneOperation)
+TEST_F (GenerationService, RandomizeAndHumanizeRunAsOneLockLaneOperationEach)
 {
     TrackStepSelection steps;
     steps[3] = { 0, 2, 4, 6 };
@@ -206,5 +207,26 @@ TEST_F (GenerationService, RandomizeRunsAsOneLockLaneOperation)
         EXPECT_NE (getStepLock (locked, 3, lockVolume, s), 0);
     EXPECT_NE (getStepLock (locked, 9, lockVolume, 8), 0);
     EXPECT_EQ (diffLockBlocks (locks::Lane {}, locked).size(), 5u);
+
+    // Humanize moves every lock by at most 8 % of the Volume range (2.4 dB, plus half a step of
+    // snapping); a step without a lock starts from the track's own value.
+    LockHumanizeOp humanize;
+    humanize.param = lockVolume;
+    humanize.menuSeed = 77;
+    humanize.baseValues[3] = -6.0f;
+    TrackStepSelection again;
+    again[3] = { 0, 2, 4, 6, 10 };
+    service->applyLockLaneOperation ("Humanize", again, humanize);
+    EXPECT_EQ (lastUndoName(), "Humanize");
+    const auto humanized = service->getStepLocks (0);
+    EXPECT_NE (humanized, locked);
+    const auto volumeAt = [] (const locks::Lane& lane, int step) { return decodeLockValue (lockVolume, getStepLock (lane, 3, lockVolume, step)); };
+    for (const int s : { 0, 2, 4, 6 })
+        EXPECT_LE (std::abs (volumeAt (humanized, s) - volumeAt (locked, s)), 2.4f + 0.25f) << s;
+    ASSERT_NE (getStepLock (humanized, 3, lockVolume, 10), 0);
+    EXPECT_LE (std::abs (volumeAt (humanized, 10) + 6.0f), 2.4f + 0.25f);
+    EXPECT_EQ (getStepLock (humanized, 9, lockVolume, 8), getStepLock (locked, 9, lockVolume, 8)) << "an unlisted step stays";
+    service->undoManager->undo();
+    EXPECT_EQ (service->getStepLocks (0), locked);
 }
 } // namespace
