@@ -709,6 +709,13 @@ void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
         engineTempo = (float) tempo;
         computePlayPosition (transport, transportPlaying.load(), false, false);
     }
+    lastBlockTempo.store ((double) engineTempo, std::memory_order_relaxed);
+}
+
+double GrovikAudioProcessor::getTempo()
+{
+    const double played = lastBlockTempo.load (std::memory_order_relaxed);
+    return played > 0.0 ? played : tempoBpm.load();
 }
 
 void GrovikAudioProcessor::fillTrackTables() noexcept

@@ -188,7 +188,9 @@ public:
     void setPadLocked (int pad, bool locked) override;
     void playSelectedBeatSlot() override;
     void setRandomiserCycle (int cycles) override;
-    double getTempo() override { return tempoBpm.load(); }
+    // The tempo the audio thread last played at (the host's while it supplies one); the own
+    // transport's tempo until the first block has run.
+    double getTempo() override;
 
     // Zel::MIDIEventRenderer (audio thread).
     void renderMidiEvent (const TransportState& transport, const Zel::MidiOutEvent& event) override;
@@ -217,6 +219,8 @@ public:
     // Message thread: hands a command (and the objects it owns) to the audio thread. A command
     // the queue cannot take frees its objects here and asks the timer for a full rebuild.
     bool queueEngineCommand (const EngineCommand& command);
+    // Commands waiting for the audio thread to take them (approximate while it runs).
+    std::size_t queuedCommandCount() const noexcept { return commandQueue.sizeApprox(); }
 
     //==========================================================================
     // Pad and MIDI state shared with the audio thread.
@@ -301,6 +305,8 @@ private:
     TrackChannelNames trackChannelNames;
 
     float engineTempo = 0.0f;
+    // engineTempo as the message thread reads it; 0 until the first block.
+    std::atomic<double> lastBlockTempo { 0.0 };
     // The last host tempo that could time a step (the audio thread's own).
     double lastUsableTempo = 120.0;
     // 1 while a rendered pad plays instead of the engine (written by the audio thread).

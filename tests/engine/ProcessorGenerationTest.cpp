@@ -7,11 +7,13 @@
 #include "ProcessorTestSupport.h"
 
 #include "engine/GrovikAudioProcessor.h"
+#include "generation/EventGeneratorService.h"
 #include "generation/PatternRules.h"
 #include "model/ProjectTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -44,6 +46,15 @@ bool isEmpty (const grovik::BeatNotes& notes)
 bool holds (const grovik::TrackNotes& track, int step)
 {
     return std::any_of (track.begin(), track.end(), [step] (const grovik::BeatEventV3& e) { return e.step == step; });
+}
+
+grovik::TrackNotes notesOutside (const grovik::TrackNotes& track, int fromStep, int toStep)
+{
+    grovik::TrackNotes kept;
+    for (const auto& e : track)
+        if (e.step < fromStep || e.step >= toStep)
+            kept.push_back (e);
+    return kept;
 }
 
 // Note-ons played from now on: (sample on the host timeline, note number).
@@ -198,52 +209,63 @@ void rollEverything (grovik::ProjectStateService& project, int layers)
 
 TEST (ProcessorGeneration, LocksAndFxAloneRollAtOnceAsOneStepNamedGenerate)
 {
-    auto p = std::make_unique<GrovikAudioProcessor>();
-    auto& project = p->getProjectStateService();
-    grovik::BeatNotes every2nd;
-    for (int t = 0; t < 12; ++t)
-        for (int s = 0; s < 128; s += 2)
-            every2nd[(size_t) t].push_back ({ s, 0, 100, false, 2 });
-    project.undoManager->beginNewTransaction ("Notes");
-    project.storeBeatEvents (0, 32, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, {}, every2nd, {});
-    project.setBeatStartBar (0, 2);
-    project.setBeatEndBar (0, 5);
-    project.setHeld (grovik::keys::heldTracks, 2, 12, true);
-    rollEverything (project, 6);
-    const auto notesBefore = padNotes (*p, 0);
-    const auto undoBefore = project.undoManager->getUndoDescriptions();
+    struct Case
+    {
+        int layers;
+        bool locks, fx;
+    };
+    for (const auto& c : { Case { 2, true, false }, Case { 4, false, true }, Case { 6, true, true } })
+    {
+        SCOPED_TRACE ("layers " + std::to_string (c.layers));
+        auto p = std::make_unique<GrovikAudioProcessor>();
+        auto& project = p->getProjectStateService();
+        grovik::BeatNotes every2nd;
+        for (int t = 0; t < 12; ++t)
+            for (int s = 0; s < 128; s += 2)
+                every2nd[(size_t) t].push_back ({ s, 0, 100, false, 2 });
+        project.undoManager->beginNewTransaction ("Notes");
+        project.storeBeatEvents (0, 32, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, {}, every2nd, {});
+        project.setBeatStartBar (0, 2);
+        project.setBeatEndBar (0, 5);
+        project.setHeld (grovik::keys::heldTracks, 2, 12, true);
+        rollEverything (project, c.layers);
+        const auto notesBefore = padNotes (*p, 0);
+        const auto undoBefore = project.undoManager->getUndoDescriptions();
 
-    EXPECT_TRUE (p->startBeatGeneration());
-    EXPECT_FALSE (p->isGenerationRunning()) << "no thread for locks and FX alone";
-    EXPECT_EQ (project.getMessageLabel(), "");
-    EXPECT_EQ (padNotes (*p, 0), notesBefore);
-    EXPECT_EQ (project.undoManager->getUndoDescription(), "Generate");
-    EXPECT_EQ (project.undoManager->getUndoDescriptions().size(), undoBefore.size() + 1) << "one step for both layers";
+        EXPECT_TRUE (p->startBeatGeneration());
+        EXPECT_FALSE (p->isGenerationRunning()) << "no thread for locks and FX alone";
+        EXPECT_FALSE (project.isEventGenerationRunning());
+        EXPECT_EQ (project.getMessageLabel(), "");
+        EXPECT_EQ (padNotes (*p, 0), notesBefore);
+        EXPECT_EQ (project.undoManager->getUndoDescription(), "Generate");
+        EXPECT_EQ (project.undoManager->getUndoDescriptions().size(), undoBefore.size() + 1) << "one step for both layers";
 
-    const auto locked = project.getStepLocks (0);
-    int lockCount = 0;
-    for (int t = 0; t < 12; ++t)
-        for (int param = 0; param < 15; ++param)
+        const auto locked = project.getStepLocks (0);
+        int lockCount = 0;
+        for (int t = 0; t < 12; ++t)
+            for (int param = 0; param < 15; ++param)
+                for (int s = 0; s < 128; ++s)
+                {
+                    if (grovik::getStepLock (locked, t, param, s) == 0)
+                        continue;
+                    ++lockCount;
+                    EXPECT_NE (t, 2) << "a held track gets no locks";
+                    EXPECT_EQ (s % 2, 0) << "a lock only where the track has a note";
+                    EXPECT_TRUE (s >= 32 && s < 96) << "inside the loop: " << s;
+                }
+        EXPECT_EQ (lockCount > 0, c.locks);
+        const auto lanes = project.getFxLanes (0);
+        EXPECT_EQ (lanes != grovik::FxLanes {}, c.fx);
+        for (int row = 0; row < 4; ++row)
             for (int s = 0; s < 128; ++s)
-            {
-                if (grovik::getStepLock (locked, t, param, s) == 0)
-                    continue;
-                ++lockCount;
-                EXPECT_NE (t, 2) << "a held track gets no locks";
-                EXPECT_EQ (s % 2, 0) << "a lock only where the track has a note";
-                EXPECT_TRUE (s >= 32 && s < 96) << "inside the loop: " << s;
-            }
-    EXPECT_GT (lockCount, 0);
-    const auto lanes = project.getFxLanes (0);
-    EXPECT_NE (lanes, grovik::FxLanes {});
-    for (int row = 0; row < 4; ++row)
-        for (int s = 0; s < 128; ++s)
-            if (s < 32 || s >= 96)
-                EXPECT_EQ (lanes.get (row, s), 0) << "FX only inside the loop";
+                if (s < 32 || s >= 96)
+                    EXPECT_EQ (lanes.get (row, s), 0) << "FX only inside the loop";
 
-    ASSERT_TRUE (project.undoManager->undo());
-    EXPECT_EQ (project.getFxLanes (0), grovik::FxLanes {});
-    EXPECT_EQ (project.getStepLocks (0), grovik::locks::Lane {});
+        ASSERT_TRUE (project.undoManager->undo());
+        EXPECT_EQ (project.getFxLanes (0), grovik::FxLanes {});
+        EXPECT_EQ (project.getStepLocks (0), grovik::locks::Lane {});
+        EXPECT_EQ (padNotes (*p, 0), notesBefore);
+    }
 }
 
 TEST (ProcessorGeneration, NotesLocksAndFxOfOneGenerateAreOneUndoStep)
@@ -262,6 +284,48 @@ TEST (ProcessorGeneration, NotesLocksAndFxOfOneGenerateAreOneUndoStep)
     EXPECT_TRUE (isEmpty (padNotes (*p, 0)));
     EXPECT_EQ (project.getStepLocks (0), grovik::locks::Lane {});
     EXPECT_EQ (project.getFxLanes (0), grovik::FxLanes {});
+}
+
+TEST (ProcessorGeneration, GeneratedKicksGiveWayOnBeatThreeToTheHeldSnareOnly)
+{
+    // The held snare plays beat three of bars 0, 2, 4 and 6 only. The generator's own rule
+    // already keeps its kicks off beat three, so the result gets a kick on beat three of every
+    // bar before the message thread takes it: only the pad's snare may remove them.
+    const std::set<int> snareSteps { 8, 40, 72, 104 };
+    for (const char* genre : { "Hip-Hop", "Drum'n'Bass" })
+    {
+        SCOPED_TRACE (genre);
+        auto p = std::make_unique<GrovikAudioProcessor>();
+        auto& project = p->getProjectStateService();
+        setGenre (project, genre, 1);
+        for (const int step : snareSteps)
+            project.setStepActive (2, step, true, true);
+        project.setHeld (grovik::keys::heldTracks, 2, 12, true);
+
+        ASSERT_TRUE (p->startBeatGeneration());
+        ASSERT_TRUE (p->getGenerator().waitForThreadToExit (10000));
+        auto& result = p->getGenerator().result;
+        ASSERT_TRUE (result.beatThreeRule);
+        ASSERT_EQ (result.slotBeats.size(), 1u);
+        auto& kick = result.slotBeats[0].tracks[0];
+        for (int step = 8; step < 128; step += 16)
+            if (! holds (kick, step))
+                kick.push_back ({ step, 0, 100, false, 2 });
+        std::sort (kick.begin(), kick.end(), [] (const auto& a, const auto& b) { return a.step < b.step; });
+        const auto generatedKick = kick;
+        ASSERT_TRUE (waitForGeneration (*p));
+
+        const auto beat = padNotes (*p, 0);
+        EXPECT_EQ (beat[2].size(), snareSteps.size()) << "the held snare keeps its notes";
+        for (const auto& e : generatedKick)
+            EXPECT_EQ (holds (beat[0], e.step), snareSteps.count (e.step) == 0) << "kick at " << e.step;
+        for (const auto& e : beat[0])
+            EXPECT_TRUE (holds (generatedKick, e.step)) << "a kick nobody generated at " << e.step;
+
+        // The removal belongs to the Generate step: one undo brings the empty kick back.
+        ASSERT_TRUE (project.undoManager->undo());
+        EXPECT_TRUE (padNotes (*p, 0)[0].empty());
+    }
 }
 
 TEST (ProcessorGeneration, TheVariationRequestFollowsTheSelectedGenreDensityAndLoop)
@@ -364,6 +428,63 @@ TEST (ProcessorGeneration, VaryingAPadOrAStepRangeChangesOnlySelectedTracksInsid
         EXPECT_EQ (outside (varied[(size_t) t], t), outside (generated[(size_t) t], t)) << "track " << t;
 }
 
+TEST (ProcessorGeneration, WithNoTrackSelectedEveryUnheldTrackButTheCrashMayVary)
+{
+    auto p = std::make_unique<GrovikAudioProcessor>();
+    auto& project = p->getProjectStateService();
+    p->seedAlgorithms (3);
+    setGenre (project, "House", 2);
+    ASSERT_TRUE (p->startBeatGeneration());
+    ASSERT_TRUE (waitForGeneration (*p));
+    const auto generated = padNotes (*p, 0);
+    ASSERT_FALSE (generated[10].empty()) << "the crash marks the start";
+    project.setHeld (grovik::keys::heldTracks, 0, 12, true);
+    ASSERT_EQ (project.countSelectedTracks(), 0);
+
+    std::set<int> variedTracks;
+    for (int i = 0; i < 12; ++i)
+    {
+        if (! p->varyBeatSlot (0, 1 + i % 3))
+            continue;
+        const auto varied = padNotes (*p, 0);
+        EXPECT_EQ (varied[0], generated[0]) << "the held kick";
+        EXPECT_EQ (varied[10], generated[10]) << "the crash";
+        for (int t = 0; t < 12; ++t)
+            if (varied[(size_t) t] != generated[(size_t) t])
+                variedTracks.insert (t);
+        ASSERT_TRUE (project.undoManager->undo());
+        ASSERT_EQ (padNotes (*p, 0), generated);
+    }
+    // Beyond the kit's snare: hats, toms or cymbals took part too.
+    EXPECT_TRUE (std::any_of (variedTracks.begin(), variedTracks.end(), [] (int t) { return t >= 4; }))
+        << ::testing::PrintToString (variedTracks);
+}
+
+TEST (ProcessorGeneration, AStepRangeVariesTheBarsOfTheRangeNotThoseOfThePadsLoop)
+{
+    // Notes only in bars 1 and 2, the pad's loop on bars 5..7: only a variation that works on the
+    // range's own bars (1 and 2) finds anything to change.
+    auto p = std::make_unique<GrovikAudioProcessor>();
+    auto& project = p->getProjectStateService();
+    p->seedAlgorithms (11);
+    setGenre (project, "House", 2);
+    for (int bar = 1; bar <= 2; ++bar)
+        for (const auto& [track, steps] : std::map<int, std::vector<int>> { { 0, { 0, 8 } }, { 2, { 4, 12 } }, { 4, { 0, 2, 4, 6, 8, 10, 12, 14 } } })
+            for (const int s : steps)
+                project.setStepActive (track, bar * 16 + s, true, true);
+    project.setBeatStartBar (0, 5);
+    project.setBeatEndBar (0, 7);
+    const auto before = padNotes (*p, 0);
+
+    bool changed = false;
+    for (int i = 0; i < 20 && ! changed; ++i)
+        changed = p->varyStepRange (3, 20, 40);
+    ASSERT_TRUE (changed);
+    const auto varied = padNotes (*p, 0);
+    for (int t = 0; t < 12; ++t)
+        EXPECT_EQ (notesOutside (varied[(size_t) t], 20, 40), notesOutside (before[(size_t) t], 20, 40)) << "track " << t;
+}
+
 TEST (ProcessorGeneration, WhileTheTransportPlaysTheNewBeatPlaysFromTheNextBarOnTheGrid)
 {
     ASSERT_TRUE (installFactorySamples());
@@ -395,45 +516,97 @@ TEST (ProcessorGeneration, WhileTheTransportPlaysTheNewBeatPlaysFromTheNextBarOn
 TEST (ProcessorGeneration, TheRandomiserChangesWhatPlaysEverySecondLoopButNeverTheProject)
 {
     ASSERT_TRUE (installFactorySamples());
+    struct Case
+    {
+        const char* name;
+        int notes, locks, fx; // mutate levels, -1 off
+        bool changes;
+    };
+    for (const auto& c : { Case { "strong notes, locks and FX, kick held", 3, 2, 2, true },
+                           Case { "every layer off", -1, -1, -1, false } })
+    {
+        SCOPED_TRACE (c.name);
+        auto p = std::make_unique<GrovikAudioProcessor>();
+        auto& project = p->getProjectStateService();
+        setGenre (project, "Techno", 1);
+        ASSERT_TRUE (p->startBeatGeneration());
+        ASSERT_TRUE (waitForGeneration (*p));
+        project.setBeatEndBar (0, 1); // a two-bar loop: 4 s
+        routeAllTracksToMidi (project);
+        project.setHeld (grovik::keys::heldTracks, 0, 12, true);
+        project.setMutateLevel (0, c.notes);
+        project.setMutateLevel (1, c.locks);
+        project.setMutateLevel (2, c.fx);
+
+        project.stepRandomiserCycle (1);
+        project.stepRandomiserCycle (1);
+        ASSERT_EQ (project.getRandomiserCycle(), 2);
+
+        Player player (*p);
+        static_cast<juce::Timer&> (*p).timerCallback();
+        juce::MemoryBlock before;
+        p->getStateInformation (before);
+        const int loops = 9;
+        player.play (4.0 * loops, true);
+
+        // Per loop: every track's note-ons (note, sample in the loop); the kick's and the
+        // crash's apart.
+        const int kickNote = project.getTrackPitch (0), crashNote = project.getTrackPitch (10);
+        std::vector<std::set<std::pair<int, juce::int64>>> perLoop (loops), keptPerLoop (loops);
+        for (const auto& [at, note] : player.noteOns)
+        {
+            const auto loop = (size_t) (at / (32 * samplesPerStep));
+            if (loop >= perLoop.size())
+                continue;
+            const std::pair<int, juce::int64> hit { note, at % (32 * samplesPerStep) };
+            perLoop[loop].insert (hit);
+            if (note == kickNote || note == crashNote)
+                keptPerLoop[loop].insert (hit);
+        }
+        ASSERT_FALSE (keptPerLoop[0].empty());
+        std::vector<int> changes;
+        for (int k = 1; k < loops; ++k)
+        {
+            if (perLoop[(size_t) k] != perLoop[(size_t) k - 1])
+                changes.push_back (k);
+            EXPECT_EQ (keptPerLoop[(size_t) k], keptPerLoop[0]) << "the held kick and the crash never mutate, loop " << k;
+        }
+        if (c.changes)
+        {
+            ASSERT_GE (changes.size(), 2u) << "the mutations change what plays";
+            for (const int k : changes)
+                EXPECT_EQ (k % 2, changes.front() % 2) << "a change only every second loop, not at loop " << k;
+        }
+        else
+        {
+            EXPECT_TRUE (changes.empty()) << "with every layer off a mutation plays the stored beat";
+        }
+
+        juce::MemoryBlock after;
+        p->getStateInformation (after);
+        EXPECT_EQ (before, after) << "the project's notes never change";
+    }
+}
+
+TEST (ProcessorGeneration, SwitchingTheRandomiserOnPreparesAMutationAtOnce)
+{
     auto p = std::make_unique<GrovikAudioProcessor>();
     auto& project = p->getProjectStateService();
-    setGenre (project, "Techno", 1);
-    ASSERT_TRUE (p->startBeatGeneration());
-    ASSERT_TRUE (waitForGeneration (*p));
-    project.setBeatEndBar (0, 1); // a two-bar loop: 4 s
-    routeAllTracksToMidi (project);
-    project.setMutateLevel (0, 3); // strong note mutation; locks and FX mutate too
-    project.setMutateLevel (1, 2);
-    project.setMutateLevel (2, 2);
-
-    project.stepRandomiserCycle (1);
-    project.stepRandomiserCycle (1);
-    ASSERT_EQ (project.getRandomiserCycle(), 2);
-
-    Player player (*p);
-    static_cast<juce::Timer&> (*p).timerCallback();
-    juce::MemoryBlock before;
-    p->getStateInformation (before);
-    const int loops = 9;
-    player.play (4.0 * loops, true);
-
-    std::vector<std::set<std::pair<int, juce::int64>>> perLoop (loops);
-    for (const auto& [at, note] : player.noteOns)
+    project.setStepActive (0, 0, true, true);
+    // No audio thread takes commands here, so the queue counts what was sent.
+    const auto queued = [&p] { return p->queuedCommandCount(); };
+    struct Step
     {
-        const auto loop = (size_t) (at / (32 * samplesPerStep));
-        if (loop < perLoop.size())
-            perLoop[loop].insert ({ note, at % (32 * samplesPerStep) });
+        int delta, cycles;
+        size_t mutations; // sent so far
+    };
+    const auto start = queued();
+    for (const auto& step : { Step { 4, 4, 1 }, Step { -2, 2, 1 }, Step { -2, 0, 1 }, Step { 1, 1, 2 }, Step { 1, 2, 2 } })
+    {
+        project.stepRandomiserCycle (step.delta);
+        ASSERT_EQ (project.getRandomiserCycle(), step.cycles);
+        EXPECT_EQ (p->getScheduler().randomiserCycles.load(), step.cycles);
+        EXPECT_EQ (queued() - start, step.mutations) << "after moving the cycles to " << step.cycles;
     }
-    std::vector<int> changes;
-    for (int k = 1; k < loops; ++k)
-        if (perLoop[(size_t) k] != perLoop[(size_t) k - 1])
-            changes.push_back (k);
-    ASSERT_GE (changes.size(), 2u) << "the mutations change what plays";
-    for (const int k : changes)
-        EXPECT_EQ (k % 2, changes.front() % 2) << "a change only every second loop, not at loop " << k;
-
-    juce::MemoryBlock after;
-    p->getStateInformation (after);
-    EXPECT_EQ (before, after) << "the project's notes never change";
 }
 } // namespace

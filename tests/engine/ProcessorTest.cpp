@@ -432,6 +432,59 @@ TEST (Processor, ARestoredBeatSoundsOnTheHostTransportAndOnItsOwn)
     p->setPlayHead (nullptr);
 }
 
+// Exports ask the processor for its tempo: the one the last block played at, so a file made in a
+// host at 90 bpm is 90 bpm long, and the own transport's until a block has run.
+TEST (Processor, TheTempoAskedForIsTheOneTheLastBlockPlayedAt)
+{
+    struct Case
+    {
+        bool sync;
+        bool hostTempo;
+        double hostBpm;
+        double expected;
+    };
+    const Case cases[] {
+        { true, true, 90.0, 90.0 },     // the host's tempo
+        { false, true, 90.0, 90.0 },    // sync off still takes the host's tempo
+        { true, false, 0.0, 133.0 },    // a host without a tempo: the own one
+        { true, true, 0.0, 133.0 },     // a tempo that cannot time a step is not taken
+        { false, true, -40.0, 133.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("sync " + std::to_string (c.sync) + ", host " + std::to_string (c.hostBpm));
+        auto p = makeProcessor();
+        p->getProjectStateService().setSyncEnabled (c.sync);
+        p->tempoBpm.store (133.0);
+        struct Head final : juce::AudioPlayHead
+        {
+            bool hasTempo = true;
+            double bpm = 120.0;
+            juce::Optional<PositionInfo> getPosition() const override
+            {
+                PositionInfo info;
+                if (hasTempo)
+                    info.setBpm (bpm);
+                info.setPpqPosition (0.0);
+                info.setIsPlaying (true);
+                return info;
+            }
+        } head;
+        head.hasTempo = c.hostTempo;
+        head.bpm = c.hostBpm;
+        p->setPlayHead (&head);
+        p->prepareToPlay (48000.0, 256);
+        EXPECT_DOUBLE_EQ (p->getTempo(), 133.0) << "before the first block";
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        p->processBlock (buffer, midi);
+        EXPECT_DOUBLE_EQ (p->getTempo(), c.expected);
+        p->releaseResources();
+        p->setPlayHead (nullptr);
+    }
+}
+
 TEST (Processor, ARenderedPadPlaysItsBufferOnlyWhileTheTransportRuns)
 {
     auto p = makeProcessor();

@@ -1,6 +1,7 @@
 // The processor's timer and project listeners with the real processor: the host's swing copied
 // into the project, a pad that starts playing becoming the selected pad, everything sent again
-// after a command was dropped by a full queue, sample regions, and the theme setting.
+// after a command was dropped by a full queue, FX-lane windows after lane and rack changes,
+// sample regions, and the theme setting.
 
 #include "ProcessorTestSupport.h"
 
@@ -136,6 +137,31 @@ TEST (ProcessorTimer, AnEditDroppedByAFullQueueIsSentAgainAtTheNextTick)
     EXPECT_EQ (playCountingKicks (4.0), 2) << "sent again: the kick plays at both bar starts";
     p->releaseResources();
     p->setPlayHead (nullptr);
+}
+
+TEST (ProcessorTimer, AnFxRackChangeSendsEveryPadsLanesAtTheNextTickAndAPadsLanesGoAtOnce)
+{
+    auto p = std::make_unique<GrovikAudioProcessor>();
+    auto& project = p->getProjectStateService();
+    tick (*p); // whatever construction left for the timer is sent now
+    // Nothing takes commands here (no audio thread runs), so the queue counts what was sent.
+    auto before = p->queuedCommandCount();
+
+    // One pad's lanes: that pad's window goes at once, and the next tick sends nothing more.
+    project.setFxLaneSteps (6, 1, { { 3, 2 }, { 4, 2 } }, "Edit FX steps");
+    EXPECT_EQ (p->queuedCommandCount(), before + 1);
+    tick (*p);
+    EXPECT_EQ (p->queuedCommandCount(), before + 1);
+
+    // The rack concerns every pad: nothing at once, all sixteen windows at the next tick, once.
+    before = p->queuedCommandCount();
+    project.setFxRowEnabled (3, false);
+    project.setFxPresetParam (project.getFxRack().rowFx[0], 1, 0, 0.5f, true);
+    EXPECT_EQ (p->queuedCommandCount(), before);
+    tick (*p);
+    EXPECT_EQ (p->queuedCommandCount(), before + 16);
+    tick (*p);
+    EXPECT_EQ (p->queuedCommandCount(), before + 16);
 }
 
 TEST (ProcessorTimer, ASampleRegionReachesThePlaybackTablesWithItsFlags)
