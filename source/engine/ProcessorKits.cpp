@@ -17,9 +17,20 @@ int readTrackIndex (const juce::XmlElement& element)
 
 juce::String kitContentText (const juce::XmlElement& kit)
 {
-    juce::XmlElement copy (kit);
-    copy.removeAttribute ("name");
-    copy.removeAttribute ("order");
+    // Only what a kit holds: its "Track" and "SendBuses" elements, which have no children. The
+    // text is carried through host states, so anything else a state brought along would come
+    // back in every later save.
+    juce::XmlElement copy (kit.getTagName());
+    for (int i = 0; i < kit.getNumAttributes(); ++i)
+        if (const auto name = kit.getAttributeName (i); name != "name" && name != "order")
+            copy.setAttribute (name, kit.getAttributeValue (i));
+    for (const auto* child : kit.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("Track") || child->getTagName().equalsIgnoreCase ("SendBuses"))
+        {
+            auto* kept = copy.createNewChildElement (child->getTagName());
+            for (int i = 0; i < child->getNumAttributes(); ++i)
+                kept->setAttribute (child->getAttributeName (i), child->getAttributeValue (i));
+        }
     return copy.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 

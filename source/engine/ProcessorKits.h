@@ -25,8 +25,8 @@ struct KitInfo
     bool operator== (const KitInfo& o) const { return name == o.name && isUser == o.isUser && savedContent == o.savedContent; }
 };
 
-// A kit's XML without its "name" and "order", on one line without the XML declaration. Two kits
-// are the same when these texts are equal.
+// A kit's XML without its "name" and "order" and without elements a kit does not hold, on one
+// line without the XML declaration. Two kits are the same when these texts are equal.
 juce::String kitContentText (const juce::XmlElement& kit);
 
 // The track of a kit "Track" or state element: its "index" when that is 0..11, else -1.

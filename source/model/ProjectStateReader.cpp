@@ -1,12 +1,15 @@
 #include "model/ProjectStateReader.h"
 
 #include "model/BeatRecords.h"
+#include "model/FxModel.h"
+#include "model/FxStorage.h"
 #include "model/ProjectTree.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace grovik
@@ -127,6 +130,79 @@ juce::String checkWholeNumber (const juce::ValueTree& tree, const juce::Identifi
         return what + " is not a whole number";
     if (*value < low || *value > high)
         return what + " is outside " + juce::String (low) + ".." + juce::String (high);
+    return {};
+}
+
+// The other integer values of the format. Their readers convert them plainly and then clamp or
+// pick a default, so no range is asked here; but a plain conversion reads "1e308" as 1 and "2.9"
+// as 2, which is not what the file says: they must be whole numbers that fit an int.
+juce::String findIntegerProblem (const juce::ValueTree& project)
+{
+    constexpr int lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    const auto check = [] (const juce::ValueTree& tree, const juce::Identifier& key)
+    { return checkWholeNumber (tree, key, lowest, highest, "<" + tree.getType().toString() + "> " + key.toString()); };
+
+    for (const char* key : { keys::promptCount, keys::beatCount, keys::padLayers, keys::heldTracks, keys::heldFxRows,
+                             keys::heldLockParams })
+        if (auto problem = check (project, key); problem.isNotEmpty())
+            return problem;
+
+    for (const auto& prompt : project.getChildWithName (nodes::prompts))
+        for (const char* key : { keys::durationInBeats, keys::promptComplexityLevel, keys::promptDensityLevel,
+                                 keys::promptIntensityLevel, keys::locksDensityLevel, keys::locksTensionLevel,
+                                 keys::fxDensityLevel, keys::fxTensionLevel })
+            if (auto problem = check (prompt, key); problem.isNotEmpty())
+                return problem;
+
+    for (const auto& beat : project.getChildWithName (nodes::beats))
+        if (auto problem = check (beat, keys::beatCount); problem.isNotEmpty())
+            return problem;
+
+    const auto routings = project.getChildWithName (nodes::trackMidiRoutings);
+    for (int t = 0; t < numTracks; ++t)
+        if (auto problem = check (routings, trackMidiRoutingKey (t)); problem.isNotEmpty())
+            return problem;
+
+    const auto rack = project.getChildWithName (nodes::fxRack);
+    for (int row = 0; row < numFxRows; ++row)
+        if (auto problem = check (rack, fxRowEffectKey (row)); problem.isNotEmpty())
+            return problem;
+
+    const auto saved = project.getChildWithName (nodes::temporaryProjectState);
+    for (const char* key : { keys::selectedPrompt, keys::randomiserCycle, keys::mutateLocksLevel, keys::mutateFxLevel })
+        if (auto problem = check (saved, key); problem.isNotEmpty())
+            return problem;
+    return {};
+}
+
+// Binary text as JUCE writes it: the size in bytes, a dot, then exactly the characters of its
+// alphabet those bytes take. JUCE's reader allocates whatever size the text states before it
+// looks at the characters, so "4294967295." alone would ask for gigabytes.
+bool isWrittenBinaryText (const juce::String& text)
+{
+    static constexpr std::string_view alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const int dot = text.indexOfChar ('.');
+    const auto size = text.substring (0, juce::jmax (0, dot));
+    if (dot <= 0 || dot > 10 || ! size.containsOnly ("0123456789"))
+        return false;
+    const auto bytes = (juce::uint64) size.getLargeIntValue();
+    const auto chars = text.substring (dot + 1);
+    if ((juce::uint64) chars.length() != (bytes * 8 + 5) / 6)
+        return false;
+    for (auto p = chars.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p >= 128 || alphabet.find ((char) *p) == std::string_view::npos)
+            return false;
+    return true;
+}
+
+juce::String findMalformedBinaryText (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (element.getAttributeName (i).startsWith (binaryPrefix) && ! isWrittenBinaryText (element.getAttributeValue (i)))
+            return "<" + element.getTagName() + "> holds binary data that is not written as binary data is";
+    for (const auto* child : element.getChildIterator())
+        if (auto problem = findMalformedBinaryText (*child); problem.isNotEmpty())
+            return problem;
     return {};
 }
 
@@ -275,6 +351,9 @@ juce::String findProjectContentProblem (const juce::ValueTree& projectState)
     if (auto problem = checkWholeNumber (saved, keys::selectedPad, 0, numPads - 1, "the selected pad"); problem.isNotEmpty())
         return problem;
 
+    if (auto problem = findIntegerProblem (projectState); problem.isNotEmpty())
+        return problem;
+
     const auto mappings = projectState.getChildWithName (nodes::beatMappings);
     for (int i = 0; i < juce::jmin (numPads, mappings.getNumChildren()); ++i)
         if (auto problem = checkWholeNumber (mappings.getChild (i), keys::mappingMidiPitch, 0, maxMidiNote, "a pad's MIDI note");
@@ -308,6 +387,8 @@ ProjectReadResult readProjectState (const juce::XmlElement& root)
 
     juce::XmlElement copy (root);
     keepDefinedElements (copy, Node::project);
+    if (auto problem = findMalformedBinaryText (copy); problem.isNotEmpty())
+        return refuse (ProjectRefusal::unknownFormat, problem);
     auto project = juce::ValueTree::fromXml (copy);
 
     if (auto problem = findProjectContentProblem (project); problem.isNotEmpty())

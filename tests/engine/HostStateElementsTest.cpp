@@ -214,6 +214,47 @@ TEST_F (HostState, TheTextIsJucesDefaultXmlFormWithTheProcessorsElementsLast)
     EXPECT_EQ (xml->getChildByName ("CustomKit")->getChildElement (7)->getStringAttribute ("selectedOption"), "42");
 }
 
+TEST_F (HostState, UnknownElementsAnywhereAreNotCarriedIntoTheNextSave)
+{
+    auto first = makeEverythingSet();
+    const auto clean = saveText (*first);
+
+    // Chains of unknown elements under the root, under each of the processor's own elements,
+    // inside the kit record's kit body and inside one of its tracks.
+    auto xml = juce::parseXML (clean);
+    ASSERT_NE (xml, nullptr);
+    auto chains = [] (juce::XmlElement& parent, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            auto* e = parent.createNewChildElement ("Unknown");
+            for (int d = 0; d < 20; ++d)
+                e = e->createNewChildElement ("Deeper");
+            e->setAttribute ("payload", juce::String::repeatedString ("x", 40));
+        }
+    };
+    chains (*xml, 20);
+    for (const char* name : { "InstrumentSnapshots", "CustomKit", "GlobalFX", "KitInfo", "KitFolder", "LFOs" })
+    {
+        auto* element = xml->getChildByName (name);
+        ASSERT_NE (element, nullptr) << name;
+        chains (*element, 20);
+    }
+    auto* kitBody = xml->getChildByName ("KitInfo")->getChildByName ("BrindlexKit");
+    ASSERT_NE (kitBody, nullptr);
+    chains (*kitBody, 20);
+    chains (*kitBody->getChildByName ("Track"), 20);
+    const auto bloated = xml->toString (juce::XmlElement::TextFormat().singleLine());
+    ASSERT_GT (bloated.length(), 3 * clean.length());
+
+    auto fromClean = std::make_unique<GrovikAudioProcessor>();
+    restore (*fromClean, clean);
+    auto fromBloated = std::make_unique<GrovikAudioProcessor>();
+    restore (*fromBloated, bloated);
+    EXPECT_EQ (fromBloated->getKitInfo(), fromClean->getKitInfo());
+    expectSameText (saveText (*fromBloated), saveText (*fromClean));
+}
+
 TEST_F (HostState, MissingElementsKeepOrResetWhatTheyCarry)
 {
     const auto base = saveText (*makeEverythingSet());

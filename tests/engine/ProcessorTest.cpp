@@ -253,6 +253,7 @@ TEST (Processor, RefusedHostStatesChangeNothingAndSaySo)
         { "closing tag of another name", goodText.replace ("</Beats>", "</Beatz>"), "Error - unknown format" },
         { "notes in standard base64", withNotes ("AAAAAAAAAABkAAAAAAAAAA=="), "Error - unknown format" },
         { "a note at velocity 1000", withNotes (loudNote.toBase64Encoding()), "Error - unknown format" },
+        { "notes stating 2147483648 bytes (asked for gigabytes)", withNotes ("2147483648."), "Error - unknown format" },
     };
 
     for (const auto& c : cases)

@@ -148,18 +148,22 @@ struct MutationRun
 
 TEST (ProjectReaderInputs, MutatedProjectsAreRefusedWithoutTraceOrLoadToAFixedPoint)
 {
-    auto inputs = filesIn (fuzzFolder ("corpus"));
+    const auto saved = filesIn (fuzzFolder ("corpus"));
+    auto inputs = saved;
     inputs.addArray (filesIn (fuzzFolder ("regressions")));
+    ASSERT_GE (saved.size(), 3);
     ASSERT_GE (inputs.size(), 5);
 
     MutationRun run;
     for (int i = 0; i < inputs.size(); ++i)
         ASSERT_TRUE (run.check (inputs[i].toStdString(), i)) << "input file " << i;
 
+    // Mutations of the saved projects; the sanitizer build also mutates the small regression
+    // inputs, which here would mostly give refusals.
     brindlex::fuzz::ProjectTextMutator mutator (20261213u);
     for (int i = 0; i < 700; ++i)
     {
-        const auto text = mutator.mutate (inputs[mutator.pick (0, inputs.size() - 1)].toStdString());
+        const auto text = mutator.mutate (saved[mutator.pick (0, saved.size() - 1)].toStdString());
         ASSERT_TRUE (run.check (text, i)) << "mutation " << i << ":\n" << text.substr (0, 2000);
     }
     // Both outcomes were reached often enough to mean something.

@@ -3,6 +3,7 @@
 
 #include "ProjectStateTestDoubles.h"
 
+#include "library/PresetService.h"
 #include "model/ProjectStateReader.h"
 #include "model/ProjectTree.h"
 
@@ -42,6 +43,12 @@ juce::XmlElement& beatElement (juce::XmlElement& root, int pad)
 juce::XmlElement& trackElement (juce::XmlElement& root, int pad, int track)
 {
     return *beatElement (root, pad).getChildByName (nodes::tracks)->getChildByName (trackKey (track));
+}
+
+juce::XmlElement& fxRackElement (juce::XmlElement& root)
+{
+    auto* rack = root.getChildByName (nodes::fxRack);
+    return rack != nullptr ? *rack : *root.createNewChildElement (nodes::fxRack);
 }
 
 // Notes as a file holds them: 16-byte records {step, nudge, velocity, ratchet field} as JUCE's
@@ -104,6 +111,13 @@ TEST (ProjectStateReader, ValuesThatAreNotWholeNumbersInRangeOrNotesThatCannotPl
               t.removeAttribute ("base64:TrackEventsV3");
               t.setAttribute ("TrackEventsV3", "0,0,100;");
           } },
+        // JUCE's reader allocates the size the text states before reading a character.
+        { "notes stating 2147483648 bytes",
+          [] (juce::XmlElement& x) { trackElement (x, 2, 0).setAttribute ("base64:TrackEventsV3", "2147483648."); } },
+        { "notes stating more bytes than their text holds",
+          [] (juce::XmlElement& x) { trackElement (x, 2, 0).setAttribute ("base64:TrackEventsV3", "400000000.AAAA"); } },
+        { "notes with a character outside the alphabet",
+          [] (juce::XmlElement& x) { trackElement (x, 2, 0).setAttribute ("base64:TrackEventsV3", "3.AA/A"); } },
         { "velocity 1000", [] (juce::XmlElement& x) { setStoredNotes (trackElement (x, 2, 5), { { 4, 0, 1000, 0 } }); } },
         { "velocity -3", [] (juce::XmlElement& x) { setStoredNotes (trackElement (x, 2, 5), { { 4, 0, -3, 0 } }); } },
         { "velocity 0", [] (juce::XmlElement& x) { setStoredNotes (trackElement (x, 2, 5), { { 4, 0, 0, 0 } }); } },
@@ -112,6 +126,17 @@ TEST (ProjectStateReader, ValuesThatAreNotWholeNumbersInRangeOrNotesThatCannotPl
         { "nudge 21", [] (juce::XmlElement& x) { setStoredNotes (trackElement (x, 2, 5), { { 4, 21, 100, 0 } }); } },
         { "step -1", [] (juce::XmlElement& x) { setStoredNotes (trackElement (x, 15, 11), { { -1, 0, 100, 0 } }); } },
         { "step 128", [] (juce::XmlElement& x) { setStoredNotes (trackElement (x, 15, 11), { { 128, 0, 100, 0 } }); } },
+        // Integer values whose readers clamp: a plain conversion would read these as 1, 2 or a wrapped value.
+        { "density level 1e308",
+          [] (juce::XmlElement& x)
+          { x.getChildByName (nodes::prompts)->getChildByName ("Prompt0")->setAttribute (keys::promptDensityLevel, "1e308"); } },
+        { "held tracks 2.5", [] (juce::XmlElement& x) { x.setAttribute (keys::heldTracks, "2.5"); } },
+        { "pad layers 4294967303", [] (juce::XmlElement& x) { x.setAttribute (keys::padLayers, "4294967303"); } },
+        { "MIDI routing 1x",
+          [] (juce::XmlElement& x) { x.getChildByName (nodes::trackMidiRoutings)->setAttribute (trackMidiRoutingKey (4), "1x"); } },
+        { "FX row effect 1e308", [] (juce::XmlElement& x) { fxRackElement (x).setAttribute ("RowFx2", "1e308"); } },
+        { "mutate level 2abc",
+          [] (juce::XmlElement& x) { x.getChildByName (nodes::temporaryProjectState)->setAttribute (keys::mutateLocksLevel, "2abc"); } },
     };
 
     for (const auto& [name, edit] : cases)
@@ -196,22 +221,35 @@ TEST (ProjectStateReader, AProjectWithoutBeatTreesGetsThemSoEditsReachTheSave)
                               "<ProjectState ProjectVersion=\"2\"/>",
                               "<ProjectState ProjectVersion=\"2\"><Beats><Beat5><Tracks><Track0/></Tracks></Beat5></Beats></ProjectState>" })
     {
-        SCOPED_TRACE (text);
-        const auto read = readProjectStateText (text);
-        ASSERT_TRUE (read.accepted()) << read.problem;
+        for (const bool asPreset : { false, true })
+        {
+            SCOPED_TRACE (juce::String (text) + (asPreset ? " as a preset" : " as a host state"));
+            ServiceFixture target;
+            if (asPreset)
+            {
+                auto& presets = *target.service->presetService;
+                ASSERT_TRUE (presets.presetFolder.createDirectory());
+                const auto file = presets.presetFolder.getChildFile ("Bare.rvlpreset");
+                ASSERT_TRUE (file.replaceWithText (text));
+                ASSERT_TRUE (presets.loadPresetFile (file, "Bare"));
+            }
+            else
+            {
+                const auto read = readProjectStateText (text);
+                ASSERT_TRUE (read.accepted()) << read.problem;
+                ASSERT_TRUE (target.service->loadProjectState (read.project));
+            }
+            target.service->setSelectedBeatSlot (5);
+            target.service->setStepActive (7, 12, true, true);
+            target.service->setStepVelocity (7, 12, 64);
 
-        ServiceFixture target;
-        ASSERT_TRUE (target.service->loadProjectState (read.project));
-        target.service->setSelectedBeatSlot (5);
-        target.service->setStepActive (7, 12, true, true);
-        target.service->setStepVelocity (7, 12, 64);
-
-        ServiceFixture reloaded;
-        ASSERT_TRUE (reloaded.service->loadProjectState (readProjectStateText (saveText (*target.service)).project));
-        const TrackNotes expected { { 12, 0, 64, 0 } };
-        EXPECT_EQ (target.service->getBeatSlot (5)->events[7], expected);
-        EXPECT_EQ (reloaded.service->getBeatSlot (5)->events[7], expected);
-        EXPECT_EQ (reloaded.service->getBeatEndBar (0), 7);
+            ServiceFixture reloaded;
+            ASSERT_TRUE (reloaded.service->loadProjectState (readProjectStateText (saveText (*target.service)).project));
+            const TrackNotes expected { { 12, 0, 64, 0 } };
+            EXPECT_EQ (target.service->getBeatSlot (5)->events[7], expected);
+            EXPECT_EQ (reloaded.service->getBeatSlot (5)->events[7], expected);
+            EXPECT_EQ (reloaded.service->getBeatEndBar (0), 7);
+        }
     }
 }
 
