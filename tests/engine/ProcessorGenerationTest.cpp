@@ -144,6 +144,9 @@ TEST (ProcessorGeneration, GenerateFillsAnEmptyPadWithTheGenresBeatInOneUndoStep
         }
         if (genre == "Drum'n'Bass")
             EXPECT_TRUE (beat[3].empty()) << "Drum'n'Bass clears the clap";
+        if (genre == "Techno")
+            for (int step = 0; step < 128; step += 4)
+                EXPECT_TRUE (holds (beat[0], step)) << "Techno's kick is on the floor: " << step;
         if (genre == "Hip-Hop" || genre == "Drum'n'Bass")
             for (const auto& e : beat[0])
                 if (e.step % 16 == 8)
@@ -196,6 +199,68 @@ TEST (ProcessorGeneration, ASecondGenerateWhileOneRunsIsRefusedAndHeldTracksStay
     EXPECT_EQ (project.getMessageLabel(), "Generating 1 track...");
     ASSERT_TRUE (waitForGeneration (*p));
     EXPECT_FALSE (padNotes (*p, 0)[2].empty());
+}
+
+TEST (ProcessorGeneration, TracksHeldOrUnheldWhileGenerateRunsKeepTheirNotes)
+{
+    // The result is stored on the tracks that are targets when it arrives and that the worker
+    // generated: a track held meanwhile keeps its notes, and so does a track unheld meanwhile,
+    // for which the worker made nothing.
+    auto p = std::make_unique<GrovikAudioProcessor>();
+    auto& project = p->getProjectStateService();
+    project.setStepActive (4, 3, true, true);
+    project.setStepActive (6, 9, true, true);
+    project.setHeld (grovik::keys::heldTracks, 4, 12, true);
+    const auto before = padNotes (*p, 0);
+
+    ASSERT_TRUE (p->startBeatGeneration());
+    project.setHeld (grovik::keys::heldTracks, 4, 12, false);
+    project.setHeld (grovik::keys::heldTracks, 6, 12, true);
+    ASSERT_TRUE (waitForGeneration (*p));
+
+    const auto beat = padNotes (*p, 0);
+    EXPECT_EQ (beat[4], before[4]) << "unheld while it ran: nothing was generated for it";
+    EXPECT_EQ (beat[6], before[6]) << "held while it ran";
+    EXPECT_FALSE (beat[0].empty());
+}
+
+TEST (ProcessorGeneration, TheEngineUpdaterCallsReachTheAudioSide)
+{
+    auto p = std::make_unique<GrovikAudioProcessor>();
+    auto& updater = static_cast<grovik::AudioEngineUpdater&> (*p);
+    auto& scheduler = p->getScheduler();
+    // No audio thread takes commands here, so the queue counts what was sent.
+    auto sent = [&p, start = p->queuedCommandCount()] { return p->queuedCommandCount() - start; };
+
+    updater.disableAllTracks();
+    EXPECT_EQ (sent(), 12u);
+    updater.setTrackMuted (3, true);
+    updater.setTrackMuted (12, true); // no such track
+    EXPECT_EQ (sent(), 13u);
+
+    updater.setSyncEnabled (false);
+    EXPECT_FALSE (p->syncEnabled.load());
+    updater.setPadNote (5, 60);
+    EXPECT_EQ (updater.getPadNotes()[5], 60);
+
+    struct Lock
+    {
+        int pad;
+        bool locked;
+    };
+    for (const auto& c : { Lock { 3, true }, Lock { 15, true }, Lock { 16, true }, Lock { -1, true }, Lock { 3, false } })
+        updater.setPadLocked (c.pad, c.locked);
+    const auto locks = updater.getPadLocks();
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        EXPECT_EQ (locks[(size_t) pad], pad == 15) << pad;
+        EXPECT_EQ (scheduler.padLocked[(size_t) pad].load() != 0, pad == 15) << pad;
+    }
+
+    p->getProjectStateService().setSelectedBeatSlot (7);
+    updater.playSelectedBeatSlot();
+    EXPECT_EQ ((int) p->getParameters().pad->get(), 8) << "the host's Pad parameter counts from 1";
+    EXPECT_EQ (sent(), 14u);
 }
 
 // Locks and FX at high density and tension, so every roll writes something.
@@ -485,7 +550,7 @@ TEST (ProcessorGeneration, AStepRangeVariesTheBarsOfTheRangeNotThoseOfThePadsLoo
         EXPECT_EQ (notesOutside (varied[(size_t) t], 20, 40), notesOutside (before[(size_t) t], 20, 40)) << "track " << t;
 }
 
-TEST (ProcessorGeneration, WhileTheTransportPlaysTheNewBeatPlaysFromTheNextBarOnTheGrid)
+TEST (ProcessorGeneration, WhileTheTransportPlaysTheNewBeatPlaysFromTheNextStepOnTheGrid)
 {
     ASSERT_TRUE (installFactorySamples());
     auto p = std::make_unique<GrovikAudioProcessor>();
@@ -502,13 +567,17 @@ TEST (ProcessorGeneration, WhileTheTransportPlaysTheNewBeatPlaysFromTheNextBarOn
     const auto generatedAt = player.head.samplePosition;
     player.play (16.0);
 
-    // From the next bar to the end of the beat's eight bars and into its repeat, the pad plays
-    // exactly the stored notes on their samples.
-    const juce::int64 nextBar = (generatedAt / (16 * samplesPerStep) + 1) * 16 * samplesPerStep;
+    // From the next step (so also from the next bar) to the end of the beat's eight bars and into
+    // its repeat, the pad plays exactly the stored notes on their samples: nothing of the new
+    // beat is lost, doubled or played off the grid while the pad switches mid-bar.
+    const juce::int64 nextStep = (generatedAt + samplesPerStep - 1) / samplesPerStep * samplesPerStep;
+    ASSERT_LT (nextStep, 16 * samplesPerStep) << "the beat arrives inside the first bar";
+    for (const auto& [at, note] : player.noteOns)
+        EXPECT_GE (at, nextStep) << "note " << note << " played inside the step the beat arrived in";
     std::array<int, 12> trackNotes {};
     for (int t = 0; t < 12; ++t)
         trackNotes[(size_t) t] = project.getTrackPitch (t);
-    for (const auto& problem : compareNoteOnsWithBeat (player.noteOns, beat, trackNotes, nextBar,
+    for (const auto& problem : compareNoteOnsWithBeat (player.noteOns, beat, trackNotes, nextStep,
                                                        player.head.samplePosition - 16 * samplesPerStep, samplesPerStep))
         ADD_FAILURE() << problem;
 }
