@@ -29,6 +29,24 @@ TEST (BeatFigures, CountsGhostNotesRaisedToFullLevelAndBarsWithToms)
     EXPECT_LE (kept.kickSnareFigures, 2);
 }
 
+TEST (BeatFigures, CountsRidesThatDoubleTheHatsAndTheFiguresOfTheFirstTwoBars)
+{
+    // One House entry per group.
+    auto house = [] (const juce::String& ride) {
+        return juce::String ("1 0 0 0 1 0.0.0.120 0.4.0.120 0.8.0.120 0.12.0.120 2.4.0.110 2.12.0.110\n"
+                             "1 0 0 1 1 4.2.0.90 4.6.0.90 4.10.0.90 4.14.0.90\n"
+                             "1 0 0 3 1 ")
+               + ride + "\n";
+    };
+    const auto doubled = grovik::lint::measureClass (house ("9.2.0.48 9.6.0.48 9.10.0.48 9.14.0.48"), 1, 0, 0, 10);
+    EXPECT_GT (doubled.rideDoubles, 0) << "a ride on the hat's off-beats plays nothing of its own";
+    // Fills at low tension change bars 3 and 7 only, so the first two bars are the entries' own.
+    EXPECT_EQ (doubled.otherFigures, 1);
+
+    const auto own = grovik::lint::measureClass (house ("9.0.0.48 9.3.0.40 9.8.0.48 9.11.0.40"), 1, 0, 0, 10);
+    EXPECT_EQ (own.rideDoubles, 0);
+}
+
 TEST (BeatFigures, GridShowsLevelsRelativeToEachTracksPeak)
 {
     grovik::GeneratedTracks tracks;

@@ -58,4 +58,24 @@ TEST (BeatLibraryLint, FlagsGhostOnlyTracksDuplicatesAndGenreIdioms)
     EXPECT_TRUE (mentions (r, "toms House d0 t0 play in 100 % of the bars before fills"));
     EXPECT_TRUE (mentions (r, "distinct kick+snare first bars Hip-Hop: 1, needs 20"));
 }
+TEST (BeatLibraryLint, NearDuplicatesAreTheBarsTheRendererAlternates)
+{
+    // The renderer plays entry bars 0 and (1 mod n) in turn and writes its own crash, so entries
+    // that agree there sound alike; toms silent in both bars differ by their fills.
+    const auto r = grovik::lint::lintBeatLibrary (
+        "1 0 0 3 1 9.0.0.100 9.8.0.100\n"                                                 // 0
+        "1 0 0 3 1 9.0.0.100 9.8.0.100 10.0.0.120\n"                                      // 1: entry 0 and a crash
+        "1 0 0 3 4 9.0.0.100 9.8.0.100 9.16.0.100 9.24.0.100 9.32.0.100 9.44.0.100 9.48.0.100 9.62.0.100\n" // 2: entry 0 twice, then fills
+        "1 0 0 3 2 9.0.0.100 9.8.0.100 9.16.0.100 9.26.0.100\n"                           // 3: another second bar
+        "1 0 0 2 4 6.46.0.100 7.62.0.100\n"                                               // 4: toms only in fills
+        "1 0 0 2 4 8.44.0.100 6.60.0.100\n"                                               // 5: other fills
+        "1 1 0 3 1 9.0.0.100 9.8.0.100 10.0.0.100\n");                                    // 6: entry 1 in another class
+    struct Case { const char* entry; bool flagged; };
+    for (const auto& c : { Case { "entry 1 (House cymbals d0 t0): plays the same steps as entry 0", true },
+                           Case { "entry 2 (House cymbals d0 t0): plays the same steps as entry 0", true },
+                           Case { "entry 3 (House cymbals d0 t0): plays the same steps", false },
+                           Case { "entry 5 (House toms d0 t0): plays the same steps", false },
+                           Case { "entry 6 (House cymbals d1 t0): plays the same steps", false } })
+        EXPECT_EQ (mentions (r, c.entry), c.flagged) << c.entry;
+}
 } // namespace

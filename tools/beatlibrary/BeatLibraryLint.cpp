@@ -98,14 +98,25 @@ std::string kitIdiomFault (const LibraryEntry& e, const std::vector<LibraryHit>&
     }
 }
 
-bool sameSteps (const LibraryEntry& a, const LibraryEntry& b)
+// The hits of the entry bar that rendered bar b plays (b mod 2) mod n, less the crash, which the
+// renderer writes itself.
+std::vector<LibraryHit> playedBar (const LibraryEntry& e, int b)
 {
-    if (a.bars.size() != b.bars.size())
+    std::vector<LibraryHit> bar;
+    for (const auto& h : e.bars[(size_t) ((b % 2) % (int) e.bars.size())])
+        if (h.track != 10)
+            bar.push_back (h);
+    return bar;
+}
+
+// Two entries that play the same steps in the two bars the renderer alternates sound alike
+// whatever their velocities, later bars or crash. Entries that are silent in both bars (toms that
+// only play fills) are told apart by their fills.
+bool samePlayedSteps (const LibraryEntry& a, const LibraryEntry& b)
+{
+    if (playedBar (a, 0).empty() && playedBar (a, 1).empty())
         return false;
-    for (size_t i = 0; i < a.bars.size(); ++i)
-        if (! sameHitSet (a.bars[i], b.bars[i]))
-            return false;
-    return true;
+    return sameHitSet (playedBar (a, 0), playedBar (b, 0)) && sameHitSet (playedBar (a, 1), playedBar (b, 1));
 }
 
 bool sameHits (const LibraryEntry& a, const LibraryEntry& b)
@@ -331,10 +342,11 @@ LintResult lintBeatLibrary (const juce::String& text)
             const auto& b = library.entries[j];
             if (a.genre != b.genre || a.group != b.group)
                 continue;
-            if (a.dense == b.dense && a.tense == b.tense && sameSteps (a, b))
+            if (a.dense == b.dense && a.tense == b.tense && samePlayedSteps (a, b))
             {
                 ++nearDuplicates;
-                fail (entryName (b, (int) j) + ": plays the same steps as entry " + std::to_string (i) + " (only velocities differ)");
+                fail (entryName (b, (int) j) + ": plays the same steps as entry " + std::to_string (i)
+                      + " in the bars it alternates (only velocities, later bars or the crash differ)");
             }
             else if ((a.dense != b.dense || a.tense != b.tense) && sameHits (a, b))
             {

@@ -164,6 +164,7 @@ class GroupFigures:
         self.parts = parts          # {track: [(classes, string), ...]}: one of them is always used
         self.optional = optional or {}  # {track: [(classes, string), ...]}: used about half the time
         self.fills = fills          # [(classes, ops)]
+        # Entries per bucket: one number for every density and tension class, or {class: number}.
         self.per_bucket = per_bucket
         # Toms that mostly play fills: the entry's two alternating bars are empty, its third and
         # last bars are fills; light_share of the dense entries hold one light figure in the second bar.
@@ -171,6 +172,9 @@ class GroupFigures:
         self.light_share = light_share
         # Every entry of a bucket plays its own kick+snare figure.
         self.distinct_kick_snare = distinct_kick_snare
+
+    def bucket_size(self, cls):
+        return self.per_bucket.get(cls, 0) if isinstance(self.per_bucket, dict) else self.per_bucket
 
 
 def pick(pool, cls, rng):
@@ -197,7 +201,8 @@ def compose_bucket(genre, group, cls, figures, rng, used_variations, seen, forbi
     kick_snare_seen = set()
     fills = [ops for (classes, ops) in figures.fills if cls in classes.split()]
     tries = 0
-    while len(entries) < figures.per_bucket and tries < 20000:
+    wanted = figures.bucket_size(cls)
+    while len(entries) < wanted and tries < 20000:
         tries += 1
         if figures.tom_fills:
             bars = tom_fill_entry(genre, cls, figures, rng)
@@ -266,8 +271,9 @@ def compose_bucket(genre, group, cls, figures, rng, used_variations, seen, forbi
         if not main_hits_ok(bars):
             continue
         # No two entries of a bucket play the same steps in their alternating bars (whatever their
-        # velocities), and no entry reappears unchanged in another density and tension class.
-        key = tuple(step_set(b) for b in played_pair(bars))
+        # velocities, and the crash aside: the renderer writes its own), and no entry reappears
+        # unchanged in another density and tension class.
+        key = tuple(step_set(b, GROUP_TRACKS[group] - {Z}) for b in played_pair(bars))
         exact = tuple(tuple(sorted(b.items())) for b in bars)
         if key in bucket_seen or exact in seen:
             continue
@@ -282,7 +288,7 @@ def compose_bucket(genre, group, cls, figures, rng, used_variations, seen, forbi
             sig = frozenset(set(b) ^ set(base))
             used_variations[sig] = used_variations.get(sig, 0) + 1
         entries.append(bars)
-    if len(entries) < figures.per_bucket:
+    if len(entries) < wanted:
         raise SystemExit(f"only {len(entries)} entries for {GENRES[genre]} {GROUPS[group]} {cls}")
     return entries
 
@@ -904,7 +910,12 @@ dnb_cym = GroupFigures(
              (SPARSE, 'x...x...x.x.x...'), (RELAXED, 'X.x.x..xX.x.x..x'), (RELAXED, 'x.x..x..x.x..x..'),
              (TENSE, 'x..xx.x.x..xx.x.'), (TENSE, 'X.xx..x.X.xx..x.'), (TENSE, 'x..x.x..x..x.x..'),
              (DENSE, 'x.x.x.xxx.x.x.x.'), (DENSE, 'xx.xx.x.xx.xx.x.'), (DENSE, 'x.xxx.x.x.xxx.x.'),
-             (DENSE, 'X.x.x.x.X.x..x.x'), (DENSE, 'x.x.x.x.x.x.xx.x'), ('11', 'X.xxX.x.X.xxX.xx')),
+             (DENSE, 'X.x.x.x.X.x..x.x'), (DENSE, 'x.x.x.x.x.x.xx.x'), ('11', 'X.xxX.x.X.xxX.xx'),
+             (SPARSE, 'X..x.xx.X..x.xx.'), (SPARSE, 'X...x..x..x.x...'), ('00', 'x..x...xx..x...x'),
+             ('00', 'X.x...x.X.x...x.'), ('00', 'x...x..x.x..x...'), ('00', 'X..x..x.x.x..x..'),
+             ('00', 'X..x.x..X.x..x..'), ('00', 'x.x..x..x..x.x..'), ('00', 'X...x.x..x..x...'),
+             (DENSE, 'X.x.xx.xX.x.xx.x'), (DENSE, 'x.xx.x.xx.xx.x.x'), (TENSE, 'X..x.x.xX..x.x.x'),
+             ('10 11', 'X.x.x..x.xx.x.x.'), ('01 11', 'x..x..xxx..x..x.'), ('01', 'X..x..x.X...x.x.')),
     },
     optional={Z: P((ALL, 'X...............'))},
     fills=P(
@@ -923,7 +934,9 @@ dnb_cym = GroupFigures(
         (TENSE, [('+', Y, 11, 'o'), ('+', Y, 15, 'o')]),
         (DENSE, [('+', Y, 12, 'x'), ('+', Y, 13, 'x'), ('+', Y, 14, 'x')]),
     ),
-    per_bucket=56)
+    # With the kick, snare and hats fixed by the generator and the rim, toms and cabasa mostly
+    # silent, the ride is all that changes between sparse relaxed Drum'n'Bass beats.
+    per_bucket={'00': 88, '01': 40, '10': 40, '11': 40})
 
 FIGURES = {
     0: [hiphop_kit, hiphop_hats, hiphop_toms, hiphop_cym],
@@ -1085,11 +1098,14 @@ def forbidden_rides(genre):
     genre's hat figures and those figures after each of their fills."""
     hats = [frozenset(i for i, ch in enumerate(s) if ch != '.') for s in GENERATED_HATS.get(genre, [])]
     figures = FIGURES[genre][1]
+    # An open hat chokes the closed hat on its step, so every open-hat figure leaves hat steps of its own.
+    open_hats = [None] + [s for (_, s) in figures.parts.get(O, []) + figures.optional.get(O, [])]
     for (_, s) in figures.parts.get(H, []):
-        bar = make_bar({H: s})
-        hats.append(frozenset(steps_of(bar, H)))
-        for (_, ops) in figures.fills:
-            hats.append(frozenset(steps_of(apply_fill(bar, ops), H)))
+        for o in open_hats:
+            bar = make_bar({H: s} if o is None else {H: s, O: o})
+            hats.append(frozenset(steps_of(bar, H)))
+            for (_, ops) in figures.fills:
+                hats.append(frozenset(steps_of(apply_fill(bar, ops), H)))
     return set(hats)
 
 
@@ -1122,10 +1138,15 @@ def main():
             used_variations = {}
             seen = set()
             forbidden = forbidden_rides(genre)
+            # A larger bucket is composed after the smaller ones, so that its many entries do not use
+            # up the fills and combinations the other classes share with it.
+            buckets = {}
+            for cls in sorted(CLASSES, key=figures.bucket_size):
+                buckets[cls] = compose_bucket(genre, group, cls, figures, rng, used_variations, seen, forbidden)
             for cls in CLASSES:
                 dense, tense = int(cls[0]), int(cls[1])
                 lines.append(f"# {GENRES[genre]}, {GROUPS[group]}, {'dense' if dense else 'sparse'}, {'tense' if tense else 'relaxed'}")
-                for bars in compose_bucket(genre, group, cls, figures, rng, used_variations, seen, forbidden):
+                for bars in buckets[cls]:
                     lines.append(f"{genre} {dense} {tense} {group} {len(bars)}  " + ' '.join(tokens_of(bars)))
             lines.append('')
     lines.append('# Pattern templates')
