@@ -7,6 +7,7 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "library/KitFiles.h"
 #include "TestEnvironment.h"
+#include "UnknownElements.h"
 #include "WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -223,16 +224,7 @@ TEST_F (HostState, UnknownElementsAnywhereAreNotCarriedIntoTheNextSave)
     // inside the kit record's kit body and inside one of its tracks.
     auto xml = juce::parseXML (clean);
     ASSERT_NE (xml, nullptr);
-    auto chains = [] (juce::XmlElement& parent, int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            auto* e = parent.createNewChildElement ("Unknown");
-            for (int d = 0; d < 20; ++d)
-                e = e->createNewChildElement ("Deeper");
-            e->setAttribute ("payload", juce::String::repeatedString ("x", 40));
-        }
-    };
+    const auto chains = addUnknownChains;
     chains (*xml, 20);
     for (const char* name : { "InstrumentSnapshots", "CustomKit", "GlobalFX", "KitInfo", "KitFolder", "LFOs" })
     {

@@ -2,6 +2,7 @@
 // note records, the elements it keeps, and what a loaded project then saves.
 
 #include "ProjectStateTestDoubles.h"
+#include "UnknownElements.h"
 
 #include "library/PresetService.h"
 #include "model/ProjectStateReader.h"
@@ -177,16 +178,7 @@ TEST (ProjectStateReader, OnlyTheFormatsElementsAreKeptSoASaveStaysTheSizeOfTheP
     // Unknown elements in every corner, each a chain 20 deep, and repeats of defined ones.
     const auto bloated = editedSave ([] (juce::XmlElement& x)
     {
-        auto chain = [] (juce::XmlElement& parent, int count)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                auto* e = parent.createNewChildElement ("Unknown");
-                for (int d = 0; d < 20; ++d)
-                    e = e->createNewChildElement ("Deeper");
-                e->setAttribute ("payload", juce::String::repeatedString ("x", 40));
-            }
-        };
+        const auto chain = addUnknownChains;
         chain (x, 50);
         chain (*x.getChildByName (nodes::beats), 50);
         chain (beatElement (x, 7), 50);
