@@ -114,6 +114,9 @@ EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csd
         return result;
     }
 
+    // Not fatal: without the instances the engine still plays, building them when first needed.
+    engine.csound.CompileOrc (instancePreallocationText().c_str());
+
     juce::Logger::outputDebugString ("Csound compiled successfully");
     engine.ksmps = engine.csound.GetKsmps();
     juce::Logger::outputDebugString ("Csound samples per control cycle: " + juce::String (engine.ksmps));
@@ -123,6 +126,22 @@ EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csd
     engine.started.store (true);
     result.ok = true;
     return result;
+}
+
+std::string instancePreallocationText()
+{
+    std::string text;
+    const auto add = [&text] (int instrument, int count)
+    {
+        text += "prealloc " + std::to_string (instrument) + ", " + std::to_string (count) + "\n";
+    };
+    add (chokeInstrument, preallocatedChokes);
+    for (int t = 0; t < channelTracks; ++t)
+        add (firstVoiceInstrument + t, preallocatedVoicesPerTrack);
+    for (const int instrument : fxLaneInstruments)
+        add (instrument, preallocatedPerFxLane);
+    add (fxStopInstrument, preallocatedPerFxLane);
+    return text;
 }
 
 void resolveChannelPointers (CsoundEngine& engine)

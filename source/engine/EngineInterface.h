@@ -59,6 +59,17 @@ struct EngineStartResult
 // Never called on the audio thread.
 EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate);
 
+// Instances a started engine creates before its first period, so the notes, chokes and FX-lane
+// effects of a performance reuse them instead of building them inside a period on the audio
+// thread (the first choke instance alone cost most of a host block): per instrument, how many.
+// A voice instance costs milliseconds to build, so the voices get the two a track's hit and the
+// fading hit it chokes need, no more.
+constexpr int preallocatedChokes = 16;
+constexpr int preallocatedVoicesPerTrack = 2;
+constexpr int preallocatedPerFxLane = 2;
+// The orchestra text that creates them (global code, run once by the engine's compiler).
+std::string instancePreallocationText();
+
 //==============================================================================
 // Control channels.
 

@@ -207,12 +207,29 @@ bool GrovikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 //==============================================================================
 namespace
 {
+constexpr double warmUpNoteSeconds = 0.002;
+
 // The first periods of a fresh engine set up every always-on instrument and the voices'
 // instances (about 100 ms of work): done here, before the host's first block, which then only
-// plays. The next period the audio thread asks for is still the first it hears, so no note moves.
-void warmUpEngine (CsoundEngine& engine)
+// plays. Each voice instance also plays one silent note of its track's sample, so the note's
+// first set-up (its channel names, its filters' memory) is done too and a real note later only
+// reuses it; the periods run until those notes have ended. The next period the audio thread asks
+// for is still the first it hears, so no note moves.
+void warmUpEngine (CsoundEngine& engine, const FactorySampleStore& store)
 {
-    for (int period = 0; period < 2; ++period)
+    static const std::array<float, numLockParams> noLocks {};
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const int slot = juce::jlimit (0, CsoundEngine::tablesPerTrack - 1, store.currentSlot[(size_t) t].load());
+        if (engine.sampleFrames[(size_t) t][(size_t) slot].load() <= 0)
+            continue;
+        for (int instance = 0; instance < preallocatedVoicesPerTrack; ++instance)
+            sendNoteEvent (engine, makeNoteEvent (t, warmUpNoteSeconds, 0, sampleTableNumber (t, slot), {}, noLocks));
+    }
+
+    // The notes' length and their 5 ms release, with room to spare.
+    const int periods = engine.ksmps > 0 ? (int) std::ceil ((warmUpNoteSeconds + 0.01) * CsoundEngine::engineRate / engine.ksmps) + 2 : 2;
+    for (int period = 0; period < periods; ++period)
     {
         engine.csound.PerformKsmps();
         engine.framesPerformed.fetch_add (engine.ksmps);
@@ -242,7 +259,7 @@ bool GrovikAudioProcessor::startEngine()
         // already sounds the downbeat.
         sampleLoader.reloadForEngineStart();
         trackChannels.markDirty();
-        warmUpEngine (liveEngine);
+        warmUpEngine (liveEngine, sampleStore);
         liveEngine.running.store (true);
     }
 

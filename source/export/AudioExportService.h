@@ -147,6 +147,9 @@ private:
     void renderCurrentJob();
     void renderStem (const juce::File& partFile);
     juce::String buildCsdText();
+    // After the start: makes each taking-part track's table from its loaded file, as the live
+    // engine's are made. False when a file could not be read or a stop was asked for.
+    bool fillSampleTables();
     void pushRenderChannels();
     // Compiles, starts and performs the offline engine into `output`; false on any failure or
     // a stop request (the engine is reset either way).

@@ -5,6 +5,7 @@
 
 #include "engine/ExportScore.h"
 #include "engine/GrovikAudioProcessor.h"
+#include "engine/SampleTableLoader.h"
 #include "engine/TrackSoundSettings.h"
 #include "export/ExportAudioFiles.h"
 #include "export/OfflineEngineLock.h"
@@ -136,21 +137,37 @@ juce::String AudioExportService::buildCsdText()
     if (lines.empty())
         return {};
 
+    // The sample tables are filled by the program once the engine has started (fillSampleTables),
+    // so no path reaches the score.
     juce::String text = offlineCsdText + "\n";
-    for (int t = 0; t < numTracks; ++t)
-    {
-        const auto& path = s.tablePaths[(size_t) t];
-        if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
-            continue;
-        // Only the checked table-load line carries a path into the score; the live loader has
-        // already converted any file whose path it would refuse.
-        ScoreLine line;
-        if (buildTableLoadLine (sampleTableNumber (t, s.slots[(size_t) t]), path, line))
-            text << line.text << "\n";
-    }
     for (const auto& line : lines)
         text << line;
     return text + csdTail;
+}
+
+bool AudioExportService::fillSampleTables()
+{
+    const auto& s = snapshot;
+    auto& engine = processor.getOfflineEngine();
+    // Tables can be made from now on, until the reset after the render.
+    engine.started.store (true);
+    for (int t = 0; t < numTracks; ++t)
+    {
+        if (s.renderTracks.count (t) == 0)
+            continue;
+        const auto& path = s.tablePaths[(size_t) t];
+        const int slot = s.slots[(size_t) t];
+        const int frames = s.tableFrames[(size_t) t][(size_t) slot];
+        if (path.isEmpty() || frames <= 0 || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+            continue;
+        // The file as the live loader left it (44.1 kHz, two or more channels), decoded here and
+        // filled the way the live engine's tables are, at the same level.
+        if (! fillTableFromFile (engine, sampleTableNumber (t, slot), juce::File (path), formatManager, frames))
+            return false;
+        if (threadShouldExit())
+            return false;
+    }
+    return true;
 }
 
 void AudioExportService::pushRenderChannels()
@@ -200,6 +217,15 @@ bool AudioExportService::performOffline (const juce::String& csd, const juce::Fi
         return false;
     }
 
+    if (! fillSampleTables())
+    {
+        if (logFailures)
+            juce::Logger::outputDebugString ("Sample tables could not be filled for beat " + beatText);
+        engine.started.store (false);
+        csound.Reset();
+        return false;
+    }
+
     // The orchestra's header declares its channels with neutral values when the engine starts,
     // so the render's values go in after the start, before the first period.
     pushRenderChannels();
@@ -213,6 +239,7 @@ bool AudioExportService::performOffline (const juce::String& csd, const juce::Fi
             break;
         }
     engine.running.store (false);
+    engine.started.store (false);
     csound.Reset();
     return ! stopped;
 }

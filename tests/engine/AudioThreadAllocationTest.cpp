@@ -368,19 +368,10 @@ TEST (AudioThreadAllocations, MasterBusProcessAllocatesNothing)
 #endif
 }
 
-// The real processor with the real engine and orchestra, as a host runs it at 48 kHz in blocks
-// of 128: a dense beat on all twelve tracks with step locks, FX-lane effects and all three send
-// buses busy. After four bars (in which the engine creates the voice instances that overlapping
-// hits need and the effects' delay lines), the next four touch the heap not once on the audio
-// thread, the engine's own malloc, calloc, realloc and free included.
-TEST (AudioThreadAllocations, TheRealProcessorAndEngineAllocateNothingAfterWarmUp)
+// The dense beat the real-engine tests play: the same bar eight times over, with step locks on
+// every track and two FX lanes at work in every bar.
+juce::MemoryBlock denseBeatState()
 {
-#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
-    GTEST_SKIP() << "allocation functions are not replaced in this build";
-#else
-    ASSERT_TRUE (brindlex::test::installFactorySamples());
-
-    // The same bar eight times over, at 180 bpm.
     auto service = ProjectStateService::create (nullptr);
     service->setSelectedBeatSlot (0);
     const std::vector<std::vector<int>> steps {
@@ -408,57 +399,111 @@ TEST (AudioThreadAllocations, TheRealProcessorAndEngineAllocateNothingAfterWarmU
         juce::MemoryOutputStream out (state, false);
         xml->writeTo (out);
     }
+    return state;
+}
 
-    GrovikAudioProcessor p;
-    p.setStateInformation (state.getData(), (int) state.getSize());
-    auto& parameters = p.getParameters();
-    for (int t = 0; t < numTracks; ++t)
+// The real processor with the real engine and orchestra, playing the dense beat at 180 bpm as a
+// host runs it at 48 kHz in blocks of 128, with all three send buses busy.
+struct DenseBeatRig
+{
+    static constexpr int blockSize = 128;
+
+    DenseBeatRig()
     {
-        const auto i = (size_t) t;
-        parameters.macroB[i]->setValueNotifyingHost (0.3f);
-        parameters.macroC[i]->setValueNotifyingHost (0.2f);
-        parameters.filter[i]->setValueNotifyingHost (0.25f);
+        const auto state = denseBeatState();
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        auto& parameters = processor.getParameters();
+        for (size_t t = 0; t < (size_t) numTracks; ++t)
+        {
+            parameters.macroB[t]->setValueNotifyingHost (0.3f);
+            parameters.macroC[t]->setValueNotifyingHost (0.2f);
+            parameters.filter[t]->setValueNotifyingHost (0.25f);
+        }
+        head.bpm = 180.0;
+        head.sampleRate = 48000.0;
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (48000.0, blockSize);
+        midi.ensureSize (8192);
     }
-    brindlex::test::TestPlayHead head;
-    head.bpm = 180.0;
-    head.sampleRate = 48000.0;
-    p.setPlayHead (&head);
-    constexpr int blockSize = 128;
-    p.prepareToPlay (48000.0, blockSize);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (8192);
-    const auto barSamples = (juce::int64) (4 * 60.0 / head.bpm * head.sampleRate);
-    float peak = 0.0f;
-    auto play = [&] (juce::int64 samples)
+    ~DenseBeatRig()
     {
+        processor.releaseResources();
+        processor.setPlayHead (nullptr);
+    }
+
+    juce::int64 barSamples() const { return (juce::int64) (4 * 60.0 / head.bpm * head.sampleRate); }
+
+    // Plays whole blocks until `samples` have passed; returns the loudest sample.
+    float play (juce::int64 samples)
+    {
+        float peak = 0.0f;
         for (juce::int64 done = 0; done < samples; done += blockSize)
         {
             midi.clear();
-            p.processBlock (buffer, midi);
+            processor.processBlock (buffer, midi);
             peak = std::max (peak, buffer.getMagnitude (0, 0, blockSize));
             head.samplePosition += blockSize;
         }
-    };
+        return peak;
+    }
 
-    play (4 * barSamples);
-    const auto framesBefore = p.getLiveEngine().framesPerformed.load();
+    GrovikAudioProcessor processor;
+    brindlex::test::TestPlayHead head;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+};
+
+// After four bars (in which the engine makes the effects' delay lines), the next four touch the
+// heap not once on the audio thread, the engine's own malloc, calloc, realloc and free included.
+TEST (AudioThreadAllocations, TheRealProcessorAndEngineAllocateNothingAfterWarmUp)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
+    DenseBeatRig rig;
+
+    rig.play (4 * rig.barSamples());
+    const auto framesBefore = rig.processor.getLiveEngine().framesPerformed.load();
     long allocations = 0, frees = 0;
-    peak = 0.0f;
+    float peak = 0.0f;
     {
         CountingScope scope;
-        play (4 * barSamples);
+        peak = rig.play (4 * rig.barSamples());
         allocations = countedAllocations.load();
         frees = countedFrees.load();
     }
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
     // The counted pass really played: the engine ran through it and sounded.
-    EXPECT_GT (p.getLiveEngine().framesPerformed.load() - framesBefore, 4 * barSamples * 44100 / 48000 - 64);
+    EXPECT_GT (rig.processor.getLiveEngine().framesPerformed.load() - framesBefore, 4 * rig.barSamples() * 44100 / 48000 - 64);
     EXPECT_GT (peak, 0.1f);
-    p.releaseResources();
-    p.setPlayHead (nullptr);
+#endif
+}
+
+// The downbeat's hits (four tracks with locks, each choking its own voices first) find every
+// instance they need made by the engine start: the host's first block builds none of them.
+TEST (AudioThreadAllocations, TheFirstBlockAfterPrepareToPlayAllocatesNothing)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
+    DenseBeatRig rig;
+
+    long allocations = 0, frees = 0;
+    float peak = 0.0f;
+    {
+        CountingScope scope;
+        peak = rig.play (DenseBeatRig::blockSize);
+        allocations = countedAllocations.load();
+        frees = countedFrees.load();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    // The block played the downbeat.
+    EXPECT_GT (peak, 0.05f);
 #endif
 }
 } // namespace
