@@ -291,6 +291,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every fourth
   ; period (2.9 ms), which is plenty for controls and saves most of a voice's control work ---
   kslow init 0
+  kpos init 0
   if kslow == 0 then
     kpitchCh chnget Spitch
     kpitchCh = (kpitchCh == kpitchCh ? limit(kpitchCh, -1, 1) : 0)
@@ -307,18 +308,12 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     kdjCh chnget Sdj
     kdjCh = (kdjCh == kdjCh ? limit(kdjCh, -1, 1) : 0)
     kdj limit (ilkFilter == 0 ? kdjCh : ilkFilter - 2) + gkMod[itrack][1], -1, 1
-    kresoCh chnget Sreso
-    kresoCh = (kresoCh == kresoCh ? limit(kresoCh, 0, 1) : 0)
-    kreso limit (ilkReso == 0 ? kresoCh : ilkReso - 2) + gkMod[itrack][2], 0, 1
     kcrushCh chnget Scrush
     kcrushCh = (kcrushCh == kcrushCh ? limit(kcrushCh, 0, 1) : 0)
     kcrush limit (ilkCrush == 0 ? kcrushCh : ilkCrush - 2) + gkMod[itrack][6], 0, 1
     kdriveCh chnget Sdrive
     kdriveCh = (kdriveCh == kdriveCh ? limit(kdriveCh, 0, 1) : 0)
     kdrive limit (ilkDrive == 0 ? kdriveCh : ilkDrive - 2) + gkMod[itrack][5], 0, 1
-    kdriveMode chnget SdriveMode
-    kdriveMode = (kdriveMode == kdriveMode ? limit(kdriveMode, 0, 2) : 0)
-    kdriveMode = round(kdriveMode)
     kpanCh chnget Span
     kpanCh = (kpanCh == kpanCh ? limit(kpanCh, -1, 1) : 0)
     kpan limit (ilkPan == 0 ? kpanCh : ilkPan - 2) + gkMod[itrack][4], -1, 1
@@ -334,181 +329,163 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     ksend2 limit (ilkSend2 == 0 ? ks2Ch : ilkSend2 - 2) + gkMod[itrack][8], 0, 1
     ksend3 limit (ilkSend3 == 0 ? ks3Ch : ilkSend3 - 2) + gkMod[itrack][9], 0, 1
     kdmul = (kdecay >= 0.995 ? 1 : exp(-ksmps / (sr * (0.012 + kdecay * kdecay * 1.4))))
-    kbypass chnget "eqbypass"
-    kuseEq = (kbypass == itrack ? 0 : 1)
+    ; Resonance and the drive's character matter only while their stage works.
+    if abs(kdj) > 0.005 then
+      kresoCh chnget Sreso
+      kresoCh = (kresoCh == kresoCh ? limit(kresoCh, 0, 1) : 0)
+      kreso limit (ilkReso == 0 ? kresoCh : ilkReso - 2) + gkMod[itrack][2], 0, 1
+    endif
+    if kdrive > 0.001 then
+      kdriveMode chnget SdriveMode
+      kdriveMode = (kdriveMode == kdriveMode ? limit(kdriveMode, 0, 2) : 0)
+      kdriveMode = round(kdriveMode)
+    endif
     ktap chnget "eqtap"
-    kbf chnget Sbf
-    kbf = (kbf == kbf ? limit(kbf, 40, 16000) : 1000)
+    ; The EQ: the five gains say whether any band works; only then are the bypass, the
+    ; frequencies and the widths read.
     kbg chnget Sbg
     kbg = (kbg == kbg ? limit(kbg, -12, 12) : 0)
-    kbq chnget Sbq
-    kbq = (kbq == kbq ? limit(kbq, 0.5, 8) : 2)
-    klf chnget Slf
-    klf = (klf == klf ? limit(klf, 40, 16000) : 100)
     klg chnget Slg
     klg = (klg == klg ? limit(klg, -12, 12) : 0)
-    klq chnget Slq
-    klq = (klq == klq ? limit(klq, 0.5, 8) : 0.71)
-    kpf chnget Spf
-    kpf = (kpf == kpf ? limit(kpf, 40, 16000) : 250)
     kpg chnget Spg
     kpg = (kpg == kpg ? limit(kpg, -12, 12) : 0)
-    kpq chnget Spq
-    kpq = (kpq == kpq ? limit(kpq, 0.5, 8) : 2)
-    khf chnget Shf
-    khf = (khf == khf ? limit(khf, 40, 16000) : 8000)
     khg chnget Shg
     khg = (khg == khg ? limit(khg, -12, 12) : 0)
-    khq chnget Shq
-    khq = (khq == khq ? limit(khq, 0.5, 8) : 0.71)
-    kqf chnget Sqf
-    kqf = (kqf == kqf ? limit(kqf, 40, 16000) : 3500)
     kqg chnget Sqg
     kqg = (kqg == kqg ? limit(kqg, -12, 12) : 0)
-    kqq chnget Sqq
-    kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
-    ; What follows from these once per read rather than every period: whether any EQ band
-    ; works, the volume's gain and the equal-power pan (unity in the centre).
-    keq = (kuseEq == 1 && (abs(kbg) > 0.01 || abs(klg) > 0.01 || abs(kpg) > 0.01 || abs(khg) > 0.01 || abs(kqg) > 0.01) ? 1 : 0)
-    kvolGain = (ilockGain >= 0 ? ilockGain : ampdb(kvolDb) * (kvolDb <= -119.5 ? 0 : 1))
+    keq = (abs(kbg) > 0.01 || abs(klg) > 0.01 || abs(kpg) > 0.01 || abs(khg) > 0.01 || abs(kqg) > 0.01 ? 1 : 0)
+    if keq == 1 then
+      kbypass chnget "eqbypass"
+      keq = (kbypass == itrack ? 0 : 1)
+    endif
+    if keq == 1 then
+      kbf chnget Sbf
+      kbf = (kbf == kbf ? limit(kbf, 40, 16000) : 1000)
+      kbq chnget Sbq
+      kbq = (kbq == kbq ? limit(kbq, 0.5, 8) : 2)
+      klf chnget Slf
+      klf = (klf == klf ? limit(klf, 40, 16000) : 100)
+      klq chnget Slq
+      klq = (klq == klq ? limit(klq, 0.5, 8) : 0.71)
+      kpf chnget Spf
+      kpf = (kpf == kpf ? limit(kpf, 40, 16000) : 250)
+      kpq chnget Spq
+      kpq = (kpq == kpq ? limit(kpq, 0.5, 8) : 2)
+      khf chnget Shf
+      khf = (khf == khf ? limit(khf, 40, 16000) : 8000)
+      khq chnget Shq
+      khq = (khq == khq ? limit(khq, 0.5, 8) : 0.71)
+      kqf chnget Sqf
+      kqf = (kqf == kqf ? limit(kqf, 40, 16000) : 3500)
+      kqq chnget Sqq
+      kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
+    endif
+    ; What follows from these once per read rather than every period: the volume's gain and
+    ; the equal-power pan (unity in the centre).
+    kvolGain = (ilockGain >= 0 ? ilockGain : ampdb(kvolDb) * (kvolDb <= -119.5 ? 0 : 1)) * ivel
     kpanAngle = (kpan + 1) * $M_PI / 4
     kpanL = cos(kpanAngle) * sqrt(2)
     kpanR = sin(kpanAngle) * sqrt(2)
+    ; Whether any stage between the envelope and the volume works (or the analyser listens):
+    ; without one, the envelope rides on the volume's gain and the signal is scaled once.
+    ; The advance per period, where a one-shot's end fade begins, how long the attack lasts and
+    ; whether any send is open: what the periods between two reads need of these.
+    kstep = krate * ksmps
+    ; Whole frames from here to the next read: the position and its advance are whole, so the
+    ; interpolating read would only ever return the frames themselves.
+    kwhole = (kstep == ksmps && frac(kpos) == 0 ? 1 : 0)
+    kfadeFrom = ilen - (krate * ifadeFrames + 1)
+    kattLen = max(0.001, kattack * idur)
+    ksendAny = ksend1 + ksend2 + ksend3
+    kproc = (abs(kdj) > 0.005 || kdrive > 0.001 || kcrush > 0.001 || keq == 1 || ktap == itrack ? 1 : 0)
   endif
   kslow = (kslow + 1) % 4
 
   ; --- playback: the read position advances at the pitched rate --------------------------------
+  ; The position counts frames from the region's first (its last when reversed); a reversed
+  ; one-shot reads at minus the position, so one clamp and the table read's own offset place it
+  ; in the region.
   kt timeinsts
-  kpos init 0
-  kposNext = kpos + krate * ksmps
-  apos interp kposNext
-  kpos = kposNext
-  if iloop != 0 then
-    aoff wrap apos, 0, ilen
-    kendFade = 1
-  else
-    aoff limit apos, 0, ilen - 1
+  if iloop == 0 then
     ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end.
-    kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
-  endif
-  if irev != 0 then
-    aframePos = iend - 1 - aoff
+    kendFade init 1
+    if kpos > kfadeFrom then
+      kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
+    endif
+    kpos += kstep
+    if kpos >= ilen then
+      turnoff
+    endif
+    if irev == 0 then
+      apos interp kpos
+      aoff limit apos, 0, ilen - 1
+      ifirst = istart
+    else
+      apos interp -kpos
+      aoff limit apos, 1 - ilen, 0
+      ifirst = iend - 1
+    endif
   else
-    aframePos = istart + aoff
+    kendFade = 1
+    kpos += kstep
+    apos interp kpos
+    aoff wrap apos, 0, ilen
+    if irev != 0 then
+      aoff = -aoff
+      ifirst = iend - 1
+    else
+      ifirst = istart
+    endif
+    ; Between the last frame and the first, the read never reaches past the table.
+    aoff limit aoff, -ifirst, iframes - 1 - ifirst
   endif
-  aframePos limit aframePos, 0, iframes - 1
 
   ; Linear interpolation between frames: of each channel's half of a table the program fills, or
   ; of the interleaved frames of a table read from a sound file.
   if iplanar == 1 then
-    aL tablei aframePos, itab
-    aR tablei aframePos, itab, 0, iframes
+    if kwhole == 1 then
+      aL table aoff, itab, 0, ifirst
+      aR table aoff, itab, 0, ifirst + iframes
+    else
+      aL tablei aoff, itab, 0, ifirst
+      aR tablei aoff, itab, 0, ifirst + iframes
+    endif
   else
+    ; The frame after the last is never weighed (the position never passes the last frame, so
+    ; its weight is 0 there), and the table read keeps every index inside the table.
+    aframePos = ifirst + aoff
+    if kwhole == 1 then
+      aidx = aframePos * ichn
+      aL table aidx, itab
+      if ichn >= 2 then
+        aR table aidx, itab, 0, 1
+      else
+        aR = aL
+      endif
+      kgoto read
+    endif
     aframe = floor(aframePos)
     afrac = aframePos - aframe
-    anext limit aframe + 1, 0, iframes - 1
-    aL0 table aframe * ichn, itab
-    aL1 table anext * ichn, itab
-    if ichn >= 2 then
-      aR0 table aframe * ichn + 1, itab
-      aR1 table anext * ichn + 1, itab
-    else
-      aR0 = aL0
-      aR1 = aL1
-    endif
+    aidx = aframe * ichn
+    aL0 table aidx, itab
+    aL1 table aidx, itab, 0, ichn
     aL = aL0 + (aL1 - aL0) * afrac
-    aR = aR0 + (aR1 - aR0) * afrac
+    if ichn >= 2 then
+      aR0 table aidx, itab, 0, 1
+      aR1 table aidx, itab, 0, ichn + 1
+      aR = aR0 + (aR1 - aR0) * afrac
+    else
+      aR = aL
+    endif
   endif
+read:
 
   ; --- envelope: attack as a share of the note (never under 1 ms), then an exponential decay;
   ; decay 1 holds the sample as it is ------------------------------------------------------------
-  katt = min(1, kt / max(0.001, kattack * idur))
+  katt = min(1, kt / kattLen)
   kdecEnv init 1
   kdecEnv *= kdmul
-  kenv = katt * kdecEnv * kendFade * ivel
-  aenv interp kenv
-  aL *= aenv
-  aR *= aenv
-
-  ; --- DJ filter: below 0 a low-pass closing from 20 kHz to 55 Hz, above 0 a high-pass opening
-  ; from 20 Hz to 10 kHz; resonance up to a strong peak ------------------------------------------
-  if abs(kdj) > 0.005 then
-    kfc = (kdj < 0 ? 20000 * 2 ^ (kdj * 8.5) : 20 * 2 ^ (kdj * 9))
-    kfc portk kfc, 0.005
-    kq = 0.707 + kreso * kreso * 11
-    kmode = (kdj < 0 ? 0 : 1)
-    aL zdf_2pole aL, kfc, kq, kmode
-    aR zdf_2pole aR, kfc, kq, kmode
-  endif
-
-  ; --- drive: Tape (soft, symmetric, darker), Tube (asymmetric, warm), Fuzz (clipped, buzzy) ---
-  if kdrive > 0.001 then
-    kg = ampdb(kdrive * 30)
-    kwet = min(1, kdrive * 5)
-    kmakeup = ampdb(-kdrive * 6)
-    if kdriveMode < 0.5 then
-      kn = 1 / tanh(kg)
-      adL = tanh(aL * kg) * kn
-      adR = tanh(aR * kg) * kn
-      adL tone adL, 12000 - kdrive * 6000
-      adR tone adR, 12000 - kdrive * 6000
-    elseif kdriveMode < 1.5 then
-      ; A fixed bias before the curve bends the two half-waves differently (even harmonics).
-      kb = 0.35
-      kn = 1 / (1 + tanh(kb))
-      adL = (tanh(kg * aL + kb) - tanh(kb)) * kn
-      adR = (tanh(kg * aR + kb) - tanh(kb)) * kn
-      adL tone adL, 14000 - kdrive * 5000
-      adR tone adR, 14000 - kdrive * 5000
-    else
-      adL limit aL * kg * 4, -1, 1
-      adR limit aR * kg * 4, -1, 1
-      adL = tanh(adL * 2) * 0.9
-      adR = tanh(adR * 2) * 0.9
-      adL tone adL, 7000
-      adR tone adR, 7000
-    endif
-    aL = (aL + (adL - aL) * kwet) * kmakeup
-    aR = (aR + (adR - aR) * kwet) * kmakeup
-  endif
-
-  ; --- crush: fewer bits and a lower sample rate --------------------------------------------
-  if kcrush > 0.001 then
-    kq2 = 2 ^ (15 - kcrush * 12)
-    kfold = 1 + kcrush * kcrush * 24
-    aL fold aL, kfold
-    aR fold aR, kfold
-    aL = round(aL * kq2) / kq2
-    aR = round(aR * kq2) / kq2
-  endif
-
-  ; --- five-band EQ: bell, low shelf, bell, high shelf, bell; a band at 0 dB costs nothing ---
-  if keq == 1 then
-    if abs(kbg) > 0.01 then
-      aL pareq aL, kbf, ampdb(kbg), kbq, 0
-      aR pareq aR, kbf, ampdb(kbg), kbq, 0
-    endif
-    if abs(klg) > 0.01 then
-      aL pareq aL, klf, ampdb(klg), klq, 1
-      aR pareq aR, klf, ampdb(klg), klq, 1
-    endif
-    if abs(kpg) > 0.01 then
-      aL pareq aL, kpf, ampdb(kpg), kpq, 0
-      aR pareq aR, kpf, ampdb(kpg), kpq, 0
-    endif
-    if abs(khg) > 0.01 then
-      aL pareq aL, khf, ampdb(khg), khq, 2
-      aR pareq aR, khf, ampdb(khg), khq, 2
-    endif
-    if abs(kqg) > 0.01 then
-      aL pareq aL, kqf, ampdb(kqg), kqq, 0
-      aR pareq aR, kqf, ampdb(kqg), kqq, 0
-    endif
-  endif
-
-  if ktap == itrack then
-    gaTap += (aL + aR) * 0.5
-  endif
+  kenv = katt * kdecEnv * kendFade
 
   ; --- volume, the note's release, a choke's 5 ms fade -------------------------------------
   kchokeGain init 1
@@ -519,31 +496,145 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
       turnoff
     endif
   endif
-  if iloop == 0 && kpos >= ilen then
-    turnoff
-  endif
   krel linsegr 1, 1, 1, 0.005, 0
   kgain = kvolGain * krel * kchokeGain
 
-  ; The pan folded into the gain.
-  agL interp kgain * kpanL
-  agR interp kgain * kpanR
-  aOutL = aL * agL
-  aOutR = aR * agR
+  ; Each path's gain ramps run only while the path is taken, so in the first period after a
+  ; switch they would start from a stale value: that period holds the gains steady instead.
+  ; kprocWas is -1 in the voice's first period, when every ramp rises from silence.
+  kprocWas init -1
+  if kproc == 0 then
+    ; The envelope, volume and pan as one gain ramp per side. The voice's first period rises as
+    ; the product of the two ramps it replaces.
+    kgL = kenv * kgain * kpanL
+    kgR = kenv * kgain * kpanR
+    agL interp kgL
+    agR interp kgR
+    if kprocWas == 1 then
+      agL = kgL
+      agR = kgR
+    endif
+    aOutL = aL * agL
+    aOutR = aR * agR
+    if kprocWas < 0 then
+      arise interp 1
+      aOutL *= arise
+      aOutR *= arise
+    endif
+  else
+    aenv interp kenv
+    kgL = kgain * kpanL
+    kgR = kgain * kpanR
+    agL interp kgL
+    agR interp kgR
+    if kprocWas == 0 then
+      aenv = kenv
+      agL = kgL
+      agR = kgR
+    endif
+    aL *= aenv
+    aR *= aenv
+    ; --- DJ filter: below 0 a low-pass closing from 20 kHz to 55 Hz, above 0 a high-pass opening
+    ; from 20 Hz to 10 kHz; resonance up to a strong peak ------------------------------------------
+    if abs(kdj) > 0.005 then
+      kfc = (kdj < 0 ? 20000 * 2 ^ (kdj * 8.5) : 20 * 2 ^ (kdj * 9))
+      kfc portk kfc, 0.005
+      kq = 0.707 + kreso * kreso * 11
+      kmode = (kdj < 0 ? 0 : 1)
+      aL zdf_2pole aL, kfc, kq, kmode
+      aR zdf_2pole aR, kfc, kq, kmode
+    endif
+
+    ; --- drive: Tape (soft, symmetric, darker), Tube (asymmetric, warm), Fuzz (clipped, buzzy) ---
+    if kdrive > 0.001 then
+      kg = ampdb(kdrive * 30)
+      kwet = min(1, kdrive * 5)
+      kmakeup = ampdb(-kdrive * 6)
+      if kdriveMode < 0.5 then
+        kn = 1 / tanh(kg)
+        adL = tanh(aL * kg) * kn
+        adR = tanh(aR * kg) * kn
+        adL tone adL, 12000 - kdrive * 6000
+        adR tone adR, 12000 - kdrive * 6000
+      elseif kdriveMode < 1.5 then
+        ; A fixed bias before the curve bends the two half-waves differently (even harmonics).
+        kb = 0.35
+        kn = 1 / (1 + tanh(kb))
+        adL = (tanh(kg * aL + kb) - tanh(kb)) * kn
+        adR = (tanh(kg * aR + kb) - tanh(kb)) * kn
+        adL tone adL, 14000 - kdrive * 5000
+        adR tone adR, 14000 - kdrive * 5000
+      else
+        adL limit aL * kg * 4, -1, 1
+        adR limit aR * kg * 4, -1, 1
+        adL = tanh(adL * 2) * 0.9
+        adR = tanh(adR * 2) * 0.9
+        adL tone adL, 7000
+        adR tone adR, 7000
+      endif
+      aL = (aL + (adL - aL) * kwet) * kmakeup
+      aR = (aR + (adR - aR) * kwet) * kmakeup
+    endif
+
+    ; --- crush: fewer bits and a lower sample rate --------------------------------------------
+    if kcrush > 0.001 then
+      kq2 = 2 ^ (15 - kcrush * 12)
+      kfold = 1 + kcrush * kcrush * 24
+      aL fold aL, kfold
+      aR fold aR, kfold
+      aL = round(aL * kq2) / kq2
+      aR = round(aR * kq2) / kq2
+    endif
+
+    ; --- five-band EQ: bell, low shelf, bell, high shelf, bell; a band at 0 dB costs nothing ---
+    if keq == 1 then
+      if abs(kbg) > 0.01 then
+        aL pareq aL, kbf, ampdb(kbg), kbq, 0
+        aR pareq aR, kbf, ampdb(kbg), kbq, 0
+      endif
+      if abs(klg) > 0.01 then
+        aL pareq aL, klf, ampdb(klg), klq, 1
+        aR pareq aR, klf, ampdb(klg), klq, 1
+      endif
+      if abs(kpg) > 0.01 then
+        aL pareq aL, kpf, ampdb(kpg), kpq, 0
+        aR pareq aR, kpf, ampdb(kpg), kpq, 0
+      endif
+      if abs(khg) > 0.01 then
+        aL pareq aL, khf, ampdb(khg), khq, 2
+        aR pareq aR, khf, ampdb(khg), khq, 2
+      endif
+      if abs(kqg) > 0.01 then
+        aL pareq aL, kqf, ampdb(kqg), kqq, 0
+        aR pareq aR, kqf, ampdb(kqg), kqq, 0
+      endif
+    endif
+
+    if ktap == itrack then
+      gaTap += (aL + aR) * 0.5
+    endif
+
+    ; The pan folded into the gain.
+    aOutL = aL * agL
+    aOutR = aR * agR
+  endif
+  kprocWas = kproc
 
   gaDryL += aOutL
   gaDryR += aOutR
-  if ksend1 > 0 then
-    gaSend1L += aOutL * ksend1
-    gaSend1R += aOutR * ksend1
-  endif
-  if ksend2 > 0 then
-    gaSend2L += aOutL * ksend2
-    gaSend2R += aOutR * ksend2
-  endif
-  if ksend3 > 0 then
-    gaSend3L += aOutL * ksend3
-    gaSend3R += aOutR * ksend3
+  if ksendAny > 0 then
+    if ksend1 > 0 then
+      gaSend1L += aOutL * ksend1
+      gaSend1R += aOutR * ksend1
+    endif
+    if ksend2 > 0 then
+      gaSend2L += aOutL * ksend2
+      gaSend2R += aOutR * ksend2
+    endif
+    if ksend3 > 0 then
+      gaSend3L += aOutL * ksend3
+      gaSend3R += aOutR * ksend3
+    endif
   endif
 done:
 endin
@@ -638,16 +729,38 @@ instr 99
     kbeat = kown * gkTempo / 60
   endif
 
-  ; An LFO at depth 0 adds nothing: it does not run.
-  kd1 chnget "lfoDepth1"
-  kd2 chnget "lfoDepth2"
-  kd3 chnget "lfoDepth3"
-  kd4 chnget "lfoDepth4"
-  kd5 chnget "lfoDepth5"
-  kd6 chnget "lfoDepth6"
-  kd7 chnget "lfoDepth7"
-  kd8 chnget "lfoDepth8"
-  kdeepest = max(kd1, kd2, kd3, kd4, kd5, kd6, kd7, kd8)
+  ; An LFO at depth 0 or without a track adds nothing: it does not run. Which LFOs run is read
+  ; every fourth period (2.9 ms), like the voices' controls.
+  kread init 0
+  if kread == 0 then
+    kd1 chnget "lfoDepth1"
+    kd2 chnget "lfoDepth2"
+    kd3 chnget "lfoDepth3"
+    kd4 chnget "lfoDepth4"
+    kd5 chnget "lfoDepth5"
+    kd6 chnget "lfoDepth6"
+    kd7 chnget "lfoDepth7"
+    kd8 chnget "lfoDepth8"
+    kt1 chnget "lfoTrack1"
+    kt2 chnget "lfoTrack2"
+    kt3 chnget "lfoTrack3"
+    kt4 chnget "lfoTrack4"
+    kt5 chnget "lfoTrack5"
+    kt6 chnget "lfoTrack6"
+    kt7 chnget "lfoTrack7"
+    kt8 chnget "lfoTrack8"
+    ; A track number rounds to 1 or more from 0.5 up (a NaN runs nothing).
+    kon1 = (kd1 > 0 && kt1 >= 0.5 ? 1 : 0)
+    kon2 = (kd2 > 0 && kt2 >= 0.5 ? 1 : 0)
+    kon3 = (kd3 > 0 && kt3 >= 0.5 ? 1 : 0)
+    kon4 = (kd4 > 0 && kt4 >= 0.5 ? 1 : 0)
+    kon5 = (kd5 > 0 && kt5 >= 0.5 ? 1 : 0)
+    kon6 = (kd6 > 0 && kt6 >= 0.5 ? 1 : 0)
+    kon7 = (kd7 > 0 && kt7 >= 0.5 ? 1 : 0)
+    kon8 = (kd8 > 0 && kt8 >= 0.5 ? 1 : 0)
+    kany = kon1 + kon2 + kon3 + kon4 + kon5 + kon6 + kon7 + kon8
+  endif
+  kread = (kread + 1) % 4
 
   ; Clear what the LFOs added last period (nothing when none ran), then add every LFO's
   ; contribution anew.
@@ -659,29 +772,29 @@ instr 99
       ki += 1
     od
   endif
-  kranLast = (kdeepest > 0 ? 1 : 0)
-  if kd1 > 0 then
+  kranLast = (kany > 0 ? 1 : 0)
+  if kon1 == 1 then
     Lfo 1, kbeat
   endif
-  if kd2 > 0 then
+  if kon2 == 1 then
     Lfo 2, kbeat
   endif
-  if kd3 > 0 then
+  if kon3 == 1 then
     Lfo 3, kbeat
   endif
-  if kd4 > 0 then
+  if kon4 == 1 then
     Lfo 4, kbeat
   endif
-  if kd5 > 0 then
+  if kon5 == 1 then
     Lfo 5, kbeat
   endif
-  if kd6 > 0 then
+  if kon6 == 1 then
     Lfo 6, kbeat
   endif
-  if kd7 > 0 then
+  if kon7 == 1 then
     Lfo 7, kbeat
   endif
-  if kd8 > 0 then
+  if kon8 == 1 then
     Lfo 8, kbeat
   endif
 endin

@@ -474,6 +474,101 @@ TEST_F (OrchestraSound, AnLfoMovesItsTargetInTimeWithTheBeat)
     EXPECT_LT (second.second, second.first * 0.05);
 }
 
+TEST_F (OrchestraSound, AnLfoWithoutATrackMovesNothingAndOneGivenATrackLaterMovesItsTarget)
+{
+    const int frames = 22050;
+    const int table = load (0, writeHitWav ("tone.wav", frames, true), frames);
+    set ("lfoShape1", 3.0);
+    set ("lfoRate1", 4.0);
+    set ("lfoDepth1", 1.0);
+    set ("lfoTrack1", 0.0);
+    set ("lfoTarget1", 4.0);
+    set ("lfoLive", 1.0);
+    set ("lfoPatternBeats", 16.0);
+    set ("lfoBeat", 0.5);
+    auto leftShare = [] (const Take& take) {
+        double l = 0.0, r = 0.0;
+        for (size_t i = 0; i + 1 < take.samples.size(); i += 2)
+        {
+            l += std::abs (take.samples[i]);
+            r += std::abs (take.samples[i + 1]);
+        }
+        return l / std::max (1e-9, l + r);
+    };
+    note (0, table, 4.0, { 0, static_cast<double> (frames), 0, 1, 0 });
+    perform (0.05);
+    EXPECT_NEAR (leftShare (perform (0.1)), 0.5, 0.02) << "an LFO with depth but no track moved the pan";
+
+    // Assigned while the note plays: within a few milliseconds the square wave holds the pan right.
+    set ("lfoTrack1", 1.0);
+    perform (0.01);
+    EXPECT_LT (leftShare (perform (0.1)), 0.05);
+
+    // Taken off the track again: the pan returns to the centre.
+    set ("lfoTrack1", 0.0);
+    perform (0.01);
+    EXPECT_NEAR (leftShare (perform (0.1)), 0.5, 0.02);
+}
+
+// Switching a stage on or off while a note sounds moves the note's gain onto another path: the
+// output must not jump at the switch (a gain ramp starting from a stale value would).
+TEST_F (OrchestraSound, StagesSwitchedOnAndOffDuringANoteDoNotClick)
+{
+    const int frames = 44100;
+    juce::AudioBuffer<float> sine (2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const float v = 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 180.0f * static_cast<float> (i) / 44100.0f);
+        sine.setSample (0, i, v);
+        sine.setSample (1, i, v);
+    }
+    const auto file = juce::File (brindlex::test::privateRoot()).getChildFile ("sound-fixtures").getChildFile ("sine.wav");
+    ASSERT_TRUE (brindlex::test::writeWavFile (file, sine));
+    const int table = load (0, file, frames);
+
+    // The largest step between neighbouring samples after the note's first 10 ms.
+    auto largestStep = [] (const Take& take) {
+        double step = 0.0;
+        for (size_t i = 2 * 441 + 2; i < take.samples.size(); ++i)
+            step = std::max (step, std::abs (take.samples[i] - take.samples[i - 2]));
+        return step;
+    };
+    auto play = [&] (const char* channel, double on) {
+        quiet();
+        // A loop of whole periods of the sine (245 frames each), so the loop point is smooth.
+        note (0, table, 2.0, { 0, 245.0 * 100, 0, 1, 0 });
+        Take take = perform (0.1);
+        if (channel != nullptr)
+            set (channel, on);
+        const Take during = perform (0.1);
+        if (channel != nullptr)
+            set (channel, 0.0);
+        const Take after = perform (0.1);
+        take.samples.insert (take.samples.end(), during.samples.begin(), during.samples.end());
+        take.samples.insert (take.samples.end(), after.samples.begin(), after.samples.end());
+        return take;
+    };
+    const double steady = largestStep (play (nullptr, 0.0));
+    ASSERT_GT (steady, 0.001);
+
+    struct Case
+    {
+        const char* channel;
+        double on;
+    };
+    // (The crush and DJ filter stages are left out: crush starting mid-note drops one sample, and
+    // the DJ filter stopping mid-note jumps to the unfiltered phase, whichever path carries the gain.)
+    const Case cases[] = { { "macroA1", 0.002 }, { "lsgain1", 0.5 }, { "eqtap", 1.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.channel);
+        const Take take = play (c.channel, c.on);
+        EXPECT_TRUE (take.finite());
+        EXPECT_LT (largestStep (take), steady * 2.5);
+        EXPECT_GT (take.rms(), 0.1);
+    }
+}
+
 TEST_F (OrchestraSound, AVoiceLetsGoOfItsTableWithinAQuarterSecondOfItsEndOrAChoke)
 {
     ASSERT_EQ (engine.csound.CompileOrc ("instr 150\n iact active p4\n chnset iact, \"probeActive\"\n turnoff\nendin\n"), 0);
