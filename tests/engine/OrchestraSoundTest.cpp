@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -76,6 +77,18 @@ struct Take
     }
 };
 
+// The summed magnitudes of the left and the right side of a take.
+std::pair<double, double> sideSums (const Take& take)
+{
+    double l = 0.0, r = 0.0;
+    for (size_t i = 0; i + 1 < take.samples.size(); i += 2)
+    {
+        l += std::abs (take.samples[i]);
+        r += std::abs (take.samples[i + 1]);
+    }
+    return { l, r };
+}
+
 class OrchestraSound : public ::testing::Test
 {
 protected:
@@ -121,6 +134,19 @@ protected:
             take.samples.insert (take.samples.end(), spout, spout + 64);
         }
         return take;
+    }
+
+    // LFO 1 as a square wave on a track's pan (0: no track), a period of 4 beats (2 s at 120 bpm),
+    // following the host's beat position.
+    void squarePanLfo (double track)
+    {
+        set ("lfoShape1", 3.0);
+        set ("lfoRate1", 4.0);
+        set ("lfoDepth1", 1.0);
+        set ("lfoTrack1", track);
+        set ("lfoTarget1", 4.0);
+        set ("lfoLive", 1.0);
+        set ("lfoPatternBeats", 16.0);
     }
 
     // Every voice, send tail and lane effect of the last case has ended and faded.
@@ -446,31 +472,16 @@ TEST_F (OrchestraSound, AnLfoMovesItsTargetInTimeWithTheBeat)
 {
     const int frames = 22050;
     const int table = load (0, writeHitWav ("tone.wav", frames, true), frames);
-    // Square LFO on track 1's pan, a period of 4 beats (2 s at 120 bpm): right, then left.
-    set ("lfoShape1", 3.0);
-    set ("lfoRate1", 4.0);
-    set ("lfoDepth1", 1.0);
-    set ("lfoTrack1", 1.0);
-    set ("lfoTarget1", 4.0);
-    set ("lfoLive", 1.0);
-    set ("lfoPatternBeats", 16.0);
-    auto sides = [] (const Take& take) {
-        double l = 0.0, r = 0.0;
-        for (size_t i = 0; i + 1 < take.samples.size(); i += 2)
-        {
-            l += std::abs (take.samples[i]);
-            r += std::abs (take.samples[i + 1]);
-        }
-        return std::make_pair (l, r);
-    };
+    // Square LFO on track 1's pan: right, then left.
+    squarePanLfo (1.0);
     note (0, table, 4.0, { 0, static_cast<double> (frames), 0, 1, 0 });
     set ("lfoBeat", 0.5);
     perform (0.05);
-    const auto first = sides (perform (0.1));
+    const auto first = sideSums (perform (0.1));
     EXPECT_LT (first.first, first.second * 0.05);
     set ("lfoBeat", 2.5); // the host transport moved on: second half of the LFO's period
     perform (0.05);
-    const auto second = sides (perform (0.1));
+    const auto second = sideSums (perform (0.1));
     EXPECT_LT (second.second, second.first * 0.05);
 }
 
@@ -478,21 +489,10 @@ TEST_F (OrchestraSound, AnLfoWithoutATrackMovesNothingAndOneGivenATrackLaterMove
 {
     const int frames = 22050;
     const int table = load (0, writeHitWav ("tone.wav", frames, true), frames);
-    set ("lfoShape1", 3.0);
-    set ("lfoRate1", 4.0);
-    set ("lfoDepth1", 1.0);
-    set ("lfoTrack1", 0.0);
-    set ("lfoTarget1", 4.0);
-    set ("lfoLive", 1.0);
-    set ("lfoPatternBeats", 16.0);
+    squarePanLfo (0.0);
     set ("lfoBeat", 0.5);
     auto leftShare = [] (const Take& take) {
-        double l = 0.0, r = 0.0;
-        for (size_t i = 0; i + 1 < take.samples.size(); i += 2)
-        {
-            l += std::abs (take.samples[i]);
-            r += std::abs (take.samples[i + 1]);
-        }
+        const auto [l, r] = sideSums (take);
         return l / std::max (1e-9, l + r);
     };
     note (0, table, 4.0, { 0, static_cast<double> (frames), 0, 1, 0 });
