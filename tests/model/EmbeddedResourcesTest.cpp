@@ -83,6 +83,39 @@ TEST (ResourceIndex, NamesFollowTheFileNamesAndStayUniqueByHash)
     }
 }
 
+// The index lists every resource in one fixed order; the kit and preset lists walk it, and the
+// images and fonts sit at their places among the sealed content.
+TEST (ResourceIndex, ListsEveryResourceInTheIndexOrder)
+{
+    const std::vector<std::string> expected {
+        "Default_rvlpreset_sealed", "DrumnBass_Beats_rvlpreset_sealed", "HipHop_Beats_rvlpreset_sealed",
+        "Techno_Beats_rvlpreset_sealed", "HipHop_Song_1_rvlpreset_sealed", "HipHop_Song_2_rvlpreset_sealed",
+        "HipHop_Song_3_rvlpreset_sealed", "Techno_Song_1_rvlpreset_sealed", "Techno_Song_2_rvlpreset_sealed",
+        "Techno_Song_3_rvlpreset_sealed", "DrumnBass_Song_1_rvlpreset_sealed", "DrumnBass_Song_2_rvlpreset_sealed",
+        "DrumnBass_Song_3_rvlpreset_sealed", "LowMass_rvkit_sealed", "TightCircuit_rvkit_sealed",
+        "Gremlin_rvkit_sealed", "normalize_csd_sealed", "transition_lpsweep_csd_sealed",
+        "transition_hpsweep_csd_sealed", "delay_hp8_csd_sealed", "delay_lp8_csd_sealed", "delay_hp_csd_sealed",
+        "delay_lp_csd_sealed", "rearranger_fx_csd_sealed", "rearranger_csd_sealed", "bounce_csd_sealed",
+        "bitcrush_csd_sealed", "reverb_2_csd_sealed", "filter_csd_sealed", "pan_csd_sealed", "delay_csd_sealed",
+        "reverb_csd_sealed", "fadein_csd_sealed", "fadeout_csd_sealed", "volume_csd_sealed", "pitch_csd_sealed",
+        "combo_buildup_0_csd_sealed", "audioexportviewselected_png", "audioexportview_png", "reverse_csd_sealed",
+        "groviklogoiconv2_svg", "groviklogov2_svg", "arrowleft_png", "arrowright_png", "grovikapplogo_png",
+        "clear_png", "play_png", "reload_png", "settings_png", "score_csd_sealed", "beat_library_txt_sealed",
+        "messagelabelbackground_png", "stop_png", "sync_png", "settingsv2_svg", "volumedecrease_png",
+        "volumeincrease_png", "beatthumbnailbackground_png", "beatthumbnailbackgroundselected_png", "redo_png",
+        "undo_png", "plusiconv2_png", "RobotoCondensedRegular_ttf", "RobotoCondensedSemiBold_ttf",
+        "RobotoCondensedBold_ttf", "groviklogo_png", "stopv2_png", "generatebuttonbackgroundv2_png",
+        "generatebuttonbackgroundhoverv2_png", "densityselectorviewbackgroundv2_png",
+        "varianceselectorviewbackground_png", "clear_svg", "nudgemodev2_svg", "lock_svg", "rachetmodev2_svg",
+        "velocitymodev2_svg", "playicon_png", "resetpitchbutton_png", "presetselectorbackgroundviewselected_png",
+        "exporticon_png"
+    };
+    std::vector<std::string> listed;
+    for (int i = 0; i < namedResourceListSize; ++i)
+        listed.emplace_back (namedResourceList[i]);
+    EXPECT_EQ (listed, expected);
+}
+
 TEST (ResourceIndex, FontsAreEmbeddedPlainInTheirOrder)
 {
     const std::vector<std::string> fonts { "RobotoCondensedRegular_ttf", "RobotoCondensedSemiBold_ttf", "RobotoCondensedBold_ttf" };

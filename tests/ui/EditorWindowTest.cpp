@@ -213,12 +213,15 @@ TEST (EditorWindow, SnapshotsOfTheWholeEditorInBothThemes)
             storeSize (p.getUserSettings(), 1074 * factor, 563 * factor);
             auto editor = openEditor (p);
             ASSERT_EQ (editor->getWidth(), 1074 * factor);
-            pump (300); // the Generate button takes its labels on its timer
+            auto* root = editor->getRootView();
+            // The Generate button takes its labels on its timer, every sixth 33 ms tick; on a
+            // loaded machine those ticks can come later than a fixed wait allows.
+            for (int waited = 0; waited < 3000 && root->generateButton.getTitle() != "Generate 12 tracks"; waited += 50)
+                pump (50);
             const juce::String name = juce::String ("editor-") + (light ? "light" : "dark") + "-" + juce::String (1074 * factor)
                                       + "x" + juce::String (563 * factor);
             // Rendered at scale 1: the window's own transform makes the larger picture.
             auto shot = brindlex::test::renderSnapshot (*editor, 1.0f, name);
-            auto* root = editor->getRootView();
             const auto at = [&] (juce::Point<int> designPoint) {
                 return shot.image.getPixelAt (designPoint.x * factor, designPoint.y * factor);
             };

@@ -351,7 +351,8 @@ public:
         // Selected cells, a merged marquee and the cached shadow under a card.
         theme::drawSelectedCell (g, { 1000.0f, 680.0f, 24.0f, 20.0f });
         theme::drawSelectedCell (g, { 1028.0f, 680.0f, 24.0f, 20.0f });
-        theme::drawSelectionMarquee (g, { { 996.0f, 676.0f, 60.0f, 28.0f }, { 996.0f, 706.0f, 60.0f, 28.0f }, { 1060.0f, 676.0f, 40.0f, 28.0f } }, 4.0f);
+        // The two stacked rows over the same steps merge; the row beside them keeps its own box.
+        theme::drawSelectionMarquee (g, { { 996.0f, 676.0f, 60.0f, 28.0f }, { 996.0f, 706.0f, 60.0f, 28.0f }, { 1060.0f, 706.0f, 40.0f, 28.0f } }, 4.0f);
         g.drawImageAt (shadow.image, shadow.imageBounds.getX(), shadow.imageBounds.getY());
         g.setColour (colours::panelBackground);
         g.fillRoundedRectangle (shadow.area, 12.0f);

@@ -3,6 +3,7 @@
 #include "model/Fonts.h"
 #include "ui/theme/AppLookAndFeel.h"
 #include "ui/theme/ControlLookAndFeels.h"
+#include "ui/theme/FixedColourLookAndFeels.h"
 #include "ui/theme/Palette.h"
 
 #include <gtest/gtest.h>
@@ -229,5 +230,78 @@ TEST (SelectLook, OutlineTurnsAccentWhenOn)
     const auto on = renderSnapshot (select, 2.0f, "select-on");
     EXPECT_TRUE (closeTo (on.at (75.0f, 0.5f), colours::accent, 8)) << describe (on.at (75.0f, 0.5f));
     EXPECT_TRUE (closeTo (on.at (100.0f, 15.0f), colours::widgetBackground));
+}
+TEST (FixedColourLooks, OrangeOnNavyKnobSliderAndToggle)
+{
+    const juce::Colour orange (CustomLookAndFeel::orange), navy (CustomLookAndFeel::navy);
+    CustomLookAndFeel look;
+
+    juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    knob.setLookAndFeel (&look);
+    knob.setRange (0.0, 1.0);
+    knob.setValue (0.5, juce::dontSendNotification);
+    knob.setSize (68, 68);
+    const auto knobShot = renderSnapshot (knob, 2.0f, "fixed-knob");
+    // The ring lies between 0.6 and 1.0 of the radius (34): orange up to the value, navy after.
+    const auto lit = onArc (0.25f, 27.0f), unlit = onArc (0.75f, 27.0f);
+    EXPECT_TRUE (closeTo (knobShot.at (lit.x, lit.y), orange)) << describe (knobShot.at (lit.x, lit.y));
+    EXPECT_TRUE (closeTo (knobShot.at (unlit.x, unlit.y), navy)) << describe (knobShot.at (unlit.x, unlit.y));
+    EXPECT_EQ (knobShot.at (34.0f, 34.0f).getAlpha(), 0) << "the hole in the middle";
+    knob.setLookAndFeel (nullptr);
+
+    juce::Slider fader (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+    fader.setLookAndFeel (&look);
+    fader.setRange (0.0, 1.0);
+    fader.setValue (0.25, juce::dontSendNotification);
+    fader.setSize (16, 100);
+    const auto faderShot = renderSnapshot (fader, 1.0f, "fixed-fader");
+    EXPECT_TRUE (closeTo (faderShot.at (8.0f, 20.0f), navy)) << "above the thumb";
+    EXPECT_TRUE (closeTo (faderShot.at (8.0f, 85.0f), orange)) << "from the thumb down";
+    fader.setLookAndFeel (nullptr);
+
+    juce::ToggleButton toggle ("Loop");
+    toggle.setLookAndFeel (&look);
+    toggle.setSize (60, 22);
+    EXPECT_TRUE (closeTo (renderSnapshot (toggle, 1.0f, "fixed-toggle-off").at (2.0f, 2.0f), navy));
+    toggle.setToggleState (true, juce::dontSendNotification);
+    EXPECT_TRUE (closeTo (renderSnapshot (toggle, 1.0f, "fixed-toggle-on").at (2.0f, 2.0f), orange));
+    toggle.setLookAndFeel (nullptr);
+}
+
+TEST (FixedColourLooks, SettingsLinkButtonsAndSolidAccentButton)
+{
+    brindlex::test::ScopedDarkPaletteReset reset;
+    CustomLookAndFeel3 links;
+    CustomLookAndFeel3B solid;
+    for (const int mode : { 0, 1 })
+    {
+        applyPalette (mode);
+        const auto suffix = juce::String (mode == 1 ? "light" : "dark");
+
+        juce::TextButton link ("Open manual");
+        link.setLookAndFeel (&links);
+        link.setSize (100, 24);
+        const auto rest = renderSnapshot (link, 2.0f, "link-button-" + suffix);
+        EXPECT_EQ (rest.at (2.0f, 2.0f).getAlpha(), 0) << "a link button has no background";
+        EXPECT_GT (rest.countNear ({ 0, 0, 100, 24 }, colours::text, 30), 10);
+        EXPECT_EQ (rest.countNear ({ 0, 0, 100, 24 }, colours::accent, 30), 0);
+        link.setState (juce::Button::buttonOver);
+        const auto hovered = renderSnapshot (link, 2.0f, "link-button-hover-" + suffix);
+        EXPECT_GT (hovered.countNear ({ 0, 0, 100, 24 }, colours::accent, 30), 10) << "hovered links turn accent";
+        link.setLookAndFeel (nullptr);
+
+        juce::TextButton button ("Dark");
+        button.setLookAndFeel (&solid);
+        button.setSize (100, 26);
+        const auto solidRest = renderSnapshot (button, 2.0f, "solid-button-" + suffix);
+        EXPECT_TRUE (closeTo (solidRest.at (6.0f, 13.0f), colours::accent));
+        EXPECT_EQ (solidRest.at (0.0f, 0.0f).getAlpha(), 0) << "rounded corners";
+        EXPECT_GT (solidRest.countNear ({ 30, 0, 40, 26 }, colours::textOnAccent, 30), 10);
+        button.setState (juce::Button::buttonOver);
+        const auto solidHover = renderSnapshot (button, 2.0f, "solid-button-hover-" + suffix);
+        EXPECT_TRUE (closeTo (solidHover.at (6.0f, 13.0f), hoverTint (colours::accent), 1))
+            << describe (solidHover.at (6.0f, 13.0f));
+        button.setLookAndFeel (nullptr);
+    }
 }
 } // namespace

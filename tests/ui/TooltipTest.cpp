@@ -53,6 +53,55 @@ TEST (TooltipCatalogue, HoldsEveryIdOnceWithRealTextInTheListedGroups)
         EXPECT_TRUE (tooltipText (closer).endsWith ("Key: Esc.")) << closer;
 }
 
+// The screens look their tips up by these ids: a misspelt or missing id would leave a control
+// without its tip, so the catalogue must hold exactly these, in this order.
+TEST (TooltipCatalogue, HoldsExactlyTheScreensIdsInTheirOrder)
+{
+    std::vector<std::string> expected {
+        "top.presetAdd", "top.preset", "top.presetPrev", "top.presetNext", "top.sync", "top.play", "top.tempo",
+        "top.undo", "top.redo", "top.instrument", "top.midiMode", "top.meter", "top.volume", "top.settings",
+        "gen.style", "gen.layer.notes", "gen.layer.locks", "gen.layer.fx", "gen.layer.held", "gen.generate",
+        "gen.component", "gen.density.notes", "gen.density.locks", "gen.density.fx", "gen.tension.notes",
+        "gen.tension.locks", "gen.tension.fx", "mutate.title", "mutate.cycles", "mutate.notes", "mutate.locks",
+        "mutate.fx", "settings.tooltips", "settings.theme", "settings.manual", "settings.support", "settings.about",
+        "settings.exports", "presets.category", "presets.row", "presets.delete", "export.audio", "export.midi",
+        "export.stem", "export.stemSends", "editor.select", "editor.tab.step", "editor.tab.param", "editor.tab.lock",
+        "editor.tab.fx", "editor.fxMute", "editor.motions", "editor.track", "editor.trackPrev", "editor.trackNext",
+        "editor.export", "editor.mutate", "editor.follow", "editor.unmuteAll", "row.preview", "row.name", "row.hold",
+        "row.hold.on", "row.mute", "row.solo", "overview.bar", "overview.range", "param.velocity", "param.timing",
+        "param.ratchet", "lock.name", "lock.pick", "lock.hold", "lock.hold.on", "lock.zoom", "fx.dot", "fx.name",
+        "fx.hold", "fx.hold.on", "fx.pick", "fxed.padPrev", "fxed.padNext", "fxed.effect", "fxed.preset",
+        "fxed.reset", "fxed.on", "fxed.choice", "fxed.feel", "fxed.knob", "fxed.level", "pad.body", "pad.note",
+        "pad.lock", "pad.lock.on", "master.swing", "master.swingEdit", "master.low", "master.mid", "master.high",
+        "master.punch", "swing.track", "swing.all", "swing.none", "swing.done", "padnote.down", "padnote.up",
+        "padnote.learn", "padnote.key", "padnote.reset", "padnote.done", "inst.allAudio", "inst.allMidi",
+        "inst.kits", "inst.lfo", "inst.sends", "inst.cell", "inst.sample", "inst.samplePrev", "inst.sampleNext",
+        "inst.import", "inst.toMidi", "inst.toAudio", "sound.pageA", "sound.pageB", "sound.eqOpen", "sound.peq",
+        "sound.rev", "sound.loop", "sound.wave", "sound.volume", "sound.pan", "sound.pitch", "sound.attack",
+        "sound.decay", "sound.filter", "sound.reso", "sound.drive", "sound.driveMode", "sound.crush", "sound.send1",
+        "sound.send2", "sound.send3", "sound.choke", "sound.lfoBanner", "eq.trackPrev", "eq.trackNext", "eq.track",
+        "eq.mute", "eq.solo", "eq.bypass", "eq.bypass.on", "eq.reset", "eq.done", "eq.freq", "eq.gain", "eq.q",
+        "midi.channel", "midi.reset", "midi.down", "midi.up", "midi.learn", "midi.key", "send.slot1", "send.slot2",
+        "send.volume1", "send.volume2", "send.lowCut", "send.highCut",
+    };
+    for (const auto* key : { "room", "reverb", "plate", "gated", "ducked-reverb", "delay", "tape-echo", "reverse", "grit",
+                             "lo-fi", "ring-mod", "chorus", "flanger", "wider", "ensemble", "resonator" })
+        for (const auto* knob : { ".a", ".b" })
+            expected.push_back (std::string ("sendfx.") + key + knob);
+    for (const auto* id : { "lfo.shape", "lfo.rate", "lfo.depth", "lfo.assign", "lfo.clear", "kits.row", "kits.edited",
+                            "kits.save", "kits.saveAs", "kits.rename", "kits.delete", "kits.lock", "kits.lock.on",
+                            "kits.reroll", "kits.choose", "kits.generate", "kits.factory", "kits.external",
+                            "kits.onePack", "kits.done" })
+        expected.push_back (id);
+
+    std::vector<std::string> listed;
+    for (size_t i = 0; i < tooltipCatalogueSize; ++i)
+        listed.emplace_back (tooltipCatalogue[i].id);
+    EXPECT_EQ (listed, expected);
+    for (const auto& id : expected)
+        EXPECT_TRUE (tooltipText (id).isNotEmpty()) << id;
+}
+
 TEST (TooltipCatalogue, QuotedTextsAreExactAndCmdShowsAsCtrl)
 {
     const std::pair<const char*, const char*> rows[] = {

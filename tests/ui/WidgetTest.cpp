@@ -295,4 +295,55 @@ TEST (ListBoxes, HoverTracksRowsAndClicksNeedACallback)
     EXPECT_EQ (silent.getTooltipForRow (0), "row tip");
     list.setModel (nullptr);
 }
+TEST (DrawingHelpers, SelectedCellsAndMergedMarqueesPaint)
+{
+    brindlex::test::ScopedDarkPaletteReset reset;
+    for (const int mode : { 0, 1 })
+    {
+        applyPalette (mode);
+        const auto shot = brindlex::test::renderPainted (120, 80, 2.0f, juce::String ("selection-") + (mode == 1 ? "light" : "dark"),
+                                                         [] (juce::Graphics& g) {
+            g.fillAll (colours::panelBackground);
+            drawSelectedCell (g, { 4.0f, 4.0f, 24.0f, 20.0f });
+            // Two stacked rows over the same steps merge into one marquee; the third is apart.
+            drawSelectionMarquee (g, { { 40.0f, 4.0f, 60.0f, 20.0f }, { 40.0f, 26.0f, 60.0f, 20.0f }, { 40.0f, 56.0f, 30.0f, 20.0f } }, 4.0f);
+        });
+        EXPECT_TRUE (closeTo (shot.at (16.0f, 14.0f), colours::accentSoft)) << "cell fill";
+        EXPECT_TRUE (closeTo (shot.at (4.5f, 14.0f), colours::accent, 12)) << "cell outline " << describe (shot.at (4.5f, 14.0f));
+
+        const auto tinted = colours::panelBackground.overlaidWith (colours::text.withAlpha ((juce::uint8) 0x0d));
+        EXPECT_TRUE (closeTo (shot.at (70.0f, 15.0f), tinted)) << "marquee fill " << describe (shot.at (70.0f, 15.0f));
+        EXPECT_TRUE (closeTo (shot.at (70.0f, 25.0f), tinted)) << "no outline across the merged rows' seam";
+
+        // The outline along the merged box's top edge is dashed: marks and gaps alternate.
+        int marks = 0, gaps = 0;
+        for (float x = 48.0f; x < 92.0f; x += 0.5f)
+            (closeTo (shot.at (x, 4.5f), colours::marqueeOutline, 40) ? marks : gaps) += 1;
+        EXPECT_GT (marks, 20);
+        EXPECT_GT (gaps, 10);
+        EXPECT_GT (shot.countNear ({ 40, 56, 30, 2 }, colours::marqueeOutline, 40), 10) << "the separate box has its own outline";
+    }
+}
+
+TEST (ListBoxes, CategoryRowsFillTheSelectedRowOnly)
+{
+    brindlex::test::ScopedDarkPaletteReset reset;
+    CategoryListBoxModel model ({ "Factory", "User" }, nullptr);
+    for (const int mode : { 0, 1 })
+    {
+        applyPalette (mode);
+        const auto suffix = juce::String (mode == 1 ? "light" : "dark");
+        const auto selected = brindlex::test::renderPainted (140, 28, 2.0f, "category-row-selected-" + suffix,
+                                                            [&] (juce::Graphics& g) { model.paintListBoxItem (0, g, 140, 28, true); });
+        EXPECT_TRUE (closeTo (selected.at (9.0f, 14.0f), colours::hoverFill));
+        EXPECT_EQ (selected.at (3.0f, 14.0f).getAlpha(), 0) << "the fill is inset 6 pixels";
+        EXPECT_GT (selected.countNear ({ 12, 2, 120, 24 }, colours::accent, 30), 10);
+
+        const auto plain = brindlex::test::renderPainted (140, 28, 2.0f, "category-row-" + suffix,
+                                                         [&] (juce::Graphics& g) { model.paintListBoxItem (1, g, 140, 28, false); });
+        EXPECT_EQ (plain.at (9.0f, 14.0f).getAlpha(), 0);
+        EXPECT_GT (plain.countNear ({ 12, 2, 120, 24 }, colours::controlText, 30), 10);
+        EXPECT_EQ (plain.countNear ({ 12, 2, 120, 24 }, colours::accent, 30), 0);
+    }
+}
 } // namespace
