@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -28,7 +29,10 @@ void generateThroughTheProcessor (benchmark::State& state)
     {
         const auto start = std::chrono::steady_clock::now();
         processor->startBeatGeneration();
-        processor->getGenerator().waitForThreadToExit (-1);
+        // JUCE's waitForThreadToExit polls every 2 ms, which would add up to 2 ms of its own to
+        // what is measured: the run's end is watched by yielding instead.
+        while (processor->getGenerator().isThreadRunning())
+            std::this_thread::yield();
         processor->handleUpdateNowIfNeeded(); // what the message thread runs when the run posts
         const auto end = std::chrono::steady_clock::now();
         millis.push_back (std::chrono::duration<double, std::milli> (end - start).count());
