@@ -569,15 +569,17 @@ TEST (ProcessorGeneration, WhileTheTransportPlaysTheNewBeatPlaysFromTheNextStepO
 
     // From the next step (so also from the next bar) to the end of the beat's eight bars and into
     // its repeat, the pad plays exactly the stored notes on their samples: nothing of the new
-    // beat is lost, doubled or played off the grid while the pad switches mid-bar.
+    // beat is lost, doubled or played off the grid while the pad switches mid-bar. Inside the
+    // step it arrived in, only what that step of the new beat holds after the arrival may sound
+    // (a ratchet's later strokes, a nudged note); its first stroke is already past.
     const juce::int64 nextStep = (generatedAt + samplesPerStep - 1) / samplesPerStep * samplesPerStep;
     ASSERT_LT (nextStep, 16 * samplesPerStep) << "the beat arrives inside the first bar";
     for (const auto& [at, note] : player.noteOns)
-        EXPECT_GE (at, nextStep) << "note " << note << " played inside the step the beat arrived in";
+        EXPECT_GE (at, generatedAt) << "note " << note << " played before the beat arrived";
     std::array<int, 12> trackNotes {};
     for (int t = 0; t < 12; ++t)
         trackNotes[(size_t) t] = project.getTrackPitch (t);
-    for (const auto& problem : compareNoteOnsWithBeat (player.noteOns, beat, trackNotes, nextStep,
+    for (const auto& problem : compareNoteOnsWithBeat (player.noteOns, beat, trackNotes, generatedAt,
                                                        player.head.samplePosition - 16 * samplesPerStep, samplesPerStep))
         ADD_FAILURE() << problem;
 }
