@@ -495,17 +495,22 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   endif
 read:
 
-  ; With exact starts the first frames rise frame by frame from the note's own first frame, over
-  ; the live engine's first period (32 frames) and the attack, as live voices do, whatever the
-  ; period; the gains below then start flat.
+  ; With exact starts the onset is drawn frame by frame from the note's own first frame, the way
+  ; a live voice draws it in periods of 32 frames whatever the export's period: the attack's
+  ; value at the end of each of those periods, joined by straight lines, times a rise over the
+  ; first of them. The gains below then start flat.
   konset init iexact
   if konset == 1 then
     ktrue = kt - ioff / sr
-    konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) ? 1 : 0)
+    konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) + 32 / sr ? 1 : 0)
+    kperLive = 32 / (sr * kattLen)
     atrue interp ktrue
-    aon limit atrue / kattLen, 0, 1
-    arise32 limit atrue * (sr / 32), 0, 1
-    aon *= arise32
+    alive = atrue * (sr / 32)
+    abefore = ceil(alive) - 1
+    aatt0 limit abefore * kperLive, 0, 1
+    aatt1 limit (abefore + 1) * kperLive, 0, 1
+    arise32 limit alive, 0, 1
+    aon = (aatt0 + (aatt1 - aatt0) * (alive - abefore)) * arise32
     aL *= aon
     aR *= aon
   endif
