@@ -424,7 +424,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   if iloop == 0 then
     ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end.
     kendFade init 1
-    if kpos > kfadeFrom then
+    if iexact == 0 && kpos > kfadeFrom then
       kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
     endif
     kpos += kadv
@@ -513,6 +513,13 @@ read:
     aon = (aatt0 + (aatt1 - aatt0) * (alive - abefore)) * arise32
     aL *= aon
     aR *= aon
+  endif
+  ; With exact starts a one-shot's end fade is drawn frame by frame from the read position, as a
+  ; live voice draws it (each of its periods reaches the value of the position it began at).
+  if iexact == 1 && iloop == 0 && kpos > kfadeFrom then
+    aend limit (ilen + 32 * krate - abs(apos)) / (krate * ifadeFrames + 1), 0, 1
+    aL *= aend
+    aR *= aend
   endif
 
   ; --- envelope: attack as a share of the note (never under 1 ms), then an exponential decay;
