@@ -38,10 +38,12 @@
  #define BRINDLEX_START_COUNTING() CALLGRIND_START_INSTRUMENTATION
  #define BRINDLEX_STOP_COUNTING() CALLGRIND_STOP_INSTRUMENTATION
  #define BRINDLEX_TOGGLE_COUNTED() CALLGRIND_TOGGLE_COLLECT
+ #define BRINDLEX_UNDER_VALGRIND() (RUNNING_ON_VALGRIND != 0)
 #else
  #define BRINDLEX_START_COUNTING() do {} while (false)
  #define BRINDLEX_STOP_COUNTING() do {} while (false)
  #define BRINDLEX_TOGGLE_COUNTED() do {} while (false)
+ #define BRINDLEX_UNDER_VALGRIND() false
 #endif
 
 namespace
@@ -222,8 +224,12 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     int changeBlocks = 0;
     const double worstWallBeforeChange = worstWall;
     worstWall = 0.0;
+    // Under valgrind the kit change would take many minutes and count nothing: it is left out.
+    const bool changeKit = ! BRINDLEX_UNDER_VALGRIND();
     for (int option : { 2, 1 })
     {
+        if (! changeKit)
+            break;
         std::atomic<bool> done { false };
         const auto changeStart = Clock::now();
         std::thread kit ([&]
@@ -258,8 +264,11 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     std::printf ("steady: %.1f s of audio (%d blocks) in %.3f s: real-time factor %.1f (%.2f %% of a core); worst block %.3f ms = %.0f %%\n",
                  steadyAudio, blocks, total, steadyAudio / total, total / steadyAudio * 100.0, worst * 1000.0,
                  worst / blockSeconds * 100.0);
-    std::printf ("kit change of 12 tracks (twice, %d blocks, loads took up to %.0f ms): worst block %.3f ms = %.0f %%\n",
-                 changeBlocks, changeSeconds * 1000.0, worstDuringChange * 1000.0, worstDuringChange / blockSeconds * 100.0);
+    if (changeKit)
+        std::printf ("kit change of 12 tracks (twice, %d blocks, loads took up to %.0f ms): worst block %.3f ms = %.0f %%\n",
+                     changeBlocks, changeSeconds * 1000.0, worstDuringChange * 1000.0, worstDuringChange / blockSeconds * 100.0);
+    else
+        std::printf ("kit change left out under valgrind\n");
     std::printf ("wall clock (includes waiting for a core on a busy machine): worst block before the change %.3f ms, during it %.3f ms\n",
                  worstWallBeforeChange * 1000.0, worstWall * 1000.0);
 
