@@ -90,6 +90,42 @@ int LiveSequencerEngine::pullFrame (float* frame) noexcept
     return 0;
 }
 
+int LiveSequencerEngine::pullFrames (float* left, float* right, int count) noexcept
+{
+    if (engine.resampling || engine.ksmps <= 0)
+        return SequencerEngine::pullFrames (left, right, count);
+
+    // At the orchestra's rate the frames are the periods' own, copied a period's share at a time.
+    const int ksmps = engine.ksmps;
+    const int channels = std::max (1, (int) engine.channels);
+    const int rightChannel = std::min (1, channels - 1);
+    int position = engine.frameInPeriod.load (std::memory_order_relaxed);
+    int done = 0;
+    while (done < count)
+    {
+        if (position % ksmps == 0)
+        {
+            if (engine.performStep() != 0)
+                break;
+            position = 0;
+        }
+        const double* spout = engine.csound.GetSpout();
+        if (spout == nullptr)
+            break;
+        const int take = std::min (count - done, ksmps - position);
+        const double* frame = spout + position * channels;
+        for (int i = 0; i < take; ++i, frame += channels)
+        {
+            left[done + i] = (float) frame[0];
+            right[done + i] = (float) frame[rightChannel];
+        }
+        done += take;
+        position += take;
+        engine.frameInPeriod.store (position, std::memory_order_relaxed);
+    }
+    return done;
+}
+
 void LiveSequencerEngine::playNote (const SequencerNote& note) noexcept
 {
     if (! isValidTrack (note.track))
