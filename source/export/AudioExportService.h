@@ -49,7 +49,8 @@ class AudioExportService : public juce::Thread,
 public:
     static constexpr int stopTimeoutMs = 4000;
     static constexpr const char* threadName = "com.vemor.AudioExportService";
-    static constexpr const char* offlineOptions = "-m0 -+rtaudio=null -+rtmidi=null -b512 -B512 --ksmps=32";
+    // "-d" as live: no table display, which would read every sample table once more.
+    static constexpr const char* offlineOptions = "-m0 -+rtaudio=null -+rtmidi=null -b512 -B512 --ksmps=32 -d";
 
     class Listener
     {
