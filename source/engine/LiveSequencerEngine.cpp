@@ -92,8 +92,10 @@ int LiveSequencerEngine::pullFrame (float* frame) noexcept
 
 int LiveSequencerEngine::pullFrames (float* left, float* right, int count) noexcept
 {
-    if (engine.resampling || engine.ksmps <= 0)
-        return SequencerEngine::pullFrames (left, right, count);
+    if (engine.ksmps <= 0)
+        return 0;
+    if (engine.resampling)
+        return pullResampledFrames (left, right, count);
 
     // At the orchestra's rate the frames are the periods' own, copied a period's share at a time.
     const int ksmps = engine.ksmps;
@@ -124,6 +126,74 @@ int LiveSequencerEngine::pullFrames (float* left, float* right, int count) noexc
         engine.frameInPeriod.store (position, std::memory_order_relaxed);
     }
     return done;
+}
+
+int LiveSequencerEngine::pullResampledFrames (float* left, float* right, int count) noexcept
+{
+    // pullFrame's resampling, frame for frame, with the state kept in locals for the run.
+    const int ksmps = engine.ksmps;
+    const int channels = std::max (1, (int) engine.channels);
+    const int rightChannel = std::min (1, channels - 1);
+    int position = engine.frameInPeriod.load (std::memory_order_relaxed);
+    double phase = engine.resamplePhase;
+    const double ratio = engine.resampleRatio;
+    float previous[2] = { engine.previousFrame[0], engine.previousFrame[1] };
+    float next[2] = { engine.nextFrame[0], engine.nextFrame[1] };
+    const double* spout = nullptr;
+
+    const auto perform = [&]() noexcept
+    {
+        engine.needsPerform = false;
+        if (engine.performStep() != 0)
+            return false;
+        position = 0;
+        spout = nullptr;
+        return true;
+    };
+
+    int done = 0;
+    bool failed = false;
+    for (; done < count && ! failed; ++done)
+    {
+        if (engine.needsPerform && ! perform())
+            break;
+
+        left[done] = previous[0] + (next[0] - previous[0]) * (float) phase;
+        right[done] = previous[1] + (next[1] - previous[1]) * (float) phase;
+
+        phase += ratio;
+        while (phase >= 1.0)
+        {
+            phase -= 1.0;
+            if (engine.needsPerform && ! perform())
+            {
+                failed = true;
+                break;
+            }
+            if (spout == nullptr && (spout = engine.csound.GetSpout()) == nullptr)
+            {
+                failed = true;
+                break;
+            }
+            previous[0] = next[0];
+            previous[1] = next[1];
+            next[0] = (float) spout[position * channels];
+            next[1] = (float) spout[position * channels + rightChannel];
+            if (position + 1 >= ksmps)
+                engine.needsPerform = true;
+            else
+                ++position;
+        }
+    }
+
+    engine.resamplePhase = phase;
+    engine.previousFrame[0] = previous[0];
+    engine.previousFrame[1] = previous[1];
+    engine.nextFrame[0] = next[0];
+    engine.nextFrame[1] = next[1];
+    engine.frameInPeriod.store (position, std::memory_order_relaxed);
+    // A frame whose engine period failed is written but not counted, as pullFrame reports it.
+    return failed ? done - 1 : done;
 }
 
 void LiveSequencerEngine::playNote (const SequencerNote& note) noexcept

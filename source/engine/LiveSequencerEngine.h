@@ -24,6 +24,8 @@ public:
                            double stepSeconds, double leadSeconds) noexcept override;
 
 private:
+    int pullResampledFrames (float* left, float* right, int count) noexcept;
+
     CsoundEngine& engine;
 };
 } // namespace grovik
