@@ -95,6 +95,9 @@ chn_k "eqtap", 3
 chn_k "eqbypass", 3
 chn_k "tempo", 3
 chn_k "lfoLive", 3
+; 1 while the engine starts every note on its own frame inside a longer period (exports); the
+; live engine leaves it at 0.
+chn_k "exactStarts", 3
 chn_k "lfoBeat", 3
 chn_k "lfoPatternBeats", 3
 chnset 120, "tempo"
@@ -287,9 +290,17 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 
   ibaseRate = ftsr(itab) / sr
   ifadeFrames = 0.002 * sr
+  ; With exact starts the note begins ioff frames into its first period (the frame the engine
+  ; starts it on: its start time in whole frames, on the period grid).
+  iexact chnget "exactStarts"
+  iexact = (iexact == 1 ? 1 : 0)
+  istartFrame = int(p2 * sr)
+  ioff = (iexact == 1 ? istartFrame - int(istartFrame / ksmps) * ksmps : 0)
+  islowEvery = max(1, int(128 / ksmps))
 
-  ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every fourth
-  ; period (2.9 ms), which is plenty for controls and saves most of a voice's control work ---
+  ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every 128 frames
+  ; (2.9 ms; every fourth live period), which is plenty for controls and saves most of a voice's
+  ; control work ---
   kslow init 0
   kpos init 0
   if kslow == 0 then
@@ -399,20 +410,24 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     ksendAny = ksend1 + ksend2 + ksend3
     kproc = (abs(kdj) > 0.005 || kdrive > 0.001 || kcrush > 0.001 || keq == 1 || ktap == itrack ? 1 : 0)
   endif
-  kslow = (kslow + 1) % 4
+  kslow = (kslow + 1) % islowEvery
 
   ; --- playback: the read position advances at the pitched rate --------------------------------
   ; The position counts frames from the region's first (its last when reversed); a reversed
   ; one-shot reads at minus the position, so one clamp and the table read's own offset place it
   ; in the region.
   kt timeinsts
+  ; The first period plays only from the note's own frame on, so it advances over those frames.
+  kbefore init ioff
+  kadv = kstep - kbefore * krate
+  kbefore = 0
   if iloop == 0 then
     ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end.
     kendFade init 1
     if kpos > kfadeFrom then
       kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
     endif
-    kpos += kstep
+    kpos += kadv
     if kpos >= ilen then
       turnoff
     endif
@@ -427,7 +442,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     endif
   else
     kendFade = 1
-    kpos += kstep
+    kpos += kadv
     apos interp kpos
     aoff wrap apos, 0, ilen
     if irev != 0 then
@@ -480,9 +495,24 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   endif
 read:
 
+  ; With exact starts the first frames rise frame by frame from the note's own first frame, over
+  ; the live engine's first period (32 frames) and the attack, as live voices do, whatever the
+  ; period; the gains below then start flat.
+  konset init iexact
+  if konset == 1 then
+    ktrue = kt - ioff / sr
+    konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) ? 1 : 0)
+    atrue interp ktrue
+    aon limit atrue / kattLen, 0, 1
+    arise32 limit atrue * (sr / 32), 0, 1
+    aon *= arise32
+    aL *= aon
+    aR *= aon
+  endif
+
   ; --- envelope: attack as a share of the note (never under 1 ms), then an exponential decay;
   ; decay 1 holds the sample as it is ------------------------------------------------------------
-  katt = min(1, kt / kattLen)
+  katt = (iexact == 1 ? 1 : min(1, kt / kattLen))
   kdecEnv init 1
   kdecEnv *= kdmul
   kenv = katt * kdecEnv * kendFade
@@ -502,7 +532,9 @@ read:
   ; Each path's gain ramps run only while the path is taken, so in the first period after a
   ; switch they would start from a stale value: that period holds the gains steady instead.
   ; kprocWas is -1 in the voice's first period, when every ramp rises from silence.
-  kprocWas init -1
+  kprocWas init (iexact == 1 ? -2 : -1)
+  ; With exact starts the first period holds its gains as after a switch of paths.
+  kprocWas = (kprocWas == -2 ? 1 - kproc : kprocWas)
   if kproc == 0 then
     ; The envelope, volume and pan as one gain ramp per side. The voice's first period rises as
     ; the product of the two ramps it replaces.
@@ -644,7 +676,10 @@ endin
 ; notes (no table) on every voice, so the voices' instances exist before the first real notes
 ; and are not built on the audio thread in the middle of a beat.
 instr 20
-  iv = 2
+  ; Exports (exact starts) build instances as their notes need them, only for the tracks they
+  ; play: nothing there runs against an audio deadline.
+  iexact chnget "exactStarts"
+  iv = (iexact == 1 ? 14 : 2)
   while iv <= 13 do
     event_i "i", iv, 0, 0.01, 0, 0
     event_i "i", iv, 0, 0.01, 0, 0
