@@ -3,7 +3,8 @@
 // One iteration is one export from request to the finished file (the previous file is deleted
 // outside the timed part, so every export renders). The counter "timesRealTime" is the audio's
 // length over the export's time; "timesRealTimeCpu" the same over the processor time the process
-// spent on it, which a loaded machine inflates far less.
+// spent on it, which a loaded machine inflates far less. An absolute path as the first argument
+// keeps a copy of the last export there.
 
 #include "engine/GrovikAudioProcessor.h"
 #include "export/AudioExportService.h"
@@ -17,6 +18,9 @@
 
 namespace
 {
+// Where the last export is kept (the first argument, if any), for comparing two builds.
+juce::File keepFile;
+
 double processCpuSeconds()
 {
     rusage usage {};
@@ -105,6 +109,8 @@ void exportEightBarMix (benchmark::State& state)
     }
     if (failed)
         state.SkipWithError ("an export failed");
+    else if (keepFile != juce::File())
+        juce::File (listener.file).copyFileTo (keepFile);
 
     state.counters["audioSeconds"] = audioSeconds;
     state.counters["exportMs"] = exports > 0 ? total / (double) exports * 1000.0 : 0.0;
@@ -129,6 +135,8 @@ int main (int argc, char** argv)
     setenv ("BRINDLEX_DATA_DIR", root.getChildFile ("shared").getFullPathName().toRawUTF8(), 1);
 
     benchmark::Initialize (&argc, argv);
+    if (argc > 1 && juce::File::isAbsolutePath (argv[1]))
+        keepFile = juce::File (argv[1]);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     root.deleteRecursively();

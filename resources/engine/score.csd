@@ -95,6 +95,9 @@ chn_k "eqtap", 3
 chn_k "eqbypass", 3
 chn_k "tempo", 3
 chn_k "lfoLive", 3
+; 1 while the engine starts every note on its own frame inside a longer period (exports); the
+; live engine leaves it at 0.
+chn_k "exactStarts", 3
 chn_k "lfoBeat", 3
 chn_k "lfoPatternBeats", 3
 chnset 120, "tempo"
@@ -306,11 +309,18 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ivSend3 = (ilkSend3 == 0 ? 0 : ilkSend3 - 2)
   ; A steady period (see below) must end before the note's release can begin.
   ifastEnd = p3 - 6 * ksmps / sr
+  ; With exact starts the note begins ioff frames into its first period (the frame the engine
+  ; starts it on: its start time in whole frames, on the period grid).
+  iexact chnget "exactStarts"
+  iexact = (iexact == 1 ? 1 : 0)
+  istartFrame = int(p2 * sr)
+  ioff = (iexact == 1 ? istartFrame - int(istartFrame / ksmps) * ksmps : 0)
+  islowEvery = max(1, int(128 / ksmps))
 
-  ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every fourth
-  ; period (2.9 ms), which is plenty for controls and saves most of a voice's control work.
-  ; Everything that follows from them is worked out here too, so the periods between two reads
-  ; only run the signal path. ---------------------------------------------------------------------
+  ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every 128 frames
+  ; (2.9 ms; every fourth live period), which is plenty for controls and saves most of a voice's
+  ; control work. Everything that follows from them is worked out here too, so the periods
+  ; between two reads only run the signal path. ---------------------------------------------------
   kcount init 0
   kpos init 0
   kendFade init 1
@@ -318,9 +328,15 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   kchokeGain init 1
   kgain init 0
   kvolGain init (ilockGain >= 0 ? ilockGain * ivel : 0)
-  ; The voice's first period is the only one with kprocWas -1 (every ramp rises from silence).
-  kprocWas init -1
+  ; The voice's first period is the only one with kprocWas below 0: -1, every ramp rises from
+  ; silence; -2 (exact starts), its gains hold as after a switch of paths.
+  kprocWas init (iexact == 1 ? -2 : -1)
   kprocPrev init -1
+  ; The first period plays only from the note's own frame on, so it advances over those frames.
+  kbefore init ioff
+  kadv init 0
+  ; 1 during an exact start's onset (below).
+  konset init iexact
   kfastSerial init -1
   kmodWas init 0
   kmP init 0
@@ -504,6 +520,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     ; The advance per period, where a one-shot's end fade begins, how long the attack lasts and
     ; whether any send is open: what the periods between two reads need of these.
     kstep = krate * ksmps
+    kadv = kstep
     ; Whole frames from here to the next read: the position and its advance are whole, so the
     ; interpolating read would only ever return the frames themselves.
     kwhole = (kstep == ksmps && frac(kpos) == 0 ? 1 : 0)
@@ -513,21 +530,22 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     ; Whether any stage between the envelope and the volume works (or the analyser listens):
     ; without one, the envelope rides on the volume's gain and the signal is scaled once.
     kproc = (kdjAbs > 0.005 || kdrive > 0.001 || kcrush > 0.001 || keq == 1 || ktap == itrack ? 1 : 0)
-    ; Steady: the attack is over, no end fade, release, choke or switch of paths is near. The four
-    ; periods from this read on then run only the signal path (a choke still ends them at once,
-    ; because a steady period compares the choke mark with kfastSerial, the voice's serial).
+    ; Steady: the attack (and an exact start's onset) is over, no end fade, release, choke or
+    ; switch of paths is near. The periods from this read to the next then run only the signal
+    ; path (a choke still ends them at once, because a steady period compares the choke mark with
+    ; kfastSerial, the voice's serial).
     kfastSerial = -1
     ktNow timeinsts
-    if kprocWas == kproc && kchokeGain == 1 && kendFade == 1 && ktNow >= kattLen && ktNow <= ifastEnd then
+    if kprocWas == kproc && kchokeGain == 1 && kendFade == 1 && konset == 0 && ktNow >= kattLen && ktNow <= ifastEnd then
       kfastSerial = iserial
       kgain = kvolGain
       if ipath < 2 then
-        if kpos + 4 * kstep > kfadeFrom then
+        if kpos + islowEvery * kstep > kfadeFrom then
           kfastSerial = -1
         endif
       endif
     endif
-    kcount = 4
+    kcount = islowEvery
   endif
   kcount -= 1
 
@@ -538,18 +556,27 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   kchoke = gkChokedUpTo[iinstr]
   if kchoke < kfastSerial kgoto steady
   kprocPrev = kprocWas
+  if kprocWas == -2 then
+    kprocPrev = 1 - kproc
+  endif
   kprocWas = kproc
+  kadv = kstep - kbefore * krate
+  kbefore = 0
   kt timeinsts
   if ipath < 2 then
     ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end.
     if kpos > kfadeFrom then
       kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
     endif
-    if kpos + kstep >= ilen then
+    if kpos + kadv >= ilen then
       turnoff
     endif
   endif
-  katt = min(1, kt / kattLen)
+  if iexact == 1 then
+    katt = 1
+  else
+    katt = min(1, kt / kattLen)
+  endif
   kenv = katt * kdecEnv * kendFade
   if kchoke >= iserial then
     kchokeGain = kchokeGain - ksmps / (0.005 * sr)
@@ -569,7 +596,7 @@ steady:
   ; one-shot reads at minus the position, so one clamp and the table read's own offset place it
   ; in the region. A steady period of a one-shot stays inside the region without the clamp.
 play:
-  kpos += kstep
+  kpos += kadv
   if ipath == 0 then
     aoff interp kpos
     if kchoke < kfastSerial kgoto placed
@@ -628,6 +655,22 @@ placed:
     endif
   endif
 read:
+
+  ; With exact starts the first frames rise frame by frame from the note's own first frame, over
+  ; the live engine's first period (32 frames) and the attack, as live voices do, whatever the
+  ; period; the gains below then start flat.
+  if iexact == 1 then
+    if konset == 1 then
+      ktrue = kt - ioff / sr
+      konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) ? 1 : 0)
+      atrue interp ktrue
+      aon limit atrue / kattLen, 0, 1
+      arise32 limit atrue * (sr / 32), 0, 1
+      aon *= arise32
+      aL *= aon
+      aR *= aon
+    endif
+  endif
 
   ; Each path's gain ramps run only while the path is taken, so in the first period after a
   ; switch they would start from a stale value: that period holds the gains steady instead.
@@ -764,7 +807,10 @@ endin
 ; notes (no table) on every voice, so the voices' instances exist before the first real notes
 ; and are not built on the audio thread in the middle of a beat.
 instr 20
-  iv = 2
+  ; Exports (exact starts) build instances as their notes need them, only for the tracks they
+  ; play: nothing there runs against an audio deadline.
+  iexact chnget "exactStarts"
+  iv = (iexact == 1 ? 14 : 2)
   while iv <= 13 do
     event_i "i", iv, 0, 0.01, 0, 0
     event_i "i", iv, 0, 0.01, 0, 0

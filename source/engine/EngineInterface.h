@@ -21,7 +21,10 @@ struct FxRackState;
 // The compiled text and its options.
 
 // Live options: the program pulls the output itself, so the null audio and MIDI modules are used.
-constexpr const char* liveCsoundOptions = "-odac -+rtaudio=null -+rtmidi=null -b128 -B128 --ksmps=32";
+// "-d": without it the engine draws every new table for a display nobody sees, reading the whole
+// table while it holds the lock its period also takes, so a kit change stalled the audio thread for
+// several milliseconds per large sample.
+constexpr const char* liveCsoundOptions = "-odac -+rtaudio=null -+rtmidi=null -b128 -B128 --ksmps=32 -d";
 constexpr const char* csoundOptionsPlaceholder = "{{CSOPTIONS}}";
 
 // Instruments that run for the whole performance, in the order the live score starts them (the

@@ -49,7 +49,14 @@ class AudioExportService : public juce::Thread,
 public:
     static constexpr int stopTimeoutMs = 4000;
     static constexpr const char* threadName = "com.vemor.AudioExportService";
-    static constexpr const char* offlineOptions = "-m0 -+rtaudio=null -+rtmidi=null -b512 -B512 --ksmps=32";
+    // "-d" as live: no table display, which would read every sample table once more.
+    // "-n": the program takes the output from the engine's buffer after each period, so no file
+    // is written and read back.
+    // An export runs four live periods at a time (the orchestra's per-period work is the larger
+    // part of a render) and starts every note on its own frame inside the period; the voices
+    // allow for that start once told so ("exactStarts").
+    static constexpr const char* offlineOptions =
+        "-n -m0 -+rtaudio=null -+rtmidi=null -b512 -B512 --ksmps=128 --sample-accurate -d";
 
     class Listener
     {
@@ -109,7 +116,6 @@ public:
     // ---- The render (Part of the service run by its thread) -------------------------------------
     static void trimAndFade (juce::AudioBuffer<float>& buffer, double sampleRate, int loopBeats, double tempo);
     static bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
-    std::unique_ptr<juce::AudioBuffer<float>> readAudioFile (const juce::File& file, double& rate);
 
 private:
     // Everything a render reads, copied on the message thread before the thread starts: the
@@ -151,9 +157,9 @@ private:
     // engine's are made. False when a file could not be read or a stop was asked for.
     bool fillSampleTables();
     void pushRenderChannels();
-    // Compiles, starts and performs the offline engine into `output`; false on any failure or
-    // a stop request (the engine is reset either way).
-    bool performOffline (const juce::String& csd, const juce::File& output, bool logFailures);
+    // Compiles, starts and performs the offline engine into `rendered` (stereo, the engine's
+    // rate); false on any failure or a stop request (the engine is reset either way).
+    bool performOffline (const juce::String& csd, juce::AudioBuffer<float>& rendered, bool logFailures);
     void finishRender (bool ok);
 
     bool isCachedExport (const juce::File& file, std::uint64_t signatureHash) const;

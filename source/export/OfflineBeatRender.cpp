@@ -180,12 +180,13 @@ void AudioExportService::pushRenderChannels()
     for (size_t i = 0; i < s.lfoChannels.size(); ++i)
         csound.SetControlChannel (lfoChannelNames[i], s.lfoChannels[i]);
     csound.SetControlChannel ("lfoLive", 0.0);
+    csound.SetControlChannel ("exactStarts", 1.0);
     for (size_t t = 0; t < (size_t) numTracks; ++t)
         for (size_t w = 0; w < (size_t) channelsPerTrack; ++w)
             csound.SetControlChannel (trackChannelNames[t][w].c_str(), s.trackChannels[t][w]);
 }
 
-bool AudioExportService::performOffline (const juce::String& csd, const juce::File& output, bool logFailures)
+bool AudioExportService::performOffline (const juce::String& csd, juce::AudioBuffer<float>& rendered, bool logFailures)
 {
     auto& engine = processor.getOfflineEngine();
     auto& csound = engine.csound;
@@ -201,12 +202,6 @@ bool AudioExportService::performOffline (const juce::String& csd, const juce::Fi
         csound.Reset();
         return false;
     }
-
-    // Option forms the engine library accepts: the path unquoted, 16-bit WAV.
-    const auto outPath = "-o" + output.getFullPathName();
-    csound.SetOption (outPath.toRawUTF8());
-    csound.SetOption ("-W");
-    csound.SetOption ("--format=wav:short");
 
     if (csound.Start() != 0)
     {
@@ -230,14 +225,32 @@ bool AudioExportService::performOffline (const juce::String& csd, const juce::Fi
     // so the render's values go in after the start, before the first period.
     pushRenderChannels();
 
+    // The engine writes no file: each period's output is taken from its buffer, at full
+    // resolution, until the score ends.
+    const int ksmps = csound.GetKsmps();
+    const int nchnls = csound.GetNchnls();
+    const int right = nchnls > 1 ? 1 : 0;
+    rendered.setSize (2, (int) std::ceil (snapshot.loopBeats * 60.0 / snapshot.tempo * CsoundEngine::engineRate) + 4 * ksmps);
+    int frames = 0;
+
     engine.running.store (true);
-    bool stopped = false;
-    while (csound.PerformKsmps() == 0)
-        if (threadShouldExit())
+    bool stopped = ksmps <= 0 || nchnls <= 0;
+    while (! stopped && csound.PerformKsmps() == 0)
+    {
+        if (frames + ksmps > rendered.getNumSamples())
+            rendered.setSize (2, rendered.getNumSamples() * 2, true, false, true);
+        const double* out = csound.GetSpout();
+        auto* l = rendered.getWritePointer (0, frames);
+        auto* r = rendered.getWritePointer (1, frames);
+        for (int i = 0; i < ksmps; ++i)
         {
-            stopped = true;
-            break;
+            l[i] = (float) out[i * nchnls];
+            r[i] = (float) out[i * nchnls + right];
         }
+        frames += ksmps;
+        stopped = threadShouldExit();
+    }
+    rendered.setSize (2, frames, true, false, true);
     engine.running.store (false);
     engine.started.store (false);
     csound.Reset();
@@ -280,25 +293,20 @@ void AudioExportService::renderCurrentJob()
     out.deleteFile();
     juce::Logger::outputDebugString ("Rendering beat " + juce::String (snapshot.renderBeat) + " to " + out.getFullPathName());
 
-    if (! performOffline (csd, out, true))
+    auto buffer = std::make_unique<juce::AudioBuffer<float>>();
+    if (! performOffline (csd, *buffer, true))
     {
         finishRender (false);
         return;
     }
-    if (! out.existsAsFile())
+    if (buffer->getNumSamples() == 0)
     {
         juce::Logger::outputDebugString ("Csound produced no output for beat " + juce::String (snapshot.renderBeat));
         finishRender (false);
         return;
     }
 
-    double rate = 44100.0;
-    auto buffer = readAudioFile (out, rate);
-    if (buffer == nullptr)
-    {
-        finishRender (false);
-        return;
-    }
+    const double rate = CsoundEngine::engineRate;
     sampleRate = rate;
 
     MasterBus::processOffline (buffer->getWritePointer (0), buffer->getWritePointer (1), buffer->getNumSamples(), rate,
@@ -330,21 +338,14 @@ void AudioExportService::renderStem (const juce::File& partFile)
 
     const auto csd = buildCsdText();
     partFile.deleteFile();
-    if (! performOffline (csd, partFile, false) || ! partFile.existsAsFile())
+    juce::AudioBuffer<float> buffer;
+    bool ok = performOffline (csd, buffer, false) && buffer.getNumSamples() > 0;
+    if (ok)
     {
-        partFile.deleteFile();
-        finishRender (false);
-        return;
-    }
-
-    double rate = 44100.0;
-    auto buffer = readAudioFile (partFile, rate);
-    bool ok = false;
-    if (buffer != nullptr)
-    {
+        const double rate = CsoundEngine::engineRate;
         sampleRate = rate;
-        trimAndFade (*buffer, rate, snapshot.loopBeats, snapshot.tempo);
-        ok = writeWavFile (partFile, *buffer, rate) && partFile.moveFileTo (juce::File (snapshot.targetFile));
+        trimAndFade (buffer, rate, snapshot.loopBeats, snapshot.tempo);
+        ok = writeWavFile (partFile, buffer, rate) && partFile.moveFileTo (juce::File (snapshot.targetFile));
     }
     if (! ok)
         partFile.deleteFile();
@@ -398,10 +399,5 @@ bool AudioExportService::writeWavFile (const juce::File& file, const juce::Audio
         return false;
     stream.release(); // the writer owns it now
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
-std::unique_ptr<juce::AudioBuffer<float>> AudioExportService::readAudioFile (const juce::File& file, double& rate)
-{
-    return readAudioAsStereo (formatManager, file, rate);
 }
 } // namespace grovik

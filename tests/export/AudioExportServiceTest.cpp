@@ -225,6 +225,59 @@ TEST (ExportService, AStemWithoutSendsHasNoSendReturnsAndAMutedTrackStillRenders
     EXPECT_LT (dryWav.audio.getMagnitude (44100, 4410), 0.01f);
 }
 
+// The offline engine works in periods of several frames; a hit whose start falls inside one must
+// sound from its own frame on and play its sample from its first frame, the same as a hit that
+// starts a period. The kick on step 9 (1.125 s at 120 bpm) starts 76 frames into a period of 128.
+TEST (ExportService, AHitInsideAnEnginePeriodStartsOnItsOwnFrameWithTheSampleFromItsStart)
+{
+    ExportRig rig;
+    rig.addNotes (0, 0, { 0 });
+    rig.addNotes (1, 0, { 9 });
+    rig.setLoop (0, 0, 0);
+    rig.setLoop (1, 0, 0);
+    ASSERT_EQ (rig.processor->getTempo(), 120.0);
+
+    const auto onDownbeat = rig.exportAndWait (0, 0, false);
+    ASSERT_EQ (onDownbeat.kind, "finish") << onDownbeat.text;
+    const auto inside = rig.exportAndWait (1, 0, false);
+    ASSERT_EQ (inside.kind, "finish") << inside.text;
+    WavContent a, b;
+    ASSERT_TRUE (readWav (juce::File (onDownbeat.text), a));
+    ASSERT_TRUE (readWav (juce::File (inside.text), b));
+    ASSERT_EQ (a.audio.getNumSamples(), 88200);
+    ASSERT_EQ (b.audio.getNumSamples(), 88200);
+
+    const auto firstSounding = [] (const juce::AudioBuffer<float>& audio)
+    {
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (audio.getSample (0, i) != 0.0f || audio.getSample (1, i) != 0.0f)
+                return i;
+        return -1;
+    };
+    const int hitFrame = (int) (1.125 * 44100); // 49612: the engine starts a note on its start's whole frame
+    const int lead = firstSounding (a.audio);
+    ASSERT_GE (lead, 0);
+    ASSERT_LT (lead, 8);
+    EXPECT_EQ (firstSounding (b.audio), hitFrame + lead);
+
+    // From there on the two hits are the same, frame for frame (to the last bit of 16).
+    const int compared = 8192;
+    float worst = 0.0f;
+    int worstFrame = -1;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < compared; ++i)
+        {
+            const float d = std::abs (a.audio.getSample (c, i) - b.audio.getSample (c, hitFrame + i));
+            if (d > worst)
+            {
+                worst = d;
+                worstFrame = i;
+            }
+        }
+    EXPECT_LE (worst, 1.5f / 32768.0f) << "at frame " << worstFrame << " of the hit";
+    EXPECT_GT (a.audio.getMagnitude (0, compared), 0.05f);
+}
+
 TEST (ExportService, CancellingDuringAMixRenderReportsOnlyItsEndAndTheFileIsThenCached)
 {
     ExportRig rig;
