@@ -12,6 +12,13 @@
 // comparing renders of two builds.
 //
 // usage: brindlex_bench_ProcessorBenchmark [seconds of steady play] [output folder] [dry]
+//
+// Under callgrind (valgrind --tool=callgrind --collect-atstart=no ...) only the steady blocks'
+// processBlock calls are counted: instrumentation starts with the steady section and collection
+// is switched on just around each of its processBlock calls (not the benchmark's own timing and
+// copying), so the instruction count is a deterministic measure of a steady block's cost,
+// unaffected by the machine's load. Without the valgrind headers the benchmark builds and runs
+// the same, untraced.
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/ProgramFolders.h"
@@ -25,6 +32,19 @@
 #include <ctime>
 #include <thread>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+ #include <valgrind/callgrind.h>
+ #define BRINDLEX_START_COUNTING() CALLGRIND_START_INSTRUMENTATION
+ #define BRINDLEX_STOP_COUNTING() CALLGRIND_STOP_INSTRUMENTATION
+ #define BRINDLEX_TOGGLE_COUNTED() CALLGRIND_TOGGLE_COLLECT
+ #define BRINDLEX_UNDER_VALGRIND() (RUNNING_ON_VALGRIND != 0)
+#else
+ #define BRINDLEX_START_COUNTING() do {} while (false)
+ #define BRINDLEX_STOP_COUNTING() do {} while (false)
+ #define BRINDLEX_TOGGLE_COUNTED() do {} while (false)
+ #define BRINDLEX_UNDER_VALGRIND() false
+#endif
 
 namespace
 {
@@ -149,6 +169,9 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     midi.ensureSize (8192);
     std::vector<float> left, right;
     const auto renderFrames = (size_t) (16.0 * rate);
+    left.reserve (renderFrames + blockSize);
+    right.reserve (renderFrames + blockSize);
+    bool counted = false;
     // The wall-clock time of the worst block of the kit change too: a block that waits (for the
     // engine's lock while another thread makes a table) costs no processing time.
     double worstWall = 0.0;
@@ -157,7 +180,11 @@ int run (double steadySeconds, const juce::File& out, bool sends)
         midi.clear();
         const auto wallStart = Clock::now();
         const auto start = threadCpuSeconds();
+        if (counted)
+            BRINDLEX_TOGGLE_COUNTED();
         processor->processBlock (buffer, midi);
+        if (counted)
+            BRINDLEX_TOGGLE_COUNTED();
         const double took = threadCpuSeconds() - start;
         worstWall = std::max (worstWall, secondsSince (wallStart));
         if (left.size() < renderFrames)
@@ -180,12 +207,16 @@ int run (double steadySeconds, const juce::File& out, bool sends)
         block();
     const auto blocks = (int) (steadySeconds / blockSeconds);
     double total = 0.0, worst = 0.0;
+    BRINDLEX_START_COUNTING();
+    counted = true;
     for (int b = 0; b < blocks; ++b)
     {
         const double took = block();
         total += took;
         worst = std::max (worst, took);
     }
+    counted = false;
+    BRINDLEX_STOP_COUNTING();
 
     // A kit change of every track, on another thread, twice (to the second option and back),
     // while the blocks go on.
@@ -193,8 +224,12 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     int changeBlocks = 0;
     const double worstWallBeforeChange = worstWall;
     worstWall = 0.0;
+    // Under valgrind the kit change would take many minutes and count nothing: it is left out.
+    const bool changeKit = ! BRINDLEX_UNDER_VALGRIND();
     for (int option : { 2, 1 })
     {
+        if (! changeKit)
+            break;
         std::atomic<bool> done { false };
         const auto changeStart = Clock::now();
         std::thread kit ([&]
@@ -226,11 +261,14 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     std::printf ("prepareToPlay: %.1f ms\n", prepareSeconds * 1000.0);
     std::printf ("first block: %.3f ms = %.0f %% of the block's %.3f ms; its peak %.3f\n", first * 1000.0,
                  first / blockSeconds * 100.0, blockSeconds * 1000.0, firstPeak);
-    std::printf ("steady: %.1f s of audio in %.3f s: real-time factor %.1f (%.2f %% of a core); worst block %.3f ms = %.0f %%\n",
-                 steadyAudio, total, steadyAudio / total, total / steadyAudio * 100.0, worst * 1000.0,
+    std::printf ("steady: %.1f s of audio (%d blocks) in %.3f s: real-time factor %.1f (%.2f %% of a core); worst block %.3f ms = %.0f %%\n",
+                 steadyAudio, blocks, total, steadyAudio / total, total / steadyAudio * 100.0, worst * 1000.0,
                  worst / blockSeconds * 100.0);
-    std::printf ("kit change of 12 tracks (twice, %d blocks, loads took up to %.0f ms): worst block %.3f ms = %.0f %%\n",
-                 changeBlocks, changeSeconds * 1000.0, worstDuringChange * 1000.0, worstDuringChange / blockSeconds * 100.0);
+    if (changeKit)
+        std::printf ("kit change of 12 tracks (twice, %d blocks, loads took up to %.0f ms): worst block %.3f ms = %.0f %%\n",
+                     changeBlocks, changeSeconds * 1000.0, worstDuringChange * 1000.0, worstDuringChange / blockSeconds * 100.0);
+    else
+        std::printf ("kit change left out under valgrind\n");
     std::printf ("wall clock (includes waiting for a core on a busy machine): worst block before the change %.3f ms, during it %.3f ms\n",
                  worstWallBeforeChange * 1000.0, worstWall * 1000.0);
 

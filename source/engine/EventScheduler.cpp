@@ -33,6 +33,10 @@ constexpr std::int64_t ticksPerBar = 384000;
 constexpr double fxLeadEngineFrames = 352.0;
 constexpr double engineRate = 44100.0;
 constexpr float gainStep = 1.0f / 128.0f;
+constexpr int engineChunk = 64;
+// Below this many ticks per sample (a tempo near zero) consecutive sample positions may round to
+// the same tick, and every sample is looked at on its own.
+constexpr double minTicksPerSampleForRuns = 1.0e-2;
 
 std::int64_t floorDiv (double position, double unit) noexcept
 {
@@ -226,14 +230,40 @@ void EventScheduler::renderEngineOnly (int numOutputChannels, juce::AudioBuffer<
         return;
 
     const int channels = std::min ({ numOutputChannels, buffer.getNumChannels(), 2 });
-    for (int j = 0; j < numSamples; ++j)
+    float frames[2][engineChunk];
+    for (int start = 0; start < numSamples; start += engineChunk)
     {
-        float frame[2] = { 0.0f, 0.0f };
-        if (engine->pullFrame (frame) != 0)
-            return;
+        const int count = std::min (engineChunk, numSamples - start);
+        const int pulled = engine->pullFrames (frames[0], frames[1], count);
         for (int c = 0; c < channels; ++c)
-            buffer.setSample (c, j, frame[c]);
+            buffer.copyFrom (c, start, frames[c], pulled);
+        if (pulled < count)
+            return;
     }
+}
+
+bool EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int outChannels, SequencerEngine& engine,
+                                        int start, int count) noexcept
+{
+    float frames[2][engineChunk];
+    for (int done = 0; done < count;)
+    {
+        const int want = std::min (engineChunk, count - done);
+        const int pulled = engine.pullFrames (frames[0], frames[1], want);
+        for (int i = 0; i < pulled; ++i)
+        {
+            if (engineGain < engineGainTarget)
+                engineGain = std::min (engineGainTarget, engineGain + gainStep);
+            else if (engineGain > engineGainTarget)
+                engineGain = std::max (engineGainTarget, engineGain - gainStep);
+            for (int c = 0; c < outChannels; ++c)
+                buffer.setSample (c, start + done + i, frames[c][i] * engineGain);
+        }
+        if (pulled < want)
+            return false;
+        done += want;
+    }
+    return true;
 }
 
 void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float>& buffer, SequencerEngine* engine,
@@ -712,22 +742,72 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
 
         // 13. Engine output, one frame.
         if (engineOk)
+            engineOk = writeEngineFrames (buffer, outChannels, *engine, j, 1);
+
+        // 14. The samples after this one that can only play. Every check a sample makes above
+        // depends on its position alone once the block's state is as this sample left it, and
+        // each one holds for a stretch of positions, so the samples that pass all of them form
+        // a run from j + 1 on: the run ends before the first sample at which a hit, a release, a
+        // new step or pass, an FX event, the host's loop end or a bar line with a pad switch
+        // waiting falls. Those samples only move the position and pull the engine's output.
+        if (! takesRuns || j + 1 >= numSamples || stalled || ! started || switchedAtBlockStart || M < minTicksPerSampleForRuns
+            || (queuedSlot != -1 && (graceArmed || lastBarIndex == noBarIndex))
+            || jumpBar.load (std::memory_order_relaxed) != -1)
+            continue;
+
+        const bool hitsLive = p != nullptr && p->tracks != nullptr && playbackMode != 1;
+        const bool fxLive = engineOk && snap != nullptr && playbackMode == 0;
+        const bool fxLeadDue = fxLive && lastFxAheadTick == noFxAheadTick && bpm > 0.0 && fxLeadSamples >= 1.0;
+        const bool wrapAhead = transport.playing && transport.looping && loopEnd >= lastPosition;
+        const auto onlyPlays = [&] (int k) noexcept
         {
-            float frame[2] = { 0.0f, 0.0f };
-            if (engine->pullFrame (frame) != 0)
+            const double lk = positionTicks (transport, k) + shift;
+            if (lk < 0.0 || (wrapAhead && lk >= loopEnd) || ! (lk < queuesDueFrom))
+                return false;
+            if (queuedSlot != -1 && floorDiv (lk, (double) ticksPerBar) != lastBarIndex)
+                return false;
+            const double fk = std::floor (lk / lenTicks) * lenTicks;
+            const double tk = lk - fk;
+            if ((std::int64_t) fk != loopOrigin || tk < 0.0 || (int) std::trunc (tk / stepTicks) != lastStep)
+                return false;
+            if (fxLeadDue && (step + 1) * ticksPerStepD + fk <= lk + fxLeadSamples * M)
+                return false;
+            return ! hitsLive || (p == hitScanOf && fk == hitScanOrigin && tk < nextHitAfterScan);
+        };
+        if (! onlyPlays (j + 1))
+            continue;
+        int last = numSamples - 1;
+        if (! onlyPlays (last))
+        {
+            int quiet = j + 1;
+            while (last - quiet > 1)
             {
-                engineOk = false;
+                const int mid = quiet + (last - quiet) / 2;
+                (onlyPlays (mid) ? quiet : last) = mid;
             }
-            else
-            {
-                if (engineGain < engineGainTarget)
-                    engineGain = std::min (engineGainTarget, engineGain + gainStep);
-                else if (engineGain > engineGainTarget)
-                    engineGain = std::max (engineGainTarget, engineGain - gainStep);
-                for (int c = 0; c < outChannels; ++c)
-                    buffer.setSample (c, j, frame[c] * engineGain);
-            }
+            last = quiet;
         }
+
+        const int run = last - j;
+        bool fxReset = ! fxLive;
+        if (engineOk)
+        {
+            engineOk = writeEngineFrames (buffer, outChannels, *engine, j + 1, run);
+            // After a failing frame the samples left in the run look at no FX events.
+            fxReset = fxReset || ! engineOk;
+        }
+        if (fxReset)
+            lastFxAheadTick = noFxAheadTick;
+
+        lastPosition = positionTicks (transport, last) + shift;
+        L = positionTicks (transport, last + 1) + shift;
+        const double tLast = lastPosition - f;
+        loopFraction.store ((float) (tLast / pTicks), std::memory_order_relaxed);
+        loopBeats.store (tLast / ticksPerBeat, std::memory_order_relaxed);
+        if (cycles > 0)
+            randomiserProgress.store ((float) (((double) (loopCount % cycles) * pTicks + tLast) / ((double) cycles * pTicks)),
+                                      std::memory_order_relaxed);
+        j = last;
     }
 }
 

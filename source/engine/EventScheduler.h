@@ -81,6 +81,21 @@ public:
     // Writes the engine's next output frame (two channels), running a period when one is due.
     // A nonzero result is the engine's error: no more output or events for the rest of the block.
     virtual int pullFrame (float* frame) noexcept = 0;
+    // The engine's next `count` frames into `left` and `right`, as `count` calls of pullFrame
+    // would write them. Returns how many were written: fewer than `count` when the engine failed
+    // (no more output or events for the rest of the block).
+    virtual int pullFrames (float* left, float* right, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            float frame[2] = { 0.0f, 0.0f };
+            if (pullFrame (frame) != 0)
+                return i;
+            left[i] = frame[0];
+            right[i] = frame[1];
+        }
+        return count;
+    }
     virtual void playNote (const SequencerNote& note) noexcept = 0;
     // The FX stop event, then a choke of every track whose region loops.
     virtual void stopAllVoices (const std::array<TrackRegion, numTracks>& regions) noexcept = 0;
@@ -116,8 +131,11 @@ using ScheduledNoteQueue = SpscQueue<ScheduledNote>;
 // The realtime sequencer. Once per host block, renderBlock walks the block sample by sample:
 // it follows the play position, switches pads at bar lines, counts loop passes for the
 // randomiser, starts the playing pad's hits as engine notes or MIDI, sends FX-lane events,
-// releases MIDI notes, keeps the per-track activity flags and pulls the engine's output frame by
-// frame. Only the audio thread runs its operations; the fields other threads share are atomics.
+// releases MIDI notes, keeps the per-track activity flags and pulls the engine's output in step
+// with them. After each sample it works out how many of the following samples can do nothing but
+// play (no hit, release, step, pass, FX event, loop wrap or pad switch falls on them) and takes
+// those in one go. Only the audio thread runs its operations; the fields other threads share are
+// atomics.
 class alignas (64) EventScheduler
 {
 public:
@@ -207,12 +225,19 @@ public:
     double lastFxAheadTick = noFxAheadTick;
     int queuedSlot = -1;
     RandomSource random;
+    // Off: every sample is looked at on its own, never as part of a run (the reference that the
+    // runs must match exactly; tests compare the two).
+    bool takesRuns = true;
 
 private:
     void playFxStep (SequencerEngine& engine, const FxLaneWindow& window, const FxLanes& lanes, int step,
                      double tempo, double leadSeconds) noexcept;
     void renderEngineOnly (int numOutputChannels, juce::AudioBuffer<float>& buffer, SequencerEngine* engine,
                            int numSamples) noexcept;
+    // Pulls `count` engine frames into the buffer from sample `start` on, through the engine gain
+    // ramp. False when the engine failed: the frames from the failing one on stay unwritten.
+    bool writeEngineFrames (juce::AudioBuffer<float>& buffer, int outChannels, SequencerEngine& engine, int start,
+                            int count) noexcept;
     void resetLoopBookkeeping() noexcept;
     void clearSounding() noexcept;
     void sendNoteOff (const TransportState& transport, const ScheduledNote& note, int samplePosition) noexcept;

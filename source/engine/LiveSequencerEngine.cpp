@@ -90,6 +90,112 @@ int LiveSequencerEngine::pullFrame (float* frame) noexcept
     return 0;
 }
 
+int LiveSequencerEngine::pullFrames (float* left, float* right, int count) noexcept
+{
+    if (engine.ksmps <= 0)
+        return 0;
+    if (engine.resampling)
+        return pullResampledFrames (left, right, count);
+
+    // At the orchestra's rate the frames are the periods' own, copied a period's share at a time.
+    const int ksmps = engine.ksmps;
+    const int channels = std::max (1, (int) engine.channels);
+    const int rightChannel = std::min (1, channels - 1);
+    int position = engine.frameInPeriod.load (std::memory_order_relaxed);
+    int done = 0;
+    while (done < count)
+    {
+        if (position % ksmps == 0)
+        {
+            if (engine.performStep() != 0)
+                break;
+            position = 0;
+        }
+        const double* spout = engine.csound.GetSpout();
+        if (spout == nullptr)
+            break;
+        const int take = std::min (count - done, ksmps - position);
+        const double* frame = spout + position * channels;
+        for (int i = 0; i < take; ++i, frame += channels)
+        {
+            left[done + i] = (float) frame[0];
+            right[done + i] = (float) frame[rightChannel];
+        }
+        done += take;
+        position += take;
+        engine.frameInPeriod.store (position, std::memory_order_relaxed);
+    }
+    return done;
+}
+
+int LiveSequencerEngine::pullResampledFrames (float* left, float* right, int count) noexcept
+{
+    // pullFrame's resampling, frame for frame, with the state kept in locals for the run.
+    const int ksmps = engine.ksmps;
+    const int channels = std::max (1, (int) engine.channels);
+    const int rightChannel = std::min (1, channels - 1);
+    int position = engine.frameInPeriod.load (std::memory_order_relaxed);
+    double phase = engine.resamplePhase;
+    const double ratio = engine.resampleRatio;
+    float previous[2] = { engine.previousFrame[0], engine.previousFrame[1] };
+    float next[2] = { engine.nextFrame[0], engine.nextFrame[1] };
+    const double* spout = nullptr;
+
+    const auto perform = [&]() noexcept
+    {
+        engine.needsPerform = false;
+        if (engine.performStep() != 0)
+            return false;
+        position = 0;
+        spout = nullptr;
+        return true;
+    };
+
+    int done = 0;
+    bool failed = false;
+    for (; done < count && ! failed; ++done)
+    {
+        if (engine.needsPerform && ! perform())
+            break;
+
+        left[done] = previous[0] + (next[0] - previous[0]) * (float) phase;
+        right[done] = previous[1] + (next[1] - previous[1]) * (float) phase;
+
+        phase += ratio;
+        while (phase >= 1.0)
+        {
+            phase -= 1.0;
+            if (engine.needsPerform && ! perform())
+            {
+                failed = true;
+                break;
+            }
+            if (spout == nullptr && (spout = engine.csound.GetSpout()) == nullptr)
+            {
+                failed = true;
+                break;
+            }
+            previous[0] = next[0];
+            previous[1] = next[1];
+            next[0] = (float) spout[position * channels];
+            next[1] = (float) spout[position * channels + rightChannel];
+            if (position + 1 >= ksmps)
+                engine.needsPerform = true;
+            else
+                ++position;
+        }
+    }
+
+    engine.resamplePhase = phase;
+    engine.previousFrame[0] = previous[0];
+    engine.previousFrame[1] = previous[1];
+    engine.nextFrame[0] = next[0];
+    engine.nextFrame[1] = next[1];
+    engine.frameInPeriod.store (position, std::memory_order_relaxed);
+    // A frame whose engine period failed is written but not counted, as pullFrame reports it.
+    return failed ? done - 1 : done;
+}
+
 void LiveSequencerEngine::playNote (const SequencerNote& note) noexcept
 {
     if (! isValidTrack (note.track))

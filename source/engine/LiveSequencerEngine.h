@@ -7,8 +7,8 @@
 namespace grovik
 {
 // The live engine object as the sequencer drives it: events through the engine interface's
-// helpers, output pulled one frame at a time (with the engine's resampling when the host rate is
-// not the orchestra's). Audio thread only, inside the block's engine section.
+// helpers, output pulled a frame or a run of frames at a time (with the engine's resampling when
+// the host rate is not the orchestra's). Audio thread only, inside the block's engine section.
 class LiveSequencerEngine final : public SequencerEngine
 {
 public:
@@ -16,6 +16,7 @@ public:
 
     bool isRunning() const noexcept override;
     int pullFrame (float* frame) noexcept override;
+    int pullFrames (float* left, float* right, int count) noexcept override;
     void playNote (const SequencerNote& note) noexcept override;
     void stopAllVoices (const std::array<TrackRegion, numTracks>& regions) noexcept override;
     void sendFxStop() noexcept override;
@@ -23,6 +24,8 @@ public:
                            double stepSeconds, double leadSeconds) noexcept override;
 
 private:
+    int pullResampledFrames (float* left, float* right, int count) noexcept;
+
     CsoundEngine& engine;
 };
 } // namespace grovik

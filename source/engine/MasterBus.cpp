@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace grovik
@@ -19,11 +21,91 @@ float flushTiny (float gainDb) noexcept
     return std::abs (gainDb) >= 0.001f && std::isfinite (gainDb) ? gainDb : 0.0f;
 }
 
+// exp(x) - 1 for 0 <= x <= 40 without a library call: x = k ln 2 + r with |r| <= ln 2 / 2, then
+// expm1(r) by its series to the 11th power (truncation below 1e-14 of the result) and
+// 2^k (expm1(r) + 1) - 1, which for k = 0 is expm1(r) itself, with no cancellation near 0.
+// Straight-line code, so a loop of it runs on vector registers.
+inline double expm1NonNegative (double x) noexcept
+{
+    constexpr double log2e = 1.4426950408889634;
+    constexpr double ln2High = 0.693147180369123816490;     // low 32 bits zero: k * ln2High is exact
+    constexpr double ln2Low = 1.90821492927058770002e-10;
+    constexpr double roundingShift = 6755399441055744.0;    // 1.5 * 2^52: adding it rounds to a whole number
+    const double shifted = x * log2e + roundingShift;
+    const double k = shifted - roundingShift;
+    const double r = (x - k * ln2High) - k * ln2Low;
+
+    double p = 1.0 / 39916800.0;
+    p = p * r + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r;
+
+    // 2^k from the whole number the shift left in the low bits.
+    std::int64_t bits;
+    std::memcpy (&bits, &shifted, sizeof bits);
+    std::int64_t shiftBits;
+    std::memcpy (&shiftBits, &roundingShift, sizeof shiftBits);
+    const std::int64_t scaleBits = (bits - shiftBits + 1023) << 52;
+    double scale;
+    std::memcpy (&scale, &scaleBits, sizeof scale);
+    return scale * p + (scale - 1.0);
+}
+
 BiquadCoefficients normalised (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
 {
     return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
 }
 } // namespace
+
+void tanhInPlace (float* values, int n) noexcept
+{
+    // tanh |x| = expm1 (2|x|) / (expm1 (2|x|) + 2). From |x| = 20 on it is 1 in double
+    // precision, so |x| is clamped there (on the bits, which keeps the loops free of branches and
+    // lets them run on vector registers); the sign is put back and a not-a-number passes through.
+    constexpr std::uint32_t signBit = 0x80000000u;
+    constexpr std::uint32_t twentyBits = 0x41a00000u;   // 20.0f
+    constexpr std::uint32_t infinityBits = 0x7f800000u;
+    constexpr int chunk = 64;
+    double work[chunk];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int length = std::min (chunk, n - start);
+        float* v = values + start;
+        for (int i = 0; i < length; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, v + i, sizeof bits);
+            const std::uint32_t magnitude = std::min (bits & ~signBit, twentyBits);
+            float a;
+            std::memcpy (&a, &magnitude, sizeof a);
+            work[i] = 2.0 * (double) a;
+        }
+        for (int i = 0; i < length; ++i)
+        {
+            const double em = expm1NonNegative (work[i]);
+            work[i] = em / (em + 2.0);
+        }
+        for (int i = 0; i < length; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, v + i, sizeof bits);
+            const auto t = (float) work[i];
+            std::uint32_t result;
+            std::memcpy (&result, &t, sizeof result);
+            const std::uint32_t notANumber = 0u - (std::uint32_t) ((bits & ~signBit) > infinityBits);
+            result = ((result | (bits & signBit)) & ~notANumber) | (bits & notANumber);
+            std::memcpy (v + i, &result, sizeof result);
+        }
+    }
+}
 
 BiquadCoefficients designShelfBand (bool highShelf, double sampleRate, double frequency, double gainDb)
 {
@@ -225,27 +307,43 @@ void MasterBus::processCompressor (float* left, float* right, int n, const Maste
     float g = envelopeGain;
     int w = writeIndex;
 
-    for (int i = 0; i < n; ++i)
+    // The envelope runs sample by sample; the saturation then takes a chunk's values at once.
+    constexpr int saturationChunk = 64;
+    float saturating[2][saturationChunk];
+    for (int start = 0; start < n; start += saturationChunk)
     {
-        delayLeft[w] = left[i];
-        delayRight[w] = right[i];
+        const int length = std::min (saturationChunk, n - start);
+        for (int j = 0; j < length; ++j)
+        {
+            const int i = start + j;
+            delayLeft[w] = left[i];
+            delayRight[w] = right[i];
 
-        // Both channels drive one gain.
-        const float peak = std::max (std::abs (left[i]), std::abs (right[i]));
-        const float staticGain = peak <= threshold ? 1.0f : std::pow (threshold / peak, exponent);
+            // Both channels drive one gain. Without punch the ratio is 1: no gain reduction.
+            const float peak = std::max (std::abs (left[i]), std::abs (right[i]));
+            const float staticGain = peak <= threshold || exponent == 0.0f ? 1.0f : std::pow (threshold / peak, exponent);
 
-        const float f = g > staticGain ? attackCoefficient : releaseCoefficient;
-        g = staticGain + (g - staticGain) * f;
+            const float f = g > staticGain ? attackCoefficient : releaseCoefficient;
+            g = staticGain + (g - staticGain) * f;
 
-        // The sample written 63 samples ago.
-        const int r = (w + 1) & (ringSize - 1);
-        const float xl = delayLeft[r];
-        const float xr = delayRight[r];
+            // The sample written 63 samples ago.
+            const int r = (w + 1) & (ringSize - 1);
+            const float xl = delayLeft[r];
+            const float xr = delayRight[r];
 
-        left[i] = std::tanh (1.5f * (dry * xl + wetScale * g * xl)) / 1.5f * outputGain;
-        right[i] = std::tanh (1.5f * (dry * xr + wetScale * g * xr)) / 1.5f * outputGain;
+            saturating[0][j] = 1.5f * (dry * xl + wetScale * g * xl);
+            saturating[1][j] = 1.5f * (dry * xr + wetScale * g * xr);
 
-        w = (w + 1) & (ringSize - 1);
+            w = (w + 1) & (ringSize - 1);
+        }
+
+        tanhInPlace (saturating[0], length);
+        tanhInPlace (saturating[1], length);
+        for (int j = 0; j < length; ++j)
+        {
+            left[start + j] = saturating[0][j] / 1.5f * outputGain;
+            right[start + j] = saturating[1][j] / 1.5f * outputGain;
+        }
     }
 
     envelopeGain = g;

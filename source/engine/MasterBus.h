@@ -32,6 +32,11 @@ BiquadCoefficients designShelfBand (bool highShelf, double sampleRate, double fr
 // Cookbook peaking filter at 1 kHz with Q 0.7.
 BiquadCoefficients designBellBand (double sampleRate, double gainDb);
 
+// The hyperbolic tangent of each of n values, in place: worked out in double precision, so each
+// result is the float nearest the exact value (a whole block of values at once, without a
+// library call per value).
+void tanhInPlace (float* values, int n) noexcept;
+
 class MasterBus
 {
 public:

@@ -588,3 +588,172 @@ TEST (EventScheduler, JumpBarMovesThePositionAtTheNextBarLine)
     EXPECT_LT (h.transport.ppqPosition, 4.0);
 }
 } // namespace
+
+namespace
+{
+// What one play-through leaves behind: every event with its sample, the callbacks, the output
+// and the shared position fields after each block.
+struct PlayTrace
+{
+    std::vector<std::tuple<std::int64_t, int, int, int, int, double>> notes;
+    std::vector<std::tuple<std::int64_t, int, double, double, int, int>> fxSteps;
+    std::vector<std::int64_t> fxStops, stops;
+    std::vector<std::tuple<std::int64_t, int, int, int>> midi;
+    std::vector<std::pair<int, bool>> slotLoops;
+    int mutations = 0;
+    std::vector<float> output;
+    std::vector<std::tuple<float, double, std::int32_t, float, int, int>> fields;
+};
+
+// A host session that exercises everything a sample can do: hits with nudges and ratchets on a
+// two-bar pad, a track routed to MIDI, FX lanes with their lead, the randomiser with a mutation
+// that has its own lanes, pad switches (at the bar line and with grace), a bar jump, the engine
+// switched off and faded back in, a track disabled for a while, an engine error, the host
+// jumping back, a stop and a start, and the host's loop wrapping inside blocks; in blocks of
+// uneven sizes.
+PlayTrace playSession (bool takesRuns, double rate, double bpm)
+{
+    SchedulerHarness h (rate, bpm);
+    h.scheduler.takesRuns = takesRuns;
+    BeatNotes pad0 = timingPattern();
+    pad0[3] = notesOnSteps ({ 2, 7, 10, 19, 30 }, 99);
+    pad0[9] = notesOnSteps ({ 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30 });
+    FxLanes lanes0;
+    lanes0.set (0, 1, 2);
+    lanes0.set (0, 6, 1);
+    lanes0.set (2, 13, 2);
+    lanes0.set (1, 31, 3);
+    h.setPad (0, makeSnapshot (pad0, 2, &lanes0));
+    BeatNotes pad1 {};
+    pad1[1] = notesOnSteps ({ 0, 4, 9 });
+    pad1[3] = notesOnSteps ({ 3, 11 });
+    FxLanes lanes1;
+    lanes1.set (1, 4, 1);
+    h.setPad (1, makeSnapshot (pad1, 1, &lanes1));
+    (*h.set.snapshots)[1].fxWindow.rack.muted = true; // its steps stop the FX
+    BeatNotes mutation = pad0;
+    mutation[7] = notesOnSteps ({ 5, 21 });
+    FxLanes mutatedLanes;
+    mutatedLanes.set (0, 9, 3);
+    h.set.activeMutation = makeSnapshot (mutation, 2, &mutatedLanes);
+    h.set.activeMutation->hasOwnFxLanes = true;
+    h.scheduler.randomiserCycles = 2;
+    h.tables.midiRoutings[3] = 1;
+    h.tables.midiChannels[3] = 5;
+    h.tables.midiNotes[3] = 38;
+
+    const double samplesPerBar = 4.0 / h.beatsPerSample();
+    const auto bar = [&] (double bars) { return (std::int64_t) (bars * samplesPerBar); };
+    h.engine.failAtFrame = bar (6.3);
+    const std::vector<int> sizes { 512, 77, 1024, 128, 3, 2048, 441, 1 };
+
+    PlayTrace trace;
+    double ppq = 0.0;
+    bool switched = false, graceSwitch = false, jumped = false, muted = false, unmuted = false, disabled = false,
+         enabled = false, movedBack = false, stopped = false;
+    for (size_t k = 0; h.playedSamples < bar (16.0); ++k)
+    {
+        const int n = sizes[k % sizes.size()];
+        const auto at = h.playedSamples;
+        if (! switched && at >= bar (2.4))
+            switched = true, h.scheduler.pendingSlot = 1;
+        if (! graceSwitch && at >= bar (4.0) + 100)
+            graceSwitch = true, h.scheduler.pendingSlot = 0, h.scheduler.pendingSwitchGrace = true;
+        if (! jumped && at >= bar (5.2))
+            jumped = true, h.scheduler.jumpBar = 1;
+        if (! muted && at >= bar (7.1))
+            muted = true, h.mode = 1;
+        if (! unmuted && at >= bar (7.6))
+            unmuted = true, h.mode = 0;
+        if (! disabled && at >= bar (8.2))
+            disabled = true, h.scheduler.trackEnabled[0] = 0;
+        if (! enabled && at >= bar (9.0))
+            enabled = true, h.scheduler.trackEnabled[0] = 1;
+        if (! movedBack && at >= bar (9.5))
+            movedBack = true, ppq -= 3.0; // the host jumps back mid-bar
+
+        bool playing = true, looping = false;
+        if (at >= bar (10.0) && at < bar (10.0) + 1500)
+        {
+            playing = false;
+            stopped = true;
+        }
+        else if (stopped)
+        {
+            stopped = false;
+            ppq = 36.0; // the host starts again at bar 9
+        }
+        if (at >= bar (11.0))
+        {
+            looping = true;
+            h.transport.loopStartPpq = 44.0;
+            h.transport.loopEndPpq = 50.3; // off the step grid
+        }
+        h.hostBlock (n, ppq, playing, looping);
+        if (playing)
+        {
+            ppq += n * h.beatsPerSample();
+            if (looping && ppq >= 50.3)
+                ppq -= 6.3;
+        }
+
+        const auto& s = h.scheduler;
+        std::uint8_t sounding = 0;
+        for (const auto& flag : s.trackSounding)
+            sounding = (std::uint8_t) ((sounding << 1) ^ flag.load());
+        trace.fields.push_back ({ s.loopFraction.load(), s.loopBeats.load(), s.positionWord.load(),
+                                  s.randomiserProgress.load(), s.playingSlot.load(), sounding });
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                trace.output.push_back (h.buffer.getSample (c, i));
+        h.scheduler.slotChangeToReport = -1;
+    }
+
+    for (const auto& e : h.engine.notes)
+        trace.notes.push_back ({ e.sample, e.track, e.tableSlot, e.velocity, e.firstLock, e.loopSeconds });
+    for (const auto& e : h.engine.fxSteps)
+        trace.fxSteps.push_back ({ e.sample, e.step, e.leadSeconds, e.stepSeconds, e.lengthInSteps, e.firstRowValue });
+    trace.fxStops = h.engine.fxStops;
+    trace.stops = h.engine.stops;
+    for (const auto& m : h.midi.messages)
+        trace.midi.push_back ({ m.sample, m.status, m.data1, m.data2 });
+    trace.slotLoops = h.slotLoops;
+    trace.mutations = h.mutationsActivated;
+    return trace;
+}
+
+// Samples on which nothing can happen are taken in runs; a session played that way must come out
+// exactly as one that looks at every sample on its own.
+TEST (EventScheduler, RunsOfQuietSamplesPlayExactlyAsSampleBySample)
+{
+    for (const auto& [rate, bpm] : { std::pair { 44100.0, 123.0 }, std::pair { 48000.0, 124.0 }, std::pair { 96000.0, 87.5 } })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz, " << bpm << " bpm");
+        const auto reference = playSession (false, rate, bpm);
+        const auto runs = playSession (true, rate, bpm);
+
+        // The session reaches what it means to test.
+        EXPECT_GT (reference.notes.size(), 100u);
+        EXPECT_GT (reference.fxSteps.size(), 50u);
+        EXPECT_GT (reference.midi.size(), 20u);
+        EXPECT_FALSE (reference.fxStops.empty());
+        EXPECT_FALSE (reference.stops.empty());
+        EXPECT_GT (reference.mutations, 0);
+        EXPECT_NE (std::find (reference.output.begin(), reference.output.end(), 0.0f), reference.output.end());
+        std::set<int> slots;
+        for (const auto& f : reference.fields)
+            slots.insert (std::get<4> (f));
+        EXPECT_EQ (slots.size(), 2u);
+
+        EXPECT_EQ (runs.notes, reference.notes);
+        EXPECT_EQ (runs.fxSteps, reference.fxSteps);
+        EXPECT_EQ (runs.fxStops, reference.fxStops);
+        EXPECT_EQ (runs.stops, reference.stops);
+        EXPECT_EQ (runs.midi, reference.midi);
+        EXPECT_EQ (runs.slotLoops, reference.slotLoops);
+        EXPECT_EQ (runs.mutations, reference.mutations);
+        EXPECT_TRUE (runs.output == reference.output);
+        EXPECT_TRUE (runs.fields == reference.fields);
+    }
+}
+} // namespace

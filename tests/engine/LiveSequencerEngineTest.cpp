@@ -94,6 +94,41 @@ TEST (LiveSequencerEngine, ResamplesBetweenEngineFramesForOtherHostRates)
     EXPECT_NEAR ((double) engine.framesPerformed.load(), pulls * ratio, 64.0);
 }
 
+// Runs of frames pulled at once are the frames single pulls give, across period boundaries, at
+// the orchestra's rate (copied from the periods) and at another host rate (resampled).
+TEST (LiveSequencerEngine, RunsOfFramesAreTheFramesSinglePullsGive)
+{
+    for (const double hostRate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (hostRate);
+        CsoundEngine single, runs;
+        startCounter (single, hostRate);
+        startCounter (runs, hostRate);
+        LiveSequencerEngine singleLive (single), runsLive (runs);
+
+        int pulled = 0;
+        for (const int length : { 1, 31, 32, 33, 100, 7, 64, 1, 1, 250 })
+        {
+            float left[256] = {}, right[256] = {};
+            ASSERT_EQ (runsLive.pullFrames (left, right, length), length);
+            for (int i = 0; i < length; ++i, ++pulled)
+            {
+                float frame[2] = {};
+                ASSERT_EQ (singleLive.pullFrame (frame), 0);
+                ASSERT_EQ (left[i], frame[0]) << pulled;
+                ASSERT_EQ (right[i], frame[1]) << pulled;
+            }
+            // Single pulls and runs may follow each other.
+            float frame[2] = {}, other[2] = {};
+            ASSERT_EQ (runsLive.pullFrame (frame), 0);
+            ASSERT_EQ (singleLive.pullFrame (other), 0);
+            ASSERT_EQ (frame[0], other[0]) << pulled++;
+        }
+        EXPECT_EQ (runs.framesPerformed.load(), single.framesPerformed.load());
+        EXPECT_EQ (runs.frameInPeriod.load(), single.frameInPeriod.load());
+    }
+}
+
 // A note claims its table's voice for the region's duration, and not at all for a table without
 // a sample.
 TEST (LiveSequencerEngine, NotesClaimTheirTableOnlyWithASample)

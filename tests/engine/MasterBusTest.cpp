@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -331,5 +333,45 @@ TEST (MasterBus, ShelfAndBellDesignsHaveTheirGains)
 
     const auto flat = grovik::designShelfBand (false, rate, 120.0, 0.0);
     EXPECT_NEAR (magnitudeDb (flat, 120.0), 0.0, 1.0e-9);
+}
+
+// The saturation's tanh is the float nearest the exact value over the whole float range (the
+// library's float tanh is off by up to 2 units in the last place for some inputs), keeps the
+// sign of zero, gives +-1 for infinities and passes a not-a-number through.
+TEST (MasterBus, SaturationTanhIsTheNearestFloatEverywhere)
+{
+    std::vector<float> inputs;
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 4099u)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof x);
+        inputs.push_back (x);
+        inputs.push_back (-x);
+    }
+    for (float x : { 1.0e-30f, 0.001f, 0.5f, 1.0f, 1.5f, 8.9f, 9.1f, 19.99f, 20.0f, 20.01f, 3.0e38f })
+    {
+        inputs.push_back (x);
+        inputs.push_back (-x);
+    }
+
+    auto outputs = inputs;
+    // An odd length, so the chunked loops' tails are taken too.
+    grovik::tanhInPlace (outputs.data(), (int) outputs.size() - 1);
+    grovik::tanhInPlace (outputs.data() + outputs.size() - 1, 1);
+
+    int wrong = 0;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (outputs[i] != (float) std::tanh ((double) inputs[i]) && wrong++ < 5)
+            ADD_FAILURE() << "tanh (" << inputs[i] << ") gave " << outputs[i];
+    EXPECT_EQ (wrong, 0) << "of " << inputs.size();
+
+    float special[] = { 0.0f, -0.0f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                        std::numeric_limits<float>::quiet_NaN() };
+    grovik::tanhInPlace (special, 5);
+    EXPECT_FALSE (std::signbit (special[0]));
+    EXPECT_TRUE (std::signbit (special[1]));
+    EXPECT_EQ (special[2], 1.0f);
+    EXPECT_EQ (special[3], -1.0f);
+    EXPECT_TRUE (std::isnan (special[4]));
 }
 } // namespace
