@@ -1010,14 +1010,11 @@ endin
 ;  10 Reverse: p1 feedback, p2 beats      11 Wider: p1 amount, p2 tone Hz
 ;  12 Ensemble: p1 depth, p2 tone Hz      13 Plate: p1 decay, p2 tone Hz
 ;  14 Ducked reverb: p1 feedback, p2 duck beats                15 Ring mod: p1 Hz, p2 mix
-opcode SendFx, aa, aaikk
-  ainL, ainR, itype, kp1, kp2 xin
-  kp1 = (kp1 == kp1 ? kp1 : 0)
-  kp2 = (kp2 == kp2 ? kp2 : 0)
-  aL = 0
-  aR = 0
-
-  if itype == 0 then
+; The effect reads ainL, ainR, kp1 and kp2 (NaN-free) and writes OUTL, OUTR. Slot A of every bus
+; writes it out in place, slot B calls it as SendFx (an opcode of our own costs a call and copies
+; its inputs every period, which slot A, always running, is spared).
+#define SEND_FX(OUTL'OUTR'TYPE) #
+  if $TYPE. == 0 then
     ksize limit kp1, 0.1, 0.95
     kbright limit kp2, 0, 1
     ; Early reflections from a short multi-tap line, then a small diffuse tail.
@@ -1037,26 +1034,26 @@ opcode SendFx, aa, aaikk
     aeL tone aeL, kcut
     aeR tone aeR, kcut
     alL, alR reverbsc ainL * 0.5 + aeL * 0.5, ainR * 0.5 + aeR * 0.5, 0.35 + 0.5 * ksize, kcut
-    aL = aeL * 0.6 + alL * 0.9
-    aR = aeR * 0.6 + alR * 0.9
+    $OUTL. = aeL * 0.6 + alL * 0.9
+    $OUTR. = aeR * 0.6 + alR * 0.9
 
-  elseif itype == 1 then
+  elseif $TYPE. == 1 then
     kfb limit kp1, 0.5, 0.99
     ktone limit kp2, 1000, 16000
     apL delay ainL, 0.018
     apR delay ainR, 0.018
-    aL, aR reverbsc apL, apR, kfb, ktone
-    aL *= 0.9
-    aR *= 0.9
+    $OUTL., $OUTR. reverbsc apL, apR, kfb, ktone
+    $OUTL. *= 0.9
+    $OUTR. *= 0.9
 
-  elseif itype == 2 || itype == 4 then
+  elseif $TYPE. == 2 || $TYPE. == 4 then
     ; Delay (clean, filtered feedback) and Tape echo (wow and flutter, saturating, darker).
     kfb limit kp1, 0, 0.95
     kbeats limit kp2, 0.0625, 4
     ktime limit kbeats * 60 / gkTempo, 0.005, 2.9
     ktime portk ktime, 0.05
     atime interp ktime
-    if itype == 4 then
+    if $TYPE. == 4 then
       awow poscil 0.0012, 0.55
       aflut poscil 0.00025, 5.7
       atimeL = atime + awow + aflut
@@ -1068,41 +1065,41 @@ opcode SendFx, aa, aaikk
     endif
     abufL delayr 3
     adL deltap3 atimeL
-    afbL atone adL, (itype == 4 ? 120 : 50)
-    afbL tone afbL, (itype == 4 ? 4000 : 9000)
-    if itype == 4 then
+    afbL atone adL, ($TYPE. == 4 ? 120 : 50)
+    afbL tone afbL, ($TYPE. == 4 ? 4000 : 9000)
+    if $TYPE. == 4 then
       afbL = tanh(afbL * 1.3) / 1.3
     endif
     delayw ainL + afbL * kfb
     abufR delayr 3
     adR deltap3 atimeR
-    afbR atone adR, (itype == 4 ? 120 : 50)
-    afbR tone afbR, (itype == 4 ? 4000 : 9000)
-    if itype == 4 then
+    afbR atone adR, ($TYPE. == 4 ? 120 : 50)
+    afbR tone afbR, ($TYPE. == 4 ? 4000 : 9000)
+    if $TYPE. == 4 then
       afbR = tanh(afbR * 1.3) / 1.3
     endif
     delayw ainR + afbR * kfb
-    if itype == 4 then
-      aL tone adL, 6000
-      aR tone adR, 6000
+    if $TYPE. == 4 then
+      $OUTL. tone adL, 6000
+      $OUTR. tone adR, 6000
     else
-      aL = adL
-      aR = adR
+      $OUTL. = adL
+      $OUTR. = adR
     endif
 
-  elseif itype == 3 then
+  elseif $TYPE. == 3 then
     kamt limit kp1, 0, 1
     ktone limit kp2, 1000, 16000
     kg = 1 + kamt * kamt * 40
     kn = 1 / tanh(kg)
     ahL atone ainL, 90
     ahR atone ainR, 90
-    aL = (tanh(ahL * kg + 0.1 * kamt) - tanh(0.1 * kamt)) * kn * 0.6
-    aR = (tanh(ahR * kg + 0.1 * kamt) - tanh(0.1 * kamt)) * kn * 0.6
-    aL butlp aL, ktone
-    aR butlp aR, ktone
+    $OUTL. = (tanh(ahL * kg + 0.1 * kamt) - tanh(0.1 * kamt)) * kn * 0.6
+    $OUTR. = (tanh(ahR * kg + 0.1 * kamt) - tanh(0.1 * kamt)) * kn * 0.6
+    $OUTL. butlp $OUTL., ktone
+    $OUTR. butlp $OUTR., ktone
 
-  elseif itype == 5 then
+  elseif $TYPE. == 5 then
     ; Gated reverb: a dense reverb whose tail is cut once the input has been quiet for the gate
     ; time.
     kfb limit kp1, 0.7, 0.97
@@ -1118,24 +1115,24 @@ opcode SendFx, aa, aaikk
     kopen portk kopen, 0.006
     aopen interp kopen
     arL, arR reverbsc ainL, ainR, kfb, 10000
-    aL = arL * aopen * 1.2
-    aR = arR * aopen * 1.2
+    $OUTL. = arL * aopen * 1.2
+    $OUTR. = arR * aopen * 1.2
 
-  elseif itype == 6 then
+  elseif $TYPE. == 6 then
     kamt limit kp1, 0, 1
     ktone limit kp2, 1000, 16000
     kq = 2 ^ (15 - kamt * 11)
     kfold = 1 + kamt * kamt * 11
-    aL fold ainL, kfold
-    aR fold ainR, kfold
-    aL = round(aL * kq) / kq
-    aR = round(aR * kq) / kq
-    aL butlp aL, ktone
-    aR butlp aR, ktone
-    aL atone aL, 150
-    aR atone aR, 150
+    $OUTL. fold ainL, kfold
+    $OUTR. fold ainR, kfold
+    $OUTL. = round($OUTL. * kq) / kq
+    $OUTR. = round($OUTR. * kq) / kq
+    $OUTL. butlp $OUTL., ktone
+    $OUTR. butlp $OUTR., ktone
+    $OUTL. atone $OUTL., 150
+    $OUTR. atone $OUTR., 150
 
-  elseif itype == 7 then
+  elseif $TYPE. == 7 then
     ; Resonator: a string tuned to p1 on the left and a fifth above on the right, both ringing
     ; for the same time (the feedback per period scales with the period).
     kfreq limit kp1, 20, 2000
@@ -1143,32 +1140,32 @@ opcode SendFx, aa, aaikk
     kfb2 = kfb ^ (1 / 1.5)
     aexL atone ainL, 60
     aexR atone ainR, 60
-    aL streson aexL * 0.25, kfreq, kfb
-    aR streson aexR * 0.25, kfreq * 1.5, kfb2
-    aL = tanh(aL)
-    aR = tanh(aR)
+    $OUTL. streson aexL * 0.25, kfreq, kfb
+    $OUTR. streson aexR * 0.25, kfreq * 1.5, kfb2
+    $OUTL. = tanh($OUTL.)
+    $OUTR. = tanh($OUTR.)
 
-  elseif itype == 8 then
+  elseif $TYPE. == 8 then
     krate limit kp1, 0.1, 3
     kdepth limit kp2, 0, 1
     amodL poscil 1, krate
     amodR poscil 1, krate, -1, 0.25
     adelL = 12 + 6 * kdepth * amodL
     adelR = 12 + 6 * kdepth * amodR
-    aL vdelay3 ainL, adelL, 40
-    aR vdelay3 ainR, adelR, 40
+    $OUTL. vdelay3 ainL, adelL, 40
+    $OUTR. vdelay3 ainR, adelR, 40
 
-  elseif itype == 9 then
+  elseif $TYPE. == 9 then
     krate limit kp1, 0.05, 2
     kfb limit kp2, 0, 0.9
     amodL poscil 0.5, krate
     amodR poscil 0.5, krate, -1, 0.25
     afL flanger ainL, 0.0006 + 0.0045 * (0.5 + amodL), kfb, 0.02
     afR flanger ainR, 0.0006 + 0.0045 * (0.5 + amodR), kfb, 0.02
-    aL = (ainL + afL) * 0.5
-    aR = (ainR + afR) * 0.5
+    $OUTL. = (ainL + afL) * 0.5
+    $OUTR. = (ainR + afR) * 0.5
 
-  elseif itype == 10 then
+  elseif $TYPE. == 10 then
     ; Reverse: chunks of p2 beats played backwards through two overlapping read heads.
     kfb limit kp1, 0, 0.85
     kbeats limit kp2, 0.0625, 4
@@ -1182,15 +1179,15 @@ opcode SendFx, aa, aaikk
     abufL delayr 6
     ar1L deltapi ad1
     ar2L deltapi ad2
-    aL = ar1L * aw1 + ar2L * aw2
-    delayw ainL + aL * kfb
+    $OUTL. = ar1L * aw1 + ar2L * aw2
+    delayw ainL + $OUTL. * kfb
     abufR delayr 6
     ar1R deltapi ad1
     ar2R deltapi ad2
-    aR = ar1R * aw1 + ar2R * aw2
-    delayw ainR + aR * kfb
+    $OUTR. = ar1R * aw1 + ar2R * aw2
+    delayw ainR + $OUTR. * kfb
 
-  elseif itype == 11 then
+  elseif $TYPE. == 11 then
     ; Wider: more side, and highs of the middle decorrelated into the sides.
     kamt limit kp1, 0, 1
     ktone limit kp2, 1000, 16000
@@ -1198,12 +1195,12 @@ opcode SendFx, aa, aaikk
     aside = (ainL - ainR) * 0.5
     ahaas delay amid, 0.011
     ahaas atone ahaas, 300
-    aL = amid * (1 - kamt * 0.3) + aside * (1 + kamt) + ahaas * kamt
-    aR = amid * (1 - kamt * 0.3) - aside * (1 + kamt) - ahaas * kamt
-    aL butlp aL, ktone
-    aR butlp aR, ktone
+    $OUTL. = amid * (1 - kamt * 0.3) + aside * (1 + kamt) + ahaas * kamt
+    $OUTR. = amid * (1 - kamt * 0.3) - aside * (1 + kamt) - ahaas * kamt
+    $OUTL. butlp $OUTL., ktone
+    $OUTR. butlp $OUTR., ktone
 
-  elseif itype == 12 then
+  elseif $TYPE. == 12 then
     ; Ensemble: three voices, each moved by a slow and a fast LFO a third of a turn apart.
     kdepth limit kp1, 0, 1
     ktone limit kp2, 1000, 16000
@@ -1217,22 +1214,22 @@ opcode SendFx, aa, aaikk
     av1 vdelay3 amono, 11 + kdepth * (4 * as1 + 0.6 * af1), 30
     av2 vdelay3 amono, 11 + kdepth * (4 * as2 + 0.6 * af2), 30
     av3 vdelay3 amono, 11 + kdepth * (4 * as3 + 0.6 * af3), 30
-    aL = av1 + av2 * 0.6
-    aR = av3 + av2 * 0.6
-    aL butlp aL * 0.8, ktone
-    aR butlp aR * 0.8, ktone
+    $OUTL. = av1 + av2 * 0.6
+    $OUTR. = av3 + av2 * 0.6
+    $OUTL. butlp $OUTL. * 0.8, ktone
+    $OUTR. butlp $OUTR. * 0.8, ktone
 
-  elseif itype == 13 then
+  elseif $TYPE. == 13 then
     kdecay limit kp1, 0.3, 0.95
     ktone limit kp2, 1000, 16000
     kdamp = 1 - (ktone - 1000) / 15000
     ad1 alpass (ainL + ainR) * 0.5, 0.3, 0.0047
     ad1 alpass ad1, 0.2, 0.0036
-    aL, aR freeverb ainL * 0.5 + ad1 * 0.5, ainR * 0.5 + ad1 * 0.5, kdecay, kdamp
-    aL *= 1.4
-    aR *= 1.4
+    $OUTL., $OUTR. freeverb ainL * 0.5 + ad1 * 0.5, ainR * 0.5 + ad1 * 0.5, kdecay, kdamp
+    $OUTL. *= 1.4
+    $OUTR. *= 1.4
 
-  elseif itype == 14 then
+  elseif $TYPE. == 14 then
     ; Ducked reverb: the tail ducks under the input and swells back over p2 beats.
     kfb limit kp1, 0.5, 0.99
     kbeats limit kp2, 0.25, 4
@@ -1248,16 +1245,23 @@ opcode SendFx, aa, aaikk
     kg portk kg, 0.004
     ag interp kg
     arL, arR reverbsc ainL, ainR, kfb, 8000
-    aL = arL * ag
-    aR = arR * ag
+    $OUTL. = arL * ag
+    $OUTR. = arR * ag
 
   else
     kfreq limit kp1, 20, 5000
     kmix limit kp2, 0, 1
     acar poscil 1, kfreq
-    aL = ainL * (1 - kmix) + ainL * acar * kmix
-    aR = ainR * (1 - kmix) + ainR * acar * kmix
+    $OUTL. = ainL * (1 - kmix) + ainL * acar * kmix
+    $OUTR. = ainR * (1 - kmix) + ainR * acar * kmix
   endif
+#
+
+opcode SendFx, aa, aaikk
+  ainL, ainR, itype, kp1, kp2 xin
+  kp1 = (kp1 == kp1 ? kp1 : 0)
+  kp2 = (kp2 == kp2 ? kp2 : 0)
+  $SEND_FX(aL'aR'itype)
   xout aL, aR
 endop
 
@@ -1368,249 +1372,9 @@ effects:
   itypeA = int(itypeA == itypeA ? limit(itypeA, 0, 15) : 0)
   itypeB chnget StypeB
   itypeB = int(itypeB == itypeB ? limit(itypeB, 0, 16) : 0)
-  ; Slot A's effect, written out here (see SendFx; slot B calls it).
+  ; Slot A's effect, written out here (slot B calls it as SendFx).
   if kawake == 1 then
-    if itypeA == 0 then
-      ksize limit kp1, 0.1, 0.95
-      kbright limit kp2, 0, 1
-      ; Early reflections from a short multi-tap line, then a small diffuse tail.
-      kscale = 0.35 + 0.65 * ksize
-      amono = (ainL + ainR) * 0.5
-      abuf delayr 0.1
-      ae1 deltapi 0.0113 * kscale
-      ae2 deltapi 0.0171 * kscale
-      ae3 deltapi 0.0239 * kscale
-      ae4 deltapi 0.0317 * kscale
-      ae5 deltapi 0.0433 * kscale
-      ae6 deltapi 0.0587 * kscale
-      delayw amono
-      aeL = ae1 * 0.8 - ae3 * 0.55 + ae5 * 0.4
-      aeR = ae2 * 0.75 + ae4 * 0.5 - ae6 * 0.35
-      kcut = 2500 + 13000 * kbright
-      aeL tone aeL, kcut
-      aeR tone aeR, kcut
-      alL, alR reverbsc ainL * 0.5 + aeL * 0.5, ainR * 0.5 + aeR * 0.5, 0.35 + 0.5 * ksize, kcut
-      aAL = aeL * 0.6 + alL * 0.9
-      aAR = aeR * 0.6 + alR * 0.9
-
-    elseif itypeA == 1 then
-      kfb limit kp1, 0.5, 0.99
-      ktone limit kp2, 1000, 16000
-      apL delay ainL, 0.018
-      apR delay ainR, 0.018
-      aAL, aAR reverbsc apL, apR, kfb, ktone
-      aAL *= 0.9
-      aAR *= 0.9
-
-    elseif itypeA == 2 || itypeA == 4 then
-      ; Delay (clean, filtered feedback) and Tape echo (wow and flutter, saturating, darker).
-      kfb limit kp1, 0, 0.95
-      kbeats limit kp2, 0.0625, 4
-      ktime limit kbeats * 60 / gkTempo, 0.005, 2.9
-      ktime portk ktime, 0.05
-      atime interp ktime
-      if itypeA == 4 then
-        awow poscil 0.0012, 0.55
-        aflut poscil 0.00025, 5.7
-        atimeL = atime + awow + aflut
-        awow2 poscil 0.0012, 0.55, -1, 0.3
-        atimeR = atime + awow2 - aflut
-      else
-        atimeL = atime
-        atimeR = atime
-      endif
-      abufL delayr 3
-      adL deltap3 atimeL
-      afbL atone adL, (itypeA == 4 ? 120 : 50)
-      afbL tone afbL, (itypeA == 4 ? 4000 : 9000)
-      if itypeA == 4 then
-        afbL = tanh(afbL * 1.3) / 1.3
-      endif
-      delayw ainL + afbL * kfb
-      abufR delayr 3
-      adR deltap3 atimeR
-      afbR atone adR, (itypeA == 4 ? 120 : 50)
-      afbR tone afbR, (itypeA == 4 ? 4000 : 9000)
-      if itypeA == 4 then
-        afbR = tanh(afbR * 1.3) / 1.3
-      endif
-      delayw ainR + afbR * kfb
-      if itypeA == 4 then
-        aAL tone adL, 6000
-        aAR tone adR, 6000
-      else
-        aAL = adL
-        aAR = adR
-      endif
-
-    elseif itypeA == 3 then
-      kamt limit kp1, 0, 1
-      ktone limit kp2, 1000, 16000
-      kg = 1 + kamt * kamt * 40
-      kn = 1 / tanh(kg)
-      ahL atone ainL, 90
-      ahR atone ainR, 90
-      aAL = (tanh(ahL * kg + 0.1 * kamt) - tanh(0.1 * kamt)) * kn * 0.6
-      aAR = (tanh(ahR * kg + 0.1 * kamt) - tanh(0.1 * kamt)) * kn * 0.6
-      aAL butlp aAL, ktone
-      aAR butlp aAR, ktone
-
-    elseif itypeA == 5 then
-      ; Gated reverb: a dense reverb whose tail is cut once the input has been quiet for the gate
-      ; time.
-      kfb limit kp1, 0.7, 0.97
-      kgate limit kp2, 0.05, 0.6
-      kin max_k ainL + ainR, 1, 1
-      ktimer init 0
-      if kin > 0.03 then
-        ktimer = kgate
-      else
-        ktimer = max(0, ktimer - ksmps / sr)
-      endif
-      kopen = (ktimer > 0 ? 1 : 0)
-      kopen portk kopen, 0.006
-      aopen interp kopen
-      arL, arR reverbsc ainL, ainR, kfb, 10000
-      aAL = arL * aopen * 1.2
-      aAR = arR * aopen * 1.2
-
-    elseif itypeA == 6 then
-      kamt limit kp1, 0, 1
-      ktone limit kp2, 1000, 16000
-      kq = 2 ^ (15 - kamt * 11)
-      kfold = 1 + kamt * kamt * 11
-      aAL fold ainL, kfold
-      aAR fold ainR, kfold
-      aAL = round(aAL * kq) / kq
-      aAR = round(aAR * kq) / kq
-      aAL butlp aAL, ktone
-      aAR butlp aAR, ktone
-      aAL atone aAL, 150
-      aAR atone aAR, 150
-
-    elseif itypeA == 7 then
-      ; Resonator: a string tuned to p1 on the left and a fifth above on the right, both ringing
-      ; for the same time (the feedback per period scales with the period).
-      kfreq limit kp1, 20, 2000
-      kfb limit kp2, 0, 0.9995
-      kfb2 = kfb ^ (1 / 1.5)
-      aexL atone ainL, 60
-      aexR atone ainR, 60
-      aAL streson aexL * 0.25, kfreq, kfb
-      aAR streson aexR * 0.25, kfreq * 1.5, kfb2
-      aAL = tanh(aAL)
-      aAR = tanh(aAR)
-
-    elseif itypeA == 8 then
-      krate limit kp1, 0.1, 3
-      kdepth limit kp2, 0, 1
-      amodL poscil 1, krate
-      amodR poscil 1, krate, -1, 0.25
-      adelL = 12 + 6 * kdepth * amodL
-      adelR = 12 + 6 * kdepth * amodR
-      aAL vdelay3 ainL, adelL, 40
-      aAR vdelay3 ainR, adelR, 40
-
-    elseif itypeA == 9 then
-      krate limit kp1, 0.05, 2
-      kfb limit kp2, 0, 0.9
-      amodL poscil 0.5, krate
-      amodR poscil 0.5, krate, -1, 0.25
-      afL flanger ainL, 0.0006 + 0.0045 * (0.5 + amodL), kfb, 0.02
-      afR flanger ainR, 0.0006 + 0.0045 * (0.5 + amodR), kfb, 0.02
-      aAL = (ainL + afL) * 0.5
-      aAR = (ainR + afR) * 0.5
-
-    elseif itypeA == 10 then
-      ; Reverse: chunks of p2 beats played backwards through two overlapping read heads.
-      kfb limit kp1, 0, 0.85
-      kbeats limit kp2, 0.0625, 4
-      klen limit kbeats * 60 / gkTempo, 0.05, 2.9
-      aph phasor 1 / klen
-      aph2 wrap aph + 0.5, 0, 1
-      aw1 = sin($M_PI * aph) ^ 2
-      aw2 = sin($M_PI * aph2) ^ 2
-      ad1 = aph * 2 * klen
-      ad2 = aph2 * 2 * klen
-      abufL delayr 6
-      ar1L deltapi ad1
-      ar2L deltapi ad2
-      aAL = ar1L * aw1 + ar2L * aw2
-      delayw ainL + aAL * kfb
-      abufR delayr 6
-      ar1R deltapi ad1
-      ar2R deltapi ad2
-      aAR = ar1R * aw1 + ar2R * aw2
-      delayw ainR + aAR * kfb
-
-    elseif itypeA == 11 then
-      ; Wider: more side, and highs of the middle decorrelated into the sides.
-      kamt limit kp1, 0, 1
-      ktone limit kp2, 1000, 16000
-      amid = (ainL + ainR) * 0.5
-      aside = (ainL - ainR) * 0.5
-      ahaas delay amid, 0.011
-      ahaas atone ahaas, 300
-      aAL = amid * (1 - kamt * 0.3) + aside * (1 + kamt) + ahaas * kamt
-      aAR = amid * (1 - kamt * 0.3) - aside * (1 + kamt) - ahaas * kamt
-      aAL butlp aAL, ktone
-      aAR butlp aAR, ktone
-
-    elseif itypeA == 12 then
-      ; Ensemble: three voices, each moved by a slow and a fast LFO a third of a turn apart.
-      kdepth limit kp1, 0, 1
-      ktone limit kp2, 1000, 16000
-      amono = (ainL + ainR) * 0.5
-      as1 poscil 1, 0.63
-      as2 poscil 1, 0.63, -1, 0.333
-      as3 poscil 1, 0.63, -1, 0.667
-      af1 poscil 1, 5.9
-      af2 poscil 1, 5.9, -1, 0.333
-      af3 poscil 1, 5.9, -1, 0.667
-      av1 vdelay3 amono, 11 + kdepth * (4 * as1 + 0.6 * af1), 30
-      av2 vdelay3 amono, 11 + kdepth * (4 * as2 + 0.6 * af2), 30
-      av3 vdelay3 amono, 11 + kdepth * (4 * as3 + 0.6 * af3), 30
-      aAL = av1 + av2 * 0.6
-      aAR = av3 + av2 * 0.6
-      aAL butlp aAL * 0.8, ktone
-      aAR butlp aAR * 0.8, ktone
-
-    elseif itypeA == 13 then
-      kdecay limit kp1, 0.3, 0.95
-      ktone limit kp2, 1000, 16000
-      kdamp = 1 - (ktone - 1000) / 15000
-      ad1 alpass (ainL + ainR) * 0.5, 0.3, 0.0047
-      ad1 alpass ad1, 0.2, 0.0036
-      aAL, aAR freeverb ainL * 0.5 + ad1 * 0.5, ainR * 0.5 + ad1 * 0.5, kdecay, kdamp
-      aAL *= 1.4
-      aAR *= 1.4
-
-    elseif itypeA == 14 then
-      ; Ducked reverb: the tail ducks under the input and swells back over p2 beats.
-      kfb limit kp1, 0.5, 0.99
-      kbeats limit kp2, 0.25, 4
-      krelease = kbeats * 60 / gkTempo
-      kin max_k ainL + ainR, 1, 1
-      kduck init 0
-      if kin > 0.03 then
-        kduck = 1
-      else
-        kduck = max(0, kduck - ksmps / (sr * krelease))
-      endif
-      kg = 1 - 0.9 * kduck
-      kg portk kg, 0.004
-      ag interp kg
-      arL, arR reverbsc ainL, ainR, kfb, 8000
-      aAL = arL * ag
-      aAR = arR * ag
-
-    else
-      kfreq limit kp1, 20, 5000
-      kmix limit kp2, 0, 1
-      acar poscil 1, kfreq
-      aAL = ainL * (1 - kmix) + ainL * acar * kmix
-      aAR = ainR * (1 - kmix) + ainR * acar * kmix
-    endif
+    $SEND_FX(aAL'aAR'itypeA)
   else
     aAL = 0
     aAR = 0
