@@ -131,6 +131,8 @@ gkTempo init 120
 ; Choke bookkeeping, indexed by voice instrument (2..13).
 giVoiceSerial[] init 14
 gkChokedUpTo[] init 14
+; The frame the last choke that raised a voice's mark starts on (exports' exact starts).
+gkChokeFrame[] init 14
 ; FX-lane bookkeeping, indexed by instrument - 200: the serial of the last effect started, the
 ; serial up to which 209 stopped them, the instance that owns each type's output, and when each
 ; type's current run ends (score seconds).
@@ -164,6 +166,7 @@ instr 1
   iinstr = int(p4)
   if iinstr >= 2 && iinstr <= 13 then
     ilast = giVoiceSerial[iinstr]
+    gkChokeFrame[iinstr] = (ilast > gkChokedUpTo[iinstr] ? int(p2 * sr) : gkChokeFrame[iinstr])
     gkChokedUpTo[iinstr] = (gkChokedUpTo[iinstr] > ilast ? gkChokedUpTo[iinstr] : ilast)
   endif
   turnoff
@@ -326,6 +329,8 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   kendFade init 1
   kdecEnv init 1
   kchokeGain init 1
+  ; With exact starts: where a choke's fade begins, in frames from the note's first (-1: none).
+  kchokeAt init -1
   kgain init 0
   kvolGain init (ilockGain >= 0 ? ilockGain * ivel : 0)
   ; The voice's first period is the only one with kprocWas below 0: -1, every ramp rises from
@@ -590,10 +595,19 @@ derived:
   endif
   kenv = katt * kdecEnv * kendFade
   if kchoke >= iserial then
-    kchokeGain = kchokeGain - ksmps / (0.005 * sr)
-    if kchokeGain <= 0 then
-      kchokeGain = 0
-      turnoff
+    if iexact == 1 then
+      ; The fade is drawn frame by frame from the choking note's own frame (below); the voice
+      ; ends with the period in which it reaches silence.
+      kchokeAt = (kchokeAt < 0 ? gkChokeFrame[iinstr] - istartFrame : kchokeAt)
+      if kt * sr - ioff >= kchokeAt + 0.005 * sr then
+        turnoff
+      endif
+    else
+      kchokeGain = kchokeGain - ksmps / (0.005 * sr)
+      if kchokeGain <= 0 then
+        kchokeGain = 0
+        turnoff
+      endif
     endif
   endif
   krel linsegr 1, 1, 1, 0.005, 0
@@ -674,6 +688,8 @@ read:
   ; from the read position in the same way (each live period reaches the value of the position
   ; it began at), so a longer period cannot step over it.
   if iexact == 1 then
+    ; Frames since the note's first (for a choke's fade, at the end).
+    anote line 0, 1, sr
     if konset == 1 then
       ktrue = kt - ioff / sr
       konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) + 32 / sr ? 1 : 0)
@@ -805,6 +821,12 @@ scaled:
     aOutR = aR * agR
   endif
 mixed:
+  ; With exact starts a choke fades the voice over 5 ms from the choking note's own frame.
+  if kchokeAt >= 0 then
+    achoke limit 1 - (anote - kchokeAt + 1) / (0.005 * sr), 0, 1
+    aOutL *= achoke
+    aOutR *= achoke
+  endif
 
   gaDryL += aOutL
   gaDryR += aOutR
