@@ -278,6 +278,36 @@ TEST (ExportService, AHitInsideAnEnginePeriodStartsOnItsOwnFrameWithTheSampleFro
     EXPECT_GT (a.audio.getMagnitude (0, compared), 0.05f);
 }
 
+// A hit ends its track's previous one with a short fade (a choke). Inside an engine period the
+// fade begins on the new hit's own frame: until then the ride's first hit sounds as if alone.
+TEST (ExportService, AHitInsideAnEnginePeriodChokesThePreviousOneFromItsOwnFrame)
+{
+    constexpr int ride = 9;
+    ExportRig rig;
+    rig.addNotes (0, ride, { 0 });
+    rig.addNotes (1, ride, { 0, 9 });
+    rig.setLoop (0, 0, 0);
+    rig.setLoop (1, 0, 0);
+
+    const auto alone = rig.exportAndWait (0, ride, false);
+    ASSERT_EQ (alone.kind, "finish") << alone.text;
+    const auto choked = rig.exportAndWait (1, ride, false);
+    ASSERT_EQ (choked.kind, "finish") << choked.text;
+    WavContent a, b;
+    ASSERT_TRUE (readWav (juce::File (alone.text), a));
+    ASSERT_TRUE (readWav (juce::File (choked.text), b));
+
+    const int hitFrame = (int) (1.125 * 44100);
+    // The first hit still rings when the second comes.
+    ASSERT_GT (a.audio.getMagnitude (hitFrame - 1000, 1000), 0.01f);
+    float before = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = hitFrame - 4096; i < hitFrame; ++i)
+            before = std::max (before, std::abs (a.audio.getSample (c, i) - b.audio.getSample (c, i)));
+    EXPECT_EQ (before, 0.0f);
+    EXPECT_GT (b.audio.getMagnitude (hitFrame, 2205), 0.01f);
+}
+
 TEST (ExportService, CancellingDuringAMixRenderReportsOnlyItsEndAndTheFileIsThenCached)
 {
     ExportRig rig;
