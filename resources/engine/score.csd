@@ -574,8 +574,9 @@ derived:
   kbefore = 0
   kt timeinsts
   if ipath < 2 then
-    ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end.
-    if kpos > kfadeFrom then
+    ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end;
+    ; with exact starts the fade is drawn frame by frame (below).
+    if iexact == 0 && kpos > kfadeFrom then
       kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
     endif
     if kpos + kadv >= ilen then
@@ -666,19 +667,31 @@ placed:
   endif
 read:
 
-  ; With exact starts the first frames rise frame by frame from the note's own first frame, over
-  ; the live engine's first period (32 frames) and the attack, as live voices do, whatever the
-  ; period; the gains below then start flat.
+  ; With exact starts the onset is drawn frame by frame from the note's own first frame, the way
+  ; a live voice draws it in periods of 32 frames whatever the export's period: the attack's
+  ; value at the end of each of those periods, joined by straight lines, times a rise over the
+  ; first of them. The gains below then start flat. A one-shot's end fade is drawn frame by frame
+  ; from the read position in the same way (each live period reaches the value of the position
+  ; it began at), so a longer period cannot step over it.
   if iexact == 1 then
     if konset == 1 then
       ktrue = kt - ioff / sr
-      konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) ? 1 : 0)
+      konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) + 32 / sr ? 1 : 0)
+      kperLive = 32 / (sr * kattLen)
       atrue interp ktrue
-      aon limit atrue / kattLen, 0, 1
-      arise32 limit atrue * (sr / 32), 0, 1
-      aon *= arise32
+      alive = atrue * (sr / 32)
+      abefore = ceil(alive) - 1
+      aatt0 limit abefore * kperLive, 0, 1
+      aatt1 limit (abefore + 1) * kperLive, 0, 1
+      arise32 limit alive, 0, 1
+      aon = (aatt0 + (aatt1 - aatt0) * (alive - abefore)) * arise32
       aL *= aon
       aR *= aon
+    endif
+    if ipath < 2 && kpos > kfadeFrom then
+      aend limit (ilen + 32 * krate - abs(aoff)) / (krate * ifadeFrames + 1), 0, 1
+      aL *= aend
+      aR *= aend
     endif
   endif
 
