@@ -246,6 +246,9 @@ bool EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int ou
                                         int start, int count) noexcept
 {
     float frames[2][engineChunk];
+    float* out[2] = { nullptr, nullptr };
+    for (int c = 0; c < outChannels; ++c)
+        out[c] = buffer.getWritePointer (c, start);
     for (int done = 0; done < count;)
     {
         const int want = std::min (engineChunk, count - done);
@@ -257,7 +260,7 @@ bool EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int ou
             else if (engineGain > engineGainTarget)
                 engineGain = std::max (engineGainTarget, engineGain - gainStep);
             for (int c = 0; c < outChannels; ++c)
-                buffer.setSample (c, start + done + i, frames[c][i] * engineGain);
+                out[c][done + i] = frames[c][i] * engineGain;
         }
         if (pulled < want)
             return false;
