@@ -138,8 +138,10 @@ giFxSerial init 0
 gkFxStoppedUpTo init 0
 gkFxOwner[] init 20
 giFxRunEnd[] init 20
-; LFO modulation per track (1..12) and target (0..10), written by instr 99.
+; LFO modulation per track (1..12) and target (0..10), written by instr 99, and per track 1
+; while an LFO drives it (a voice reads gkMod only then).
 gkMod[][] init 13, 11
+gkModOn[] init 13
 ; Where each LFO added its value last period (track row 0 is never read).
 gkLfoTo[][] init 8, 2
 
@@ -152,20 +154,6 @@ giRepeatR ftgen 0, 0, 131072, 2, 0
 giF1[] fillarray 730, 530, 300, 570, 330
 giF2[] fillarray 1090, 1840, 2250, 840, 870
 giF3[] fillarray 2440, 2480, 2900, 2410, 2240
-
-; ---------------------------------------------------------------------------------------------
-; Helpers.
-
-; A channel value clamped to lo..hi; a NaN takes the fallback. (Per-period reads write the same
-; two lines inline: an opcode call per channel and period would cost more than the reads.)
-opcode ChanI, i, Siii
-  Sname, ilo, ihi, ifallback xin
-  iv chnget Sname
-  iv = (iv == iv ? iv : ifallback)
-  iv limit iv, ilo, ihi
-  xout iv
-endop
-
 
 ; ---------------------------------------------------------------------------------------------
 ; Choke: ends every voice of instrument p4 that started before it, with the voices' short
@@ -290,6 +278,37 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 
   ibaseRate = ftsr(itab) / sr
   ifadeFrames = 0.002 * sr
+  ifirst = (irev == 0 ? istart : iend - 1)
+  ; Reads of a one-shot run 0..ilen - 1 forwards or -(ilen - 1)..0 reversed; a loop reads any of
+  ; the table's frames around the first it plays.
+  ipath = (iloop != 0 ? 2 : (irev != 0 ? 1 : 0))
+
+  ; Each lock replaces its channel: the value is channel x use + lock, so an unlocked control
+  ; (use 1, lock 0) and a locked one (use 0) need no branch when the controls are read.
+  iuPitch = (ilkPitch == 0 ? 1 : 0)
+  ivPitch = (ilkPitch == 0 ? 0 : limit(ilkPitch - 2, -1, 1))
+  iuDecay = (ilkDecay == 0 ? 1 : 0)
+  ivDecay = (ilkDecay == 0 ? 0 : ilkDecay - 2)
+  iuAttack = (ilkAttack == 0 ? 1 : 0)
+  ivAttack = (ilkAttack == 0 ? 0 : ilkAttack - 2)
+  iuFilter = (ilkFilter == 0 ? 1 : 0)
+  ivFilter = (ilkFilter == 0 ? 0 : ilkFilter - 2)
+  iuCrush = (ilkCrush == 0 ? 1 : 0)
+  ivCrush = (ilkCrush == 0 ? 0 : ilkCrush - 2)
+  iuDrive = (ilkDrive == 0 ? 1 : 0)
+  ivDrive = (ilkDrive == 0 ? 0 : ilkDrive - 2)
+  iuPan = (ilkPan == 0 ? 1 : 0)
+  ivPan = (ilkPan == 0 ? 0 : ilkPan - 2)
+  iuReso = (ilkReso == 0 ? 1 : 0)
+  ivReso = (ilkReso == 0 ? 0 : ilkReso - 2)
+  iuSend1 = (ilkSend1 == 0 ? 1 : 0)
+  ivSend1 = (ilkSend1 == 0 ? 0 : ilkSend1 - 2)
+  iuSend2 = (ilkSend2 == 0 ? 1 : 0)
+  ivSend2 = (ilkSend2 == 0 ? 0 : ilkSend2 - 2)
+  iuSend3 = (ilkSend3 == 0 ? 1 : 0)
+  ivSend3 = (ilkSend3 == 0 ? 0 : ilkSend3 - 2)
+  ; A steady period (see below) must end before the note's release can begin.
+  ifastEnd = p3 - 6 * ksmps / sr
   ; With exact starts the note begins ioff frames into its first period (the frame the engine
   ; starts it on: its start time in whole frames, on the period grid).
   iexact chnget "exactStarts"
@@ -300,72 +319,163 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 
   ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every 128 frames
   ; (2.9 ms; every fourth live period), which is plenty for controls and saves most of a voice's
-  ; control work ---
-  kslow init 0
+  ; control work. Everything that follows from them is worked out here too, so the periods
+  ; between two reads only run the signal path. ---------------------------------------------------
+  kcount init 0
   kpos init 0
-  if kslow == 0 then
+  kendFade init 1
+  kdecEnv init 1
+  kchokeGain init 1
+  kgain init 0
+  kvolGain init (ilockGain >= 0 ? ilockGain * ivel : 0)
+  ; The voice's first period is the only one with kprocWas below 0: -1, every ramp rises from
+  ; silence; -2 (exact starts), its gains hold as after a switch of paths.
+  kprocWas init (iexact == 1 ? -2 : -1)
+  kprocPrev init -1
+  ; The first period plays only from the note's own frame on, so it advances over those frames.
+  kbefore init ioff
+  kadv init 0
+  ; 1 during an exact start's onset (below).
+  konset init iexact
+  kfastSerial init -1
+  kmodWas init 0
+  kmP init 0
+  kmF init 0
+  kmR init 0
+  kmD init 0
+  kmPan init 0
+  kmDr init 0
+  kmC init 0
+  kmS1 init 0
+  kmS2 init 0
+  kmS3 init 0
+  kmA init 0
+  if kcount == 0 then
     kpitchCh chnget Spitch
-    kpitchCh = (kpitchCh == kpitchCh ? limit(kpitchCh, -1, 1) : 0)
-    kpitchN = (ilkPitch == 0 ? kpitchCh : limit(ilkPitch - 2, -1, 1)) + gkMod[itrack][0]
-    kpitchN limit kpitchN, -2, 2
-    krate = ibaseRate * semitone(kpitchN * 12)
-
     kdecayCh chnget Sdecay
-    kdecayCh = (kdecayCh == kdecayCh ? limit(kdecayCh, 0.05, 1) : 1)
-    kdecay limit (ilkDecay == 0 ? kdecayCh : ilkDecay - 2) + gkMod[itrack][3], 0.05, 1
     kattCh chnget Sattack
-    kattCh = (kattCh == kattCh ? limit(kattCh, 0, 0.95) : 0)
-    kattack limit (ilkAttack == 0 ? kattCh : ilkAttack - 2) + gkMod[itrack][10] * 0.95, 0, 0.95
     kdjCh chnget Sdj
-    kdjCh = (kdjCh == kdjCh ? limit(kdjCh, -1, 1) : 0)
-    kdj limit (ilkFilter == 0 ? kdjCh : ilkFilter - 2) + gkMod[itrack][1], -1, 1
     kcrushCh chnget Scrush
-    kcrushCh = (kcrushCh == kcrushCh ? limit(kcrushCh, 0, 1) : 0)
-    kcrush limit (ilkCrush == 0 ? kcrushCh : ilkCrush - 2) + gkMod[itrack][6], 0, 1
     kdriveCh chnget Sdrive
-    kdriveCh = (kdriveCh == kdriveCh ? limit(kdriveCh, 0, 1) : 0)
-    kdrive limit (ilkDrive == 0 ? kdriveCh : ilkDrive - 2) + gkMod[itrack][5], 0, 1
     kpanCh chnget Span
-    kpanCh = (kpanCh == kpanCh ? limit(kpanCh, -1, 1) : 0)
-    kpan limit (ilkPan == 0 ? kpanCh : ilkPan - 2) + gkMod[itrack][4], -1, 1
     kvolDb chnget Svol
-    kvolDb = (kvolDb == kvolDb ? limit(kvolDb, -120, 6) : 0)
     ks1Ch chnget Ss1
-    ks1Ch = (ks1Ch == ks1Ch ? limit(ks1Ch, 0, 1) : 0)
     ks2Ch chnget Ss2
-    ks2Ch = (ks2Ch == ks2Ch ? limit(ks2Ch, 0, 1) : 0)
     ks3Ch chnget Ss3
-    ks3Ch = (ks3Ch == ks3Ch ? limit(ks3Ch, 0, 1) : 0)
-    ksend1 limit (ilkSend1 == 0 ? ks1Ch : ilkSend1 - 2) + gkMod[itrack][7], 0, 1
-    ksend2 limit (ilkSend2 == 0 ? ks2Ch : ilkSend2 - 2) + gkMod[itrack][8], 0, 1
-    ksend3 limit (ilkSend3 == 0 ? ks3Ch : ilkSend3 - 2) + gkMod[itrack][9], 0, 1
+    kbg chnget Sbg
+    klg chnget Slg
+    kpg chnget Spg
+    khg chnget Shg
+    kqg chnget Sqg
+    ; A NaN anywhere makes the sum a NaN: only then is each value checked (a NaN takes the
+    ; neutral value).
+    ksum = kpitchCh + kdecayCh + kattCh + kdjCh + kcrushCh + kdriveCh + kpanCh + kvolDb + ks1Ch + ks2Ch + ks3Ch + kbg + klg + kpg + khg + kqg
+    if ksum != ksum then
+      kpitchCh = (kpitchCh == kpitchCh ? kpitchCh : 0)
+      kdecayCh = (kdecayCh == kdecayCh ? kdecayCh : 1)
+      kattCh = (kattCh == kattCh ? kattCh : 0)
+      kdjCh = (kdjCh == kdjCh ? kdjCh : 0)
+      kcrushCh = (kcrushCh == kcrushCh ? kcrushCh : 0)
+      kdriveCh = (kdriveCh == kdriveCh ? kdriveCh : 0)
+      kpanCh = (kpanCh == kpanCh ? kpanCh : 0)
+      kvolDb = (kvolDb == kvolDb ? kvolDb : 0)
+      ks1Ch = (ks1Ch == ks1Ch ? ks1Ch : 0)
+      ks2Ch = (ks2Ch == ks2Ch ? ks2Ch : 0)
+      ks3Ch = (ks3Ch == ks3Ch ? ks3Ch : 0)
+      kbg = (kbg == kbg ? kbg : 0)
+      klg = (klg == klg ? klg : 0)
+      kpg = (kpg == kpg ? kpg : 0)
+      khg = (khg == khg ? khg : 0)
+      kqg = (kqg == kqg ? kqg : 0)
+    endif
+    ; The LFOs' share, read only while an LFO drives this track (and once more after, to clear).
+    kmodOn = gkModOn[itrack]
+    if kmodOn + kmodWas != 0 then
+      kmP = gkMod[itrack][0]
+      kmF = gkMod[itrack][1]
+      kmR = gkMod[itrack][2]
+      kmD = gkMod[itrack][3]
+      kmPan = gkMod[itrack][4]
+      kmDr = gkMod[itrack][5]
+      kmC = gkMod[itrack][6]
+      kmS1 = gkMod[itrack][7]
+      kmS2 = gkMod[itrack][8]
+      kmS3 = gkMod[itrack][9]
+      kmA = gkMod[itrack][10]
+      kmodWas = kmodOn
+    endif
+    kpitchCh limit kpitchCh, -1, 1
+    kpitchN limit kpitchCh * iuPitch + ivPitch + kmP, -2, 2
+    krate = ibaseRate * semitone(kpitchN * 12)
+    kdecayCh limit kdecayCh, 0.05, 1
+    kdecay limit kdecayCh * iuDecay + ivDecay + kmD, 0.05, 1
+    kattCh limit kattCh, 0, 0.95
+    kattack limit kattCh * iuAttack + ivAttack + kmA * 0.95, 0, 0.95
+    kdjCh limit kdjCh, -1, 1
+    kdj limit kdjCh * iuFilter + ivFilter + kmF, -1, 1
+    kcrushCh limit kcrushCh, 0, 1
+    kcrush limit kcrushCh * iuCrush + ivCrush + kmC, 0, 1
+    kdriveCh limit kdriveCh, 0, 1
+    kdrive limit kdriveCh * iuDrive + ivDrive + kmDr, 0, 1
+    kpanCh limit kpanCh, -1, 1
+    kpan limit kpanCh * iuPan + ivPan + kmPan, -1, 1
+    kvolDb limit kvolDb, -120, 6
+    ks1Ch limit ks1Ch, 0, 1
+    ks2Ch limit ks2Ch, 0, 1
+    ks3Ch limit ks3Ch, 0, 1
+    ksend1 limit ks1Ch * iuSend1 + ivSend1 + kmS1, 0, 1
+    ksend2 limit ks2Ch * iuSend2 + ivSend2 + kmS2, 0, 1
+    ksend3 limit ks3Ch * iuSend3 + ivSend3 + kmS3, 0, 1
     kdmul = (kdecay >= 0.995 ? 1 : exp(-ksmps / (sr * (0.012 + kdecay * kdecay * 1.4))))
     ; Resonance and the drive's character matter only while their stage works.
-    if abs(kdj) > 0.005 then
+    kdjAbs = abs(kdj)
+    if kdjAbs > 0.005 then
       kresoCh chnget Sreso
       kresoCh = (kresoCh == kresoCh ? limit(kresoCh, 0, 1) : 0)
-      kreso limit (ilkReso == 0 ? kresoCh : ilkReso - 2) + gkMod[itrack][2], 0, 1
+      kreso limit kresoCh * iuReso + ivReso + kmR, 0, 1
+      ; DJ filter: below 0 a low-pass closing from 20 kHz to 55 Hz, above 0 a high-pass opening
+      ; from 20 Hz to 10 kHz; resonance up to a strong peak.
+      kfcTo = (kdj < 0 ? 20000 * 2 ^ (kdj * 8.5) : 20 * 2 ^ (kdj * 9))
+      kq = 0.707 + kreso * kreso * 11
+      kmode = (kdj < 0 ? 0 : 1)
     endif
     if kdrive > 0.001 then
       kdriveMode chnget SdriveMode
       kdriveMode = (kdriveMode == kdriveMode ? limit(kdriveMode, 0, 2) : 0)
       kdriveMode = round(kdriveMode)
+      kg = ampdb(kdrive * 30)
+      kwet = min(1, kdrive * 5)
+      kmakeup = ampdb(-kdrive * 6)
+      if kdriveMode < 0.5 then
+        kn = 1 / tanh(kg)
+        kdtone = 12000 - kdrive * 6000
+      elseif kdriveMode < 1.5 then
+        ; A fixed bias before the curve bends the two half-waves differently (even harmonics).
+        kb = 0.35
+        ktb = tanh(kb)
+        kn = 1 / (1 + tanh(kb))
+        kdtone = 14000 - kdrive * 5000
+      endif
+    endif
+    if kcrush > 0.001 then
+      kq2 = 2 ^ (15 - kcrush * 12)
+      kfold = 1 + kcrush * kcrush * 24
     endif
     ktap chnget "eqtap"
     ; The EQ: the five gains say whether any band works; only then are the bypass, the
     ; frequencies and the widths read.
-    kbg chnget Sbg
-    kbg = (kbg == kbg ? limit(kbg, -12, 12) : 0)
-    klg chnget Slg
-    klg = (klg == klg ? limit(klg, -12, 12) : 0)
-    kpg chnget Spg
-    kpg = (kpg == kpg ? limit(kpg, -12, 12) : 0)
-    khg chnget Shg
-    khg = (khg == khg ? limit(khg, -12, 12) : 0)
-    kqg chnget Sqg
-    kqg = (kqg == kqg ? limit(kqg, -12, 12) : 0)
-    keq = (abs(kbg) > 0.01 || abs(klg) > 0.01 || abs(kpg) > 0.01 || abs(khg) > 0.01 || abs(kqg) > 0.01 ? 1 : 0)
-    if keq == 1 then
+    kbg limit kbg, -12, 12
+    klg limit klg, -12, 12
+    kpg limit kpg, -12, 12
+    khg limit khg, -12, 12
+    kqg limit kqg, -12, 12
+    kbgAbs = abs(kbg)
+    klgAbs = abs(klg)
+    kpgAbs = abs(kpg)
+    khgAbs = abs(khg)
+    kqgAbs = abs(kqg)
+    keq = 0
+    if max(kbgAbs, klgAbs, kpgAbs, khgAbs, kqgAbs) > 0.01 then
       kbypass chnget "eqbypass"
       keq = (kbypass == itrack ? 0 : 1)
     endif
@@ -390,70 +500,121 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
       kqf = (kqf == kqf ? limit(kqf, 40, 16000) : 3500)
       kqq chnget Sqq
       kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
+      kbA = ampdb(kbg)
+      klA = ampdb(klg)
+      kpA = ampdb(kpg)
+      khA = ampdb(khg)
+      kqA = ampdb(kqg)
     endif
     ; What follows from these once per read rather than every period: the volume's gain and
     ; the equal-power pan (unity in the centre).
-    kvolGain = (ilockGain >= 0 ? ilockGain : ampdb(kvolDb) * (kvolDb <= -119.5 ? 0 : 1)) * ivel
+    if ilockGain < 0 then
+      kvolGain = ampdb(kvolDb) * ivel
+      if kvolDb <= -119.5 then
+        kvolGain = 0
+      endif
+    endif
     kpanAngle = (kpan + 1) * $M_PI / 4
     kpanL = cos(kpanAngle) * sqrt(2)
     kpanR = sin(kpanAngle) * sqrt(2)
-    ; Whether any stage between the envelope and the volume works (or the analyser listens):
-    ; without one, the envelope rides on the volume's gain and the signal is scaled once.
     ; The advance per period, where a one-shot's end fade begins, how long the attack lasts and
     ; whether any send is open: what the periods between two reads need of these.
     kstep = krate * ksmps
+    kadv = kstep
     ; Whole frames from here to the next read: the position and its advance are whole, so the
     ; interpolating read would only ever return the frames themselves.
     kwhole = (kstep == ksmps && frac(kpos) == 0 ? 1 : 0)
     kfadeFrom = ilen - (krate * ifadeFrames + 1)
     kattLen = max(0.001, kattack * idur)
     ksendAny = ksend1 + ksend2 + ksend3
-    kproc = (abs(kdj) > 0.005 || kdrive > 0.001 || kcrush > 0.001 || keq == 1 || ktap == itrack ? 1 : 0)
+    ; Whether any stage between the envelope and the volume works (or the analyser listens):
+    ; without one, the envelope rides on the volume's gain and the signal is scaled once.
+    kproc = (kdjAbs > 0.005 || kdrive > 0.001 || kcrush > 0.001 || keq == 1 || ktap == itrack ? 1 : 0)
+    ; Steady: the attack (and an exact start's onset) is over, no end fade, release, choke or
+    ; switch of paths is near. The periods from this read to the next then run only the signal
+    ; path (a choke still ends them at once, because a steady period compares the choke mark with
+    ; kfastSerial, the voice's serial).
+    kfastSerial = -1
+    ktNow timeinsts
+    if kprocWas == kproc && kchokeGain == 1 && kendFade == 1 && konset == 0 && ktNow >= kattLen && ktNow <= ifastEnd then
+      kfastSerial = iserial
+      kgain = kvolGain
+      if ipath < 2 then
+        if kpos + islowEvery * kstep > kfadeFrom then
+          kfastSerial = -1
+        endif
+      endif
+    endif
+    kcount = islowEvery
   endif
-  kslow = (kslow + 1) % islowEvery
+  kcount -= 1
+
+  ; --- the envelope (attack as a share of the note, never under 1 ms, then an exponential decay;
+  ; decay 1 holds the sample as it is), a one-shot's end, the note's release and a choke's 5 ms
+  ; fade: all of it constant or a plain decay in a steady period ------------------------------
+  kdecEnv *= kdmul
+  kchoke = gkChokedUpTo[iinstr]
+  if kchoke < kfastSerial kgoto steady
+  kprocPrev = kprocWas
+  if kprocWas == -2 then
+    kprocPrev = 1 - kproc
+  endif
+  kprocWas = kproc
+  kadv = kstep - kbefore * krate
+  kbefore = 0
+  kt timeinsts
+  if ipath < 2 then
+    ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end.
+    if kpos > kfadeFrom then
+      kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
+    endif
+    if kpos + kadv >= ilen then
+      turnoff
+    endif
+  endif
+  if iexact == 1 then
+    katt = 1
+  else
+    katt = min(1, kt / kattLen)
+  endif
+  kenv = katt * kdecEnv * kendFade
+  if kchoke >= iserial then
+    kchokeGain = kchokeGain - ksmps / (0.005 * sr)
+    if kchokeGain <= 0 then
+      kchokeGain = 0
+      turnoff
+    endif
+  endif
+  krel linsegr 1, 1, 1, 0.005, 0
+  kgain = kvolGain * krel * kchokeGain
+  kgoto play
+steady:
+  kenv = kdecEnv
 
   ; --- playback: the read position advances at the pitched rate --------------------------------
   ; The position counts frames from the region's first (its last when reversed); a reversed
   ; one-shot reads at minus the position, so one clamp and the table read's own offset place it
-  ; in the region.
-  kt timeinsts
-  ; The first period plays only from the note's own frame on, so it advances over those frames.
-  kbefore init ioff
-  kadv = kstep - kbefore * krate
-  kbefore = 0
-  if iloop == 0 then
-    ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end.
-    kendFade init 1
-    if kpos > kfadeFrom then
-      kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
-    endif
-    kpos += kadv
-    if kpos >= ilen then
-      turnoff
-    endif
-    if irev == 0 then
-      apos interp kpos
-      aoff limit apos, 0, ilen - 1
-      ifirst = istart
-    else
-      apos interp -kpos
-      aoff limit apos, 1 - ilen, 0
-      ifirst = iend - 1
-    endif
+  ; in the region. A steady period of a one-shot stays inside the region without the clamp.
+play:
+  kpos += kadv
+  if ipath == 0 then
+    aoff interp kpos
+    if kchoke < kfastSerial kgoto placed
+    aoff limit aoff, 0, ilen - 1
+  elseif ipath == 1 then
+    aoff interp -kpos
+    if kchoke < kfastSerial kgoto placed
+    aoff limit aoff, 1 - ilen, 0
   else
-    kendFade = 1
-    kpos += kadv
-    apos interp kpos
-    aoff wrap apos, 0, ilen
+    aoff interp kpos
+    aoff wrap aoff, 0, ilen
     if irev != 0 then
       aoff = -aoff
-      ifirst = iend - 1
-    else
-      ifirst = istart
     endif
     ; Between the last frame and the first, the read never reaches past the table.
     aoff limit aoff, -ifirst, iframes - 1 - ifirst
   endif
+placed:
 
   ; Linear interpolation between frames: of each channel's half of a table the program fills, or
   ; of the interleaved frames of a table read from a sound file.
@@ -498,104 +659,76 @@ read:
   ; With exact starts the first frames rise frame by frame from the note's own first frame, over
   ; the live engine's first period (32 frames) and the attack, as live voices do, whatever the
   ; period; the gains below then start flat.
-  konset init iexact
-  if konset == 1 then
-    ktrue = kt - ioff / sr
-    konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) ? 1 : 0)
-    atrue interp ktrue
-    aon limit atrue / kattLen, 0, 1
-    arise32 limit atrue * (sr / 32), 0, 1
-    aon *= arise32
-    aL *= aon
-    aR *= aon
-  endif
-
-  ; --- envelope: attack as a share of the note (never under 1 ms), then an exponential decay;
-  ; decay 1 holds the sample as it is ------------------------------------------------------------
-  katt = (iexact == 1 ? 1 : min(1, kt / kattLen))
-  kdecEnv init 1
-  kdecEnv *= kdmul
-  kenv = katt * kdecEnv * kendFade
-
-  ; --- volume, the note's release, a choke's 5 ms fade -------------------------------------
-  kchokeGain init 1
-  if gkChokedUpTo[iinstr] >= iserial then
-    kchokeGain = kchokeGain - ksmps / (0.005 * sr)
-    if kchokeGain <= 0 then
-      kchokeGain = 0
-      turnoff
+  if iexact == 1 then
+    if konset == 1 then
+      ktrue = kt - ioff / sr
+      konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) ? 1 : 0)
+      atrue interp ktrue
+      aon limit atrue / kattLen, 0, 1
+      arise32 limit atrue * (sr / 32), 0, 1
+      aon *= arise32
+      aL *= aon
+      aR *= aon
     endif
   endif
-  krel linsegr 1, 1, 1, 0.005, 0
-  kgain = kvolGain * krel * kchokeGain
 
   ; Each path's gain ramps run only while the path is taken, so in the first period after a
   ; switch they would start from a stale value: that period holds the gains steady instead.
-  ; kprocWas is -1 in the voice's first period, when every ramp rises from silence.
-  kprocWas init (iexact == 1 ? -2 : -1)
-  ; With exact starts the first period holds its gains as after a switch of paths.
-  kprocWas = (kprocWas == -2 ? 1 - kproc : kprocWas)
   if kproc == 0 then
     ; The envelope, volume and pan as one gain ramp per side. The voice's first period rises as
     ; the product of the two ramps it replaces.
-    kgL = kenv * kgain * kpanL
-    kgR = kenv * kgain * kpanR
+    kenvGain = kenv * kgain
+    kgL = kenvGain * kpanL
+    kgR = kenvGain * kpanR
     agL interp kgL
     agR interp kgR
-    if kprocWas == 1 then
+    if kprocPrev == 0 kgoto scaled
+    if kprocPrev == 1 then
       agL = kgL
       agR = kgR
     endif
-    aOutL = aL * agL
-    aOutR = aR * agR
-    if kprocWas < 0 then
+    if kprocPrev < 0 then
+      aOutL = aL * agL
+      aOutR = aR * agR
       arise interp 1
       aOutL *= arise
       aOutR *= arise
+      kgoto mixed
     endif
+scaled:
+    aOutL = aL * agL
+    aOutR = aR * agR
   else
     aenv interp kenv
     kgL = kgain * kpanL
     kgR = kgain * kpanR
     agL interp kgL
     agR interp kgR
-    if kprocWas == 0 then
+    if kprocPrev == 0 then
       aenv = kenv
       agL = kgL
       agR = kgR
     endif
     aL *= aenv
     aR *= aenv
-    ; --- DJ filter: below 0 a low-pass closing from 20 kHz to 55 Hz, above 0 a high-pass opening
-    ; from 20 Hz to 10 kHz; resonance up to a strong peak ------------------------------------------
-    if abs(kdj) > 0.005 then
-      kfc = (kdj < 0 ? 20000 * 2 ^ (kdj * 8.5) : 20 * 2 ^ (kdj * 9))
-      kfc portk kfc, 0.005
-      kq = 0.707 + kreso * kreso * 11
-      kmode = (kdj < 0 ? 0 : 1)
+    if kdjAbs > 0.005 then
+      kfc portk kfcTo, 0.005
       aL zdf_2pole aL, kfc, kq, kmode
       aR zdf_2pole aR, kfc, kq, kmode
     endif
 
     ; --- drive: Tape (soft, symmetric, darker), Tube (asymmetric, warm), Fuzz (clipped, buzzy) ---
     if kdrive > 0.001 then
-      kg = ampdb(kdrive * 30)
-      kwet = min(1, kdrive * 5)
-      kmakeup = ampdb(-kdrive * 6)
       if kdriveMode < 0.5 then
-        kn = 1 / tanh(kg)
         adL = tanh(aL * kg) * kn
         adR = tanh(aR * kg) * kn
-        adL tone adL, 12000 - kdrive * 6000
-        adR tone adR, 12000 - kdrive * 6000
+        adL tone adL, kdtone
+        adR tone adR, kdtone
       elseif kdriveMode < 1.5 then
-        ; A fixed bias before the curve bends the two half-waves differently (even harmonics).
-        kb = 0.35
-        kn = 1 / (1 + tanh(kb))
-        adL = (tanh(kg * aL + kb) - tanh(kb)) * kn
-        adR = (tanh(kg * aR + kb) - tanh(kb)) * kn
-        adL tone adL, 14000 - kdrive * 5000
-        adR tone adR, 14000 - kdrive * 5000
+        adL = (tanh(kg * aL + kb) - ktb) * kn
+        adR = (tanh(kg * aR + kb) - ktb) * kn
+        adL tone adL, kdtone
+        adR tone adR, kdtone
       else
         adL limit aL * kg * 4, -1, 1
         adR limit aR * kg * 4, -1, 1
@@ -610,8 +743,6 @@ read:
 
     ; --- crush: fewer bits and a lower sample rate --------------------------------------------
     if kcrush > 0.001 then
-      kq2 = 2 ^ (15 - kcrush * 12)
-      kfold = 1 + kcrush * kcrush * 24
       aL fold aL, kfold
       aR fold aR, kfold
       aL = round(aL * kq2) / kq2
@@ -620,25 +751,25 @@ read:
 
     ; --- five-band EQ: bell, low shelf, bell, high shelf, bell; a band at 0 dB costs nothing ---
     if keq == 1 then
-      if abs(kbg) > 0.01 then
-        aL pareq aL, kbf, ampdb(kbg), kbq, 0
-        aR pareq aR, kbf, ampdb(kbg), kbq, 0
+      if kbgAbs > 0.01 then
+        aL pareq aL, kbf, kbA, kbq, 0
+        aR pareq aR, kbf, kbA, kbq, 0
       endif
-      if abs(klg) > 0.01 then
-        aL pareq aL, klf, ampdb(klg), klq, 1
-        aR pareq aR, klf, ampdb(klg), klq, 1
+      if klgAbs > 0.01 then
+        aL pareq aL, klf, klA, klq, 1
+        aR pareq aR, klf, klA, klq, 1
       endif
-      if abs(kpg) > 0.01 then
-        aL pareq aL, kpf, ampdb(kpg), kpq, 0
-        aR pareq aR, kpf, ampdb(kpg), kpq, 0
+      if kpgAbs > 0.01 then
+        aL pareq aL, kpf, kpA, kpq, 0
+        aR pareq aR, kpf, kpA, kpq, 0
       endif
-      if abs(khg) > 0.01 then
-        aL pareq aL, khf, ampdb(khg), khq, 2
-        aR pareq aR, khf, ampdb(khg), khq, 2
+      if khgAbs > 0.01 then
+        aL pareq aL, khf, khA, khq, 2
+        aR pareq aR, khf, khA, khq, 2
       endif
-      if abs(kqg) > 0.01 then
-        aL pareq aL, kqf, ampdb(kqg), kqq, 0
-        aR pareq aR, kqf, ampdb(kqg), kqq, 0
+      if kqgAbs > 0.01 then
+        aL pareq aL, kqf, kqA, kqq, 0
+        aR pareq aR, kqf, kqA, kqq, 0
       endif
     endif
 
@@ -650,7 +781,7 @@ read:
     aOutL = aL * agL
     aOutR = aR * agR
   endif
-  kprocWas = kproc
+mixed:
 
   gaDryL += aOutL
   gaDryR += aOutR
@@ -686,7 +817,9 @@ instr 20
     iv += 1
   od
   ktempo chnget "tempo"
-  ktempo = (ktempo == ktempo ? ktempo : 120)
+  if ktempo != ktempo then
+    ktempo = 120
+  endif
   gkTempo limit ktempo, 20, 400
 endin
 
@@ -739,43 +872,22 @@ opcode Lfo, 0, ik
   ktarget = round(ktarget)
   if ktrack >= 1 then
     gkMod[ktrack][ktarget] = gkMod[ktrack][ktarget] + kv * kdepth
+    gkModOn[ktrack] = 1
   endif
   gkLfoTo[ilfo - 1][0] = ktrack
   gkLfoTo[ilfo - 1][1] = ktarget
 endop
 
 instr 99
-  klive chnget "lfoLive"
-  kbeatIn chnget "lfoBeat"
-  kpattern chnget "lfoPatternBeats"
-  kbeatIn = (kbeatIn == kbeatIn ? limit(kbeatIn, 0, 100000) : 0)
-  kpattern = (kpattern == kpattern ? limit(kpattern, 0, 100000) : 0)
-  kown timeinsts
-  kwraps init 0
-  klastIn init 0
-  if klive == 1 then
-    ; A jump back by more than half the loop is the loop wrapping round.
-    if kbeatIn < klastIn - kpattern * 0.5 && kpattern > 0 then
-      kwraps += kpattern
-    endif
-    klastIn = kbeatIn
-    kbeat = kbeatIn + kwraps
-  else
-    kbeat = kown * gkTempo / 60
-  endif
-
   ; An LFO at depth 0 or without a track adds nothing: it does not run. Which LFOs run is read
   ; every fourth period (2.9 ms), like the voices' controls.
   kread init 0
+  kany init 0
+  ; 1 while some LFO added its value last period (which must be cleared).
+  kranLast init 1
+  kwraps init 0
+  klastIn init 0
   if kread == 0 then
-    kd1 chnget "lfoDepth1"
-    kd2 chnget "lfoDepth2"
-    kd3 chnget "lfoDepth3"
-    kd4 chnget "lfoDepth4"
-    kd5 chnget "lfoDepth5"
-    kd6 chnget "lfoDepth6"
-    kd7 chnget "lfoDepth7"
-    kd8 chnget "lfoDepth8"
     kt1 chnget "lfoTrack1"
     kt2 chnget "lfoTrack2"
     kt3 chnget "lfoTrack3"
@@ -784,7 +896,19 @@ instr 99
     kt6 chnget "lfoTrack6"
     kt7 chnget "lfoTrack7"
     kt8 chnget "lfoTrack8"
-    ; A track number rounds to 1 or more from 0.5 up (a NaN runs nothing).
+    kread = 4
+    ; A track number rounds to 1 or more from 0.5 up (a NaN runs nothing). With no LFO on a
+    ; track (a new project's state), nothing more is read.
+    kany = 0
+    if max(kt1, kt2, kt3, kt4, kt5, kt6, kt7, kt8) < 0.5 kgoto counted
+    kd1 chnget "lfoDepth1"
+    kd2 chnget "lfoDepth2"
+    kd3 chnget "lfoDepth3"
+    kd4 chnget "lfoDepth4"
+    kd5 chnget "lfoDepth5"
+    kd6 chnget "lfoDepth6"
+    kd7 chnget "lfoDepth7"
+    kd8 chnget "lfoDepth8"
     kon1 = (kd1 > 0 && kt1 >= 0.5 ? 1 : 0)
     kon2 = (kd2 > 0 && kt2 >= 0.5 ? 1 : 0)
     kon3 = (kd3 > 0 && kt3 >= 0.5 ? 1 : 0)
@@ -795,19 +919,43 @@ instr 99
     kon8 = (kd8 > 0 && kt8 >= 0.5 ? 1 : 0)
     kany = kon1 + kon2 + kon3 + kon4 + kon5 + kon6 + kon7 + kon8
   endif
-  kread = (kread + 1) % 4
+counted:
+  kread -= 1
+  ; With no LFO running and none to clear, only the transport's loop wraps are followed, at the
+  ; reads' rate (a wrap is a jump back by half a loop, which four periods cannot hide).
+  if kany + kranLast != 0 kgoto active
+  if kread != 3 kgoto done
+active:
+  klive chnget "lfoLive"
+  kbeatIn chnget "lfoBeat"
+  kpattern chnget "lfoPatternBeats"
+  kbeatIn = (kbeatIn == kbeatIn ? limit(kbeatIn, 0, 100000) : 0)
+  kpattern = (kpattern == kpattern ? limit(kpattern, 0, 100000) : 0)
+  kown timeinsts
+  if klive == 1 then
+    ; A jump back by more than half the loop is the loop wrapping round.
+    if kbeatIn < klastIn - kpattern * 0.5 && kpattern > 0 then
+      kwraps += kpattern
+    endif
+    klastIn = kbeatIn
+    kbeat = kbeatIn + kwraps
+  else
+    kbeat = kown * gkTempo / 60
+  endif
+  if kany + kranLast == 0 kgoto done
 
   ; Clear what the LFOs added last period (nothing when none ran), then add every LFO's
   ; contribution anew.
-  kranLast init 1
   if kranLast == 1 then
     ki = 0
     while ki < 8 do
       gkMod[gkLfoTo[ki][0]][gkLfoTo[ki][1]] = 0
+      gkModOn[gkLfoTo[ki][0]] = 0
       ki += 1
     od
   endif
   kranLast = (kany > 0 ? 1 : 0)
+  if kany == 0 kgoto done
   if kon1 == 1 then
     Lfo 1, kbeat
   endif
@@ -832,6 +980,7 @@ instr 99
   if kon8 == 1 then
     Lfo 8, kbeat
   endif
+done:
 endin
 
 ; Dry bus into the mix.
@@ -1132,8 +1281,13 @@ instr 201, 202, 203
     ainR = gaSend3R
   endif
 
-  ; The bus's controls, read every fourth period (2.9 ms) like the voices' own.
+  ; The bus's controls, read every fourth period (2.9 ms) like the voices' own, with the slot
+  ; gains they give.
   kread init 0
+  kswitching init 0
+  ; 1 while the output follows kout: from the read that starts a switch to the period it ends in,
+  ; and in the bus's first period, whose output rises from silence.
+  kfading init 1
   if kread == 0 then
     ktypeA chnget Stype
     ktypeA = (ktypeA == ktypeA ? limit(ktypeA, 0, 15) : 0)
@@ -1155,16 +1309,19 @@ instr 201, 202, 203
     kvol = (kvol == kvol ? limit(kvol, -120, 12) : 0)
     kvolB chnget SvolB
     kvolB = (kvolB == kvolB ? limit(kvolB, -120, 12) : 0)
+    kgATo = ampdb(kvol) * (kvol <= -119.5 ? 0 : 1)
+    kgBTo = ampdb(kvolB) * (kvolB <= -119.5 ? 0 : 1)
+    ; A type change fades the bus out over 10 ms, then starts the new effects (fading them in).
+    kchanged changed ktypeA, ktypeB
+    if kchanged == 1 then
+      kswitching = 1
+      kfading = 1
+    endif
+    kread = 4
   endif
-  kread = (kread + 1) % 4
+  kread -= 1
 
-  ; A type change fades the bus out over 10 ms, then starts the new effects (fading them in).
-  kchanged changed ktypeA, ktypeB
-  kswitching init 0
   kout init 1
-  if kchanged == 1 then
-    kswitching = 1
-  endif
   if kswitching == 1 then
     kout = kout - ksmps / (0.01 * sr)
     if kout <= 0 then
@@ -1173,39 +1330,40 @@ instr 201, 202, 203
       reinit effects
     endif
   endif
-  aout interp kout
+  if kfading == 1 then
+    aout interp kout
+  endif
 
   ; A bus that has had no input and given no sound (under -120 dB) for longer than any of its
   ; effects remembers (6.5 s; the longest delay line holds 5.8 s) sleeps: its effects and cuts
-  ; do not run until input comes again, or its effect changes.
-  kinL max_k ainL, 1, 1
-  kinR max_k ainR, 1, 1
+  ; do not run until input comes again, or its effect changes. While it sounds, its input need
+  ; not be measured.
   klastOut init 0
   kquiet init 0
   kawake init 1
-  if kinL > 1e-6 || kinR > 1e-6 || klastOut > 1e-6 || kswitching == 1 then
-    kquiet = 0
-    kawake = 1
-  else
-    kquiet += ksmps / sr
-    kawake = (kquiet < 6.5 ? 1 : 0)
-  endif
+  if klastOut > 1e-6 kgoto busy
+  kinL max_k ainL, 1, 1
+  kinR max_k ainR, 1, 1
+  if kinL > 1e-6 || kinR > 1e-6 || kswitching == 1 kgoto busy
+  kquiet += ksmps / sr
+  kawake = (kquiet < 6.5 ? 1 : 0)
+  kgoto effects
+busy:
+  kquiet = 0
+  kawake = 1
 effects:
-  itypeA ChanI Stype, 0, 15, 0
-  itypeB ChanI StypeB, 0, 16, 0
-  itypeA = int(itypeA)
-  itypeB = int(itypeB)
-  kfadeIn linseg 0, 0.02, 1, 1, 1
+  itypeA chnget Stype
+  itypeA = int(itypeA == itypeA ? limit(itypeA, 0, 15) : 0)
+  itypeB chnget StypeB
+  itypeB = int(itypeB == itypeB ? limit(itypeB, 0, 16) : 0)
   if kawake == 1 then
     aAL, aAR SendFx ainL, ainR, itypeA, kp1, kp2
   else
     aAL = 0
     aAR = 0
   endif
-  kgA = ampdb(kvol) * (kvol <= -119.5 ? 0 : 1)
-  kgB = ampdb(kvolB) * (kvolB <= -119.5 ? 0 : 1)
-  kgA portk kgA, 0.005
-  kgB portk kgB, 0.005
+  kgA portk kgATo, 0.005
+  kgB portk kgBTo, 0.005
   if itypeB >= 1 then
     if kkeep >= 0.5 then
       abInL = ainL
@@ -1231,14 +1389,27 @@ effects:
     aL = aAL * kgA
     aR = aAR * kgA
   endif
+  ; The effects' fade-in; once it has reached 1 for a whole period it is left out.
+  kfadeHeld init 0
+  if kfadeHeld == 1 kgoto faded
+  kfadeIn linseg 0, 0.02, 1, 1, 1
   afade interp kfadeIn
   aL *= afade
   aR *= afade
+  if kfadeIn == 1 then
+    kfadeHeld = 1
+  endif
+faded:
   rireturn
 
+  if kfading == 1 then
+    if kawake == 1 then
+      aL *= aout
+      aR *= aout
+    endif
+    kfading = kswitching
+  endif
   if kawake == 1 then
-    aL *= aout
-    aR *= aout
     if klc >= 20 then
       aL butterhp aL, klc
       aR butterhp aR, klc
@@ -1267,67 +1438,53 @@ endin
 ; rest of the run. An instance fades in and out over 4 ms; a newer instance of its type, the
 ; run's end or 209 ends it.
 ;
-; FxBegin (init): returns the step, run length, lead, serial and whether to skip.
-opcode FxBegin, iiiii, iiiiii
-  iidx, istepIn, irunIn, icont, ileadIn, inargs xin
-  istep = (istepIn == istepIn ? limit(istepIn, 0.001, 10) : 0.125)
-  irun = (irunIn == irunIn ? limit(int(irunIn), 1, 128) : 1)
-  ilead = (inargs >= 12 && ileadIn == ileadIn ? limit(ileadIn, 0, 0.1) : 0)
-  inow times
-  iend = inow + ilead + irun * istep
+; The common frame of every lane effect around its own processing (the macro's body computes
+; awL, awR from gaMixL, gaMixR; kx, kprog, ksince, irunSecs and istep are in scope). It is written
+; out in every effect rather than called: an opcode of our own costs a call in every period, even
+; one that only works at init.
+;
+; At init: the step, the run length, the lead and the instance's serial, or a skip.
+;
+; Every period: kx, the 0..1 crossfade towards the effect; kprog, the run's progress 0..1;
+; ksince, the time since the effect engaged; kdone, 1 once the instance may end.
+#define FX_BEGIN #
+  iidx = int(p1) - 200
+  inargs pcount
+  istep = (p3 == p3 ? limit(p3, 0.001, 10) : 0.125)
+  irun = (p4 == p4 ? limit(int(p4), 1, 128) : 1)
+  ilead = (inargs >= 12 && p12 == p12 ? limit(p12, 0, 0.1) : 0)
+  ifxNow times
+  ifxEnd = ifxNow + ilead + irun * istep
   iskip = 0
-  if icont >= 0.5 && giFxRunEnd[iidx] >= iend - istep * 0.5 then
+  if p5 >= 0.5 && giFxRunEnd[iidx] >= ifxEnd - istep * 0.5 then
     iskip = 1
     iserial = 0
   else
     giFxSerial = giFxSerial + 1
     iserial = giFxSerial
-    giFxRunEnd[iidx] = iend
+    giFxRunEnd[iidx] = ifxEnd
   endif
-  xout istep, irun, ilead, iserial, iskip
-endop
-
-; FxGate (per period): the 0..1 crossfade towards the effect, the run's progress 0..1, the time
-; since the effect engaged, and 1 once the instance may end.
-opcode FxGate, kkkk, iiii
-  iidx, iserial, ilead, irunSecs xin
-  kt timeinsts
-  kengaged = (kt >= ilead ? 1 : 0)
-  kwant = kengaged
-  if gkFxStoppedUpTo >= iserial || gkFxOwner[iidx] > iserial || kt >= ilead + irunSecs then
-    kwant = 0
-  endif
-  if kwant == 1 && gkFxOwner[iidx] < iserial then
-    gkFxOwner[iidx] = iserial
-  endif
-  kx init 0
-  kstepSize = ksmps / (0.004 * sr)
-  kx = (kwant == 1 ? min(1, kx + kstepSize) : max(0, kx - kstepSize))
-  kdone = (kengaged == 1 && kwant == 0 && kx <= 0 ? 1 : 0)
-  kprogress limit (kt - ilead) / irunSecs, 0, 1
-  xout kx, kprogress, max(0, kt - ilead), kdone
-endop
-
-opcode FxLevel, i, i
-  idb xin
-  idb = (idb == idb ? limit(idb, -40, 6) : 0)
-  xout ampdb(idb)
-endop
-
-; The common frame of every lane effect around its own processing (the macro's body computes
-; awL, awR from gaMixL, gaMixR; kx, kprog, ksince, irunSecs and istep are in scope).
-#define FX_BEGIN #
-  iidx = int(p1) - 200
-  inargs pcount
-  istep, irun, ilead, iserial, iskip FxBegin iidx, p3, p4, p5, p12, inargs
   if iskip == 1 then
     p3 = 0.001
     igoto fxend
   endif
   irunSecs = irun * istep
   p3 = ilead + irunSecs + 0.01
-  ilevel FxLevel p11
-  kx, kprog, ksince, kdone FxGate iidx, iserial, ilead, irunSecs
+  ilevel = ampdb(p11 == p11 ? limit(p11, -40, 6) : 0)
+  kfxT timeinsts
+  kfxEngaged = (kfxT >= ilead ? 1 : 0)
+  kfxWant = kfxEngaged
+  if gkFxStoppedUpTo >= iserial || gkFxOwner[iidx] > iserial || kfxT >= ilead + irunSecs then
+    kfxWant = 0
+  endif
+  if kfxWant == 1 && gkFxOwner[iidx] < iserial then
+    gkFxOwner[iidx] = iserial
+  endif
+  kx init 0
+  kx = (kfxWant == 1 ? min(1, kx + ksmps / (0.004 * sr)) : max(0, kx - ksmps / (0.004 * sr)))
+  kdone = (kfxEngaged == 1 && kfxWant == 0 && kx <= 0 ? 1 : 0)
+  kprog limit (kfxT - ilead) / irunSecs, 0, 1
+  ksince = max(0, kfxT - ilead)
   if kdone == 1 then
     turnoff
   endif

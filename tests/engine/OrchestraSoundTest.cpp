@@ -569,6 +569,96 @@ TEST_F (OrchestraSound, StagesSwitchedOnAndOffDuringANoteDoNotClick)
     }
 }
 
+// A voice in its steady state (its attack over, no end near) still answers at once: a choke
+// starts its 5 ms fade in the period it arrives, a new volume or pan holds within the next read
+// (every fourth period) and the note's end fades out instead of cutting off.
+TEST_F (OrchestraSound, ASteadyVoiceAnswersChokesControlsAndItsEndAtOnce)
+{
+    // A sine at a quarter of the sample rate: every second sample is a peak, so each period's
+    // peak is the voice's gain at that moment.
+    const int frames = 44100;
+    juce::AudioBuffer<float> quarter (2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const float v = (i % 4 == 1) ? 0.5f : (i % 4 == 3 ? -0.5f : 0.0f);
+        quarter.setSample (0, i, v);
+        quarter.setSample (1, i, v);
+    }
+    const auto file = juce::File (brindlex::test::privateRoot()).getChildFile ("sound-fixtures").getChildFile ("quarter.wav");
+    ASSERT_TRUE (brindlex::test::writeWavFile (file, quarter));
+    const int table = load (0, file, frames);
+
+    // Each period's peak of one side.
+    auto peaks = [this] (int periods, int side) {
+        std::vector<double> out;
+        const Take take = perform (periods * 32 / 44100.0 + 1.0e-9);
+        for (size_t p = 0; p * 64 < take.samples.size(); ++p)
+        {
+            double peak = 0.0;
+            for (size_t i = p * 64 + static_cast<size_t> (side); i < p * 64 + 64; i += 2)
+                peak = std::max (peak, std::abs (take.samples[i]));
+            out.push_back (peak);
+        }
+        return out;
+    };
+    auto steadyNote = [&] (double seconds) {
+        quiet();
+        set ("volume1", 0.0);
+        set ("pan1", 0.0);
+        note (0, table, seconds, { 0, static_cast<double> (frames), 0, 1, 0 });
+        perform (0.1);
+        const double level = peaks (8, 0).back();
+        EXPECT_GT (level, 0.2);
+        return level;
+    };
+
+    struct Case
+    {
+        const char* what;
+        const char* channel;
+        double value;
+        int side;
+        double expectedShare;
+    };
+    const Case cases[] = {
+        { "volume down 12 dB", "volume1", -12.0, 0, std::pow (10.0, -12.0 / 20.0) },
+        { "pan hard left (the right side)", "pan1", -1.0, 1, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double before = steadyNote (2.0);
+        set (c.channel, c.value);
+        // The next read comes within four periods; its gain ramp takes one more.
+        const auto after = peaks (6, c.side);
+        EXPECT_NEAR (after[5] / before, c.expectedShare, 0.01);
+    }
+
+    {
+        SCOPED_TRACE ("choke");
+        const double before = steadyNote (2.0);
+        sendChokeEvent (engine, 0);
+        const auto after = peaks (10, 0);
+        // The fade (1/6.9 of the gain per period) has begun in the choke's own period.
+        EXPECT_LT (after[0], before * 0.999);
+        EXPECT_LT (after[1], before * 0.87);
+        EXPECT_LT (after[9], before * 0.01);
+    }
+
+    {
+        SCOPED_TRACE ("the note's end");
+        const double before = steadyNote (0.3);
+        // From 0.1 s + 8 periods into the note to 20 ms past its end.
+        const auto tail = peaks (static_cast<int> ((0.2 + 0.02) * 44100.0 / 32.0), 0);
+        int fading = 0;
+        for (const double p : tail)
+            if (p > before * 0.1 && p < before * 0.9)
+                ++fading;
+        EXPECT_GE (fading, 3) << "the end cut off instead of fading";
+        EXPECT_LT (tail.back(), before * 0.01);
+    }
+}
+
 TEST_F (OrchestraSound, AVoiceLetsGoOfItsTableWithinAQuarterSecondOfItsEndOrAChoke)
 {
     ASSERT_EQ (engine.csound.CompileOrc ("instr 150\n iact active p4\n chnset iact, \"probeActive\"\n turnoff\nendin\n"), 0);
