@@ -242,8 +242,8 @@ void EventScheduler::renderEngineOnly (int numOutputChannels, juce::AudioBuffer<
     }
 }
 
-bool EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int outChannels, SequencerEngine& engine,
-                                        int start, int count) noexcept
+int EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int outChannels, SequencerEngine& engine,
+                                       int start, int count) noexcept
 {
     float frames[2][engineChunk];
     float* out[2] = { nullptr, nullptr };
@@ -262,11 +262,11 @@ bool EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int ou
             for (int c = 0; c < outChannels; ++c)
                 out[c][done + i] = frames[c][i] * engineGain;
         }
+        done += pulled;
         if (pulled < want)
-            return false;
-        done += want;
+            break;
     }
-    return true;
+    return done;
 }
 
 void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float>& buffer, SequencerEngine* engine,
@@ -745,7 +745,7 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
 
         // 13. Engine output, one frame.
         if (engineOk)
-            engineOk = writeEngineFrames (buffer, outChannels, *engine, j, 1);
+            engineOk = writeEngineFrames (buffer, outChannels, *engine, j, 1) == 1;
 
         // 14. The samples after this one that can only play. Every check a sample makes above
         // depends on its position alone once the block's state is as this sample left it, and
@@ -795,9 +795,10 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
         bool fxReset = ! fxLive;
         if (engineOk)
         {
-            engineOk = writeEngineFrames (buffer, outChannels, *engine, j + 1, run);
-            // After a failing frame the samples left in the run look at no FX events.
-            fxReset = fxReset || ! engineOk;
+            const int written = writeEngineFrames (buffer, outChannels, *engine, j + 1, run);
+            engineOk = written == run;
+            // The samples of the run after a failing frame look at no FX events.
+            fxReset = fxReset || written + 1 < run;
         }
         if (fxReset)
             lastFxAheadTick = noFxAheadTick;
