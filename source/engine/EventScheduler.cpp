@@ -249,7 +249,8 @@ int EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int out
     float* out[2] = { nullptr, nullptr };
     for (int c = 0; c < outChannels; ++c)
         out[c] = buffer.getWritePointer (c, start);
-    for (int done = 0; done < count;)
+    int done = 0;
+    while (done < count)
     {
         const int want = std::min (engineChunk, count - done);
         const int pulled = engine.pullFrames (frames[0], frames[1], want);
