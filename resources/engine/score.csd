@@ -339,6 +339,8 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   konset init iexact
   kfastSerial init -1
   kmodWas init 0
+  ; 1 until the first read has worked out the derived values.
+  kstale init 1
   kmP init 0
   kmF init 0
   kmR init 0
@@ -404,6 +406,11 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
       kmA = gkMod[itrack][10]
       kmodWas = kmodOn
     endif
+    ; What follows from these values alone is worked out again only when one of them changed
+    ; (or at the first read).
+    kchg changed kpitchCh, kdecayCh, kattCh, kdjCh, kcrushCh, kdriveCh, kpanCh, kvolDb, ks1Ch, ks2Ch, ks3Ch, kbg, klg, kpg, khg, kqg, kmP, kmF, kmR, kmD, kmPan, kmDr, kmC, kmS1, kmS2, kmS3, kmA
+    if kchg + kstale == 0 kgoto derived
+    kstale = 0
     kpitchCh limit kpitchCh, -1, 1
     kpitchN limit kpitchCh * iuPitch + ivPitch + kmP, -2, 2
     krate = ibaseRate * semitone(kpitchN * 12)
@@ -427,17 +434,57 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     ksend2 limit ks2Ch * iuSend2 + ivSend2 + kmS2, 0, 1
     ksend3 limit ks3Ch * iuSend3 + ivSend3 + kmS3, 0, 1
     kdmul = (kdecay >= 0.995 ? 1 : exp(-ksmps / (sr * (0.012 + kdecay * kdecay * 1.4))))
-    ; Resonance and the drive's character matter only while their stage works.
     kdjAbs = abs(kdj)
+    if kdjAbs > 0.005 then
+      ; DJ filter: below 0 a low-pass closing from 20 kHz to 55 Hz, above 0 a high-pass opening
+      ; from 20 Hz to 10 kHz.
+      kfcTo = (kdj < 0 ? 20000 * 2 ^ (kdj * 8.5) : 20 * 2 ^ (kdj * 9))
+      kmode = (kdj < 0 ? 0 : 1)
+    endif
+    if kcrush > 0.001 then
+      kq2 = 2 ^ (15 - kcrush * 12)
+      kfold = 1 + kcrush * kcrush * 24
+    endif
+    ; The EQ: the five gains say whether any band works.
+    kbg limit kbg, -12, 12
+    klg limit klg, -12, 12
+    kpg limit kpg, -12, 12
+    khg limit khg, -12, 12
+    kqg limit kqg, -12, 12
+    kbgAbs = abs(kbg)
+    klgAbs = abs(klg)
+    kpgAbs = abs(kpg)
+    khgAbs = abs(khg)
+    kqgAbs = abs(kqg)
+    keqWant = max(kbgAbs, klgAbs, kpgAbs, khgAbs, kqgAbs)
+    kbA = ampdb(kbg)
+    klA = ampdb(klg)
+    kpA = ampdb(kpg)
+    khA = ampdb(khg)
+    kqA = ampdb(kqg)
+    ; The volume's gain and the equal-power pan (unity in the centre).
+    if ilockGain < 0 then
+      kvolGain = ampdb(kvolDb) * ivel
+      if kvolDb <= -119.5 then
+        kvolGain = 0
+      endif
+    endif
+    kpanAngle = (kpan + 1) * $M_PI / 4
+    kpanL = cos(kpanAngle) * sqrt(2)
+    kpanR = sin(kpanAngle) * sqrt(2)
+    ; The advance per period, where a one-shot's end fade begins, how long the attack lasts and
+    ; whether any send is open: what the periods between two reads need of these.
+    kstep = krate * ksmps
+    kfadeFrom = ilen - (krate * ifadeFrames + 1)
+    kattLen = max(0.001, kattack * idur)
+    ksendAny = ksend1 + ksend2 + ksend3
+derived:
+    ; Resonance and the drive's character matter only while their stage works.
     if kdjAbs > 0.005 then
       kresoCh chnget Sreso
       kresoCh = (kresoCh == kresoCh ? limit(kresoCh, 0, 1) : 0)
       kreso limit kresoCh * iuReso + ivReso + kmR, 0, 1
-      ; DJ filter: below 0 a low-pass closing from 20 kHz to 55 Hz, above 0 a high-pass opening
-      ; from 20 Hz to 10 kHz; resonance up to a strong peak.
-      kfcTo = (kdj < 0 ? 20000 * 2 ^ (kdj * 8.5) : 20 * 2 ^ (kdj * 9))
       kq = 0.707 + kreso * kreso * 11
-      kmode = (kdj < 0 ? 0 : 1)
     endif
     if kdrive > 0.001 then
       kdriveMode chnget SdriveMode
@@ -457,25 +504,10 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
         kdtone = 14000 - kdrive * 5000
       endif
     endif
-    if kcrush > 0.001 then
-      kq2 = 2 ^ (15 - kcrush * 12)
-      kfold = 1 + kcrush * kcrush * 24
-    endif
     ktap chnget "eqtap"
-    ; The EQ: the five gains say whether any band works; only then are the bypass, the
-    ; frequencies and the widths read.
-    kbg limit kbg, -12, 12
-    klg limit klg, -12, 12
-    kpg limit kpg, -12, 12
-    khg limit khg, -12, 12
-    kqg limit kqg, -12, 12
-    kbgAbs = abs(kbg)
-    klgAbs = abs(klg)
-    kpgAbs = abs(kpg)
-    khgAbs = abs(khg)
-    kqgAbs = abs(kqg)
+    ; Only while a band works are the bypass, the frequencies and the widths read.
     keq = 0
-    if max(kbgAbs, klgAbs, kpgAbs, khgAbs, kqgAbs) > 0.01 then
+    if keqWant > 0.01 then
       kbypass chnget "eqbypass"
       keq = (kbypass == itrack ? 0 : 1)
     endif
@@ -500,33 +532,11 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
       kqf = (kqf == kqf ? limit(kqf, 40, 16000) : 3500)
       kqq chnget Sqq
       kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
-      kbA = ampdb(kbg)
-      klA = ampdb(klg)
-      kpA = ampdb(kpg)
-      khA = ampdb(khg)
-      kqA = ampdb(kqg)
     endif
-    ; What follows from these once per read rather than every period: the volume's gain and
-    ; the equal-power pan (unity in the centre).
-    if ilockGain < 0 then
-      kvolGain = ampdb(kvolDb) * ivel
-      if kvolDb <= -119.5 then
-        kvolGain = 0
-      endif
-    endif
-    kpanAngle = (kpan + 1) * $M_PI / 4
-    kpanL = cos(kpanAngle) * sqrt(2)
-    kpanR = sin(kpanAngle) * sqrt(2)
-    ; The advance per period, where a one-shot's end fade begins, how long the attack lasts and
-    ; whether any send is open: what the periods between two reads need of these.
-    kstep = krate * ksmps
     kadv = kstep
     ; Whole frames from here to the next read: the position and its advance are whole, so the
     ; interpolating read would only ever return the frames themselves.
     kwhole = (kstep == ksmps && frac(kpos) == 0 ? 1 : 0)
-    kfadeFrom = ilen - (krate * ifadeFrames + 1)
-    kattLen = max(0.001, kattack * idur)
-    ksendAny = ksend1 + ksend2 + ksend3
     ; Whether any stage between the envelope and the volume works (or the analyser listens):
     ; without one, the envelope rides on the volume's gain and the signal is scaled once.
     kproc = (kdjAbs > 0.005 || kdrive > 0.001 || kcrush > 0.001 || keq == 1 || ktap == itrack ? 1 : 0)
@@ -564,8 +574,9 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   kbefore = 0
   kt timeinsts
   if ipath < 2 then
-    ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end.
-    if kpos > kfadeFrom then
+    ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end;
+    ; with exact starts the fade is drawn frame by frame (below).
+    if iexact == 0 && kpos > kfadeFrom then
       kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
     endif
     if kpos + kadv >= ilen then
@@ -656,19 +667,31 @@ placed:
   endif
 read:
 
-  ; With exact starts the first frames rise frame by frame from the note's own first frame, over
-  ; the live engine's first period (32 frames) and the attack, as live voices do, whatever the
-  ; period; the gains below then start flat.
+  ; With exact starts the onset is drawn frame by frame from the note's own first frame, the way
+  ; a live voice draws it in periods of 32 frames whatever the export's period: the attack's
+  ; value at the end of each of those periods, joined by straight lines, times a rise over the
+  ; first of them. The gains below then start flat. A one-shot's end fade is drawn frame by frame
+  ; from the read position in the same way (each live period reaches the value of the position
+  ; it began at), so a longer period cannot step over it.
   if iexact == 1 then
     if konset == 1 then
       ktrue = kt - ioff / sr
-      konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) ? 1 : 0)
+      konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) + 32 / sr ? 1 : 0)
+      kperLive = 32 / (sr * kattLen)
       atrue interp ktrue
-      aon limit atrue / kattLen, 0, 1
-      arise32 limit atrue * (sr / 32), 0, 1
-      aon *= arise32
+      alive = atrue * (sr / 32)
+      abefore = ceil(alive) - 1
+      aatt0 limit abefore * kperLive, 0, 1
+      aatt1 limit (abefore + 1) * kperLive, 0, 1
+      arise32 limit alive, 0, 1
+      aon = (aatt0 + (aatt1 - aatt0) * (alive - abefore)) * arise32
       aL *= aon
       aR *= aon
+    endif
+    if ipath < 2 && kpos > kfadeFrom then
+      aend limit (ilen + 32 * krate - abs(aoff)) / (krate * ifadeFrames + 1), 0, 1
+      aL *= aend
+      aR *= aend
     endif
   endif
 
@@ -1000,14 +1023,11 @@ endin
 ;  10 Reverse: p1 feedback, p2 beats      11 Wider: p1 amount, p2 tone Hz
 ;  12 Ensemble: p1 depth, p2 tone Hz      13 Plate: p1 decay, p2 tone Hz
 ;  14 Ducked reverb: p1 feedback, p2 duck beats                15 Ring mod: p1 Hz, p2 mix
-opcode SendFx, aa, aaikk
-  ainL, ainR, itype, kp1, kp2 xin
-  kp1 = (kp1 == kp1 ? kp1 : 0)
-  kp2 = (kp2 == kp2 ? kp2 : 0)
-  aL = 0
-  aR = 0
-
-  if itype == 0 then
+; The effect reads ainL, ainR, kp1 and kp2 (NaN-free) and writes OUTL, OUTR. Slot A of every bus
+; writes it out in place, slot B calls it as SendFx (an opcode of our own costs a call and copies
+; its inputs every period, which slot A, always running, is spared).
+#define SEND_FX(OUTL'OUTR'TYPE) #
+  if $TYPE. == 0 then
     ksize limit kp1, 0.1, 0.95
     kbright limit kp2, 0, 1
     ; Early reflections from a short multi-tap line, then a small diffuse tail.
@@ -1027,26 +1047,26 @@ opcode SendFx, aa, aaikk
     aeL tone aeL, kcut
     aeR tone aeR, kcut
     alL, alR reverbsc ainL * 0.5 + aeL * 0.5, ainR * 0.5 + aeR * 0.5, 0.35 + 0.5 * ksize, kcut
-    aL = aeL * 0.6 + alL * 0.9
-    aR = aeR * 0.6 + alR * 0.9
+    $OUTL. = aeL * 0.6 + alL * 0.9
+    $OUTR. = aeR * 0.6 + alR * 0.9
 
-  elseif itype == 1 then
+  elseif $TYPE. == 1 then
     kfb limit kp1, 0.5, 0.99
     ktone limit kp2, 1000, 16000
     apL delay ainL, 0.018
     apR delay ainR, 0.018
-    aL, aR reverbsc apL, apR, kfb, ktone
-    aL *= 0.9
-    aR *= 0.9
+    $OUTL., $OUTR. reverbsc apL, apR, kfb, ktone
+    $OUTL. *= 0.9
+    $OUTR. *= 0.9
 
-  elseif itype == 2 || itype == 4 then
+  elseif $TYPE. == 2 || $TYPE. == 4 then
     ; Delay (clean, filtered feedback) and Tape echo (wow and flutter, saturating, darker).
     kfb limit kp1, 0, 0.95
     kbeats limit kp2, 0.0625, 4
     ktime limit kbeats * 60 / gkTempo, 0.005, 2.9
     ktime portk ktime, 0.05
     atime interp ktime
-    if itype == 4 then
+    if $TYPE. == 4 then
       awow poscil 0.0012, 0.55
       aflut poscil 0.00025, 5.7
       atimeL = atime + awow + aflut
@@ -1058,41 +1078,41 @@ opcode SendFx, aa, aaikk
     endif
     abufL delayr 3
     adL deltap3 atimeL
-    afbL atone adL, (itype == 4 ? 120 : 50)
-    afbL tone afbL, (itype == 4 ? 4000 : 9000)
-    if itype == 4 then
+    afbL atone adL, ($TYPE. == 4 ? 120 : 50)
+    afbL tone afbL, ($TYPE. == 4 ? 4000 : 9000)
+    if $TYPE. == 4 then
       afbL = tanh(afbL * 1.3) / 1.3
     endif
     delayw ainL + afbL * kfb
     abufR delayr 3
     adR deltap3 atimeR
-    afbR atone adR, (itype == 4 ? 120 : 50)
-    afbR tone afbR, (itype == 4 ? 4000 : 9000)
-    if itype == 4 then
+    afbR atone adR, ($TYPE. == 4 ? 120 : 50)
+    afbR tone afbR, ($TYPE. == 4 ? 4000 : 9000)
+    if $TYPE. == 4 then
       afbR = tanh(afbR * 1.3) / 1.3
     endif
     delayw ainR + afbR * kfb
-    if itype == 4 then
-      aL tone adL, 6000
-      aR tone adR, 6000
+    if $TYPE. == 4 then
+      $OUTL. tone adL, 6000
+      $OUTR. tone adR, 6000
     else
-      aL = adL
-      aR = adR
+      $OUTL. = adL
+      $OUTR. = adR
     endif
 
-  elseif itype == 3 then
+  elseif $TYPE. == 3 then
     kamt limit kp1, 0, 1
     ktone limit kp2, 1000, 16000
     kg = 1 + kamt * kamt * 40
     kn = 1 / tanh(kg)
     ahL atone ainL, 90
     ahR atone ainR, 90
-    aL = (tanh(ahL * kg + 0.1 * kamt) - tanh(0.1 * kamt)) * kn * 0.6
-    aR = (tanh(ahR * kg + 0.1 * kamt) - tanh(0.1 * kamt)) * kn * 0.6
-    aL butlp aL, ktone
-    aR butlp aR, ktone
+    $OUTL. = (tanh(ahL * kg + 0.1 * kamt) - tanh(0.1 * kamt)) * kn * 0.6
+    $OUTR. = (tanh(ahR * kg + 0.1 * kamt) - tanh(0.1 * kamt)) * kn * 0.6
+    $OUTL. butlp $OUTL., ktone
+    $OUTR. butlp $OUTR., ktone
 
-  elseif itype == 5 then
+  elseif $TYPE. == 5 then
     ; Gated reverb: a dense reverb whose tail is cut once the input has been quiet for the gate
     ; time.
     kfb limit kp1, 0.7, 0.97
@@ -1108,24 +1128,24 @@ opcode SendFx, aa, aaikk
     kopen portk kopen, 0.006
     aopen interp kopen
     arL, arR reverbsc ainL, ainR, kfb, 10000
-    aL = arL * aopen * 1.2
-    aR = arR * aopen * 1.2
+    $OUTL. = arL * aopen * 1.2
+    $OUTR. = arR * aopen * 1.2
 
-  elseif itype == 6 then
+  elseif $TYPE. == 6 then
     kamt limit kp1, 0, 1
     ktone limit kp2, 1000, 16000
     kq = 2 ^ (15 - kamt * 11)
     kfold = 1 + kamt * kamt * 11
-    aL fold ainL, kfold
-    aR fold ainR, kfold
-    aL = round(aL * kq) / kq
-    aR = round(aR * kq) / kq
-    aL butlp aL, ktone
-    aR butlp aR, ktone
-    aL atone aL, 150
-    aR atone aR, 150
+    $OUTL. fold ainL, kfold
+    $OUTR. fold ainR, kfold
+    $OUTL. = round($OUTL. * kq) / kq
+    $OUTR. = round($OUTR. * kq) / kq
+    $OUTL. butlp $OUTL., ktone
+    $OUTR. butlp $OUTR., ktone
+    $OUTL. atone $OUTL., 150
+    $OUTR. atone $OUTR., 150
 
-  elseif itype == 7 then
+  elseif $TYPE. == 7 then
     ; Resonator: a string tuned to p1 on the left and a fifth above on the right, both ringing
     ; for the same time (the feedback per period scales with the period).
     kfreq limit kp1, 20, 2000
@@ -1133,32 +1153,32 @@ opcode SendFx, aa, aaikk
     kfb2 = kfb ^ (1 / 1.5)
     aexL atone ainL, 60
     aexR atone ainR, 60
-    aL streson aexL * 0.25, kfreq, kfb
-    aR streson aexR * 0.25, kfreq * 1.5, kfb2
-    aL = tanh(aL)
-    aR = tanh(aR)
+    $OUTL. streson aexL * 0.25, kfreq, kfb
+    $OUTR. streson aexR * 0.25, kfreq * 1.5, kfb2
+    $OUTL. = tanh($OUTL.)
+    $OUTR. = tanh($OUTR.)
 
-  elseif itype == 8 then
+  elseif $TYPE. == 8 then
     krate limit kp1, 0.1, 3
     kdepth limit kp2, 0, 1
     amodL poscil 1, krate
     amodR poscil 1, krate, -1, 0.25
     adelL = 12 + 6 * kdepth * amodL
     adelR = 12 + 6 * kdepth * amodR
-    aL vdelay3 ainL, adelL, 40
-    aR vdelay3 ainR, adelR, 40
+    $OUTL. vdelay3 ainL, adelL, 40
+    $OUTR. vdelay3 ainR, adelR, 40
 
-  elseif itype == 9 then
+  elseif $TYPE. == 9 then
     krate limit kp1, 0.05, 2
     kfb limit kp2, 0, 0.9
     amodL poscil 0.5, krate
     amodR poscil 0.5, krate, -1, 0.25
     afL flanger ainL, 0.0006 + 0.0045 * (0.5 + amodL), kfb, 0.02
     afR flanger ainR, 0.0006 + 0.0045 * (0.5 + amodR), kfb, 0.02
-    aL = (ainL + afL) * 0.5
-    aR = (ainR + afR) * 0.5
+    $OUTL. = (ainL + afL) * 0.5
+    $OUTR. = (ainR + afR) * 0.5
 
-  elseif itype == 10 then
+  elseif $TYPE. == 10 then
     ; Reverse: chunks of p2 beats played backwards through two overlapping read heads.
     kfb limit kp1, 0, 0.85
     kbeats limit kp2, 0.0625, 4
@@ -1172,15 +1192,15 @@ opcode SendFx, aa, aaikk
     abufL delayr 6
     ar1L deltapi ad1
     ar2L deltapi ad2
-    aL = ar1L * aw1 + ar2L * aw2
-    delayw ainL + aL * kfb
+    $OUTL. = ar1L * aw1 + ar2L * aw2
+    delayw ainL + $OUTL. * kfb
     abufR delayr 6
     ar1R deltapi ad1
     ar2R deltapi ad2
-    aR = ar1R * aw1 + ar2R * aw2
-    delayw ainR + aR * kfb
+    $OUTR. = ar1R * aw1 + ar2R * aw2
+    delayw ainR + $OUTR. * kfb
 
-  elseif itype == 11 then
+  elseif $TYPE. == 11 then
     ; Wider: more side, and highs of the middle decorrelated into the sides.
     kamt limit kp1, 0, 1
     ktone limit kp2, 1000, 16000
@@ -1188,12 +1208,12 @@ opcode SendFx, aa, aaikk
     aside = (ainL - ainR) * 0.5
     ahaas delay amid, 0.011
     ahaas atone ahaas, 300
-    aL = amid * (1 - kamt * 0.3) + aside * (1 + kamt) + ahaas * kamt
-    aR = amid * (1 - kamt * 0.3) - aside * (1 + kamt) - ahaas * kamt
-    aL butlp aL, ktone
-    aR butlp aR, ktone
+    $OUTL. = amid * (1 - kamt * 0.3) + aside * (1 + kamt) + ahaas * kamt
+    $OUTR. = amid * (1 - kamt * 0.3) - aside * (1 + kamt) - ahaas * kamt
+    $OUTL. butlp $OUTL., ktone
+    $OUTR. butlp $OUTR., ktone
 
-  elseif itype == 12 then
+  elseif $TYPE. == 12 then
     ; Ensemble: three voices, each moved by a slow and a fast LFO a third of a turn apart.
     kdepth limit kp1, 0, 1
     ktone limit kp2, 1000, 16000
@@ -1207,22 +1227,22 @@ opcode SendFx, aa, aaikk
     av1 vdelay3 amono, 11 + kdepth * (4 * as1 + 0.6 * af1), 30
     av2 vdelay3 amono, 11 + kdepth * (4 * as2 + 0.6 * af2), 30
     av3 vdelay3 amono, 11 + kdepth * (4 * as3 + 0.6 * af3), 30
-    aL = av1 + av2 * 0.6
-    aR = av3 + av2 * 0.6
-    aL butlp aL * 0.8, ktone
-    aR butlp aR * 0.8, ktone
+    $OUTL. = av1 + av2 * 0.6
+    $OUTR. = av3 + av2 * 0.6
+    $OUTL. butlp $OUTL. * 0.8, ktone
+    $OUTR. butlp $OUTR. * 0.8, ktone
 
-  elseif itype == 13 then
+  elseif $TYPE. == 13 then
     kdecay limit kp1, 0.3, 0.95
     ktone limit kp2, 1000, 16000
     kdamp = 1 - (ktone - 1000) / 15000
     ad1 alpass (ainL + ainR) * 0.5, 0.3, 0.0047
     ad1 alpass ad1, 0.2, 0.0036
-    aL, aR freeverb ainL * 0.5 + ad1 * 0.5, ainR * 0.5 + ad1 * 0.5, kdecay, kdamp
-    aL *= 1.4
-    aR *= 1.4
+    $OUTL., $OUTR. freeverb ainL * 0.5 + ad1 * 0.5, ainR * 0.5 + ad1 * 0.5, kdecay, kdamp
+    $OUTL. *= 1.4
+    $OUTR. *= 1.4
 
-  elseif itype == 14 then
+  elseif $TYPE. == 14 then
     ; Ducked reverb: the tail ducks under the input and swells back over p2 beats.
     kfb limit kp1, 0.5, 0.99
     kbeats limit kp2, 0.25, 4
@@ -1238,16 +1258,23 @@ opcode SendFx, aa, aaikk
     kg portk kg, 0.004
     ag interp kg
     arL, arR reverbsc ainL, ainR, kfb, 8000
-    aL = arL * ag
-    aR = arR * ag
+    $OUTL. = arL * ag
+    $OUTR. = arR * ag
 
   else
     kfreq limit kp1, 20, 5000
     kmix limit kp2, 0, 1
     acar poscil 1, kfreq
-    aL = ainL * (1 - kmix) + ainL * acar * kmix
-    aR = ainR * (1 - kmix) + ainR * acar * kmix
+    $OUTL. = ainL * (1 - kmix) + ainL * acar * kmix
+    $OUTR. = ainR * (1 - kmix) + ainR * acar * kmix
   endif
+#
+
+opcode SendFx, aa, aaikk
+  ainL, ainR, itype, kp1, kp2 xin
+  kp1 = (kp1 == kp1 ? kp1 : 0)
+  kp2 = (kp2 == kp2 ? kp2 : 0)
+  $SEND_FX(aL'aR'itype)
   xout aL, aR
 endop
 
@@ -1296,7 +1323,9 @@ instr 201, 202, 203
     ktypeA = int(ktypeA)
     ktypeB = int(ktypeB)
     kp1 chnget Sa
+    kp1 = (kp1 == kp1 ? kp1 : 0)
     kp2 chnget Sb
+    kp2 = (kp2 == kp2 ? kp2 : 0)
     kp1B chnget SaB
     kp2B chnget SbB
     kkeep chnget Skeep
@@ -1356,8 +1385,9 @@ effects:
   itypeA = int(itypeA == itypeA ? limit(itypeA, 0, 15) : 0)
   itypeB chnget StypeB
   itypeB = int(itypeB == itypeB ? limit(itypeB, 0, 16) : 0)
+  ; Slot A's effect, written out here (slot B calls it as SendFx).
   if kawake == 1 then
-    aAL, aAR SendFx ainL, ainR, itypeA, kp1, kp2
+    $SEND_FX(aAL'aAR'itypeA)
   else
     aAL = 0
     aAR = 0

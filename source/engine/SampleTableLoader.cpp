@@ -389,8 +389,8 @@ bool SampleTableLoader::fillLiveTable (int table, const juce::File& file, int fr
     return fillTableFromFile (live, table, file, formats, frames);
 }
 
-bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file, juce::AudioFormatManager& formats,
-                        int frames)
+bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats, int frames,
+                       juce::AudioBuffer<float>& samples, double& gain)
 {
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr || reader->lengthInSamples < frames || frames <= 0)
@@ -399,7 +399,7 @@ bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file,
     // The file is 44.1 kHz with two or more channels here (others were converted): the engine
     // plays channels 1 and 2.
     const int channels = juce::jlimit (2, 64, (int) reader->numChannels);
-    juce::AudioBuffer<float> samples (channels, frames);
+    samples.setSize (channels, frames);
     samples.clear();
     if (! reader->read (&samples, 0, frames, 0, true, true))
         return false;
@@ -409,8 +409,17 @@ bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file,
     double peak = 0.0;
     for (int c = 0; c < channels; ++c)
         peak = std::max (peak, (double) samples.getMagnitude (c, 0, frames));
-    const double gain = peak > 0.0 ? 1.0 / peak : 1.0;
-    return engine.fillStereoTable (table, samples.getReadPointer (0), samples.getReadPointer (1), frames, gain);
+    gain = peak > 0.0 ? 1.0 / peak : 1.0;
+    return true;
+}
+
+bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file, juce::AudioFormatManager& formats,
+                        int frames)
+{
+    juce::AudioBuffer<float> samples;
+    double gain = 1.0;
+    return readTableSamples (file, formats, frames, samples, gain)
+           && engine.fillStereoTable (table, samples.getReadPointer (0), samples.getReadPointer (1), frames, gain);
 }
 
 void SampleTableLoader::reloadForEngineStart()

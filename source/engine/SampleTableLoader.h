@@ -131,9 +131,15 @@ private:
 };
 
 // Off the audio thread: decodes the first `frames` frames of `file` (44.1 kHz, two or more
-// channels) and makes `table` of the started engine hold its first two channels, at the level the
-// table-load line gives the same file (its loudest value at full scale). False when the file
-// cannot be read or the engine refuses the table.
+// channels) into `samples` (channels 1 and 2 are played) and the gain that gives them the level
+// the table-load line gives the same file (its loudest value at full scale). False when the file
+// cannot be read.
+bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats, int frames,
+                       juce::AudioBuffer<float>& samples, double& gain);
+
+// Off the audio thread: makes `table` of the started engine hold the file's first two channels,
+// decoded as readTableSamples does. False when the file cannot be read or the engine refuses the
+// table.
 bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file, juce::AudioFormatManager& formats,
                         int frames);
 } // namespace grovik

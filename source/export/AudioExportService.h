@@ -156,6 +156,9 @@ private:
     // After the start: makes each taking-part track's table from its loaded file, as the live
     // engine's are made. False when a file could not be read or a stop was asked for.
     bool fillSampleTables();
+    // The file a taking-part track's table is filled from, with the table's number and frames;
+    // an empty File when the track has none.
+    juce::File getTableFile (int track, int& table, int& frames) const;
     void pushRenderChannels();
     // Compiles, starts and performs the offline engine into `rendered` (stereo, the engine's
     // rate); false on any failure or a stop request (the engine is reset either way).
@@ -186,6 +189,18 @@ private:
     int generation = 0;
     std::atomic<bool> renderSucceeded { false };
     std::unique_ptr<juce::AudioBuffer<float>> renderedBuffer;
+    // Each track's last decoded sample file (render thread only), reused while the file stays the
+    // same, so a render of the same kit only copies the samples into its tables.
+    struct DecodedTable
+    {
+        juce::String path;
+        juce::int64 size = 0;
+        juce::Time modified;
+        int frames = 0;
+        double gain = 1.0;
+        juce::AudioBuffer<float> samples;
+    };
+    std::array<DecodedTable, numTracks> decodedTables;
     double sampleRate = 44100.0;
     juce::AudioFormatManager formatManager;
     juce::String targetFile;

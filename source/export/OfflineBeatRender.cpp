@@ -7,7 +7,6 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/SampleTableLoader.h"
 #include "engine/TrackSoundSettings.h"
-#include "export/ExportAudioFiles.h"
 #include "export/OfflineEngineLock.h"
 #include "model/ProgramFolders.h"
 
@@ -137,33 +136,80 @@ juce::String AudioExportService::buildCsdText()
     if (lines.empty())
         return {};
 
-    // The sample tables are filled by the program once the engine has started (fillSampleTables),
-    // so no path reaches the score.
-    juce::String text = offlineCsdText + "\n";
+    // The sample tables are made empty, at their exact length, by the orchestra's header when the
+    // engine starts, and filled by the program after the start (fillSampleTables), so no path
+    // reaches the score and no table needs a compile of its own.
+    juce::String tables;
+    for (int t = 0; t < numTracks; ++t)
+    {
+        int table = 0, frames = 0;
+        if (getTableFile (t, table, frames) != juce::File())
+            tables << "giBrindlexSampleTable" << t << " ftgen " << table << ", 0, -" << frames * 2 << ", -2, 0\n";
+    }
+    const int instrumentsEnd = offlineCsdText.lastIndexOf ("</CsInstruments>");
+    juce::String text = instrumentsEnd < 0 ? offlineCsdText
+                                           : offlineCsdText.substring (0, instrumentsEnd) + tables
+                                                 + offlineCsdText.substring (instrumentsEnd);
+    text << "\n";
     for (const auto& line : lines)
         text << line;
     return text + csdTail;
 }
 
-bool AudioExportService::fillSampleTables()
+juce::File AudioExportService::getTableFile (int track, int& table, int& frames) const
 {
     const auto& s = snapshot;
+    if (s.renderTracks.count (track) == 0)
+        return {};
+    const auto& path = s.tablePaths[(size_t) track];
+    const int slot = s.slots[(size_t) track];
+    table = sampleTableNumber (track, slot);
+    frames = s.tableFrames[(size_t) track][(size_t) slot];
+    if (path.isEmpty() || frames <= 0 || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        return {};
+    return juce::File (path);
+}
+
+bool AudioExportService::fillSampleTables()
+{
     auto& engine = processor.getOfflineEngine();
     // Tables can be made from now on, until the reset after the render.
     engine.started.store (true);
     for (int t = 0; t < numTracks; ++t)
     {
-        if (s.renderTracks.count (t) == 0)
+        int table = 0, frames = 0;
+        const auto file = getTableFile (t, table, frames);
+        if (file == juce::File())
             continue;
-        const auto& path = s.tablePaths[(size_t) t];
-        const int slot = s.slots[(size_t) t];
-        const int frames = s.tableFrames[(size_t) t][(size_t) slot];
-        if (path.isEmpty() || frames <= 0 || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
-            continue;
-        // The file as the live loader left it (44.1 kHz, two or more channels), decoded here and
-        // filled the way the live engine's tables are, at the same level.
-        if (! fillTableFromFile (engine, sampleTableNumber (t, slot), juce::File (path), formatManager, frames))
+
+        // The file as the live loader left it (44.1 kHz, two or more channels), decoded once and
+        // kept while it stays the same file, and filled the way the live engine's tables are,
+        // at the same level.
+        auto& decoded = decodedTables[(size_t) t];
+        const auto size = file.getSize();
+        const auto modified = file.getLastModificationTime();
+        if (decoded.path != file.getFullPathName() || decoded.size != size || decoded.modified != modified
+            || decoded.frames != frames)
+        {
+            decoded = {};
+            if (! readTableSamples (file, formatManager, frames, decoded.samples, decoded.gain))
+                return false;
+            decoded.path = file.getFullPathName();
+            decoded.size = size;
+            decoded.modified = modified;
+            decoded.frames = frames;
+        }
+
+        double* values = nullptr;
+        if (engine.csound.GetTable (table, &values) != frames * 2 || values == nullptr)
             return false;
+        const auto* left = decoded.samples.getReadPointer (0);
+        const auto* right = decoded.samples.getReadPointer (1);
+        for (int i = 0; i < frames; ++i)
+        {
+            values[i] = left[i] * decoded.gain;
+            values[frames + i] = right[i] * decoded.gain;
+        }
         if (threadShouldExit())
             return false;
     }
