@@ -541,12 +541,12 @@ derived:
     ; without one, the envelope rides on the volume's gain and the signal is scaled once.
     kproc = (kdjAbs > 0.005 || kdrive > 0.001 || kcrush > 0.001 || keq == 1 || ktap == itrack ? 1 : 0)
     ; Steady: the attack (and an exact start's onset) is over, no end fade, release, choke or
-    ; switch of paths is near. The periods from this read to the next then run only the signal
+    ; switch of paths is near (nor was one in the last period, whose gains the switch held). The periods from this read to the next then run only the signal
     ; path (a choke still ends them at once, because a steady period compares the choke mark with
     ; kfastSerial, the voice's serial).
     kfastSerial = -1
     ktNow timeinsts
-    if kprocWas == kproc && kchokeGain == 1 && kendFade == 1 && konset == 0 && ktNow >= kattLen && ktNow <= ifastEnd then
+    if kprocWas == kproc && kprocPrev == kproc && kchokeGain == 1 && kendFade == 1 && konset == 0 && ktNow >= kattLen && ktNow <= ifastEnd then
       kfastSerial = iserial
       kgain = kvolGain
       if ipath < 2 then
