@@ -242,11 +242,15 @@ void EventScheduler::renderEngineOnly (int numOutputChannels, juce::AudioBuffer<
     }
 }
 
-bool EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int outChannels, SequencerEngine& engine,
-                                        int start, int count) noexcept
+int EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int outChannels, SequencerEngine& engine,
+                                       int start, int count) noexcept
 {
     float frames[2][engineChunk];
-    for (int done = 0; done < count;)
+    float* out[2] = { nullptr, nullptr };
+    for (int c = 0; c < outChannels; ++c)
+        out[c] = buffer.getWritePointer (c, start);
+    int done = 0;
+    while (done < count)
     {
         const int want = std::min (engineChunk, count - done);
         const int pulled = engine.pullFrames (frames[0], frames[1], want);
@@ -257,13 +261,13 @@ bool EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int ou
             else if (engineGain > engineGainTarget)
                 engineGain = std::max (engineGainTarget, engineGain - gainStep);
             for (int c = 0; c < outChannels; ++c)
-                buffer.setSample (c, start + done + i, frames[c][i] * engineGain);
+                out[c][done + i] = frames[c][i] * engineGain;
         }
+        done += pulled;
         if (pulled < want)
-            return false;
-        done += want;
+            break;
     }
-    return true;
+    return done;
 }
 
 void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float>& buffer, SequencerEngine* engine,
@@ -742,7 +746,7 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
 
         // 13. Engine output, one frame.
         if (engineOk)
-            engineOk = writeEngineFrames (buffer, outChannels, *engine, j, 1);
+            engineOk = writeEngineFrames (buffer, outChannels, *engine, j, 1) == 1;
 
         // 14. The samples after this one that can only play. Every check a sample makes above
         // depends on its position alone once the block's state is as this sample left it, and
@@ -792,9 +796,10 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
         bool fxReset = ! fxLive;
         if (engineOk)
         {
-            engineOk = writeEngineFrames (buffer, outChannels, *engine, j + 1, run);
-            // After a failing frame the samples left in the run look at no FX events.
-            fxReset = fxReset || ! engineOk;
+            const int written = writeEngineFrames (buffer, outChannels, *engine, j + 1, run);
+            engineOk = written == run;
+            // The samples of the run after a failing frame look at no FX events.
+            fxReset = fxReset || written + 1 < run;
         }
         if (fxReset)
             lastFxAheadTick = noFxAheadTick;

@@ -235,8 +235,9 @@ private:
     void renderEngineOnly (int numOutputChannels, juce::AudioBuffer<float>& buffer, SequencerEngine* engine,
                            int numSamples) noexcept;
     // Pulls `count` engine frames into the buffer from sample `start` on, through the engine gain
-    // ramp. False when the engine failed: the frames from the failing one on stay unwritten.
-    bool writeEngineFrames (juce::AudioBuffer<float>& buffer, int outChannels, SequencerEngine& engine, int start,
+    // ramp. Returns how many were written: fewer when the engine failed, and the frames from the
+    // failing one on stay unwritten.
+    int writeEngineFrames (juce::AudioBuffer<float>& buffer, int outChannels, SequencerEngine& engine, int start,
                             int count) noexcept;
     void resetLoopBookkeeping() noexcept;
     void clearSounding() noexcept;

@@ -139,11 +139,12 @@ int LiveSequencerEngine::pullResampledFrames (float* left, float* right, int cou
     const double ratio = engine.resampleRatio;
     float previous[2] = { engine.previousFrame[0], engine.previousFrame[1] };
     float next[2] = { engine.nextFrame[0], engine.nextFrame[1] };
+    bool needsPerform = engine.needsPerform;
     const double* spout = nullptr;
 
     const auto perform = [&]() noexcept
     {
-        engine.needsPerform = false;
+        needsPerform = false;
         if (engine.performStep() != 0)
             return false;
         position = 0;
@@ -155,7 +156,7 @@ int LiveSequencerEngine::pullResampledFrames (float* left, float* right, int cou
     bool failed = false;
     for (; done < count && ! failed; ++done)
     {
-        if (engine.needsPerform && ! perform())
+        if (needsPerform && ! perform())
             break;
 
         left[done] = previous[0] + (next[0] - previous[0]) * (float) phase;
@@ -165,7 +166,7 @@ int LiveSequencerEngine::pullResampledFrames (float* left, float* right, int cou
         while (phase >= 1.0)
         {
             phase -= 1.0;
-            if (engine.needsPerform && ! perform())
+            if (needsPerform && ! perform())
             {
                 failed = true;
                 break;
@@ -180,12 +181,13 @@ int LiveSequencerEngine::pullResampledFrames (float* left, float* right, int cou
             next[0] = (float) spout[position * channels];
             next[1] = (float) spout[position * channels + rightChannel];
             if (position + 1 >= ksmps)
-                engine.needsPerform = true;
+                needsPerform = true;
             else
                 ++position;
         }
     }
 
+    engine.needsPerform = needsPerform;
     engine.resamplePhase = phase;
     engine.previousFrame[0] = previous[0];
     engine.previousFrame[1] = previous[1];

@@ -608,8 +608,8 @@ struct PlayTrace
 // A host session that exercises everything a sample can do: hits with nudges and ratchets on a
 // two-bar pad, a track routed to MIDI, FX lanes with their lead, the randomiser with a mutation
 // that has its own lanes, pad switches (at the bar line and with grace), a bar jump, the engine
-// switched off and faded back in, a track disabled for a while, an engine error, the host
-// jumping back, a stop and a start, and the host's loop wrapping inside blocks; in blocks of
+// switched off and faded back in, a track disabled for a while, engine errors (one on a block's
+// last frame), the host jumping back, a stop and a start, and the host's loop wrapping inside blocks; in blocks of
 // uneven sizes.
 PlayTrace playSession (bool takesRuns, double rate, double bpm)
 {
@@ -650,7 +650,7 @@ PlayTrace playSession (bool takesRuns, double rate, double bpm)
     PlayTrace trace;
     double ppq = 0.0;
     bool switched = false, graceSwitch = false, jumped = false, muted = false, unmuted = false, disabled = false,
-         enabled = false, movedBack = false, stopped = false;
+         enabled = false, movedBack = false, failedAtEnd = false, stopped = false;
     for (size_t k = 0; h.playedSamples < bar (16.0); ++k)
     {
         const int n = sizes[k % sizes.size()];
@@ -671,6 +671,8 @@ PlayTrace playSession (bool takesRuns, double rate, double bpm)
             enabled = true, h.scheduler.trackEnabled[0] = 1;
         if (! movedBack && at >= bar (9.5))
             movedBack = true, ppq -= 3.0; // the host jumps back mid-bar
+        if (! failedAtEnd && at >= bar (12.2) && n > 1)
+            failedAtEnd = true, h.engine.failAtFrame = at + n - 1; // on a block's last frame
 
         bool playing = true, looping = false;
         if (at >= bar (10.0) && at < bar (10.0) + 1500)
