@@ -19,83 +19,27 @@ bool LiveSequencerEngine::isRunning() const noexcept
 
 int LiveSequencerEngine::pullFrame (float* frame) noexcept
 {
-    const int ksmps = engine.ksmps;
-    if (ksmps <= 0)
-        return -1;
-
-    const int channels = std::max (1, (int) engine.channels);
-    int position = engine.frameInPeriod.load (std::memory_order_relaxed);
-
-    if (! engine.resampling)
-    {
-        if (position % ksmps == 0)
-        {
-            if (const int result = engine.performStep(); result != 0)
-                return result;
-            position = 0;
-        }
-        const double* spout = engine.csound.GetSpout();
-        if (spout == nullptr)
-            return -1;
-        for (int c = 0; c < 2; ++c)
-            frame[c] = (float) spout[position * channels + std::min (c, channels - 1)];
-        engine.frameInPeriod.store (position + 1, std::memory_order_relaxed);
-        return 0;
-    }
-
-    if (engine.needsPerform)
-    {
-        engine.needsPerform = false;
-        if (const int result = engine.performStep(); result != 0)
-            return result;
-        position = 0;
-        engine.frameInPeriod.store (0, std::memory_order_relaxed);
-    }
-
-    for (int c = 0; c < 2; ++c)
-        frame[c] = engine.previousFrame[c] + (engine.nextFrame[c] - engine.previousFrame[c]) * (float) engine.resamplePhase;
-
-    // Below the engine's rate one output sample spans more than one engine frame: consume as
-    // many as the ratio says, performing a new period whenever one runs out.
-    engine.resamplePhase += engine.resampleRatio;
-    while (engine.resamplePhase >= 1.0)
-    {
-        engine.resamplePhase -= 1.0;
-        if (engine.needsPerform)
-        {
-            engine.needsPerform = false;
-            if (const int result = engine.performStep(); result != 0)
-                return result;
-            position = 0;
-            engine.frameInPeriod.store (0, std::memory_order_relaxed);
-        }
-        const double* spout = engine.csound.GetSpout();
-        if (spout == nullptr)
-            return -1;
-        for (int c = 0; c < 2; ++c)
-        {
-            engine.previousFrame[c] = engine.nextFrame[c];
-            engine.nextFrame[c] = (float) spout[position * channels + std::min (c, channels - 1)];
-        }
-        if (position + 1 >= ksmps)
-        {
-            engine.needsPerform = true;
-        }
-        else
-        {
-            ++position;
-            engine.frameInPeriod.store (position, std::memory_order_relaxed);
-        }
-    }
-    return 0;
+    int result = 0;
+    pull (frame, frame + 1, 1, result);
+    return result;
 }
 
 int LiveSequencerEngine::pullFrames (float* left, float* right, int count) noexcept
 {
+    int result = 0;
+    return pull (left, right, count, result);
+}
+
+int LiveSequencerEngine::pull (float* left, float* right, int count, int& result) noexcept
+{
+    result = 0;
     if (engine.ksmps <= 0)
+    {
+        result = -1;
         return 0;
+    }
     if (engine.resampling)
-        return pullResampledFrames (left, right, count);
+        return pullResampled (left, right, count, result);
 
     // At the orchestra's rate the frames are the periods' own, copied a period's share at a time.
     const int ksmps = engine.ksmps;
@@ -107,13 +51,16 @@ int LiveSequencerEngine::pullFrames (float* left, float* right, int count) noexc
     {
         if (position % ksmps == 0)
         {
-            if (engine.performStep() != 0)
+            if ((result = engine.performStep()) != 0)
                 break;
             position = 0;
         }
         const double* spout = engine.csound.GetSpout();
         if (spout == nullptr)
+        {
+            result = -1;
             break;
+        }
         const int take = std::min (count - done, ksmps - position);
         const double* frame = spout + position * channels;
         for (int i = 0; i < take; ++i, frame += channels)
@@ -128,9 +75,9 @@ int LiveSequencerEngine::pullFrames (float* left, float* right, int count) noexc
     return done;
 }
 
-int LiveSequencerEngine::pullResampledFrames (float* left, float* right, int count) noexcept
+int LiveSequencerEngine::pullResampled (float* left, float* right, int count, int& result) noexcept
 {
-    // pullFrame's resampling, frame for frame, with the state kept in locals for the run.
+    // Linear interpolation between the engine's frames, with the state kept in locals for the run.
     const int ksmps = engine.ksmps;
     const int channels = std::max (1, (int) engine.channels);
     const int rightChannel = std::min (1, channels - 1);
@@ -145,7 +92,7 @@ int LiveSequencerEngine::pullResampledFrames (float* left, float* right, int cou
     const auto perform = [&]() noexcept
     {
         needsPerform = false;
-        if (engine.performStep() != 0)
+        if ((result = engine.performStep()) != 0)
             return false;
         position = 0;
         spout = nullptr;
@@ -162,6 +109,8 @@ int LiveSequencerEngine::pullResampledFrames (float* left, float* right, int cou
         left[done] = previous[0] + (next[0] - previous[0]) * (float) phase;
         right[done] = previous[1] + (next[1] - previous[1]) * (float) phase;
 
+        // Below the engine's rate one output sample spans more than one engine frame: consume as
+        // many as the ratio says, performing a new period whenever one runs out.
         phase += ratio;
         while (phase >= 1.0)
         {
@@ -173,6 +122,7 @@ int LiveSequencerEngine::pullResampledFrames (float* left, float* right, int cou
             }
             if (spout == nullptr && (spout = engine.csound.GetSpout()) == nullptr)
             {
+                result = -1;
                 failed = true;
                 break;
             }
@@ -194,7 +144,7 @@ int LiveSequencerEngine::pullResampledFrames (float* left, float* right, int cou
     engine.nextFrame[0] = next[0];
     engine.nextFrame[1] = next[1];
     engine.frameInPeriod.store (position, std::memory_order_relaxed);
-    // A frame whose engine period failed is written but not counted, as pullFrame reports it.
+    // A frame whose engine period failed is written but not counted.
     return failed ? done - 1 : done;
 }
 

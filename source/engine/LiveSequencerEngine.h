@@ -24,7 +24,9 @@ public:
                            double stepSeconds, double leadSeconds) noexcept override;
 
 private:
-    int pullResampledFrames (float* left, float* right, int count) noexcept;
+    // Both pulls: the frames written, and in `result` the engine's error when it failed (0 else).
+    int pull (float* left, float* right, int count, int& result) noexcept;
+    int pullResampled (float* left, float* right, int count, int& result) noexcept;
 
     CsoundEngine& engine;
 };
