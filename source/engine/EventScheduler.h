@@ -230,6 +230,32 @@ public:
     bool takesRuns = true;
 
 private:
+    struct BlockContext;
+    struct SampleContext;
+
+    // The block's start: playback mode, settings, a pad chosen while stopped, the transport's
+    // start or stop and the values every sample of the block reads. False: nothing plays in this
+    // block (stopped, or no samples).
+    bool beginBlock (BlockContext& block, int requestedMode) noexcept;
+    // The stages of one sample, in this order. Transport: the sample's position after the host's
+    // loop wrap, a bar jump or a move of the host's position.
+    void followTransport (BlockContext& block, SampleContext& sample) noexcept;
+    // A queued pad switch at the bar line (or within the grace after it).
+    void switchPadAtBar (BlockContext& block, SampleContext& sample) noexcept;
+    // Loop passes, the pattern that plays (the pad or its mutation), the hit window and the step.
+    void followPattern (BlockContext& block, SampleContext& sample) noexcept;
+    // FX-lane events: the step's own, and the next step's ahead of it by the lanes' lead.
+    void sendFxEvents (BlockContext& block, const SampleContext& sample) noexcept;
+    void publishProgress (const BlockContext& block, const SampleContext& sample) noexcept;
+    // The hits due in the sample's window: engine notes, MIDI note-ons, their releases queued.
+    void playHits (BlockContext& block, const SampleContext& sample) noexcept;
+    // MIDI out: note-offs that are due, and the tracks' sounding flags.
+    void releaseNotes (BlockContext& block, const SampleContext& sample) noexcept;
+    // How many samples after this one can only play (0: none), and playing them: the engine
+    // pull and the position fields.
+    int quietRunAfter (const BlockContext& block, const SampleContext& sample) const noexcept;
+    void playQuietRun (BlockContext& block, SampleContext& sample, int run) noexcept;
+
     void playFxStep (SequencerEngine& engine, const FxLaneWindow& window, const FxLanes& lanes, int step,
                      double tempo, double leadSeconds) noexcept;
     void renderEngineOnly (int numOutputChannels, juce::AudioBuffer<float>& buffer, SequencerEngine* engine,

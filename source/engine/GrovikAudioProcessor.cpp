@@ -944,8 +944,10 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     updatePlayPosition (numSamples);
     fillTrackTables();
 
-    const int channels = juce::jmin (liveEngine.channels > 0 ? liveEngine.channels : 2, getTotalNumOutputChannels(),
-                                     buffer.getNumChannels());
+    // The engine's channel count is written by its start, which a restart runs on the message
+    // thread while no block is inside the section: read it only from inside.
+    const int engineChannels = inEngine && liveEngine.channels > 0 ? liveEngine.channels : 2;
+    const int channels = juce::jmin (engineChannels, getTotalNumOutputChannels(), buffer.getNumChannels());
     scheduler.renderBlock (channels, buffer, inEngine ? &liveRenderer : nullptr, transport, *snapshotSet, trackTables,
                            renderedPlayMode.load (std::memory_order_relaxed));
     if (inEngine)

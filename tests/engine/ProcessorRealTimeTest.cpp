@@ -164,6 +164,64 @@ TEST (ProcessorRealTime, AHostTempoThatCannotTimeAStepStopsTheBeatInsteadOfRunni
     }
 }
 
+// A host whose tempo drops out (not a number) for stretches while its position runs on: the beat
+// pauses in those stretches and comes back on the hit at each return, whether the return falls
+// on a block's first sample or inside the block. Half-second stretches at 120 bpm, so every
+// return lies on a quarter-note kick.
+TEST (ProcessorRealTime, AHostTempoThatComesBackPlaysTheHitOnWhichItReturns)
+{
+    ASSERT_TRUE (installFactorySamples());
+    class FlickeringTempoHead final : public juce::AudioPlayHead
+    {
+    public:
+        double sampleRate = 48000.0;
+        juce::int64 samplePosition = 0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            const bool valid = (samplePosition / (juce::int64) (0.5 * sampleRate)) % 2 == 0;
+            info.setBpm (valid ? 120.0 : std::numeric_limits<double>::quiet_NaN());
+            info.setTimeInSamples (samplePosition);
+            info.setPpqPosition ((double) samplePosition / sampleRate * 2.0);
+            info.setIsPlaying (true);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            return info;
+        }
+    };
+    for (const int blockSize : { 480, 512 })
+    {
+        SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+        const double rate = 48000.0;
+        GrovikAudioProcessor p;
+        setState (p, kickOnTheBeatState());
+        FlickeringTempoHead head;
+        p.setPlayHead (&head);
+        p.prepareToPlay (rate, blockSize);
+
+        std::vector<float> mono;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        while (mono.size() < (size_t) (4.2 * rate))
+        {
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < blockSize; ++i)
+                mono.push_back (0.5f * (buffer.getSample (0, i) + buffer.getSample (1, i)));
+            head.samplePosition += blockSize;
+        }
+        // The returns at 1, 2 and 3 s; the block that brings the tempo back starts at the return
+        // or up to one block after it, and the hit plays from that block's start at the latest.
+        std::vector<double> seconds;
+        for (auto at : findOnsets (mono, rate))
+            seconds.push_back ((double) (at - p.getLatencySamples()) / rate);
+        std::vector<double> wanted { 0.0, 1.0, 2.0, 3.0, 4.0 };
+        ASSERT_EQ (seconds.size(), wanted.size()) << ::testing::PrintToString (seconds);
+        for (size_t i = 0; i < wanted.size(); ++i)
+            EXPECT_NEAR (seconds[i], wanted[i], (double) blockSize / rate + 0.001) << i;
+        p.releaseResources();
+        p.setPlayHead (nullptr);
+    }
+}
+
 // Below the engine's 44.1 kHz one host sample spans more than one engine frame: the output
 // follows the engine instead of holding one value.
 TEST (ProcessorRealTime, HostRatesBelowTheEnginesPlayTheBeatOnItsGrid)
