@@ -188,25 +188,139 @@ void EventScheduler::switchSlot (int slot, TransportState& transport, int& mode,
         mode = pendingPlaybackMode;
         pendingPlaybackMode = -1;
         if (mode == 1)
-        {
-            engineGainTarget = 0.0f;
-        }
+            changeEngineGain (samplePosition, false, engineGain, 0.0f);
         else
-        {
-            engineGain = 0.0f;
-            engineGainTarget = 1.0f;
-        }
+            changeEngineGain (samplePosition, true, 0.0f, 1.0f);
         playbackMode = mode;
     }
 }
 
-void EventScheduler::playFxStep (SequencerEngine& engine, const FxLaneWindow& window, const FxLanes& lanes, int step,
-                                 double tempo, double leadSeconds) noexcept
+void EventScheduler::playFxStep (const FxLaneWindow& window, const FxLanes& lanes, int sample, int step, double tempo,
+                                 double leadSeconds) noexcept
 {
+    EngineEvent event;
+    event.sample = sample;
     if (window.rack.muted && ! fxMuted)
-        engine.sendFxStop();
+    {
+        event.kind = EngineEvent::Kind::fxStop;
+        queueEngineEvent (event);
+    }
     fxMuted = window.rack.muted;
-    engine.sendFxStepEvents (lanes, window.rack, window.length, step, 60.0 / std::max (1.0, tempo) * 0.25, leadSeconds);
+    event.kind = EngineEvent::Kind::fxStep;
+    event.lanes = &lanes;
+    event.rack = &window.rack;
+    event.lengthInSteps = window.length;
+    event.step = step;
+    event.stepSeconds = 60.0 / std::max (1.0, tempo) * 0.25;
+    event.leadSeconds = leadSeconds;
+    queueEngineEvent (event);
+}
+
+void EventScheduler::queueEngineEvent (const EngineEvent& event) noexcept
+{
+    if (engineEventCount >= maxEngineEvents)
+    {
+        droppedEngineEvents.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+    engineEvents[(size_t) engineEventCount++] = event;
+}
+
+void EventScheduler::changeEngineGain (int sample, bool setsGain, float gain, float target) noexcept
+{
+    // Outside a block's sample walk (or with no room) the change takes effect at once.
+    if (! collectingEvents || gainChangeCount >= maxGainChanges)
+    {
+        if (setsGain)
+            engineGain = gain;
+        engineGainTarget = target;
+        return;
+    }
+    gainChanges[(size_t) gainChangeCount++] = { sample, setsGain, gain, target };
+}
+
+void EventScheduler::sendEngineEvent (SequencerEngine& engine, const EngineEvent& event, int pulled) noexcept
+{
+    engine.startEventsAt (std::max (0, engine.framesIntoNextPeriod (event.sample - pulled)));
+    switch (event.kind)
+    {
+        case EngineEvent::Kind::note:
+            engine.playNote (event.note);
+            break;
+        case EngineEvent::Kind::stopVoices:
+            engine.stopAllVoices (*event.regions);
+            break;
+        case EngineEvent::Kind::fxStop:
+            engine.sendFxStop();
+            break;
+        case EngineEvent::Kind::fxStep:
+            engine.sendFxStepEvents (*event.lanes, *event.rack, event.lengthInSteps, event.step, event.stepSeconds,
+                                     event.leadSeconds);
+            break;
+    }
+}
+
+void EventScheduler::pullEngine (BlockContext& b) noexcept
+{
+    const int eventCount = engineEventCount;
+    const int gainCount = gainChangeCount;
+    engineEventCount = 0;
+    gainChangeCount = 0;
+    int nextEvent = 0, nextGain = 0, pulled = 0;
+
+    if (b.engineOk)
+    {
+        auto& engine = *b.engine;
+        const int period = std::max (1, engine.periodFrames());
+        while (pulled < b.numSamples)
+        {
+            // The events that the engine's next period holds (or one it already performed, which
+            // they can only follow) go in before it is performed.
+            while (nextEvent < eventCount
+                   && engine.framesIntoNextPeriod (engineEvents[(size_t) nextEvent].sample - pulled) < period)
+                sendEngineEvent (engine, engineEvents[(size_t) nextEvent++], pulled);
+            while (nextGain < gainCount && gainChanges[(size_t) nextGain].sample <= pulled)
+            {
+                const auto& change = gainChanges[(size_t) nextGain++];
+                if (change.setsGain)
+                    engineGain = change.gain;
+                engineGainTarget = change.target;
+            }
+
+            // Up to the next period's start (its first frame performs it), the next event or the
+            // next gain change.
+            const int before = engine.framesBeforeNextPeriod();
+            int chunk = std::min (b.numSamples - pulled, before > 0 ? before : 1);
+            if (nextEvent < eventCount)
+                chunk = std::min (chunk, std::max (1, engineEvents[(size_t) nextEvent].sample - pulled));
+            if (nextGain < gainCount)
+                chunk = std::min (chunk, std::max (1, gainChanges[(size_t) nextGain].sample - pulled));
+            const int written = writeEngineFrames (b.buffer, b.outChannels, engine, pulled, chunk);
+            pulled += written;
+            if (written < chunk)
+            {
+                // The engine failed: no more output or events in this block, and FX events
+                // counted as sent ahead were not.
+                b.engineOk = false;
+                if (nextEvent < eventCount)
+                    lastFxAheadTick = noFxAheadTick;
+                break;
+            }
+        }
+        // Events in a period the engine has not performed yet: they start inside it.
+        if (b.engineOk)
+            while (nextEvent < eventCount)
+                sendEngineEvent (engine, engineEvents[(size_t) nextEvent++], pulled);
+    }
+
+    // Gain changes the pull did not reach still take effect.
+    while (nextGain < gainCount)
+    {
+        const auto& change = gainChanges[(size_t) nextGain++];
+        if (change.setsGain)
+            engineGain = change.gain;
+        engineGainTarget = change.target;
+    }
 }
 
 void EventScheduler::resetLoopBookkeeping() noexcept
@@ -397,7 +511,10 @@ bool EventScheduler::beginBlock (BlockContext& b, int requestedMode) noexcept
             lastTriggered.fill (-1);
             flushAllNotes (b.transport, 0);
             if (b.engineOk)
+            {
+                b.engine->startEventsAt (std::max (0, b.engine->framesIntoNextPeriod (0)));
                 b.engine->stopAllVoices (b.tables.regions);
+            }
             clearSounding();
             return false;
 
@@ -532,7 +649,13 @@ void EventScheduler::switchPadAtBar (BlockContext& b, SampleContext& s) noexcept
     switchSlot (q, b.transport, playbackMode, s.j);
     slotChangeToReport = q;
     if (b.engineOk)
-        b.engine->stopAllVoices (b.tables.regions);
+    {
+        EngineEvent stop;
+        stop.kind = EngineEvent::Kind::stopVoices;
+        stop.sample = s.j;
+        stop.regions = &b.tables.regions;
+        queueEngineEvent (stop);
+    }
     s.slot = q;
     s.snap = snapshotOf (b.snapshotSet, s.slot);
     s.lenTicks = lengthTicksOf (s.snap);
@@ -618,21 +741,25 @@ void EventScheduler::sendFxEvents (BlockContext& b, const SampleContext& s) noex
         return;
     }
 
-    auto& engine = *b.engine;
     const auto& window = s.snap->fxWindow;
     const auto& lanes = (s.p != nullptr && s.p->hasOwnFxLanes) ? s.p->fxWindow.lanes : s.snap->fxWindow.lanes;
 
     if (! (started && ! s.discontinuity && ! b.switchedAtBlockStart && ! s.stalled) && lastFxAheadTick != noFxAheadTick)
     {
         if (s.discontinuity && ! b.switchedAtBlockStart)
-            engine.sendFxStop();
+        {
+            EngineEvent stop;
+            stop.kind = EngineEvent::Kind::fxStop;
+            stop.sample = s.j;
+            queueEngineEvent (stop);
+        }
         lastFxAheadTick = noFxAheadTick;
     }
 
     if (s.stepChanged)
     {
         if (lastFxAheadTick == noFxAheadTick || std::abs (lastFxAheadTick - (s.step * ticksPerStepD + s.f)) > 0.5)
-            playFxStep (engine, window, lanes, s.step, b.bpm, 0.0);
+            playFxStep (window, lanes, s.j, s.step, b.bpm, 0.0);
         lastFxAheadTick = noFxAheadTick;
     }
 
@@ -652,7 +779,7 @@ void EventScheduler::sendFxEvents (BlockContext& b, const SampleContext& s) noex
                               || (queuedSlot != -1 && barOfNext != barOfL);
             if (! hold)
             {
-                playFxStep (engine, window, lanes, wraps ? 0 : s.step + 1, b.bpm, b.fxLeadSamples / b.hostRate);
+                playFxStep (window, lanes, s.j, wraps ? 0 : s.step + 1, b.bpm, b.fxLeadSamples / b.hostRate);
                 lastFxAheadTick = next;
             }
         }
@@ -723,7 +850,10 @@ void EventScheduler::playHits (BlockContext& b, const SampleContext& s) noexcept
             }
             if (b.engineOk && ! routed && playbackMode == 0)
             {
-                SequencerNote note;
+                EngineEvent event;
+                event.kind = EngineEvent::Kind::note;
+                event.sample = s.j;
+                auto& note = event.note;
                 note.track = i;
                 note.tableSlot = tables.tableSlots[(size_t) i];
                 note.region = tables.regions[(size_t) i];
@@ -731,7 +861,7 @@ void EventScheduler::playHits (BlockContext& b, const SampleContext& s) noexcept
                 note.locks = &e.locks;
                 note.loopSeconds = (s.snap != nullptr ? s.snap->lengthBeats : s.pBeats) * 60.0 / std::max (1.0, b.bpm);
                 note.chokeGroups = &tables.chokeGroups;
-                b.engine->playNote (note);
+                queueEngineEvent (event);
             }
 
             ScheduledNote scheduled;
@@ -844,17 +974,9 @@ int EventScheduler::quietRunAfter (const BlockContext& b, const SampleContext& s
 
 void EventScheduler::playQuietRun (BlockContext& b, SampleContext& s, int run) noexcept
 {
-    // The run's samples only move the position and pull the engine's output.
+    // The run's samples only move the position (the engine pull plays them).
     const int last = s.j + run;
-    bool fxReset = ! (b.engineOk && s.snap != nullptr && playbackMode == 0);
-    if (b.engineOk)
-    {
-        const int written = writeEngineFrames (b.buffer, b.outChannels, *b.engine, s.j + 1, run);
-        b.engineOk = written == run;
-        // The samples of the run after a failing frame look at no FX events.
-        fxReset = fxReset || written + 1 < run;
-    }
-    if (fxReset)
+    if (! (b.engineOk && s.snap != nullptr && playbackMode == 0))
         lastFxAheadTick = noFxAheadTick;
 
     const auto& transport = b.transport;
@@ -878,8 +1000,15 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
     b.cycles = randomiserCycles.load (std::memory_order_relaxed);
     b.outChannels = std::min ({ numOutputChannels, buffer.getNumChannels(), 2 });
 
+    engineEventCount = 0;
+    gainChangeCount = 0;
+    collectingEvents = true;
     if (! beginBlock (b, requestedMode))
     {
+        // Nothing plays: only a gain change (a pad chosen while stopped) takes effect.
+        collectingEvents = false;
+        b.engineOk = false;
+        pullEngine (b);
         if (transport.state == TransportState::stopped || transport.state == TransportState::stoppedThisBlock)
             renderEngineOnly (numOutputChannels, buffer, engine, b.numSamples);
         return;
@@ -908,15 +1037,14 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
         }
         b.L = positionTicks (transport, j + 1) + b.shift;
 
-        if (b.engineOk)
-            b.engineOk = writeEngineFrames (buffer, b.outChannels, *engine, j, 1) == 1;
-
         if (const int run = quietRunAfter (b, s); run > 0)
         {
             playQuietRun (b, s, run);
             j = s.j;
         }
     }
+    collectingEvents = false;
+    pullEngine (b);
 }
 
 BeatSequencer::BeatSequencer (Zel::MIDIEventRenderer* midiRenderer, EventScheduler::SlotLoopCallback onSlotLoop,

@@ -695,17 +695,22 @@ void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
             {
                 if (isUsableTempo (*bpm))
                     tempo = *bpm;
+                else if (lastHostTempo > 0.0 && usable)
+                    tempo = lastHostTempo; // the position runs on: the beat follows it at the tempo it had
                 else
                     usable = false;
             }
-            // A transport whose tempo or position is not usable counts as stopped.
+            // A transport whose position is not usable, or whose tempo never was, counts as
+            // stopped.
             playing = usable && position->getIsPlaying();
+            lastHostTempo = playing ? tempo : 0.0;
             looping = position->getIsLooping();
         }
         else
         {
             transport.ppqPosition = 0.0;
             transport.loopStartPpq = transport.loopEndPpq = 0.0;
+            lastHostTempo = 0.0;
         }
         lastUsableTempo = tempo;
         transport.bpm = tempo;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <set>
 #include <thread>
 
 namespace
@@ -164,11 +165,11 @@ TEST (ProcessorRealTime, AHostTempoThatCannotTimeAStepStopsTheBeatInsteadOfRunni
     }
 }
 
-// A host whose tempo drops out (not a number) for stretches while its position runs on: the beat
-// pauses in those stretches and comes back on the hit at each return, whether the return falls
-// on a block's first sample or inside the block. Half-second stretches at 120 bpm, so every
-// return lies on a quarter-note kick.
-TEST (ProcessorRealTime, AHostTempoThatComesBackPlaysTheHitOnWhichItReturns)
+// A host whose tempo drops out (not a number) for stretches while its position runs on: the
+// beat plays on at the tempo the host had, and the hit on which the tempo comes back plays on its
+// beat like every other, whether the change falls on a block's first sample or inside a block.
+// Half-second stretches at 120 bpm, so every change lies on a quarter-note kick.
+TEST (ProcessorRealTime, AHostTempoThatDropsOutForAWhileKeepsEveryHitOnItsBeat)
 {
     ASSERT_TRUE (installFactorySamples());
     class FlickeringTempoHead final : public juce::AudioPlayHead
@@ -208,17 +209,67 @@ TEST (ProcessorRealTime, AHostTempoThatComesBackPlaysTheHitOnWhichItReturns)
                 mono.push_back (0.5f * (buffer.getSample (0, i) + buffer.getSample (1, i)));
             head.samplePosition += blockSize;
         }
-        // The returns at 1, 2 and 3 s; the block that brings the tempo back starts at the return
-        // or up to one block after it, and the hit plays from that block's start at the latest.
-        std::vector<double> seconds;
+        std::vector<double> beats;
         for (auto at : findOnsets (mono, rate))
-            seconds.push_back ((double) (at - p.getLatencySamples()) / rate);
-        std::vector<double> wanted { 0.0, 1.0, 2.0, 3.0, 4.0 };
-        ASSERT_EQ (seconds.size(), wanted.size()) << ::testing::PrintToString (seconds);
-        for (size_t i = 0; i < wanted.size(); ++i)
-            EXPECT_NEAR (seconds[i], wanted[i], (double) blockSize / rate + 0.001) << i;
+            beats.push_back ((double) (at - p.getLatencySamples()) / rate / 0.5);
+        ASSERT_EQ (beats.size(), 9u) << ::testing::PrintToString (beats);
+        for (size_t i = 0; i < beats.size(); ++i)
+            EXPECT_NEAR (beats[i], (double) i, 0.003) << i;
         p.releaseResources();
         p.setPlayHead (nullptr);
+    }
+}
+
+// Live notes start on their own frame inside the engine's period, not on the period's first
+// frame after it: at the engine's rate, with host blocks whose periods all start inside them, the
+// kicks lie apart by exactly the samples their steps lie apart (a tempo that puts the steps on
+// every offset within a period), to a frame.
+TEST (ProcessorRealTime, LiveNotesStartOnTheirOwnFrameInsideThePeriod)
+{
+    ASSERT_TRUE (installFactorySamples());
+    BeatSpec wanted;
+    wanted.notes[0][0] = everyBar ({ 0, 3, 6, 9, 13 });
+    const auto state = makeHostState (wanted);
+    const double rate = 44100.0, bpm = 123.0;
+    for (const int blockSize : { 128, 1024 })
+    {
+        SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+        GrovikAudioProcessor p;
+        setState (p, state);
+        TestPlayHead head;
+        head.sampleRate = rate;
+        head.bpm = bpm;
+        p.setPlayHead (&head);
+        p.prepareToPlay (rate, blockSize);
+
+        std::vector<float> mono;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        while (mono.size() < (size_t) (4.0 * rate))
+        {
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < blockSize; ++i)
+                mono.push_back (0.5f * (buffer.getSample (0, i) + buffer.getSample (1, i)));
+            head.samplePosition += blockSize;
+        }
+        p.releaseResources();
+        p.setPlayHead (nullptr);
+
+        // Where the steps fall: the first sample whose position reaches the step (123 bpm is
+        // 196,800 ticks a second).
+        std::vector<juce::int64> steps;
+        for (int bar = 0; steps.size() < 10; ++bar)
+            for (int step : { 0, 3, 6, 9, 13 })
+                steps.push_back (((juce::int64) (bar * 16 + step) * 24000 * 44100 + 196799) / 196800);
+        const auto onsets = findOnsets (mono, rate);
+        ASSERT_GE (onsets.size(), steps.size());
+        std::set<juce::int64> offsets;
+        for (size_t i = 1; i < steps.size(); ++i)
+        {
+            EXPECT_NEAR ((double) (onsets[i] - onsets[0]), (double) (steps[i] - steps[0]), 1.0) << "kick " << i;
+            offsets.insert (steps[i] % 32);
+        }
+        EXPECT_GE (offsets.size(), 6u); // the kicks fall on many frames of their periods
     }
 }
 
