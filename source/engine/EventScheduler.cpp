@@ -61,6 +61,64 @@ double lengthTicksOf (const PlaybackSnapshot* snapshot) noexcept
 }
 } // namespace
 
+// The block's values that every stage of every sample reads.
+struct EventScheduler::BlockContext
+{
+    juce::AudioBuffer<float>& buffer;
+    SequencerEngine* engine;
+    TransportState& transport;
+    PlaybackSnapshotSet& snapshotSet;
+    TrackTableValues tables;
+    int numSamples = 0;
+    int cycles = 0;
+    int outChannels = 0;
+    bool switchedAtBlockStart = false;
+    bool slotLoopCalledAtStart = false;
+    bool engineOk = false;
+    double bpm = 0.0;
+    double M = 0.0;           // ticks per sample
+    double blockTicks = 0.0;
+    double loopStart = 0.0;
+    double loopEnd = 0.0;
+    double hostRate = 0.0;
+    double fxLeadSamples = 0.0;
+    // The position of each sample comes from the transport's whole sample count (positionTicks);
+    // `shift` carries what a host-loop wrap or a jump moved it by inside this block.
+    double shift = 0.0;
+    double L = 0.0;           // the next sample's position before this sample's wrap or jump
+};
+
+// What one sample's stages work out, in the order they run.
+struct EventScheduler::SampleContext
+{
+    int j = 0;
+    int slot = 0;
+    const PlaybackSnapshot* snap = nullptr;
+    double lenTicks = 0.0;
+    // Transport.
+    double l = 0.0;
+    bool wrapped = false;
+    bool jumped = false;
+    bool discontinuity = false;
+    bool stalled = false;
+    bool switchDue = false;
+    double jumpTarget = 0.0;
+    // Pad switch.
+    bool graceSwitched = false;
+    double graceWindowStart = 0.0;
+    // Pass and pattern.
+    double f = 0.0;           // the pass's origin (ticks)
+    const PlaybackSnapshot* p = nullptr;
+    bool stepForced = false;
+    double h = 0.0;           // the hit window (h, t], loop-relative
+    double t = 0.0;
+    int pBeats = 32;
+    double pTicks = 0.0;
+    double stepTicks = 0.0;
+    int step = 0;
+    bool stepChanged = false;
+};
+
 PlaybackTrackTables::PlaybackTrackTables() noexcept
 {
     for (int t = 0; t < numTracks; ++t)
@@ -383,64 +441,6 @@ int EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int out
     }
     return done;
 }
-
-// The block's values that every stage of every sample reads.
-struct EventScheduler::BlockContext
-{
-    juce::AudioBuffer<float>& buffer;
-    SequencerEngine* engine;
-    TransportState& transport;
-    PlaybackSnapshotSet& snapshotSet;
-    TrackTableValues tables;
-    int numSamples = 0;
-    int cycles = 0;
-    int outChannels = 0;
-    bool switchedAtBlockStart = false;
-    bool slotLoopCalledAtStart = false;
-    bool engineOk = false;
-    double bpm = 0.0;
-    double M = 0.0;           // ticks per sample
-    double blockTicks = 0.0;
-    double loopStart = 0.0;
-    double loopEnd = 0.0;
-    double hostRate = 0.0;
-    double fxLeadSamples = 0.0;
-    // The position of each sample comes from the transport's whole sample count (positionTicks);
-    // `shift` carries what a host-loop wrap or a jump moved it by inside this block.
-    double shift = 0.0;
-    double L = 0.0;           // the next sample's position before this sample's wrap or jump
-};
-
-// What one sample's stages work out, in the order they run.
-struct EventScheduler::SampleContext
-{
-    int j = 0;
-    int slot = 0;
-    const PlaybackSnapshot* snap = nullptr;
-    double lenTicks = 0.0;
-    // Transport.
-    double l = 0.0;
-    bool wrapped = false;
-    bool jumped = false;
-    bool discontinuity = false;
-    bool stalled = false;
-    bool switchDue = false;
-    double jumpTarget = 0.0;
-    // Pad switch.
-    bool graceSwitched = false;
-    double graceWindowStart = 0.0;
-    // Pass and pattern.
-    double f = 0.0;           // the pass's origin (ticks)
-    const PlaybackSnapshot* p = nullptr;
-    bool stepForced = false;
-    double h = 0.0;           // the hit window (h, t], loop-relative
-    double t = 0.0;
-    int pBeats = 32;
-    double pTicks = 0.0;
-    double stepTicks = 0.0;
-    int step = 0;
-    bool stepChanged = false;
-};
 
 bool EventScheduler::beginBlock (BlockContext& b, int requestedMode) noexcept
 {

@@ -221,14 +221,15 @@ TEST (ProcessorRealTime, AHostTempoThatDropsOutForAWhileKeepsEveryHitOnItsBeat)
 }
 
 // Live notes start on their own frame inside the engine's period, not on the period's first
-// frame after it: at the engine's rate, with host blocks whose periods all start inside them, the
-// kicks lie apart by exactly the samples their steps lie apart (a tempo that puts the steps on
-// every offset within a period), to a frame.
+// frame after it: at the engine's rate, with host blocks whose periods all start inside them,
+// kicks a beat apart at a tempo that puts them on every offset within a period start exactly the
+// samples apart their beats are, to a frame. (The first kick rings into the second: from the
+// second on, every kick follows the same ring, so each is found the same way.)
 TEST (ProcessorRealTime, LiveNotesStartOnTheirOwnFrameInsideThePeriod)
 {
     ASSERT_TRUE (installFactorySamples());
     BeatSpec wanted;
-    wanted.notes[0][0] = everyBar ({ 0, 3, 6, 9, 13 });
+    wanted.notes[0][0] = everyBar ({ 0, 4, 8, 12 });
     const auto state = makeHostState (wanted);
     const double rate = 44100.0, bpm = 123.0;
     for (const int blockSize : { 128, 1024 })
@@ -244,7 +245,7 @@ TEST (ProcessorRealTime, LiveNotesStartOnTheirOwnFrameInsideThePeriod)
 
         std::vector<float> mono;
         juce::AudioBuffer<float> buffer (2, blockSize);
-        while (mono.size() < (size_t) (4.0 * rate))
+        while (mono.size() < (size_t) (5.5 * rate))
         {
             juce::MidiBuffer midi;
             p.processBlock (buffer, midi);
@@ -255,19 +256,17 @@ TEST (ProcessorRealTime, LiveNotesStartOnTheirOwnFrameInsideThePeriod)
         p.releaseResources();
         p.setPlayHead (nullptr);
 
-        // Where the steps fall: the first sample whose position reaches the step (123 bpm is
-        // 196,800 ticks a second).
-        std::vector<juce::int64> steps;
-        for (int bar = 0; steps.size() < 10; ++bar)
-            for (int step : { 0, 3, 6, 9, 13 })
-                steps.push_back (((juce::int64) (bar * 16 + step) * 24000 * 44100 + 196799) / 196800);
+        // The first sample whose position reaches each beat (123 bpm is 196,800 ticks a second).
+        std::vector<juce::int64> beats;
+        for (juce::int64 beat = 0; beat < 11; ++beat)
+            beats.push_back ((beat * 96000 * 44100 + 196799) / 196800);
         const auto onsets = findOnsets (mono, rate);
-        ASSERT_GE (onsets.size(), steps.size());
+        ASSERT_GE (onsets.size(), beats.size());
         std::set<juce::int64> offsets;
-        for (size_t i = 1; i < steps.size(); ++i)
+        for (size_t i = 2; i < beats.size(); ++i)
         {
-            EXPECT_NEAR ((double) (onsets[i] - onsets[0]), (double) (steps[i] - steps[0]), 1.0) << "kick " << i;
-            offsets.insert (steps[i] % 32);
+            EXPECT_NEAR ((double) (onsets[i] - beats[i]), (double) (onsets[1] - beats[1]), 1.0) << "kick " << i;
+            offsets.insert (beats[i] % 32);
         }
         EXPECT_GE (offsets.size(), 6u); // the kicks fall on many frames of their periods
     }
