@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using namespace grovik;
@@ -447,6 +449,21 @@ TEST_F (Overview, ThumbnailsFollowThePadsNotesAndTheSelection)
     overview.updateSelectedBar();
     for (int bar = 0; bar < 8; ++bar)
         EXPECT_EQ (overview.getThumbnail (bar).isSelected(), bar == 6) << bar;
+}
+
+TEST_F (Overview, PadSelectedOnAnotherThreadIsShownOnTheMessageThread)
+{
+    service.setSelectedBeatSlot (2);
+    service.setStepActive (0, 34, true, true);
+    service.setSelectedBeatSlot (0);
+    ASSERT_EQ (overview.getThumbnail (2).getOccupancy()[11].words[0], 0);
+
+    // A host restoring its state off the message thread: the overview reloads only once the
+    // posted change runs on the message thread.
+    std::thread ([&] { service.temporaryState.setProperty (keys::selectedPad, 2, nullptr); }).join();
+    EXPECT_EQ (overview.getThumbnail (2).getOccupancy()[11].words[0], 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (overview.getThumbnail (2).getOccupancy()[11].words[0], 1 << 2);
 }
 
 TEST (BeatThumbnail, CellColourGrowsWithTheShareOfNotes)
