@@ -56,6 +56,7 @@ public:
     void setSelectedTrack (int track);
     int getSelectedTrack() const noexcept { return selectedTrack; }
     InstrumentThumbnailView& getTile (int track) { return *tiles[(size_t) juce::jlimit (0, 11, track)]; }
+    const InstrumentThumbnailView& getTile (int track) const { return *tiles[(size_t) juce::jlimit (0, 11, track)]; }
 
     // Reads every tile's MIDI routing and lock mark; repaints the tiles that changed.
     void refreshMarks();
