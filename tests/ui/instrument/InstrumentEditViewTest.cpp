@@ -86,9 +86,13 @@ TEST_F (SoundPageFixture, KnobDragsAreOneHostGestureEach)
     for (float dy : { -5.0f, -10.0f, -20.0f })
         slider.mouseDrag (mouseEvent (slider, centre.translated (0.0f, dy), mods, centre));
     slider.mouseUp (mouseEvent (slider, centre.translated (0.0f, -20.0f), {}, centre));
-    pitch.removeListener (&log);
     EXPECT_EQ (log.gestures, (std::vector<bool> { true, false }));
     EXPECT_GT (value ("Pitch2"), 0.0f);
+
+    page->getKnob (3).handleDoubleClick(); // back to the default, as one gesture too
+    pitch.removeListener (&log);
+    EXPECT_EQ (log.gestures, (std::vector<bool> { true, false, true, false }));
+    EXPECT_EQ (value ("Pitch2"), 0.0f);
 }
 
 TEST_F (SoundPageFixture, DriveCaptionCyclesTheCharacterAsOneGesture)
