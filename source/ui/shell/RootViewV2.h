@@ -4,6 +4,7 @@
 #include "model/ProjectStateService.h"
 #include "ui/beats/BeatEditorContainerView.h"
 #include "ui/beats/BeatThumbnailContainerView.h"
+#include "ui/instrument/FXPresetEditorView.h"
 #include "ui/instrument/InstrumentContainerView.h"
 #include "ui/shell/ExportOverlayController.h"
 #include "ui/shell/GenerateButton.h"
@@ -13,6 +14,7 @@
 #include "ui/shell/RandomiserView.h"
 #include "ui/shell/SegmentedSelectorView.h"
 #include "ui/shell/SettingsContainerView.h"
+#include "ui/shell/TempoEntry.h"
 #include "ui/shell/VolumeMeterView.h"
 #include "ui/shell/WaveformExportOverlay.h"
 #include "ui/theme/ControlLookAndFeels.h"
@@ -99,6 +101,8 @@ public:
     theme::SelectLookAndFeel selectorLook { 16.0f };
     theme::IconButton undoButton, redoButton, settingsButton, midiModeButton;
     KnobStyleButton syncButton { "SYNC" };
+    // Shown beside the transport while the own transport plays (sync off).
+    TempoEntry tempoEntry;
     theme::IconButton presetAddButton, previousPresetButton, nextPresetButton;
     theme::Wordmark wordmark;
     theme::GroupPanel transportPanel, presetPanel;
