@@ -2,6 +2,7 @@
 
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
+#include "engine/SampleRateConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -290,14 +291,12 @@ juce::File SampleTableLoader::writeConvertedFile (int track, int slot, const juc
         frames = (int) std::lround ((double) length / ratio);
         resampled.setSize (2, juce::jmax (1, frames));
         resampled.clear();
+        // Band-limited: a file at a higher rate loses what lies above 22.05 kHz instead of
+        // folding it back down as aliases.
         for (int c = 0; c < 2; ++c)
-        {
-            // The interpolator reads a little past what it is asked for; give it a padded copy.
-            std::vector<float> padded ((size_t) length + 8, 0.0f);
-            std::copy (stereo.getReadPointer (c), stereo.getReadPointer (c) + length, padded.begin());
-            juce::LagrangeInterpolator interpolator;
-            interpolator.process (ratio, padded.data(), resampled.getWritePointer (c), frames);
-        }
+            if (! resampleChannel (stereo.getReadPointer (c), length, reader.sampleRate, conversionRate,
+                                   resampled.getWritePointer (c), frames))
+                return {};
         toWrite = &resampled;
     }
 
