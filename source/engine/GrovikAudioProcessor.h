@@ -206,8 +206,6 @@ public:
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters.state; }
     FactorySampleStore& getSampleStore() noexcept { return sampleStore; }
     SampleTableLoader& getSampleLoader() noexcept { return sampleLoader; }
-    // The basic audio formats the sample loads read with (message thread and the loader's).
-    juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
     CsoundEngine& getLiveEngine() noexcept { return liveEngine; }
     CsoundEngine& getOfflineEngine() noexcept { return offlineEngine; }
     EventScheduler& getScheduler() noexcept { return sequencer->getScheduler(); }
