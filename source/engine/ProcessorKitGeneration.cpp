@@ -6,8 +6,7 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/ProcessorKits.h"
 #include "library/KitCandidates.h"
-
-#include <sys/stat.h>
+#include "model/RegularFiles.h"
 
 namespace grovik
 {
@@ -28,10 +27,10 @@ juce::String rerollStepName (int track)
 // track takes it: a regular file only (a pipe or a device could block the reader), with frames.
 bool isPlayableSample (const juce::String& path, juce::AudioFormatManager& formats)
 {
-    struct stat info {};
-    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    const auto file = fileForAbsolutePath (path);
+    if (file == juce::File() || ! isRegularFile (file))
         return false;
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (path)));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     return reader != nullptr && reader->lengthInSamples > 0 && reader->sampleRate > 0.0 && reader->numChannels > 0;
 }
 
