@@ -103,6 +103,9 @@ public:
     // The track's factory sample count, or 0 while factory samples are switched off.
     int getFactoryOptionCount (int track) const;
     bool queueScoreLine (const ScoreLine& line) { return liveEngine.queueScoreLine (line); }
+    // Plays the track's current sample once now on the live engine, with its current region
+    // (message thread). A full score-line queue drops it.
+    void auditionPad (int track);
 
     // Sets the host "Pad" parameter to a pad (0-based) without switching playback a second time;
     // as a gesture, the host records it as one user change.
@@ -235,6 +238,8 @@ public:
     std::atomic<int> lastNoteOn { -1 };
     std::atomic<int> lastRequestedPad { -1 };
     std::array<std::atomic<std::uint8_t>, numPads> padLocks {};
+    // The step editor's follow-playhead switch: kept here so it outlives editor instances
+    // (message thread only).
     bool beatEditorOption = true;
 
     // Tempo of the own transport (the editor's tempo entry sets 40..300).
