@@ -249,12 +249,12 @@ TEST_F (StepEditor, RegionModeFollowsTheTrackSelectionOnTheStepTab)
     EXPECT_FALSE (editor->isRegionMode()) << "the last track deselected ends region mode";
     EXPECT_FALSE (editor->getRow (5).regionMode);
 
-    editor->setSelectedStepRange (-5, 0);
-    EXPECT_EQ (editor->getSelectedStepRange(), std::make_pair (0, 1));
-    editor->setSelectedStepRange (120, 200);
-    EXPECT_EQ (editor->getSelectedStepRange(), std::make_pair (120, 128));
-    editor->setSelectedStepRange (10, 5);
-    EXPECT_EQ (editor->getSelectedStepRange(), std::make_pair (10, 11));
+    editor->overview.setSelectedStepRange (-5, 0);
+    EXPECT_EQ (editor->overview.getSelectedStepRange(), std::make_pair (0, 1));
+    editor->overview.setSelectedStepRange (120, 200);
+    EXPECT_EQ (editor->overview.getSelectedStepRange(), std::make_pair (120, 128));
+    editor->overview.setSelectedStepRange (10, 5);
+    EXPECT_EQ (editor->overview.getSelectedStepRange(), std::make_pair (10, 11));
 }
 
 //==============================================================================
@@ -332,7 +332,7 @@ TEST_F (StepEditorSnapshots, RegionMarqueeInBothThemes)
     editor->selectRowsAndSteps (3, 4, 6, 9); // tracks 8..5, steps 20..25
 
     EXPECT_EQ (service.getSelectedTracks(), (std::vector<int> { 5, 6, 7, 8 }));
-    EXPECT_EQ (editor->getSelectedStepRange(), std::make_pair (20, 26));
+    EXPECT_EQ (editor->overview.getSelectedStepRange(), std::make_pair (20, 26));
     for (int mode : { 0, 1 })
     {
         theme::applyPalette (mode);
@@ -352,7 +352,7 @@ TEST_F (StepEditorSnapshots, RegionMarqueeInBothThemes)
     }
 
     // A range in another bar draws no marquee over the grid.
-    editor->setSelectedStepRange (100, 104);
+    editor->overview.setSelectedStepRange (100, 104);
     const auto shot = renderSnapshot (*editor, 1.0f, "step-editor-marquee-other-bar");
     const int x = editor->getLocalArea (&editor->getRow (3), editor->getRow (3).getStepButton (4).getBounds()).getX() - 2;
     EXPECT_EQ (shot.countNear ({ x - 1, editor->getRow (0).getY(), 3, 226 }, colours::marqueeOutline, 60), 0);

@@ -191,7 +191,7 @@ TEST_F (WindowedStepEditor, InRegionModeADragOverTheStepsSelectsTracksAndARangeA
     editor->onDidSelectBar (3);
     editor->setRegionMode (true);
     ASSERT_EQ (service.countSelectedTracks(), 12) << "region mode on STEP with nothing selected selects every track";
-    EXPECT_EQ (editor->getSelectedStepRange(), std::make_pair (0, 128));
+    EXPECT_EQ (editor->overview.getSelectedStepRange(), std::make_pair (0, 128));
 
     // Row 2 (track 9), column 5 to row 6 (track 5), column 1.
     window.press (stepCentre (9, 5));
@@ -199,7 +199,7 @@ TEST_F (WindowedStepEditor, InRegionModeADragOverTheStepsSelectsTracksAndARangeA
     window.dragTo (stepCentre (5, 1));
     window.release (stepCentre (5, 1));
     EXPECT_EQ (service.getSelectedTracks(), (std::vector<int> { 5, 6, 7, 8, 9 }));
-    EXPECT_EQ (editor->getSelectedStepRange(), std::make_pair (3 * 16 + 1, 3 * 16 + 6));
+    EXPECT_EQ (editor->overview.getSelectedStepRange(), std::make_pair (3 * 16 + 1, 3 * 16 + 6));
     EXPECT_TRUE (editor->isRegionMode());
     for (int t = 0; t < 12; ++t)
         EXPECT_TRUE (steps (t).empty()) << "track " << t;
@@ -208,14 +208,14 @@ TEST_F (WindowedStepEditor, InRegionModeADragOverTheStepsSelectsTracksAndARangeA
     // A plain click on a step selects that one track and step.
     window.click (stepCentre (kick, 7));
     EXPECT_EQ (service.getSelectedTracks(), (std::vector<int> { kick }));
-    EXPECT_EQ (editor->getSelectedStepRange(), std::make_pair (3 * 16 + 7, 3 * 16 + 8));
+    EXPECT_EQ (editor->overview.getSelectedStepRange(), std::make_pair (3 * 16 + 7, 3 * 16 + 8));
     EXPECT_TRUE (steps (kick).empty());
 
     // Leaving region mode by its button clears the range and the track selection; steps edit again.
     window.click (centreOf (editor->regionModeButton));
     EXPECT_FALSE (editor->isRegionMode());
     EXPECT_EQ (service.countSelectedTracks(), 0);
-    EXPECT_EQ (editor->getSelectedStepRange(), std::make_pair (0, 128));
+    EXPECT_EQ (editor->overview.getSelectedStepRange(), std::make_pair (0, 128));
     window.click (stepCentre (kick, 7));
     EXPECT_EQ (steps (kick), (Steps { 3 * 16 + 7 }));
 }

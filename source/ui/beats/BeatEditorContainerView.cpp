@@ -39,6 +39,7 @@ BeatEditorContainerView::BeatEditorContainerView (GrovikAudioProcessor& p, Proje
       randomiserButton ("randomiser", dieIcon),
       regionModeButton ("regionMode", regionIcon),
       exportButton ("export", exportIcon),
+      overview (p, s, u, this),
       previousTrackButton ("lockTrackPrevious", theme::icons::chevronLeft),
       nextTrackButton ("lockTrackNext", theme::icons::chevronRight),
       delegate (d)
@@ -98,6 +99,7 @@ BeatEditorContainerView::BeatEditorContainerView (GrovikAudioProcessor& p, Proje
             rows[(size_t) j]->getStepButton (i).addMouseListener (&marqueeHandler, false);
     }
 
+    addAndMakeVisible (overview);
     projectService.temporaryState.addListener (this);
     projectService.superTemporaryState.addListener (this);
     projectService.addListener (this);
@@ -114,6 +116,16 @@ BeatEditorContainerView::BeatEditorContainerView (GrovikAudioProcessor& p, Proje
             delegate->onDidTapExport();
     };
     addAndMakeVisible (exportButton);
+    overview.onDidChangeStepRange = [this] {
+        repaint();
+        for (juce::Component* lane : std::initializer_list<juce::Component*> { &lockLanes, &paramLanes, &fxLane })
+            lane->repaint();
+    };
+    overview.onDidRequestStepRangeMenu = [this] {
+        // The PARAM, LOCK and FX tabs' menus come with their lanes.
+        if (getTab() == 0)
+            _showSelectionMenu();
+    };
 
     setRegionMode (projectService.countSelectedTracks() > 0);
     _updateUnmuteAllButton();
@@ -318,6 +330,7 @@ void BeatEditorContainerView::resized()
     nextTrackButton.setBounds (trackSelector.getRight() + 2, 48, 20, 20);
     exportButton.setBounds (495, 7, 32, 32);
     randomiserButton.setBounds (495, 48, 32, 32);
+    overview.setBounds (22, overviewY, 470, (int) (getHeight() - 1 - overviewY));
     followButton.setBounds (495, overviewY + 22, 32, 32);
     randomiserButton.setTooltip (tooltipText ("editor.mutate"));
 }
@@ -339,7 +352,7 @@ void BeatEditorContainerView::paintOverChildren (juce::Graphics& g)
 {
     if (getTab() != 0 || ! isRegionMode())
         return;
-    const auto [s, e] = getSelectedStepRange();
+    const auto [s, e] = overview.getSelectedStepRange();
     const int b = projectService.getSelectedBar() * 16;
     const int first = std::max (s, b) - b;
     const int last = std::min (b + 16, e) - b - 1;
@@ -387,6 +400,7 @@ void BeatEditorContainerView::timerCallback()
 
     const bool playing = processor.transportPlaying.load (std::memory_order_relaxed);
     const int playBar = step >= 0 && step < numSteps ? step / stepsPerBar : followedBar;
+    overview.updatePlayhead (playing ? playBar : -1, scheduler.loopFraction.load (std::memory_order_relaxed));
 
     if (step != lastPlayStep || followPending)
     {
@@ -400,8 +414,10 @@ void BeatEditorContainerView::timerCallback()
             else
             {
                 projectService.setSelectedBar (playBar);
+                overview.repaint();
                 followedBar = playBar;
                 _reloadRows (playBar);
+                overview.updateSelectedBar();
             }
         }
         for (auto& row : rows)
@@ -466,19 +482,24 @@ void BeatEditorContainerView::onDidRestoreProjectState()
     setRegionMode (projectService.countSelectedTracks() > 0);
     _reloadRows (projectService.getSelectedBar());
     _refreshRandomiserButton();
+    overview.refresh();
     fxMuteButton.setToggleState (projectService.isFxMuted(), juce::dontSendNotification);
 }
 
 void BeatEditorContainerView::onDidChangeBeat (int slot)
 {
-    if (slot == projectService.getSelectedBeatSlot())
-        _reloadRows (projectService.getSelectedBar());
+    if (slot != projectService.getSelectedBeatSlot())
+        return;
+    _reloadRows (projectService.getSelectedBar());
+    overview.refresh();
 }
 
 void BeatEditorContainerView::onDidChangeTrackEvents (int slot, int track)
 {
-    if (slot == projectService.getSelectedBeatSlot())
-        _reloadRow (track);
+    if (slot != projectService.getSelectedBeatSlot())
+        return;
+    _reloadRow (track);
+    overview.refresh();
 }
 
 void BeatEditorContainerView::onDidChangeFx (int)
@@ -507,8 +528,13 @@ void BeatEditorContainerView::setRegionMode (bool on)
 {
     marqueeHandler.busy = true;
     regionModeButton.setToggleState (on, juce::dontSendNotification);
-    if (! on)
-        clearSelectedStepRange();
+    if (overview.regionMode != (on ? 1 : 0))
+    {
+        overview.regionMode = on ? 1 : 0;
+        if (! on)
+            overview.clearSelectedStepRange();
+        overview.repaint();
+    }
     if (getTab() == 0 && on)
     {
         projectService.setTrackSelectionMode (true);
@@ -525,33 +551,6 @@ void BeatEditorContainerView::setRegionMode (bool on)
     marqueeHandler.busy = false;
     repaint();
     _updateUnmuteAllButton();
-}
-
-std::pair<int, int> BeatEditorContainerView::getSelectedStepRange() const
-{
-    if (rangeStart < 0)
-        return { 0, numSteps };
-    return { rangeStart, rangeEnd };
-}
-
-void BeatEditorContainerView::setSelectedStepRange (int startStep, int endStep)
-{
-    const int start = juce::jlimit (0, numSteps - 1, startStep);
-    const int end = endStep < start + 1 ? start + 1 : std::min (endStep, numSteps);
-    rangeSlot = projectService.getSelectedBeatSlot();
-    if (start == rangeStart && end == rangeEnd)
-        return;
-    rangeStart = start;
-    rangeEnd = end;
-    repaint();
-}
-
-void BeatEditorContainerView::clearSelectedStepRange()
-{
-    if (rangeStart < 0)
-        return;
-    rangeStart = rangeEnd = rangeSlot = -1;
-    repaint();
 }
 
 void BeatEditorContainerView::_selectTrackWithoutUndo (int track)
@@ -600,7 +599,7 @@ void BeatEditorContainerView::onDidRightClickStep (int track, int step)
 {
     if (! isRegionMode() || ! projectService.isTrackSelected (track))
         return;
-    const auto [start, end] = getSelectedStepRange();
+    const auto [start, end] = overview.getSelectedStepRange();
     if (start <= step && step < end)
         _showSelectionMenu();
 }
@@ -639,7 +638,7 @@ void BeatEditorContainerView::selectRowsAndSteps (int rowA, int columnA, int row
         if ((j < top || j > bottom) && projectService.isTrackSelected (rows[(size_t) j]->getTrack()))
             projectService.setTrackSelected (rows[(size_t) j]->getTrack(), false);
     const int b = projectService.getSelectedBar() * stepsPerBar;
-    setSelectedStepRange (b + std::min (columnA, columnB), b + std::max (columnA, columnB) + 1);
+    overview.setSelectedStepRange (b + std::min (columnA, columnB), b + std::max (columnA, columnB) + 1);
     repaint();
 }
 

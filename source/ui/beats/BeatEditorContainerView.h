@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ProjectStateService.h"
+#include "ui/beats/BottomPanelView.h"
 #include "ui/beats/ClickSelection.h"
 #include "ui/beats/FXSequencerView.h"
 #include "ui/beats/SingleTrackView.h"
@@ -53,6 +54,7 @@ struct BeatEditorMenu
 class BeatEditorContainerView : public GrovikComponent,
                                 public juce::Component,
                                 public juce::ValueTree::Listener,
+                                public BottomPanelDelegate,
                                 public SingleTrackViewDelegate,
                                 public juce::Timer,
                                 public ProjectStateService::Listener
@@ -69,16 +71,12 @@ public:
     void setRegionMode (bool on);
     bool isRegionMode() const noexcept { return regionModeButton.getToggleState(); }
     // The bar overview picked a bar: the rows show it at once (following is not changed).
-    void onDidSelectBar (int bar);
+    void onDidSelectBar (int bar) override;
 
     // ---- Selection (region mode) -----------------------------------------------------------
     void selectRowsAndSteps (int rowA, int columnA, int rowB, int columnB);
     int rowAt (int y) const;
     int columnAt (int x) const;
-    // Absolute steps of the selected pad, end exclusive; {0, 128} when none is selected.
-    std::pair<int, int> getSelectedStepRange() const;
-    void setSelectedStepRange (int startStep, int endStep);
-    void clearSelectedStepRange();
 
     // ---- What the root view reads and writes -----------------------------------------------
     bool isFxPresetEditing() const noexcept { return isFxTab; }
@@ -159,6 +157,8 @@ public:
     std::array<KnobStyleButton, 4> tabButtons;
     KnobStyleButton fxMuteButton { "M" };
     KnobStyleButton motionsButton { "MOTIONS" };
+    // The bar overview: picks the shown bar, holds the loop range and the selected step range.
+    BottomPanelView overview;
     FXSequencerView fxLane;
     StepLocksView lockLanes;
     StepParamsView paramLanes;
@@ -185,9 +185,6 @@ private:
     BeatEditorContainerViewDelegate* delegate;
     int selectedFxRow = 0;
     std::array<int, 4> selectedFxPresets {};
-    // The selected step range until the bar overview holds it: start inclusive, end exclusive,
-    // -1 when none, and the pad it belongs to.
-    int rangeStart = -1, rangeEnd = -1, rangeSlot = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BeatEditorContainerView)
 };
