@@ -290,21 +290,6 @@ void GrovikAudioProcessor::restartEngine()
     });
 }
 
-void GrovikAudioProcessor::auditionPad (int track)
-{
-    if (! isValidTrack (track))
-        return;
-    const int slot = juce::jlimit (0, CsoundEngine::tablesPerTrack - 1, sampleStore.currentSlot[(size_t) track].load());
-    const int frames = liveEngine.sampleFrames[(size_t) track][(size_t) slot].load();
-    sample::Region region;
-    region.start = trackTables.regionStart[(size_t) track].load();
-    region.end = trackTables.regionEnd[(size_t) track].load();
-    region.reverse = (trackTables.regionFlags[(size_t) track].load() & 1) != 0;
-    region.loop = (trackTables.regionFlags[(size_t) track].load() & 2) != 0;
-    const auto f = region.toFrames (frames);
-    queueAudition (liveEngine, track, slot, region.isDefault(), region.loop, { f.startFrame, f.endFrame, f.reverse, f.loop, f.reserved });
-}
-
 bool GrovikAudioProcessor::isEngineReady() const
 {
     const juce::ScopedLock sl (engineReadyLock);

@@ -106,9 +106,6 @@ public:
     // thread). Nothing happens while the engine is not running; a full score queue drops it.
     void auditionPad (int track);
     bool queueScoreLine (const ScoreLine& line) { return liveEngine.queueScoreLine (line); }
-    // Plays the track's current sample once now on the live engine, with its current region
-    // (message thread). A full score-line queue drops it.
-    void auditionPad (int track);
 
     // Sets the host "Pad" parameter to a pad (0-based) without switching playback a second time;
     // as a gesture, the host records it as one user change.

@@ -172,7 +172,10 @@ TEST_F (WindowedStepEditor, RowButtonsSoloMuteHoldAndAudition)
     window.click (centreOf (hat.holdButton));
     EXPECT_FALSE (service.isTrackHeld (4));
 
-    // The preview circle auditions the track on the press: a choke and a note line.
+    // The preview circle auditions the track on the press: a choke and a note line for the
+    // running engine.
+    processor->prepareToPlay (44100.0, 512);
+    ASSERT_TRUE (processor->isEngineReady());
     const int before = processor->getLiveEngine().pendingScoreLines();
     window.press (centreOf (hat.previewButton));
     EXPECT_TRUE (hat.previewButton.pressed);
@@ -180,6 +183,7 @@ TEST_F (WindowedStepEditor, RowButtonsSoloMuteHoldAndAudition)
     window.release (centreOf (hat.previewButton));
     EXPECT_FALSE (hat.previewButton.pressed);
     EXPECT_TRUE (steps (4).empty()) << "none of the row buttons edits notes";
+    processor->releaseResources();
 }
 } // namespace
 
