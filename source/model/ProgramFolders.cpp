@@ -1,5 +1,7 @@
 #include "model/ProgramFolders.h"
 
+#include <sys/stat.h>
+
 namespace grovik
 {
 namespace
@@ -65,5 +67,14 @@ juce::File getExportsFolder()
 juce::File getTemporaryFolder()
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory);
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return false;
+    struct stat info {};
+    return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 } // namespace grovik
