@@ -123,6 +123,7 @@ TEST_F (UserSettings, AFileThatDoesNotReadIsSetAsideAndTheSettingsStartFromTheDe
         SCOPED_TRACE (c.name);
         const auto aside = settingsFile().getSiblingFile ("Brindlex.settings.unreadable");
         aside.deleteFile();
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
         ASSERT_TRUE (settingsFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 
         LogCapture log;
@@ -160,6 +161,7 @@ TEST_F (UserSettings, AFifoInPlaceOfTheFileIsNeverOpened)
 TEST_F (UserSettings, ValuesThatLookLikeXmlAreKeptAsText)
 {
     // An earlier writer stored such a value as a child element: it still reads.
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
     ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"uiTheme\" val=\"light\"/>"
                                                  "<VALUE name=\"old\"><A b=\"1\"/></VALUE></PROPERTIES>"));
     const juce::String looksLikeXml = "<PROPERTIES><?x?>a</PROPERTIES>";
