@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PlaybackSnapshot.h"
+#include "engine/RelaxedAtomic.h"
 #include "engine/SpscQueue.h"
 #include "engine/TransportState.h"
 
@@ -223,7 +224,8 @@ public:
     std::int64_t lastBarIndex = noBarIndex;
     bool fxMuted = false;
     double lastFxAheadTick = noFxAheadTick;
-    int queuedSlot = -1;
+    // The pad the sequencer switches to at the next bar, -1 none: the pad bank polls it.
+    RelaxedAtomic<int> queuedSlot { -1 };
     RandomSource random;
     // Off: every sample is looked at on its own, never as part of a run (the reference that the
     // runs must match exactly; tests compare the two).

@@ -207,6 +207,8 @@ public:
     CsoundEngine& getOfflineEngine() noexcept { return offlineEngine; }
     EventScheduler& getScheduler() noexcept { return sequencer->getScheduler(); }
     juce::File getConversionFolder() const { return conversionFolder; }
+    // The registered audio formats; reading through it is safe from worker threads.
+    juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
     bool isEngineReady() const;
 
     // Rebuilds every pad's playback snapshot from the project and sends them to the audio thread.
@@ -219,6 +221,10 @@ public:
     // Message thread: hands a command (and the objects it owns) to the audio thread. A command
     // the queue cannot take frees its objects here and asks the timer for a full rebuild.
     bool queueEngineCommand (const EngineCommand& command);
+    // As queueEngineCommand, but a command the queue cannot take stays the caller's, objects and
+    // all (nothing freed, no rebuild flagged): for objects a rebuild cannot bring back, which the
+    // caller offers again later.
+    bool tryQueueEngineCommand (const EngineCommand& command) { return commandQueue.tryEnqueue (command); }
     // Commands waiting for the audio thread to take them (approximate while it runs).
     std::size_t queuedCommandCount() const noexcept { return commandQueue.sizeApprox(); }
 

@@ -1,11 +1,20 @@
 #pragma once
 
 #include "export/AudioExportService.h"
+#include "model/ProjectStateService.h"
+#include "ui/beats/BeatThumbnailViewV2.h"
+#include "ui/beats/MasterStripView.h"
+#include "ui/beats/PadNotePanel.h"
+#include "ui/beats/RenderedPadLoader.h"
+#include "ui/beats/SwingTracksPanel.h"
 #include "ui/shell/GrovikComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace grovik
@@ -19,34 +28,133 @@ public:
     virtual void onDidSelectPad (int pad) = 0;
 };
 
-// The pad bank's place in the root view. Until the pad bank itself is built this lays out
-// sixteen empty pad places and draws an empty panel; what it does is what the root view and the
-// export service rely on: selecting a pad in the project, and dropping a pad's rendered audio
-// when the export service says it is stale.
+// The bank of sixteen beat pads with the panel area under them (master strip, pad-note panel or
+// swing panel). It keeps the pads' looks in step with the project, the processor and the
+// sequencer, carries out what the pads ask for, and loads rendered pads' audio into the engine.
 class BeatThumbnailContainerView : public GrovikComponent,
                                    public juce::Component,
-                                   public AudioExportService::Listener
+                                   public juce::ValueTree::Listener,
+                                   public juce::DragAndDropContainer,
+                                   public BeatThumbnailViewV2Delegate,
+                                   public ProjectStateService::Listener,
+                                   public AudioExportService::Listener,
+                                   public RenderedPadLoader::Receiver
 {
 public:
-    static constexpr int padAreaHeight = 264;
+    static constexpr int numPads = 16;
+    static constexpr int padHeight = 59;
+    static constexpr int rowPitch = 65;
+    static constexpr int panelTop = 262;
+    // The pad grid's height: four rows of pads.
+    static constexpr int padAreaHeight = 3 * rowPitch + padHeight;
+    static constexpr int timerIntervalMs = 33;
+
+    // Menu ids of the pad menu.
+    enum MenuId
+    {
+        copyId = 1,
+        pasteId = 2,
+        clearId = 3,
+        renameId = 4,
+        varySubtleId = 5,
+        varyMediumId = 6,
+        varyStrongId = 7
+    };
+
+    // A menu's items and what choosing one does; shown by onDidRequestPadMenu, read by tests.
+    struct PadMenu
+    {
+        juce::PopupMenu menu;
+        std::function<void (int)> handle;
+    };
 
     BeatThumbnailContainerView (GrovikAudioProcessor&, ProjectStateService&, UserSettingsStore&,
                                 BeatThumbnailContainerViewDelegate*, AudioExportService*);
     ~BeatThumbnailContainerView() override;
 
     std::vector<juce::Component*> getPadViews();
+    BeatThumbnailViewV2& getPad (int pad) { return *pads[(size_t) pad]; }
     int getPadAreaHeight() const noexcept { return std::min (padAreaHeight, getHeight()); }
-    // Makes the pad the project's selected pad (pads outside 0..15 are ignored).
-    void onDidSelectPad (int pad);
 
+    // The countdown (1..4, 0 none) and the flash of a pad queued at a play position in beats.
+    static int countdownAt (double beats);
+    static bool flashAt (double beats);
+
+    // The pad's menu, or nothing for a rendered pad.
+    std::unique_ptr<PadMenu> buildPadMenu (int pad);
+
+    // Play-state poll (the timer's work).
+    void refreshPlayState();
+
+    // BeatThumbnailViewV2Delegate
+    void onDidSelectPad (int pad) override;
+    void onDidToggleLock (int pad) override;
+    void onDidTapNote (int pad) override;
+    void onDidStartDrag (int pad) override;
+    void onDidRequestPadMenu (int pad) override;
+    void onDidDropPad (int fromPad, int toPad) override;
+
+    // ProjectStateService::Listener
+    void onDidRestoreProjectState() override;
+    void onDidChangeBeat (int pad) override;
+    void onDidChangeTrackEvents (int pad, int track) override;
+    void onDidChangePadNote (int pad, int note) override;
+    void onDidChangeSwing() override;
+    void onDidChangePadNames() override;
+    void onDidChangeMidiMode() override;
+
+    // AudioExportService::Listener
+    void onDidStartMixExport() override;
+    void onDidEndMixExport() override;
     void onDidClearRenderedBeat (int pad) override;
 
-    void paint (juce::Graphics&) override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void visibilityChanged() override;
     void resized() override;
 
-private:
+    // RenderedPadLoader::Receiver
+    void onDidLoadRenderedAudio (RenderedPadLoader::Result result) override;
+
+    // Rendered audio that the engine's full command queue could not take yet, per pad.
+    bool hasWaitingRenderedAudio (int pad) const { return waitingAudio[(size_t) pad] != nullptr; }
+
+    std::array<std::unique_ptr<BeatThumbnailViewV2>, numPads> pads;
+    int selectedPad = 0;
     BeatThumbnailContainerViewDelegate* delegate;
     AudioExportService* exportService;
-    std::array<juce::Component, 16> padViews;
+    MasterStripView masterStrip;
+    PadNotePanel padNotePanel;
+    SwingTracksPanel swingPanel;
+
+private:
+    struct PlayStateTimer : juce::Timer
+    {
+        std::function<void()> callback;
+        void timerCallback() override { callback(); }
+    } playStateTimer;
+
+    void _refreshPads();
+    void _refreshPadEmpty (int pad);
+    void _refreshSelection();
+    void _refreshMidiMode();
+    void _handlePropertyChange (const juce::String& treeType, const juce::String& property);
+    void _openSwingPanel();
+    void _closeSwingPanel();
+    void _onPadNotePanelClosed();
+
+    // Rendered pads: every load and every clear raises the pad's generation, so a load that a
+    // newer one or a clear overtook never lands; audio the queue cannot take waits here and is
+    // offered again on the next tick.
+    void _loadRenderedPad (int pad);
+    void _loadAllRenderedPads();
+    void _sendWaitingRenderedAudio();
+
+    std::array<std::uint32_t, numPads> renderGenerations {};
+    std::array<std::unique_ptr<juce::AudioBuffer<float>>, numPads> waitingAudio;
+    std::array<double, numPads> waitingRates {};
+    // Declared last: destroyed first, so its worker is joined before anything it reports to goes.
+    std::unique_ptr<RenderedPadLoader> loader;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BeatThumbnailContainerView)
 };
 } // namespace grovik

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace brindlex::test
+{
+// A mouse event on a component in its own coordinates, with the buttons and keys held, where
+// the press began and whether the mouse has moved since (for drags).
+inline juce::MouseEvent mouseEventWith (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods,
+                                        juce::Point<float> downPosition, bool dragged = false, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &target, &target, now, downPosition, now, clicks, dragged);
+}
+} // namespace brindlex::test
