@@ -394,6 +394,14 @@ TEST_F (PadBankFixture, ThePadMenuHandlersCopyPasteClearVaryAndRename)
     EXPECT_EQ (bank->getPad (2).padName, "Verse");
     EXPECT_EQ (undoNames().size(), undoCount + 2) << "vary and one rename";
 
+    // Text longer than the editor lets anyone type (pasted, say) is stored at 24 characters.
+    bank->buildPadMenu (2)->handle (BeatThumbnailContainerView::renameId);
+    bank->getPad (2).getRenameEditor()->setText ("Thirty characters of a name!!");
+    bank->getPad (2).finishRename (true);
+    pump();
+    EXPECT_EQ (service.getPadName (2), "Thirty characters of a n");
+    EXPECT_EQ (undoNames()[0], "Rename pad");
+
     bank->buildPadMenu (2)->handle (BeatThumbnailContainerView::renameId);
     bank->getPad (2).getRenameEditor()->setText ("");
     bank->getPad (2).finishRename (true);

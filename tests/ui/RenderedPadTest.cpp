@@ -155,7 +155,7 @@ TEST_F (RenderedPadFixture, AFullCommandQueueKeepsTheAudioUntilThereIsRoom)
     EXPECT_TRUE (bank->hasWaitingRenderedAudio (2)) << "still held, neither lost nor freed";
 
     process(); // the audio thread empties the queue
-    bank->refreshPlayState();
+    bank->sendWaitingRenderedAudio(); // the next tick
     EXPECT_FALSE (bank->hasWaitingRenderedAudio (2));
     EXPECT_EQ (processor->queuedCommandCount(), 1u);
     EXPECT_GT (playedLevel (2), 0.1f) << "a mono file plays on both channels";

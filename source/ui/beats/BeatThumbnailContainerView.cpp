@@ -28,7 +28,10 @@ BeatThumbnailContainerView::BeatThumbnailContainerView (GrovikAudioProcessor& p,
 {
     loader = std::make_unique<RenderedPadLoader> (processor.getFormatManager(), *this);
 
-    playStateTimer.callback = [this] { refreshPlayState(); };
+    playStateTimer.callback = [this] {
+        refreshPlayState();
+        sendWaitingRenderedAudio();
+    };
 
     for (int i = 0; i < numPads; ++i)
     {
@@ -170,7 +173,6 @@ void BeatThumbnailContainerView::refreshPlayState()
         if (changed)
             view.repaint();
     }
-    _sendWaitingRenderedAudio();
 }
 
 // ---- Pad gestures --------------------------------------------------------------------------
@@ -461,10 +463,10 @@ void BeatThumbnailContainerView::onDidLoadRenderedAudio (RenderedPadLoader::Resu
         return; // overtaken by a newer load or a clear: the buffer goes with the result
     waitingAudio[(size_t) result.pad] = std::move (result.audio);
     waitingRates[(size_t) result.pad] = result.sampleRate;
-    _sendWaitingRenderedAudio();
+    sendWaitingRenderedAudio();
 }
 
-void BeatThumbnailContainerView::_sendWaitingRenderedAudio()
+void BeatThumbnailContainerView::sendWaitingRenderedAudio()
 {
     for (int pad = 0; pad < numPads; ++pad)
     {

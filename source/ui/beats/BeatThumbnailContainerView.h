@@ -115,8 +115,10 @@ public:
     // RenderedPadLoader::Receiver
     void onDidLoadRenderedAudio (RenderedPadLoader::Result result) override;
 
-    // Rendered audio that the engine's full command queue could not take yet, per pad.
+    // Rendered audio that the engine's full command queue could not take yet, per pad; offered
+    // to the queue again on every tick.
     bool hasWaitingRenderedAudio (int pad) const { return waitingAudio[(size_t) pad] != nullptr; }
+    void sendWaitingRenderedAudio();
 
     std::array<std::unique_ptr<BeatThumbnailViewV2>, numPads> pads;
     int selectedPad = 0;
@@ -147,7 +149,6 @@ private:
     // offered again on the next tick.
     void _loadRenderedPad (int pad);
     void _loadAllRenderedPads();
-    void _sendWaitingRenderedAudio();
 
     std::array<std::uint32_t, numPads> renderGenerations {};
     std::array<std::unique_ptr<juce::AudioBuffer<float>>, numPads> waitingAudio;
