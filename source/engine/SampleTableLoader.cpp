@@ -2,7 +2,7 @@
 
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
-#include "model/ProgramFolders.h"
+#include "model/RegularFiles.h"
 
 #include <algorithm>
 #include <cmath>

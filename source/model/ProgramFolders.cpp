@@ -1,7 +1,5 @@
 #include "model/ProgramFolders.h"
 
-#include <sys/stat.h>
-
 namespace grovik
 {
 namespace
@@ -67,14 +65,5 @@ juce::File getExportsFolder()
 juce::File getTemporaryFolder()
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory);
-}
-
-bool isRegularFile (const juce::File& file)
-{
-    const auto path = file.getFullPathName();
-    if (path.isEmpty())
-        return false;
-    struct stat info {};
-    return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 } // namespace grovik

@@ -24,9 +24,4 @@ juce::File getExportsFolder();
 
 // The system's temporary folder.
 juce::File getTemporaryFolder();
-
-// True when the path names a regular file (symbolic links followed). Only such files are opened
-// for reading: a FIFO or a device named like a sample or a settings file would block the reader
-// for ever, or never end.
-bool isRegularFile (const juce::File& file);
 } // namespace grovik

@@ -1,7 +1,7 @@
 #include "model/UserSettingsFile.h"
 
 #include "model/CheckedXml.h"
-#include "model/ProgramFolders.h"
+#include "model/RegularFiles.h"
 
 namespace grovik
 {
