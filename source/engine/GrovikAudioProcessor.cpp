@@ -98,6 +98,15 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
 
     formatManager.registerBasicFormats();
     sampleStore.scanFactorySamples();
+    // A refused sample is told to the user under the Generate button, from the message thread.
+    sampleLoader.onSampleRefused = [weak = juce::WeakReference<GrovikAudioProcessor> (this)] (int, const juce::String&)
+    {
+        juce::MessageManager::callAsync ([weak]
+        {
+            if (auto* self = weak.get(); self != nullptr && self->projectState != nullptr)
+                self->projectState->setMessageLabel (SampleTableLoader::refusedSampleMessage);
+        });
+    };
 
     snapshotSet = std::make_unique<PlaybackSnapshotSet>();
     sequencer = std::make_unique<BeatSequencer> (
