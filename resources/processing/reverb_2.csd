@@ -57,7 +57,11 @@ instr 1
   apL delay aL, ipre
   apR delay aR, ipre
   awL, awR reverbsc apL, apR, 0.9, 7000
-  Out2 aL * (1 - 0.5 * imix) + awL * imix, aR * (1 - 0.5 * imix) + awR * imix
+  ; With a feedback of 0.9 the tail sums to about twice the level of its input: the wet path
+  ; is halved, so a full amount on a mix peaking near -4 dBFS keeps its level and some
+  ; 5 dB of headroom instead of running into the ceiling.
+  iwet = 0.5
+  Out2 aL * (1 - 0.5 * imix) + awL * imix * iwet, aR * (1 - 0.5 * imix) + awR * imix * iwet
 endin
 
 </CsInstruments>

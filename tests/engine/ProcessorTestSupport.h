@@ -20,21 +20,21 @@
 
 namespace brindlex::test
 {
-// Runs the built sample generator into the shared "Samples" folder once per test process.
+// Runs the built sample generator into the shared "Samples" folder unless the folder already
+// holds its sounds (checked on every call: a test that cleared the folder earlier in this
+// process must not leave the next one playing silence).
 inline bool installFactorySamples()
 {
-    static const bool installed = []
-    {
-        const auto folder = grovik::getFactorySamplesFolder();
-        if (folder == juce::File())
-            return false;
-        juce::ChildProcess process;
-        if (! process.start (juce::StringArray { BRINDLEX_SAMPLEGEN_PATH, folder.getFullPathName() }))
-            return false;
-        process.readAllProcessOutput();
-        return process.waitForProcessToFinish (120000) && process.getExitCode() == 0;
-    }();
-    return installed;
+    const auto folder = grovik::getFactorySamplesFolder();
+    if (folder == juce::File())
+        return false;
+    if (folder.getChildFile ("KICK").getNumberOfChildFiles (juce::File::findFiles, "*.wav") > 0)
+        return true;
+    juce::ChildProcess process;
+    if (! process.start (juce::StringArray { BRINDLEX_SAMPLEGEN_PATH, folder.getFullPathName() }))
+        return false;
+    process.readAllProcessOutput();
+    return process.waitForProcessToFinish (120000) && process.getExitCode() == 0;
 }
 
 struct BeatSpec

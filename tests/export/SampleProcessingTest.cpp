@@ -154,9 +154,9 @@ struct ProcessingRig
 {
     ExportRig rig;
     juce::File folder;
-    juce::AudioBuffer<float> input = makeLoop();
+    juce::AudioBuffer<float> input;
 
-    ProcessingRig()
+    explicit ProcessingRig (juce::AudioBuffer<float> source = makeLoop()) : input (std::move (source))
     {
         folder = rig.service->getBeatRenderFolder (0);
         writeWavFile (folder.getChildFile ("original.wav"), input);
@@ -370,5 +370,53 @@ TEST (SampleProcessing, ResetAndUndoRestoreTheWorkFilesAndAProcessorWithoutOrche
     EXPECT_FALSE (p.run (AudioExportProcessService::processMode, 1, 0, 0.0f, 8, unused));
     p.folder.getChildFile ("current.wav").deleteFile();
     EXPECT_FALSE (p.run (AudioExportProcessService::processMode, 5, 0, 0.0f, 8, unused));
+}
+} // namespace
+
+namespace
+{
+// A normal drum mix: 8 s of a kick on every beat and a noise hat on every eighth, peaking at
+// -3.9 dBFS, as a mixdown a producer would process.
+juce::AudioBuffer<float> makeDrumMix()
+{
+    juce::AudioBuffer<float> audio (2, 8 * 44100);
+    juce::Random noise (7);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const double t = i / 44100.0;
+        const double inBeat = std::fmod (t, 0.5), inEighth = std::fmod (t, 0.25);
+        const double kick = std::exp (-inBeat * 9.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 + 60.0 * std::exp (-inBeat * 30.0)) * inBeat);
+        const double hat = std::exp (-inEighth * 60.0) * (noise.nextDouble() * 2.0 - 1.0);
+        audio.setSample (0, i, (float) (0.52 * kick + 0.12 * hat));
+        audio.setSample (1, i, (float) (0.52 * kick + 0.1 * hat));
+    }
+    audio.applyGain (juce::Decibels::decibelsToGain (-3.9f) / audio.getMagnitude (0, audio.getNumSamples()));
+    return audio;
+}
+
+int samplesAtFullScale (const juce::AudioBuffer<float>& audio)
+{
+    int count = 0;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            count += std::abs (audio.getSample (c, i)) >= 32766.0f / 32768.0f ? 1 : 0;
+    return count;
+}
+
+// The reverbs at their full amount leave headroom on a normal mix: nothing reaches full scale,
+// and the wet tail still fills the silence after the mix.
+TEST (SampleProcessing, ReverbsAtFullAmountStayBelowFullScaleOnANormalMix)
+{
+    ProcessingRig p (makeDrumMix());
+    ASSERT_EQ (samplesAtFullScale (p.input), 0);
+    for (const auto& [name, choice] : { std::pair<const char*, int> { "reverb", 0 }, { "hall reverb", 4 } })
+    {
+        SCOPED_TRACE (name);
+        WavContent out;
+        ASSERT_TRUE (p.run (AudioExportProcessService::processMode, 2, choice, 1.0f, 16, out));
+        EXPECT_EQ (samplesAtFullScale (out.audio), 0);
+        EXPECT_LT (out.audio.getMagnitude (0, out.audio.getNumSamples()), juce::Decibels::decibelsToGain (-0.5f));
+        EXPECT_GT (rmsOfRange (out.audio, 0.0, 8.0), 0.3 * rmsOfRange (p.input, 0.0, 8.0)) << "still a mix, not a whisper";
+    }
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "../engine/Vst3HostSupport.h"
 
 #include "engine/GrovikAudioProcessor.h"
+#include "engine/TrackSoundSettings.h"
 #include "generation/PatternRules.h"
 #include "library/KitFiles.h"
 #include "library/PresetService.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <set>
 
 namespace
@@ -254,7 +256,7 @@ TEST (FactoryPresets, SongPresetsHoldTheirSectionsWithLocksAndFxLanes)
     // Tracks a section may use; the others stay silent in it.
     const std::map<juce::String, std::set<int>> sparseSections {
         { "Intro", { kick, hat, openHat, cabasa, crash } },
-        { "Break", { rim, hat, openHat, ride, cabasa } },
+        { "Break", { kick, rim, hat, openHat, ride, cabasa } },
         { "Outro", { kick, snare, hat, ride, crash } },
     };
 
@@ -305,6 +307,65 @@ TEST (FactoryPresets, SongPresetsHoldTheirSectionsWithLocksAndFxLanes)
         EXPECT_GT (notes["Chorus A"], notes["Break"]);
         EXPECT_TRUE (anyLocks) << "a song's sections move their sounds with locks";
         EXPECT_TRUE (anyFx) << "a song's sections play FX lanes";
+    }
+}
+
+// Each section of a song, played by the own transport: its RMS level over its first two bars of
+// loop, in dBFS (both channels).
+std::vector<double> sectionLevels (int presetIndex)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480, blocks = 400; // 4 s: two bars at 120 bpm
+    auto p = loadFactory (presetIndex);
+    auto& project = p->getProjectStateService();
+    project.setSyncEnabled (false);
+    p->prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (40); };
+
+    std::vector<double> levels;
+    for (int pad = 0; pad < numSections; ++pad)
+    {
+        p->transportPlaying.store (false);
+        for (int b = 0; b < 50; ++b) // the previous section's tails ring out
+            p->processBlock (buffer, midi);
+        // The host's "Pad" parameter switches the playing pad, as a DAW's automation does.
+        grovik::setParameterPlainValue (*p->getParameters().pad, (float) (pad + 1));
+        p->processBlock (buffer, midi);
+        pump(); // the processor's timer hands the project to the audio side
+        p->transportPlaying.store (true);
+        double sum = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            midi.clear();
+            p->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    sum += (double) buffer.getSample (c, i) * buffer.getSample (c, i);
+        }
+        levels.push_back (10.0 * std::log10 (std::max (1.0e-20, sum / (2.0 * block * blocks))));
+    }
+    p->releaseResources();
+    return levels;
+}
+
+// A break is quieter than a chorus, but a producer who switches to it must still hear the song:
+// every section lies within about 10 dB of the song's loudest.
+TEST (FactoryPresets, SongSectionsStayWithinTenDecibelsOfTheLoudest)
+{
+    ASSERT_TRUE (installFactorySamples());
+    for (int i = 4; i < 13; ++i)
+    {
+        const auto levels = sectionLevels (i);
+        const double loudest = *std::max_element (levels.begin(), levels.end());
+        juce::String shown;
+        for (int s = 0; s < numSections; ++s)
+            shown << sectionNames[s] << " " << juce::String (levels[(size_t) s], 1) << "  ";
+        SCOPED_TRACE (juce::String (tableNames[i]) + ": " + shown);
+        std::cout << tableNames[i] << ": " << shown << std::endl;
+        for (int s = 0; s < numSections; ++s)
+            EXPECT_GE (levels[(size_t) s], loudest - 10.5) << sectionNames[s];
     }
 }
 

@@ -1,9 +1,8 @@
-// The factory sample generator, run as the installer runs it: into the shared data folder's
-// "Samples" (inside this test process's private folder). Checks the layout the sample scan
+// The factory sample generator, run as the installer runs it: into a samples folder (inside
+// this test process's private folder). Checks the layout the sample scan
 // expects, that every file reads as 44.1 kHz stereo through JUCE, and acoustic traits that
 // tell a kick from a hat: where the energy sits, how long it rings, how the toms are tuned.
 
-#include "model/ProgramFolders.h"
 #include "model/TrackVocabulary.h"
 
 #include "TestEnvironment.h"
@@ -203,13 +202,14 @@ class SampleGenerator : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        root = new juce::File (grovik::getFactorySamplesFolder());
+        // A folder of the suite's own: the shared "Samples" folder belongs to the processor tests,
+        // which install the factory samples there once per process.
+        root = new juce::File (juce::File (brindlex::test::privateRoot()).getChildFile ("GeneratedSamples"));
         firstRun = new RunResult (runGenerator ({ root->getFullPathName() }));
     }
 
     static void TearDownTestSuite()
     {
-        // Leave the private data folder as other tests expect to find it: without samples.
         root->deleteRecursively();
         delete firstRun;
         delete root;

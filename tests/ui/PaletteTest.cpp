@@ -1,5 +1,6 @@
 #include "SnapshotHelper.h"
 
+#include "model/Fonts.h"
 #include "ui/theme/AppLookAndFeel.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/SharedTheme.h"
@@ -111,6 +112,42 @@ TEST (ThemeShared, LookAndFeelIsSharedWhileHeldAndRemadeInTheCurrentPalette)
 
     auto changes = getSharedModeChanges();
     EXPECT_EQ (changes.get(), getSharedModeChanges().get());
+}
+
+// JUCE's own windows (file dialogs, alert boxes, the Standalone's menus and settings) use the
+// default look: while an editor holds the shared look, that is it, with the palette's colours
+// and the embedded typefaces for every font that names no typeface of its own.
+TEST (ThemeShared, TheSharedLookIsJuceDefaultWhileHeld)
+{
+    brindlex::test::ScopedDarkPaletteReset reset;
+    applyPalette (1);
+    {
+        auto look = getSharedAppLookAndFeel();
+        auto& fallback = juce::LookAndFeel::getDefaultLookAndFeel();
+        EXPECT_EQ (&fallback, look.get());
+        EXPECT_EQ (fallback.findColour (juce::AlertWindow::backgroundColourId), look->findColour (juce::AlertWindow::backgroundColourId));
+        EXPECT_EQ (fallback.findColour (juce::FileChooserDialogBox::titleTextColourId).getARGB(), 0xff161a21u);
+
+        const struct
+        {
+            juce::Font font;
+            juce::Typeface* face;
+        } requests[] = {
+            { juce::Font (14.0f), grovik::theme::fonts::regular().get() },
+            { juce::Font (17.0f, juce::Font::bold), grovik::theme::fonts::bold().get() },
+            { juce::Font ("Some System Font", 12.0f, juce::Font::plain), grovik::theme::fonts::regular().get() },
+            { juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::bold), grovik::theme::fonts::bold().get() },
+            { juce::Font ("Any", "SemiBold", 12.0f), grovik::theme::fonts::semiBold().get() },
+        };
+        for (const auto& r : requests)
+        {
+            ASSERT_NE (r.face, nullptr);
+            EXPECT_EQ (r.font.getTypefacePtr().get(), r.face) << r.font.toString();
+        }
+    }
+    EXPECT_NE (dynamic_cast<juce::LookAndFeel_V4*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    EXPECT_EQ (dynamic_cast<AppLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr)
+        << "JUCE's own look returns when the last holder lets go";
 }
 
 TEST (ThemeShared, ColourIdsFollowThePaletteAndTheMenuBackgroundKeepsAlphaFE)

@@ -366,6 +366,17 @@ TEST (RootViewTransport, PlayWithSyncOffPlaysTheCurrentPadWithoutAHost)
     render (30); // the last kick's tail
     const auto stopped = render (100);
     EXPECT_TRUE (findOnsets (stopped, 48000.0).empty());
+
+    // The top bar's tempo entry times the own transport: at 150 bpm a kick every 0.4 s.
+    ASSERT_TRUE (root.tempoEntry.isVisible());
+    root.tempoEntry.setValue (150.0, juce::sendNotificationSync);
+    click (root.playStopButton);
+    pump (40);
+    const auto faster = findOnsets (render (200), 48000.0);
+    ASSERT_GE (faster.size(), 4u);
+    for (size_t i = 1; i < faster.size(); ++i)
+        EXPECT_NEAR ((double) (faster[i] - faster[i - 1]), 19200.0, 100.0) << "on the beat of 150 bpm";
+    click (root.playStopButton);
     p.releaseResources();
 }
 } // namespace

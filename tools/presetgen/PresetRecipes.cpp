@@ -31,7 +31,7 @@ std::vector<PadStep> songSections (int verseTension)
         { "Chorus A", high, low, {}, 0, 7 },
         { "Chorus B", high, mid, {}, 0, 7 },
         { "Chorus C", high, high, {}, 0, 7 },
-        { "Break", low, low, { rim, hat, openHat, ride, cabasa }, 0, 7 },
+        { "Break", low, low, { kick, rim, hat, openHat, ride, cabasa }, 0, 7 },
         { "Fill", high, high, { kick, snare, lowTom, midTom, highTom, crash }, 7, 7 },
         { "Outro", low, mid, { kick, snare, hat, ride, crash }, 0, 7 },
     };

@@ -85,6 +85,7 @@ void RootViewV2::_syncClicked()
         processor.transportPlaying.store (false);
     playStopButton.setEnabled (! on);
     playStopButton.setToggleState (false, juce::dontSendNotification);
+    tempoEntry.setVisible (! on);
 }
 
 void RootViewV2::_playStopClicked()
@@ -102,6 +103,7 @@ void RootViewV2::_refreshSyncState()
     syncButton.setToggleState (on, juce::dontSendNotification);
     playStopButton.setEnabled (! on);
     playStopButton.setToggleState (! on && processor.transportPlaying.load(), juce::dontSendNotification);
+    tempoEntry.setVisible (! on);
 }
 
 //==============================================================================
@@ -161,7 +163,8 @@ void RootViewV2::_savePresetAs()
 {
     savePresetChooser = std::make_unique<juce::FileChooser> ("Save preset", projectService.presetService->presetFolder,
                                                              juce::String ("*.") + PresetService::fileExtension, true, false, this);
-    savePresetChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+    savePresetChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                        | juce::FileBrowserComponent::warnAboutOverwriting,
                                     [safe = juce::Component::SafePointer<RootViewV2> (this)] (const juce::FileChooser& chooser) {
                                         if (safe != nullptr)
                                             safe->_savePresetAsFile (chooser.getResult());

@@ -166,6 +166,12 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
     playStopButton.onClick = [this] { _playStopClicked(); };
     addAndMakeVisible (syncButton);
     addAndMakeVisible (playStopButton);
+    tempoEntry.setTooltip (tooltipText ("top.tempo"));
+    tempoEntry.setValue (processor.tempoBpm.load(), juce::dontSendNotification);
+    tempoEntry.onValueChange = [this] {
+        processor.tempoBpm.store (juce::jlimit (TempoEntry::minimumBpm, TempoEntry::maximumBpm, tempoEntry.getValue()));
+    };
+    addChildComponent (tempoEntry);
     _refreshSyncState();
 
     // 9. Layers and the preset controls.
@@ -292,6 +298,9 @@ void RootViewV2::resized()
     const auto transport = transportPanel.getBounds();
     syncButton.setBounds (transport.getX() + 6, transport.getY() + transport.getHeight() / 2 - 12, 46, 24);
     playStopButton.setBounds (transport.getRight() - 43, (int) ((double) (preset.getY() + preset.getHeight() / 2) - 18.5 + 2.0), 37, 37);
+    // The tempo entry takes the gap between the preset panel and the transport panel, as tall
+    // as the two panels.
+    tempoEntry.setBounds (preset.getRight() + 3, preset.getY(), transport.getX() - preset.getRight() - 6, preset.getHeight());
     const int y = preset.getY() + 1;
     undoButton.setBounds (transport.getRight() + 27, y, 40, 40);
     redoButton.setBounds (undoButton.getRight() + 2, y, 40, 40);

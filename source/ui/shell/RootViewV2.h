@@ -13,6 +13,7 @@
 #include "ui/shell/RandomiserView.h"
 #include "ui/shell/SegmentedSelectorView.h"
 #include "ui/shell/SettingsContainerView.h"
+#include "ui/shell/TempoEntry.h"
 #include "ui/shell/VolumeMeterView.h"
 #include "ui/shell/WaveformExportOverlay.h"
 #include "ui/theme/ControlLookAndFeels.h"
@@ -99,6 +100,8 @@ public:
     theme::SelectLookAndFeel selectorLook { 16.0f };
     theme::IconButton undoButton, redoButton, settingsButton, midiModeButton;
     KnobStyleButton syncButton { "SYNC" };
+    // Shown beside the transport while the own transport plays (sync off).
+    TempoEntry tempoEntry;
     theme::IconButton presetAddButton, previousPresetButton, nextPresetButton;
     theme::Wordmark wordmark;
     theme::GroupPanel transportPanel, presetPanel;

@@ -58,6 +58,19 @@ void AppLookAndFeel::applyPalette()
 }
 
 //==============================================================================
+juce::Typeface::Ptr AppLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    // Every request, whatever family it names, gets one of the embedded faces: JUCE never has to
+    // look for a system font.
+    const auto style = font.getTypefaceStyle();
+    const auto& face = style.containsIgnoreCase ("semibold") ? fonts::semiBold()
+                     : font.isBold()                         ? fonts::bold()
+                                                             : fonts::regular();
+    if (face != nullptr)
+        return face;
+    return juce::LookAndFeel_V4::getTypefaceForFont (font);
+}
+
 juce::Font AppLookAndFeel::getPopupMenuFont()
 {
     return makeRegularFont (14.0f);
@@ -307,7 +320,22 @@ std::shared_ptr<ModeChanges> getSharedModeChanges()
 
 std::shared_ptr<AppLookAndFeel> getSharedAppLookAndFeel()
 {
-    // The constructor colours the new look with the palette of the moment.
-    return lookAndFeelHolder().get ([] { return new AppLookAndFeel(); });
+    // The constructor colours the new look with the palette of the moment. While the shared look
+    // lives it is JUCE's default too, so the windows JUCE opens on its own (file dialogs, alert
+    // boxes, the Standalone's menus and audio settings) wear the theme and its typefaces.
+    return lookAndFeelHolder().get ([] {
+        auto* look = new AppLookAndFeel();
+        juce::LookAndFeel::setDefaultLookAndFeel (look);
+        // Fonts resolved before by JUCE's own look must ask again.
+        juce::Typeface::clearTypefaceCache();
+        return std::shared_ptr<AppLookAndFeel> (look, [] (AppLookAndFeel* going) {
+            if (&juce::LookAndFeel::getDefaultLookAndFeel() == going)
+            {
+                juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+                juce::Typeface::clearTypefaceCache();
+            }
+            delete going;
+        });
+    });
 }
 } // namespace grovik::theme

@@ -14,6 +14,9 @@ public:
     // Copies the current palette into the colour scheme and the overridden colour ids.
     void applyPalette();
 
+    // The embedded faces for every font without a typeface of its own (bold, semi-bold or regular).
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
     // Popup menus.
     static constexpr int menuBorderSize = 4;
     static constexpr int menuItemHeight = 26;

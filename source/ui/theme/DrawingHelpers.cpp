@@ -134,6 +134,61 @@ namespace grovik
 {
 CachedDropShadow::CachedDropShadow (juce::DropShadow s) : shadow (std::move (s)) {}
 
+namespace
+{
+// Three-tap averaging along one line of bytes, repeated: the passes approach a Gaussian blur.
+void blurLine (juce::uint8* d, int count, int stride, int passes) noexcept
+{
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        int previous = d[0];
+        d[0] = (juce::uint8) ((d[0] + d[stride] + 1) / 3);
+        for (int i = 1; i < count - 1; ++i)
+        {
+            const int here = d[i * stride];
+            d[i * stride] = (juce::uint8) ((previous + here + d[(i + 1) * stride] + 1) / 3);
+            previous = here;
+        }
+        d[(count - 1) * stride] = (juce::uint8) ((previous + d[(count - 1) * stride] + 1) / 3);
+    }
+}
+
+void blurSingleChannel (juce::Image& image, int passes)
+{
+    const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+    if (bits.width < 3 || bits.height < 3)
+        return;
+    for (int y = 0; y < bits.height; ++y)
+        blurLine (bits.getLinePointer (y), bits.width, bits.pixelStride, passes);
+    for (int x = 0; x < bits.width; ++x)
+        blurLine (bits.getPixelPointer (x, 0), bits.height, bits.lineStride, passes);
+}
+
+// The last shadow image rendered, shared by every root view of the process: a theme change or
+// another editor window draws the same 40-pixel blur, which is slow to make (the shadow is
+// black in both themes). Freed when JUCE shuts down.
+class ShadowImageCache : private juce::DeletedAtShutdown
+{
+public:
+    ~ShadowImageCache() override { clearSingletonInstance(); }
+
+    bool matches (const juce::DropShadow& s, juce::Rectangle<float> a, float corner) const
+    {
+        return image.isValid() && shadow.colour == s.colour && shadow.radius == s.radius && shadow.offset == s.offset
+            && area == a && cornerSize == corner;
+    }
+
+    juce::DropShadow shadow;
+    juce::Rectangle<float> area;
+    float cornerSize = 0.0f;
+    juce::Image image;
+
+    JUCE_DECLARE_SINGLETON (ShadowImageCache, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (ShadowImageCache)
+} // namespace
+
 void CachedDropShadow::render (juce::Rectangle<float> newArea, float newCornerSize)
 {
     area = newArea;
@@ -143,11 +198,41 @@ void CachedDropShadow::render (juce::Rectangle<float> newArea, float newCornerSi
     imageBounds = covered.getSmallestIntegerContainer().expanded (shadow.radius + 2);
     imageBounds.setSize (std::max (0, imageBounds.getWidth()), std::max (0, imageBounds.getHeight()));
 
+    auto* cache = ShadowImageCache::getInstance();
+    if (cache->matches (shadow, area, cornerSize))
+    {
+        image = cache->image;
+        return;
+    }
+
+    // The blur is made at half the size and drawn scaled up: a shadow holds no fine detail, and
+    // the blur costs a quarter of the pixels and half the passes.
+    constexpr int factor = 2;
+    const int w = std::max (3, imageBounds.getWidth() / factor + 2), h = std::max (3, imageBounds.getHeight() / factor + 2);
+    juce::Image mask (juce::Image::SingleChannel, w, h, true);
+    {
+        juce::Graphics g (mask);
+        g.setColour (juce::Colours::white);
+        juce::Path path;
+        path.addRoundedRectangle (area.translated ((float) (shadow.offset.x - imageBounds.getX()), (float) (shadow.offset.y - imageBounds.getY())),
+                                  cornerSize);
+        g.fillPath (path, juce::AffineTransform::scale (1.0f / (float) factor));
+    }
+    // Each pass of three-tap averaging adds 2/3 pixel squared of variance. JUCE's own shadow of
+    // radius r makes 2r passes at full size, rounding down in each, which trims the faint outer
+    // tail; 2r / 5 passes at half size give the same visible edge.
+    blurSingleChannel (mask, std::max (1, shadow.radius * 2 / 5));
+
     image = juce::Image (juce::Image::ARGB, std::max (1, imageBounds.getWidth()), std::max (1, imageBounds.getHeight()), true);
-    juce::Graphics g (image);
-    g.setOrigin (-imageBounds.getPosition());
-    juce::Path path;
-    path.addRoundedRectangle (area, cornerSize);
-    shadow.drawForPath (g, path);
+    {
+        juce::Graphics g (image);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.setColour (shadow.colour);
+        g.drawImageTransformed (mask, juce::AffineTransform::scale ((float) factor), true);
+    }
+    cache->shadow = shadow;
+    cache->area = area;
+    cache->cornerSize = cornerSize;
+    cache->image = image;
 }
 } // namespace grovik
