@@ -241,7 +241,6 @@ public:
     std::atomic<int> lastNoteOn { -1 };
     std::atomic<int> lastRequestedPad { -1 };
     std::array<std::atomic<std::uint8_t>, numPads> padLocks {};
-    bool beatEditorOption = true;
 
     // Tempo of the own transport (the editor's tempo entry sets 40..300).
     std::atomic<double> tempoBpm { 120.0 };
@@ -349,7 +348,6 @@ private:
 
     std::atomic<bool> restartPending { false };
     std::atomic<bool> rebuildNeeded { false };
-    bool snapshotsDirty = false;
     // Raised by an FX-rack change: the next tick sends every pad's FX-lane window.
     bool fxLanesResendPending = false;
     double hostSampleRate = 44100.0;
