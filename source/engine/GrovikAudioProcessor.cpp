@@ -314,6 +314,17 @@ int GrovikAudioProcessor::getFactoryOptionCount (int track) const
     return isValidTrack (track) && kitFolder.useFactory.load() ? sampleStore.factoryOptionCount[(size_t) track] : 0;
 }
 
+void GrovikAudioProcessor::auditionPad (int track)
+{
+    if (! isValidTrack (track) || ! isEngineReady())
+        return;
+    const int slot = juce::jlimit (0, CsoundEngine::tablesPerTrack - 1, sampleStore.currentSlot[(size_t) track].load());
+    const int frames = liveEngine.sampleFrames[(size_t) track][(size_t) slot].load();
+    const auto region = projectState->getSampleRegion (track);
+    const auto f = region.toFrames (frames);
+    queueAudition (liveEngine, track, slot, region.isDefault(), region.loop, { f.startFrame, f.endFrame, f.reverse, f.loop, f.reserved });
+}
+
 bool GrovikAudioProcessor::hasUsableSoundFolder() const
 {
     const auto folder = kitFolder.getFolder();

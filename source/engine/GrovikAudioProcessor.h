@@ -102,6 +102,9 @@ public:
     void retryPendingSampleLoads() { sampleLoader.retryPendingSampleLoads(); }
     // The track's factory sample count, or 0 while factory samples are switched off.
     int getFactoryOptionCount (int track) const;
+    // Plays the track's current sample once on the live engine with its play region (message
+    // thread). Nothing happens while the engine is not running; a full score queue drops it.
+    void auditionPad (int track);
     bool queueScoreLine (const ScoreLine& line) { return liveEngine.queueScoreLine (line); }
 
     // Sets the host "Pad" parameter to a pad (0-based) without switching playback a second time;

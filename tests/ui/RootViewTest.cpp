@@ -310,12 +310,12 @@ TEST_F (RootViewFixture, InstrumentToggleSwapsThePadBankForTheInstrumentPanel)
     EXPECT_TRUE (root->instrumentPanel.isVisible());
     EXPECT_EQ (root->instrumentPanel.getBounds(), juce::Rectangle<int> (588, 78, 452, 344));
     EXPECT_EQ (root->instrumentPanel.getShownTrack(), 5);
-    EXPECT_TRUE (root->instrumentPanel.isTimerRunning());
+    EXPECT_TRUE (root->instrumentPanel.tiles.isTimerRunning());
 
     click (root->instrumentToggle);
     EXPECT_TRUE (root->padBank.isVisible());
     EXPECT_EQ (root->instrumentPanel.getParentComponent(), nullptr);
-    EXPECT_FALSE (root->instrumentPanel.isTimerRunning());
+    EXPECT_FALSE (root->instrumentPanel.tiles.isTimerRunning());
 
     click (root->midiModeButton);
     EXPECT_TRUE (service.isMidiModeEnabled());

@@ -185,7 +185,7 @@ void RootViewV2::_toggleInstrumentPanel()
     if (instrumentToggle.getToggleState())
     {
         padBank.setVisible (false);
-        instrumentPanel.startTimer (33);
+        instrumentPanel.tiles.startTimer (33);
         instrumentPanel.selectTrack (processor.selectedInstrument);
         addAndMakeVisible (instrumentPanel);
         instrumentPanel.setBounds (padBank.getBounds());
@@ -195,7 +195,7 @@ void RootViewV2::_toggleInstrumentPanel()
     {
         removeChildComponent (&instrumentPanel);
         instrumentPanel.setVisible (false);
-        instrumentPanel.stopTimer();
+        instrumentPanel.tiles.stopTimer();
         padBank.setVisible (true);
     }
     _updateFxPresetEditor();

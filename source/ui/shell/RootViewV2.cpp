@@ -106,7 +106,7 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
         if (pad >= 0 && pad < (int) padBank.getPadViews().size())
             padBank.onDidSelectPad (pad);
     };
-    instrumentPanel.popupHost = this;
+    instrumentPanel.overlayHost = this;
 
     // 3. Top-bar buttons, wordmark, selectors and captions.
     for (juce::Component* c : std::initializer_list<juce::Component*> { &undoButton, &redoButton, &settingsButton, &wordmark,

@@ -4,6 +4,7 @@
 #include "model/ProjectStateService.h"
 #include "ui/beats/BeatEditorContainerView.h"
 #include "ui/beats/BeatThumbnailContainerView.h"
+#include "ui/instrument/FXPresetEditorView.h"
 #include "ui/instrument/InstrumentContainerView.h"
 #include "ui/shell/ExportOverlayController.h"
 #include "ui/shell/GenerateButton.h"

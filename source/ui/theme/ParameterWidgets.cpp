@@ -92,6 +92,11 @@ void ParameterSliderView::handleDoubleClick()
     if (onDoubleClick)
         onDoubleClick();
     else if (parameter != nullptr)
+    {
+        // One user change for the host, as a drag is.
+        parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        parameter->endChangeGesture();
+    }
 }
 } // namespace grovik

@@ -166,7 +166,7 @@ const TooltipEntry tooltipCatalogue[] = {
 
     // Sound page
     { "sound.pageA", "Show the sound controls: pitch, envelope, filter and drive." },
-    { "sound.pageB", "Show the sample view: play region, reverse and loop." },
+    { "sound.pageB", "Show the second knob page: crush, the three sends and the choke group." },
     { "sound.eqOpen", "Open the five-band EQ of this track." },
     { "sound.peq", "The track's EQ curve. Click to open the EQ editor." },
     { "sound.rev", "Play the sample backwards." },
@@ -186,7 +186,7 @@ const TooltipEntry tooltipCatalogue[] = {
     { "sound.send2", "How much of this track goes to send bus 2." },
     { "sound.send3", "How much of this track goes to send bus 3." },
     { "sound.choke", "Choke group: a hit cuts off the other tracks of the same group, like an open hat closed by a hat." },
-    { "sound.lfoBanner", "An LFO moves this parameter. Open the LFO panel to change it." },
+    { "sound.lfoBanner", "Click a knob to let the LFO move it, or click here to stop without assigning." },
 
     // EQ editor
     { "eq.trackPrev", "Edit the EQ of the previous track." },
@@ -204,7 +204,7 @@ const TooltipEntry tooltipCatalogue[] = {
 
     // MIDI settings
     { "midi.channel", "The MIDI channel this track sends on, 1 to 16." },
-    { "midi.reset", "Reset this track's MIDI note and channel to their defaults." },
+    { "midi.reset", "Reset this track's MIDI note to its default." },
     { "midi.down", "Show the octave below." },
     { "midi.up", "Show the octave above." },
     { "midi.learn", "Learn: play a note on your MIDI controller to use it for this track." },
