@@ -171,6 +171,12 @@ void Csound::EventString (const char* line, int async)
 
 int Csound::PerformKsmps() { return instance != nullptr ? csoundPerformKsmps (cs (instance)) : 1; }
 
+int Csound::KillInstances (int instrument)
+{
+    // Mode 0: every instance of the instrument; no release segment.
+    return instance != nullptr ? csoundKillInstance (cs (instance), (double) instrument, nullptr, 0, 0) : -1;
+}
+
 void Csound::GetAudioChannel (const char* name, double* samples)
 {
     if (instance != nullptr)

@@ -42,6 +42,8 @@ public:
     // One text score statement, handled before the next period.
     void EventString (const char* line, int async);
     int PerformKsmps();
+    // Ends every running instance of an instrument at once (no release). Not while a period runs.
+    int KillInstances (int instrument);
     // Copies one period of an audio channel into `samples` (at least ksmps values).
     void GetAudioChannel (const char* name, double* samples);
     // The output buffer of the last period: ksmps frames of nchnls interleaved values.

@@ -130,11 +130,16 @@ bool CsoundEngine::waitUntilIdle()
     return ! performing.load() && ! audioSectionBusy.load();
 }
 
-void CsoundEngine::resetWhenIdle()
+void CsoundEngine::stopWhenIdle()
 {
     while (! waitUntilIdle())
     {
     }
+}
+
+void CsoundEngine::resetWhenIdle()
+{
+    stopWhenIdle();
 
     started.store (false);
     channelPointers = {};

@@ -37,6 +37,9 @@ public:
     std::atomic<bool> running { false };
     // Compiled and started (set by the engine start, cleared by a reset): tables can be made.
     std::atomic<bool> started { false };
+    // How many times the instance was compiled and started (a host's re-activation at the same
+    // rate keeps it, so this tells a kept engine from a rebuilt one).
+    std::atomic<int> starts { 0 };
     // Frames per period and output channels; written by engine start before `running` is set.
     std::int32_t ksmps = 0;
     std::int32_t channels = 0;
@@ -84,6 +87,10 @@ public:
     // Stops the engine (clears `running`) and waits, at most 201 x 1 ms, for the current period
     // and audio section to end. Returns whether the engine is idle.
     bool waitUntilIdle();
+
+    // Waits until idle, retrying for as long as it takes, never going ahead on a time-out; the
+    // instance stays compiled and started. Not on the audio thread.
+    void stopWhenIdle();
 
     // Waits until idle, retrying for as long as it takes, never going ahead on a time-out, then
     // resets the instance (the message callback is installed again) and the score-line queue's

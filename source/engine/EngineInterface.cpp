@@ -81,18 +81,58 @@ bool applyCsoundOptions (Csound& csound, const juce::String& options)
     return ok;
 }
 
-EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate)
+namespace
 {
-    EngineStartResult result;
-
-    engine.resetWhenIdle();
-
+void resetRenderState (CsoundEngine& engine, double hostSampleRate)
+{
     engine.resampleRatio = hostSampleRate > 0.0 ? CsoundEngine::engineRate / hostSampleRate : 1.0;
     engine.resampling = std::abs (engine.resampleRatio - 1.0) > 1e-9;
     engine.resamplePhase = 0.0;
     engine.needsPerform = true;
     engine.previousFrame[0] = engine.previousFrame[1] = 0.0f;
     engine.nextFrame[0] = engine.nextFrame[1] = 0.0f;
+    engine.frameInPeriod.store (0);
+}
+} // namespace
+
+void resumeLiveEngine (CsoundEngine& engine, double hostSampleRate)
+{
+    engine.stopWhenIdle();
+
+    engine.csound.KillInstances (chokeInstrument);
+    for (int t = 0; t < channelTracks; ++t)
+        engine.csound.KillInstances (firstVoiceInstrument + t);
+    for (const int instrument : fxLaneInstruments)
+        engine.csound.KillInstances (instrument);
+    engine.csound.KillInstances (fxStopInstrument);
+
+    // The always-on chain starts afresh too, so no send-effect tail or filter memory of the
+    // earlier performance reaches the first block. (Instrument 20 only prepares voice instances
+    // when it starts and keeps the tempo: it runs on.)
+    for (const int instrument : alwaysOnInstruments)
+    {
+        if (instrument == 20)
+            continue;
+        engine.csound.KillInstances (instrument);
+        const double event[] = { (double) instrument, 0.0, alwaysOnSeconds };
+        engine.csound.Event ('i', event, 3, 0);
+    }
+
+    // No voice reads any table now.
+    const auto clock = engine.framesPerformed.load();
+    for (auto& track : engine.voiceEnds)
+        for (auto& end : track)
+            end.store (std::min (end.load(), clock));
+
+    resetRenderState (engine, hostSampleRate);
+}
+
+EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate)
+{
+    EngineStartResult result;
+
+    engine.resetWhenIdle();
+    resetRenderState (engine, hostSampleRate);
 
     // Without this, a period with the live options sleeps to real time.
     engine.csound.SetHostImplementedAudioIO (true);
@@ -124,6 +164,7 @@ EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csd
     engine.channels = 2;
     resolveChannelPointers (engine);
     engine.started.store (true);
+    engine.starts.fetch_add (1);
     result.ok = true;
     return result;
 }

@@ -62,6 +62,13 @@ struct EngineStartResult
 // Never called on the audio thread.
 EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate);
 
+// A started live engine made ready to play again from a clean state without compiling it anew
+// (a host re-activating the plug-in at the same rate): every note, choke and FX-lane voice ends
+// at once, the always-on effects and output stages start again with empty memories, every
+// table slot is free, and the render step starts afresh. The engine must be stopped (not `running`). Never on the audio
+// thread.
+void resumeLiveEngine (CsoundEngine& engine, double hostSampleRate);
+
 // Instances a started engine creates before its first period, so the notes, chokes and FX-lane
 // effects of a performance reuse them instead of building them inside a period on the audio
 // thread (the first choke instance alone cost most of a host block): per instrument, how many.

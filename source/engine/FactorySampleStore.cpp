@@ -68,4 +68,29 @@ void FactorySampleStore::clearLoadedTablePaths()
         for (auto& path : track)
             path.clear();
 }
+
+void FactorySampleStore::setSampleOption (int track, int option)
+{
+    if (! isValidTrack (track))
+        return;
+    const juce::ScopedLock sl (choiceLock);
+    sampleOption[(size_t) track] = option;
+}
+
+void FactorySampleStore::setCustomSample (int track, const juce::String& path)
+{
+    if (! isValidTrack (track))
+        return;
+    const juce::ScopedLock sl (choiceLock);
+    customPath[(size_t) track] = path;
+    sampleOption[(size_t) track] = 0;
+}
+
+FactorySampleStore::Choice FactorySampleStore::getChoice (int track) const
+{
+    if (! isValidTrack (track))
+        return {};
+    const juce::ScopedLock sl (choiceLock);
+    return { sampleOption[(size_t) track], customPath[(size_t) track] };
+}
 } // namespace grovik

@@ -32,6 +32,18 @@ public:
     juce::String getLoadedTablePath (int track, int slot) const;
     void clearLoadedTablePaths();
 
+    // A track's choice. The message thread alone changes it, through these setters, under the
+    // choice lock; the engine start, which a host may run on its own thread, reads it with
+    // getChoice. Message-thread code reads the fields directly.
+    struct Choice
+    {
+        int option = 1;
+        juce::String customPath;
+    };
+    void setSampleOption (int track, int option);
+    void setCustomSample (int track, const juce::String& path);
+    Choice getChoice (int track) const;
+
     juce::File root;
     std::array<juce::StringArray, numTracks> factoryOptions;
     std::array<int, numTracks> factoryOptionCount {};
@@ -44,6 +56,7 @@ public:
 private:
     std::array<std::array<juce::String, tablesPerTrack>, numTracks> loadedPaths;
     juce::CriticalSection lock;
+    juce::CriticalSection choiceLock;
 
     JUCE_DECLARE_NON_COPYABLE (FactorySampleStore)
 };

@@ -180,23 +180,53 @@ GrovikAudioProcessor::~GrovikAudioProcessor()
 //==============================================================================
 void GrovikAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // Hosts call this on whatever thread they like (an offline export re-activates the plug-in
+    // from its own audio thread while the message thread, the timer and the editor run on):
+    // nothing here touches what only the message thread may touch.
     juce::Logger::writeToLog ("The sample rate is " + juce::String (sampleRate, 6));
-    hostSampleRate = sampleRate;
-    masterBus.prepare (sampleRate);
     if (getLatencySamples() != reportedLatency)
         setLatencySamples (reportedLatency);
     for (auto& gain : renderedGains)
         gain.store (1.0f, std::memory_order_relaxed);
     // Room for a busy block's MIDI, so adding events on the audio thread does not allocate.
-    blockMidiCapacity = (size_t) juce::jmax (4096, maximumBlockSize * 16);
+    const auto midiCapacity = (size_t) juce::jmax (4096, maximumBlockSize * 16);
+
+    // The same rate and a block size the buffers already serve: the running engine stays, its
+    // voices end, and the host's first block plays from a clean start in milliseconds instead of
+    // compiling and loading every sample again.
+    if (sampleRate == hostSampleRate.load() && midiCapacity <= blockMidiCapacity && resumeEngine())
+    {
+        masterBus.prepare (sampleRate);
+        return;
+    }
+
+    hostSampleRate.store (sampleRate);
+    masterBus.prepare (sampleRate);
+    blockMidiCapacity = juce::jmax (blockMidiCapacity, midiCapacity);
     blockMidi.ensureSize (blockMidiCapacity);
     startEngine();
 }
 
 void GrovikAudioProcessor::releaseResources()
 {
+    // The engine only stops: a host that activates the plug-in again at the same rate (as
+    // offline exports do) finds it compiled, with its samples loaded. A new rate or a restart
+    // builds it anew.
     const juce::ScopedLock loads (sampleLoader.getLoadLock());
-    liveEngine.resetWhenIdle();
+    liveEngine.stopWhenIdle();
+}
+
+bool GrovikAudioProcessor::resumeEngine()
+{
+    if (restartPending.load())
+        return false;
+    const juce::ScopedLock loads (sampleLoader.getLoadLock());
+    if (! liveEngine.started.load() || ! isEngineReady())
+        return false;
+    resumeLiveEngine (liveEngine, hostSampleRate.load());
+    trackChannels.markDirty();
+    liveEngine.running.store (true);
+    return true;
 }
 
 bool GrovikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -248,7 +278,7 @@ bool GrovikAudioProcessor::startEngine()
     {
         // No sample load may meet the engine between its reset and its start.
         const juce::ScopedLock loads (sampleLoader.getLoadLock());
-        const auto result = startLiveEngine (liveEngine, csd, hostSampleRate);
+        const auto result = startLiveEngine (liveEngine, csd, hostSampleRate.load());
         if (! result.ok)
             return false;
 
@@ -270,7 +300,17 @@ bool GrovikAudioProcessor::startEngine()
         reload = std::exchange (samplesReloadPending, false);
     }
     if (reload)
-        sampleLoader.reloadAllTrackSamples();
+    {
+        // Track choices belong to the message thread; a host may start the engine elsewhere.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            sampleLoader.reloadAllTrackSamples();
+        else
+            juce::MessageManager::callAsync ([weak = juce::WeakReference<GrovikAudioProcessor> (this)]
+            {
+                if (auto* self = weak.get())
+                    self->reloadAllTrackSamples();
+            });
+    }
     return true;
 }
 
@@ -671,7 +711,7 @@ void GrovikAudioProcessor::pushControlChannels() noexcept
 void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
 {
     transport.numSamples = (std::uint32_t) numSamples;
-    transport.sampleRate = hostSampleRate;
+    transport.sampleRate = hostSampleRate.load (std::memory_order_relaxed);
     // The own tempo; a host tempo that cannot time a step (not a number, infinite, zero,
     // negative or absurdly slow or fast) never reaches the clock: the sequencer would never
     // finish the block.
@@ -831,7 +871,7 @@ void GrovikAudioProcessor::mixRenderedPads (juce::AudioBuffer<float>& buffer, in
         soundingMode = playMode;
     }
 
-    const double hostRate = hostSampleRate;
+    const double hostRate = hostSampleRate.load (std::memory_order_relaxed);
     auto ratioOf = [hostRate] (const RenderedPad& pad) { return pad.sampleRate > 0.0 && hostRate > 0.0 ? pad.sampleRate / hostRate : 1.0; };
     int mainFrames = main != nullptr ? main->getNumSamples() : 0;
     double mainRatio = main != nullptr ? ratioOf (renderedPads[(size_t) playingPad]) : 1.0;

@@ -86,6 +86,9 @@ public:
     void restartEngine();
     // Compiles and starts the live engine, reloads the samples and tells the audio thread.
     bool startEngine();
+    // Lets a stopped, started engine play again from a clean state (voices ended, tables kept);
+    // false when there is none to resume or a restart waits.
+    bool resumeEngine();
 
     // Samples (message thread).
     // The choice is recorded at once; the file is read and filled on the sample loader's thread.
@@ -353,7 +356,8 @@ private:
     std::atomic<bool> rebuildNeeded { false };
     // Raised by an FX-rack change: the next tick sends every pad's FX-lane window.
     bool fxLanesResendPending = false;
-    double hostSampleRate = 44100.0;
+    // Written by prepareToPlay on the host's thread, read by the engine start on any thread.
+    std::atomic<double> hostSampleRate { 44100.0 };
 
     // Rendered playback (audio thread): requests, the sounding voice and the fading tail.
     int renderedRequestPad = -1;

@@ -6,14 +6,42 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/ProcessorKits.h"
 #include "library/KitCandidates.h"
+#include "model/RegularFiles.h"
 
 namespace grovik
 {
 namespace
 {
+juce::String trackName (int track)
+{
+    return juce::String (makeTrackDisplayNames()[(size_t) track]);
+}
+
 juce::String rerollStepName (int track)
 {
-    return "Re-roll " + juce::String (makeTrackDisplayNames()[(size_t) track]);
+    return "Re-roll " + trackName (track);
+}
+
+// The sound-folder scan places files by their names without opening them, so a file drawn for a
+// track may turn out to be no sound at all (not audio, empty, unreadable). Checked before the
+// track takes it: a regular file only (a pipe or a device could block the reader), with frames.
+bool isPlayableSample (const juce::String& path, juce::AudioFormatManager& formats)
+{
+    const auto file = fileForAbsolutePath (path);
+    if (file == juce::File() || ! isRegularFile (file))
+        return false;
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    return reader != nullptr && reader->lengthInSamples > 0 && reader->sampleRate > 0.0 && reader->numChannels > 0;
+}
+
+// Tells the user which tracks kept their sound because the file drawn for them was unusable.
+void reportUnplayableSamples (ProjectStateService& project, const juce::StringArray& tracks, const juce::StringArray& paths)
+{
+    if (tracks.isEmpty())
+        return;
+    for (int i = 0; i < tracks.size(); ++i)
+        juce::Logger::writeToLog (tracks[i] + " kept its sample: " + paths[i] + " is not a readable audio file");
+    project.setMessageLabel ("Error: unreadable sample for " + tracks.joinIntoString (", ") + "; kept the previous sound.");
 }
 } // namespace
 
@@ -64,7 +92,10 @@ void ProcessorKits::rerollTrackSample (int track, std::function<void (int)> onDo
         else if (const auto file = folder.pickReplacement (track, store.customPath[i]))
         {
             const auto path = file->getFullPathName();
-            performKitChange (rerollStepName (track), [this, track, path] { processor.setTrackCustomSample (track, path); });
+            if (isPlayableSample (path, processor.getFormatManager()))
+                performKitChange (rerollStepName (track), [this, track, path] { processor.setTrackCustomSample (track, path); });
+            else
+                reportUnplayableSamples (processor.getProjectStateService(), { trackName (track) }, { path });
         }
     }
 
@@ -121,14 +152,21 @@ void ProcessorKits::applyGeneratedKit()
         }
     }
 
+    juce::StringArray unplayableTracks, unplayablePaths;
     for (int t = 0; t < numTracks; ++t)
     {
         const auto& choice = choices[(size_t) t];
         if (choice.option > 0)
             processor.selectTrackSampleOption (t, choice.option);
-        else if (choice.option == 0)
+        else if (choice.option == 0 && isPlayableSample (choice.path, processor.getFormatManager()))
             processor.setTrackCustomSample (t, choice.path);
+        else if (choice.option == 0)
+        {
+            unplayableTracks.add (trackName (t));
+            unplayablePaths.add (choice.path);
+        }
     }
+    reportUnplayableSamples (processor.getProjectStateService(), unplayableTracks, unplayablePaths);
 }
 
 bool ProcessorKits::hasSampleSources() const

@@ -52,17 +52,32 @@ juce::NormalisableRange<float> trackVolumeRange()
              [] (float, float, float value) { return value; } };
 }
 
+// Frequencies and Qs keep five significant digits (100.00 Hz, 1234.5 Hz, 0.71000). One step of
+// a host value moves a logarithmic value by less than that, so every value on this grid, the
+// defaults and whatever a file holds included, is the exact result of some host value: a value
+// read back from a saved kit or state is the value that was saved, bit for bit.
+float toSignificantDigits (double value)
+{
+    if (! (value > 0.0) || ! std::isfinite (value))
+        return static_cast<float> (value);
+    const double scale = std::pow (10.0, 4.0 - std::floor (std::log10 (value)));
+    return static_cast<float> (std::round (value * scale) / scale);
+}
+
 juce::NormalisableRange<float> logarithmicRange (float start, float end)
 {
     return { start, end,
              [] (float s, float e, float position)
-             { return static_cast<float> (s * std::pow (static_cast<double> (e) / s, static_cast<double> (position))); },
+             {
+                 const auto value = s * std::pow (static_cast<double> (e) / s, static_cast<double> (position));
+                 return juce::jlimit (s, e, toSignificantDigits (value));
+             },
              [] (float s, float e, float value)
              {
                  const auto v = juce::jlimit (s, e, value);
                  return static_cast<float> (std::log (static_cast<double> (v) / s) / std::log (static_cast<double> (e) / s));
              },
-             [] (float s, float e, float value) { return juce::jmin (juce::jmax (value, s), e); } };
+             [] (float s, float e, float value) { return juce::jlimit (s, e, toSignificantDigits (value)); } };
 }
 
 juce::NormalisableRange<float> linear (float start, float end, float step)

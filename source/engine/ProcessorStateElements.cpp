@@ -198,8 +198,8 @@ void GrovikAudioProcessor::readProcessorExtras (juce::XmlElement& root)
             const int t = readTrackIndex (*track);
             if (t < 0)
                 continue;
-            sampleStore.sampleOption[(size_t) t] = readInteger (*track, "selectedOption", 1);
-            sampleStore.customPath[(size_t) t] = track->getStringAttribute ("path");
+            sampleStore.setCustomSample (t, track->getStringAttribute ("path"));
+            sampleStore.setSampleOption (t, readInteger (*track, "selectedOption", 1));
         }
         // Now when the engine runs, else when it starts: the ready flag and the pending flag
         // are decided under one lock, so a reload is never lost between the two.

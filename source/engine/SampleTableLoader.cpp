@@ -2,6 +2,7 @@
 
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
+#include "engine/SampleRateConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,7 @@ std::optional<juce::String> SampleTableLoader::chooseOption (int track, int opti
 {
     if (! isValidTrack (track) || option < 1)
         return std::nullopt;
-    store.sampleOption[(size_t) track] = option;
+    store.setSampleOption (track, option);
     return store.factoryOptionPath (track, option);
 }
 
@@ -67,8 +68,7 @@ std::optional<juce::String> SampleTableLoader::chooseCustomSample (int track, co
 {
     if (! isValidTrack (track))
         return std::nullopt;
-    store.customPath[(size_t) track] = path;
-    store.sampleOption[(size_t) track] = 0;
+    store.setCustomSample (track, path);
     return path;
 }
 
@@ -225,7 +225,11 @@ bool SampleTableLoader::loadUnlocked (int track, const juce::String& path)
 
 void SampleTableLoader::retryPendingSampleLoads()
 {
-    const juce::ScopedLock sl (pendingLock);
+    // The timer calls this on the message thread: while an engine start on a host's thread holds
+    // the lock, it tries again at the next tick rather than wait for the start to finish.
+    const juce::ScopedTryLock sl (pendingLock);
+    if (! sl.isLocked())
+        return;
     for (int t = 0; t < numTracks; ++t)
         if (pending[(size_t) t].has_value())
         {
@@ -290,14 +294,12 @@ juce::File SampleTableLoader::writeConvertedFile (int track, int slot, const juc
         frames = (int) std::lround ((double) length / ratio);
         resampled.setSize (2, juce::jmax (1, frames));
         resampled.clear();
+        // Band-limited: a file at a higher rate loses what lies above 22.05 kHz instead of
+        // folding it back down as aliases.
         for (int c = 0; c < 2; ++c)
-        {
-            // The interpolator reads a little past what it is asked for; give it a padded copy.
-            std::vector<float> padded ((size_t) length + 8, 0.0f);
-            std::copy (stereo.getReadPointer (c), stereo.getReadPointer (c) + length, padded.begin());
-            juce::LagrangeInterpolator interpolator;
-            interpolator.process (ratio, padded.data(), resampled.getWritePointer (c), frames);
-        }
+            if (! resampleChannel (stereo.getReadPointer (c), length, reader.sampleRate, conversionRate,
+                                   resampled.getWritePointer (c), frames))
+                return {};
         toWrite = &resampled;
     }
 
@@ -437,10 +439,12 @@ void SampleTableLoader::reloadForEngineStart()
 
     for (int t = 0; t < numTracks; ++t)
     {
-        const int option = store.sampleOption[(size_t) t];
+        // The engine start may run on a host's thread while the message thread changes choices.
+        const auto choice = store.getChoice (t);
+        const int option = choice.option;
         if (option == 0)
         {
-            const auto& custom = store.customPath[(size_t) t];
+            const auto& custom = choice.customPath;
             if (custom.isNotEmpty() && juce::File::isAbsolutePath (custom) && juce::File (custom).existsAsFile())
                 convertSampleForEngine (t, 0, custom);
         }

@@ -317,6 +317,49 @@ TEST_F (KitGeneration, AFolderReRollScansFirstThenSwapsWithinTheRoleAndKeepsTheO
     EXPECT_EQ (option (9), 4);
 }
 
+// The scan places files by their names without reading them: a drawn file that is no sound (not
+// audio, no frames, no bytes) leaves its track's sample as it was, and the user
+// is told which tracks kept theirs; the tracks with good files take them.
+TEST_F (KitGeneration, AnUnplayableFileLeavesItsTrackAsItWasAndIsReported)
+{
+    const auto kick = addSound ("Kick.wav", 80.0);
+    const auto notAudio = soundFolder.getChildFile ("Snare.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("these are not the drums you are looking for"));
+    const auto noFrames = soundFolder.getChildFile ("Clap.wav");
+    ASSERT_TRUE (writeWavFile (noFrames, juce::AudioBuffer<float> (1, 0)));
+    const auto noBytes = soundFolder.getChildFile ("Ride.wav");
+    ASSERT_TRUE (noBytes.create());
+
+    useSources (false, true);
+    for (const int t : { 0, 2, 3, 9 })
+        p->selectTrackSampleOption (t, 3);
+    p->getProjectStateService().setMessageLabel ({});
+
+    std::optional<int> done;
+    p->generateKit ([&done] (int n) { done = n; });
+    waitFor (done);
+    ASSERT_TRUE (done.has_value());
+
+    EXPECT_EQ (option (0), 0);
+    EXPECT_EQ (custom (0), kick.getFullPathName());
+    for (const int t : { 2, 3, 9 })
+    {
+        SCOPED_TRACE (t);
+        EXPECT_EQ (option (t), 3);
+        EXPECT_TRUE (custom (t).isEmpty());
+    }
+    EXPECT_EQ (p->getProjectStateService().getMessageLabel(),
+               "Error: unreadable sample for SNARE, CLAP, RIDE; kept the previous sound.");
+    EXPECT_EQ (undo().getUndoDescription(), "Generate kit");
+
+    // A re-roll that draws such a file keeps the track too, and says so.
+    p->getProjectStateService().setMessageLabel ({});
+    const auto before = kitText();
+    EXPECT_EQ (answerAtOnce ([&] (auto cb) { p->rerollTrackSample (2, cb); }), -1);
+    EXPECT_EQ (kitText(), before);
+    EXPECT_EQ (p->getProjectStateService().getMessageLabel(), "Error: unreadable sample for SNARE; kept the previous sound.");
+}
+
 TEST_F (KitGeneration, WithoutAnySourceTheRequestIsRefusedAndNothingChanges)
 {
     const struct

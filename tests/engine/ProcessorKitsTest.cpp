@@ -268,6 +268,47 @@ TEST_F (KitProcessor, TheKitRecordTellsWhetherTheKitChangedSince)
     }
 }
 
+// Undo puts back the values the kit replaced bit for bit, defaults included (a frequency such as
+// 100 Hz that no host value of a logarithmic range reaches exactly came back a step of float
+// precision off), so a saved kit does not read as modified after undoing a load over it.
+TEST_F (KitProcessor, UndoingAKitLoadRestoresEveryValueExactly)
+{
+    for (const auto& entry : kit::listKits())
+    {
+        if (! entry.isFactory)
+            continue;
+        SCOPED_TRACE (entry.name);
+        const auto xml = kit::loadKitXml (entry);
+        ASSERT_NE (xml, nullptr);
+
+        // A fresh project's sound (every setting at its default), saved as a user kit.
+        p = std::make_unique<GrovikAudioProcessor>();
+        p->markKitSaved ("Mine");
+        const auto saved = kitContentText (*p->writeKitXml());
+
+        p->loadKit (*xml, entry.name, false);
+        const auto loaded = kitContentText (*p->writeKitXml());
+        ASSERT_NE (loaded, saved);
+
+        ASSERT_TRUE (undo().undo());
+        EXPECT_EQ (kitContentText (*p->writeKitXml()), saved);
+        EXPECT_FALSE (p->isKitModified());
+        EXPECT_EQ (params().eqBands[0].freq[0]->get(), 100.0f);
+        EXPECT_EQ (params().bellFreq[3]->get(), 1000.0f);
+
+        ASSERT_TRUE (undo().redo());
+        EXPECT_EQ (kitContentText (*p->writeKitXml()), loaded);
+        EXPECT_FALSE (p->isKitModified());
+
+        // And from one kit to another and back.
+        p->markKitSaved ("Mine too");
+        p->loadKit (*factoryKit (entry.name == "LowMass" ? "TightCircuit" : "LowMass"), "Other", false);
+        ASSERT_TRUE (undo().undo());
+        EXPECT_EQ (kitContentText (*p->writeKitXml()), loaded);
+        EXPECT_FALSE (p->isKitModified());
+    }
+}
+
 // The host's state call can read the record on its own thread while the message thread replaces
 // it: the reader sees one whole record, never one kit's name with another kit's content.
 TEST_F (KitProcessor, TheKitRecordIsReadWholeFromAnotherThread)

@@ -159,6 +159,54 @@ TEST_F (LoaderFixture, MonoOrOtherRatesAreConvertedTo44100StereoSixteenBit)
     }
 }
 
+// A sine swept linearly through a file at a higher rate, converted: where the sweep lies above
+// the new Nyquist frequency the converted file must be silent (whatever sounds there folded back
+// down: aliasing), while the audible part keeps its level.
+TEST_F (LoaderFixture, ConvertingFromAHigherRateLeavesNoAliases)
+{
+    struct Case
+    {
+        double rate, fromHz, toHz; // the sweep runs fromHz..toHz over one second
+        double aliasFromHz, aliasToHz; // the part of the sweep above the new band
+    };
+    for (const auto& c : { Case { 96000.0, 1000.0, 47000.0, 24000.0, 46000.0 }, Case { 48000.0, 1000.0, 23900.0, 22700.0, 23800.0 } })
+    {
+        SCOPED_TRACE (c.rate);
+        const int frames = (int) c.rate;
+        juce::AudioBuffer<float> sweep (1, frames);
+        double phase = 0.0;
+        for (int i = 0; i < frames; ++i)
+        {
+            const double hz = c.fromHz + (c.toHz - c.fromHz) * i / frames;
+            phase += 2.0 * juce::MathConstants<double>::pi * hz / c.rate;
+            sweep.setSample (0, i, 0.5f * (float) std::sin (phase));
+        }
+        const auto file = root.getChildFile ("files").getChildFile ("sweep.wav");
+        ASSERT_TRUE (brindlex::test::writeWavFile (file, sweep, c.rate, 24));
+        ASSERT_TRUE (loader->convertSampleForEngine (4, 1, file.getFullPathName()));
+
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (store.getLoadedTablePath (4, 1))));
+        ASSERT_NE (reader, nullptr);
+        ASSERT_EQ (reader->sampleRate, 44100.0);
+        juce::AudioBuffer<float> converted (2, (int) reader->lengthInSamples);
+        reader->read (&converted, 0, converted.getNumSamples(), 0, true, true);
+
+        // The level of the converted audio while the sweep passes from one frequency to another.
+        auto levelDb = [&] (double fromHz, double toHz)
+        {
+            const auto at = [&] (double hz) { return (int) ((hz - c.fromHz) / (c.toHz - c.fromHz) * 44100.0); };
+            const int from = at (fromHz), to = at (toHz);
+            double sum = 0.0;
+            for (int i = from; i < to; ++i)
+                sum += (double) converted.getSample (0, i) * converted.getSample (0, i);
+            return 10.0 * std::log10 (sum / (to - from) + 1.0e-30);
+        };
+        const double audible = levelDb (2000.0, 18000.0);
+        EXPECT_NEAR (audible, 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 0.5);
+        EXPECT_LT (levelDb (c.aliasFromHz, c.aliasToHz) - audible, -80.0);
+    }
+}
+
 TEST_F (LoaderFixture, UnusableFilesLeaveTheTableEmptyAndQueueNothing)
 {
     const auto notAudio = root.getChildFile ("noise.wav");

@@ -16,6 +16,19 @@ namespace
 {
 using namespace brindlex::test;
 
+// JUCE's host window answers each resize of the plug-in's own X window with a message that
+// refers to its embedding component; a host that deletes the window while such a message waits
+// crashes in that message (the host's code, not the plug-in's). The plug-in resizes its window
+// when the host does, so the messages are let through before the window goes.
+void closeHostWindow (std::unique_ptr<juce::AudioProcessorEditor>& window)
+{
+    window->setVisible (false);
+    pump (50);
+    window->removeFromDesktop();
+    pump (50);
+    window.reset();
+}
+
 TEST (WindowedVst3Editor, OpensAndClosesRepeatedlyWhilePlayingAtSeveralSizes)
 {
     ASSERT_TRUE (installHostXErrorHandler());
@@ -57,8 +70,7 @@ TEST (WindowedVst3Editor, OpensAndClosesRepeatedlyWhilePlayingAtSeveralSizes)
         pump (100);
         EXPECT_GT (editor->getWidth(), 0);
         EXPECT_GT (editor->getHeight(), 0);
-        editor->removeFromDesktop();
-        editor.reset();
+        closeHostWindow (editor);
         pump (30);
     }
 
@@ -67,5 +79,39 @@ TEST (WindowedVst3Editor, OpensAndClosesRepeatedlyWhilePlayingAtSeveralSizes)
     EXPECT_GT (blocks.load(), 50);
     EXPECT_TRUE (finite.load());
     plugin.releaseResources();
+}
+
+// A host drags its own window frame: the plug-in says it can be resized and holds the window
+// within the corner's limits (design size to three times it, fixed aspect ratio).
+TEST (WindowedVst3Editor, TheHostResizesTheWindowWithinTheEditorsLimits)
+{
+    ASSERT_TRUE (installHostXErrorHandler());
+    auto hosted = loadPlugin (44100.0, 256);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    std::unique_ptr<juce::AudioProcessorEditor> window (hosted.instance->createEditorIfNeeded());
+    ASSERT_NE (window, nullptr);
+    window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window->setVisible (true);
+    pump (60);
+
+    const struct
+    {
+        int askedW, askedH, gotW, gotH;
+    } cases[] = {
+        { 2148, 1126, 2148, 1126 }, // twice the design size
+        { 1611, 845, 1611, 845 },
+        { 600, 315, 1074, 563 },    // dragged below the design size
+        { 4000, 2097, 3222, 1689 }, // beyond three times
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.askedW) + " x " + juce::String (c.askedH));
+        window->setSize (c.askedW, c.askedH);
+        pump (60);
+        EXPECT_NEAR (window->getWidth(), c.gotW, 1);
+        EXPECT_NEAR (window->getHeight(), c.gotH, 1);
+    }
+    closeHostWindow (window);
+    pump (30);
 }
 } // namespace

@@ -64,6 +64,10 @@ GVMachineAudioProcessorEditor::GVMachineAudioProcessorEditor (GrovikAudioProcess
     constrainer.setMinimumSize (RootViewV2::designWidth, RootViewV2::designHeight);
     constrainer.setMaximumSize (3222, 1689);
     constrainer.setFixedAspectRatio (constrainerAspectRatio);
+    // Hosts resize the window from their own frame within the same limits as the corner; a
+    // smaller stored size still opens as it was stored (see computeLayout).
+    setResizable (true, false);
+    setConstrainer (&constrainer);
 
     const auto size = storedEditorSize (settings);
     setSize (size.getWidth(), size.getHeight());

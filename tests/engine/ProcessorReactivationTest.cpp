@@ -1,0 +1,179 @@
+// A host deactivating and activating the plug-in again: at the same rate the running engine is
+// kept (its voices end), at another rate it is built anew; and a host doing so from its own audio
+// thread (as offline exports do) while the message thread runs the timer, loads kits and paints
+// the editor. The threaded case is also run under ThreadSanitizer and AddressSanitizer (see the
+// README's "Sanitizer runs").
+
+#include "ProcessorTestSupport.h"
+
+#include "engine/GrovikAudioProcessor.h"
+#include "library/KitFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using namespace grovik;
+using namespace brindlex::test;
+
+std::unique_ptr<juce::XmlElement> factoryKit (const juce::String& name)
+{
+    for (const auto& e : kit::listKits())
+        if (e.isFactory && e.name == name)
+            return kit::loadKitXml (e);
+    return {};
+}
+
+// The loudest sample of `blocks` blocks of the host's transport.
+float play (GrovikAudioProcessor& p, TestPlayHead& head, int blockSize, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    float peak = 0.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float v = buffer.getSample (c, i);
+                peak = std::isfinite (v) ? std::max (peak, std::abs (v)) : 1.0e9f;
+            }
+        head.samplePosition += blockSize;
+    }
+    return peak;
+}
+
+TEST (ProcessorReactivation, TheSameRateKeepsTheEngineAndEndsItsVoicesAnotherRateRebuildsIt)
+{
+    ASSERT_TRUE (installFactorySamples());
+    GrovikAudioProcessor p;
+    // A crash on the downbeat: its tail rings for seconds.
+    const auto state = makeHostState ({ { { 0, { { 10, { 0 } } } } } });
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    TestPlayHead head;
+    head.sampleRate = 48000.0;
+    p.setPlayHead (&head);
+    p.prepareToPlay (48000.0, 512);
+    auto& engine = p.getLiveEngine();
+    const int startsAfterFirstPrepare = engine.starts.load();
+
+    ASSERT_GT (play (p, head, 512, 8), 0.05f);
+    head.playing = false;
+    ASSERT_GT (play (p, head, 512, 4), 0.01f) << "the crash rings on after the transport stops";
+
+    const struct
+    {
+        const char* what;
+        double rate;
+        int blockSize;
+        bool kept;
+    } cases[] = {
+        { "same rate and block size", 48000.0, 512, true },
+        { "same rate, smaller blocks", 48000.0, 128, true },
+        { "another rate", 44100.0, 512, false },
+        { "back at that rate", 44100.0, 512, true },
+        { "blocks larger than ever served", 44100.0, 8192, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        head.playing = true;
+        head.samplePosition = 0;
+        head.sampleRate = c.rate;
+        ASSERT_GT (play (p, head, c.blockSize, (int) (0.1 * c.rate) / c.blockSize + 1), 0.05f);
+        head.playing = false;
+
+        const int before = engine.starts.load();
+        p.releaseResources();
+        p.prepareToPlay (c.rate, c.blockSize);
+        EXPECT_EQ (engine.starts.load() == before, c.kept);
+        EXPECT_TRUE (p.isEngineReady());
+        // Whether kept or rebuilt, nothing of the earlier performance sounds on.
+        EXPECT_LT (play (p, head, c.blockSize, 4), 1.0e-4f);
+
+        // And the first block after the activation plays the downbeat.
+        head.playing = true;
+        head.samplePosition = 0;
+        EXPECT_GT (play (p, head, c.blockSize, 2048 / c.blockSize + 1), 0.05f);
+        head.playing = false;
+    }
+    EXPECT_GE (engine.starts.load(), startsAfterFirstPrepare + 2);
+    p.releaseResources();
+}
+
+// The host's thread deactivates and activates the plug-in again and again while the message
+// thread works as usual: nothing may race (the sanitizer runs check it), every activation leaves
+// a playing engine, and the kits loaded meanwhile are what plays in the end.
+TEST (ProcessorReactivation, AHostReactivatesFromItsOwnThreadWhileTheMessageThreadWorks)
+{
+    ASSERT_TRUE (installFactorySamples());
+    auto lowMass = factoryKit ("LowMass"), tight = factoryKit ("TightCircuit");
+    ASSERT_NE (lowMass, nullptr);
+    ASSERT_NE (tight, nullptr);
+
+    GrovikAudioProcessor p;
+    const auto state = makeHostState ({ { { 0, { { 0, everyBar ({ 0, 4, 8, 12 }) } } } } });
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    TestPlayHead head;
+    head.sampleRate = 48000.0;
+    p.setPlayHead (&head);
+    p.prepareToPlay (48000.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    ASSERT_NE (editor, nullptr);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> activations { 0 }, silentActivations { 0 };
+    std::thread host ([&]
+    {
+        for (int cycle = 0; cycle < 6; ++cycle)
+        {
+            play (p, head, 512, 12);
+            p.releaseResources();
+            // Mostly the rate the engine runs at; once another one, which rebuilds it.
+            const double rate = cycle >= 3 ? 44100.0 : 48000.0;
+            head.sampleRate = rate;
+            head.samplePosition = 0;
+            p.prepareToPlay (rate, 512);
+            if (play (p, head, 512, 4) < 0.01f)
+                ++silentActivations;
+            ++activations;
+        }
+        done = true;
+    });
+
+    // The message thread: the timer runs, kits load and are undone, the editor paints.
+    int round = 0;
+    while (! done.load())
+    {
+        const bool low = round % 2 == 0;
+        p.loadKit (low ? *lowMass : *tight, low ? "LowMass" : "TightCircuit", false);
+        if (round % 3 == 2)
+            p.getProjectStateService().undoManager->undo();
+        if (round % 4 == 0)
+            editor->createComponentSnapshot (editor->getLocalBounds());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        ++round;
+    }
+    host.join();
+
+    EXPECT_EQ (activations.load(), 6);
+    EXPECT_EQ (silentActivations.load(), 0) << "an activation did not play the kick on the downbeat";
+
+    // Whatever the message thread did meanwhile, the tracks play the kit loaded last.
+    p.loadKit (*lowMass, "LowMass", false);
+    ASSERT_TRUE (p.waitForSampleLoads());
+    for (int i = 0; i < 20; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_FALSE (p.isKitModified());
+    head.samplePosition = 0;
+    EXPECT_GT (play (p, head, 512, 8), 0.05f);
+
+    editor.reset();
+    p.releaseResources();
+}
+} // namespace
