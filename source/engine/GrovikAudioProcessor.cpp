@@ -403,7 +403,6 @@ void GrovikAudioProcessor::rebuildAllSnapshots()
         pads[(size_t) pad] = sources.back()->inputs;
     }
     postAllSnapshots (commandQueue, rebuildNeeded, pads);
-    snapshotsDirty = false;
 }
 
 void GrovikAudioProcessor::readProjectIntoAudioState()
@@ -1018,11 +1017,10 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     applyRenderedRequest();
+    mixRenderedPads (buffer, numSamples);
 
     // The block's MIDI output replaces the incoming events. Copied rather than swapped, so the
     // member buffer keeps the room prepareToPlay gave it and never grows on this thread.
-    mixRenderedPads (buffer, numSamples);
-
     midi.clear();
     midi.addEvents (blockMidi, 0, -1, 0);
     blockMidi.clear();

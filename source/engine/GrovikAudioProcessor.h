@@ -357,7 +357,6 @@ private:
 
     std::atomic<bool> restartPending { false };
     std::atomic<bool> rebuildNeeded { false };
-    bool snapshotsDirty = false;
     // Raised by an FX-rack change: the next tick sends every pad's FX-lane window.
     bool fxLanesResendPending = false;
     // Written by prepareToPlay on the host's thread, read by the engine start on any thread.

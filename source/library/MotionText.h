@@ -3,7 +3,7 @@
 // The motion text ("RVMOTION 1"): one motion per file, written with six significant digits and
 // read with strict checks. Numbers are written and read the same way in every locale.
 
-#include "library/MotionTemplates.h"
+#include "model/MotionTemplates.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "library/BuiltInMotions.h"
 #include "library/MotionFiles.h"
 #include "library/MotionText.h"
+#include "model/BuiltInMotions.h"
 #include "model/LockStorage.h"
 
 #include <gtest/gtest.h>
