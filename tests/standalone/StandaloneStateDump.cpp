@@ -1,8 +1,9 @@
 // Reads the plug-in state that the Standalone app kept in its settings file ("filterState") back
 // through the processor, and prints the notes of the pad that plays: a line "pad P", then one
-// line "track step velocity" per note, sorted. Exit code 2 when the state cannot be read.
+// line "track step velocity" per note, sorted. With --loop it prints "loop S E" instead of the
+// notes: the first and last bar of that pad's loop. Exit code 2 when the state cannot be read.
 //
-//   brindlex_state_dump <settings file>
+//   brindlex_state_dump <settings file> [--loop]
 
 #include "engine/GrovikAudioProcessor.h"
 
@@ -12,9 +13,10 @@
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const bool loopOnly = argc == 3 && juce::String (argv[2]) == "--loop";
+    if (argc != 2 && ! loopOnly)
     {
-        std::cerr << "usage: brindlex_state_dump <settings file>\n";
+        std::cerr << "usage: brindlex_state_dump <settings file> [--loop]\n";
         return 1;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -37,6 +39,12 @@ int main (int argc, char** argv)
         return 2;
 
     std::cout << "pad " << pad << "\n";
+    if (loopOnly)
+    {
+        std::cout << "loop " << project.getBeatStartBar (pad) << " " << project.getBeatEndBar (pad) << "\n";
+        processor.reset();
+        return 0;
+    }
     for (int track = 0; track < grovik::numTracks; ++track)
         for (const auto& note : slot->events[(size_t) track])
             std::cout << track << " " << note.step << " " << note.velocity << "\n";
