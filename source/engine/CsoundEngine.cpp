@@ -10,7 +10,7 @@ namespace grovik
 {
 namespace
 {
-// A text statement that loads a function table (the sample loader's GEN01 lines).
+// A text statement that loads a function table (a GEN01 line).
 bool isTableLoad (const char* line) noexcept
 {
     while (*line == ' ' || *line == '\t')
@@ -65,9 +65,10 @@ int CsoundEngine::performStep()
         auto* line = scoreLines.peek();
         if (line == nullptr)
             break;
-        // Loading a table reads a file and allocates on this thread, and costs milliseconds:
-        // one per period at most, and inside the audio thread's section one per host block, so a
-        // kit change spreads its loads over several blocks instead of overrunning one.
+        // The sample loader fills the live tables itself, off the audio thread; a table statement
+        // reaches this queue only from a caller that queues lines (a loader given a line queue).
+        // Such a load reads a file and allocates on this thread, and costs milliseconds: one per
+        // period at most, and inside the audio thread's section one per host block.
         if (isTableLoad (line->text))
         {
             const bool inAudioSection = audioSectionBusy.load (std::memory_order_relaxed);

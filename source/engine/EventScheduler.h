@@ -238,7 +238,6 @@ public:
     double lastFxAheadTick = noFxAheadTick;
     // The pad the sequencer switches to at the next bar, -1 none: the pad bank polls it.
     RelaxedAtomic<int> queuedSlot { -1 };
-    RandomSource random;
     // Off: every sample is looked at on its own, never as part of a run (the reference that the
     // runs must match exactly; tests compare the two).
     bool takesRuns = true;
@@ -341,7 +340,6 @@ public:
                    EventScheduler::MutationCallback onMutationActivated);
 
     EventScheduler& getScheduler() noexcept { return *scheduler; }
-    RandomSource random;
 
 private:
     std::unique_ptr<EventScheduler> scheduler;

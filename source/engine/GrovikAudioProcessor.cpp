@@ -98,6 +98,15 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
 
     formatManager.registerBasicFormats();
     sampleStore.scanFactorySamples();
+    // A refused sample is told to the user under the Generate button, from the message thread.
+    sampleLoader.onSampleRefused = [weak = juce::WeakReference<GrovikAudioProcessor> (this)] (int, const juce::String&)
+    {
+        juce::MessageManager::callAsync ([weak]
+        {
+            if (auto* self = weak.get(); self != nullptr && self->projectState != nullptr)
+                self->projectState->setMessageLabel (SampleTableLoader::refusedSampleMessage);
+        });
+    };
 
     snapshotSet = std::make_unique<PlaybackSnapshotSet>();
     sequencer = std::make_unique<BeatSequencer> (
@@ -394,7 +403,6 @@ void GrovikAudioProcessor::rebuildAllSnapshots()
         pads[(size_t) pad] = sources.back()->inputs;
     }
     postAllSnapshots (commandQueue, rebuildNeeded, pads);
-    snapshotsDirty = false;
 }
 
 void GrovikAudioProcessor::readProjectIntoAudioState()
@@ -1016,11 +1024,10 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     applyRenderedRequest();
+    mixRenderedPads (buffer, numSamples);
 
     // The block's MIDI output replaces the incoming events. Copied rather than swapped, so the
     // member buffer keeps the room prepareToPlay gave it and never grows on this thread.
-    mixRenderedPads (buffer, numSamples);
-
     midi.clear();
     midi.addEvents (blockMidi, 0, -1, 0);
     blockMidi.clear();

@@ -247,6 +247,8 @@ public:
     std::atomic<int> lastNoteOn { -1 };
     std::atomic<int> lastRequestedPad { -1 };
     std::array<std::atomic<std::uint8_t>, numPads> padLocks {};
+    // The step editor's follow-playhead switch: kept here so it outlives editor instances
+    // (message thread only).
     bool beatEditorOption = true;
 
     // Tempo of the own transport (the editor's tempo entry sets 40..300).
@@ -358,7 +360,6 @@ private:
 
     std::atomic<bool> restartPending { false };
     std::atomic<bool> rebuildNeeded { false };
-    bool snapshotsDirty = false;
     // Raised by an FX-rack change: the next tick sends every pad's FX-lane window.
     bool fxLanesResendPending = false;
     // Written by prepareToPlay on the host's thread, read by the engine start on any thread.

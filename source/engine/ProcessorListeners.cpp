@@ -180,7 +180,7 @@ void GrovikAudioProcessor::timerCallback()
             sendSlotFxLanes (pad);
 
     // A command the queue could not take was dropped with its objects: send everything again.
-    if (rebuildNeeded.exchange (false) || snapshotsDirty)
+    if (rebuildNeeded.exchange (false))
         rebuildAllSnapshots();
 }
 //==============================================================================

@@ -3,9 +3,11 @@
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
 #include "engine/SampleRateConversion.h"
+#include "model/RegularFiles.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace grovik
 {
@@ -23,6 +25,20 @@ void raiseEndTime (std::atomic<std::int64_t>& endTime, std::int64_t atLeast) noe
 bool isValidSlot (int slot) noexcept { return slot >= 0 && slot < FactorySampleStore::tablesPerTrack; }
 
 constexpr int maxConvertedNameLength = 120;
+
+// The frames a file can really deliver: the header's count, but never more than an uncompressed
+// file's bytes hold, since a header may claim gigabytes in a file of a few kilobytes.
+juce::int64 framesTheFileHolds (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+{
+    auto frames = std::max<juce::int64> (0, reader.lengthInSamples);
+    const auto format = reader.getFormatName();
+    if ((format == "WAV file" || format == "AIFF file") && reader.bitsPerSample > 0 && reader.numChannels > 0)
+        frames = std::min (frames, fileBytes / ((juce::int64) reader.numChannels * (((juce::int64) reader.bitsPerSample + 7) / 8)));
+    return frames;
+}
+
+// A rate no sound file of a drum sampler has: the header is not believed.
+bool isPlausibleRate (double rate) noexcept { return rate > 0.0 && rate <= SampleTableLoader::maxSampleRate; }
 } // namespace
 
 SampleTableLoader::SampleTableLoader (FactorySampleStore& s, CsoundEngine& liveEngine, CsoundEngine& offlineEngine,
@@ -136,11 +152,17 @@ bool SampleTableLoader::runNextRequest()
         requestRunning = true;
         generation = requestGeneration.load();
     }
+    try
     {
         // A reload that dropped this request since it was taken has the newer say.
         const juce::ScopedLock sl (pendingLock);
         if (generation == requestGeneration.load())
             loadUnlocked (track, path);
+    }
+    catch (...)
+    {
+        // One file that could not be loaded never ends the thread every later load waits for.
+        juce::Logger::writeToLog ("The sample " + path + " could not be loaded for track " + juce::String (track + 1));
     }
     requestRunning = false;
     return true;
@@ -209,7 +231,15 @@ bool SampleTableLoader::loadUnlocked (int track, const juce::String& path)
         }
     }
 
-    if (freeSlot >= 0 && convertSampleForEngine (track, freeSlot, path))
+    const auto load = freeSlot >= 0 ? loadTable (track, freeSlot, path) : TableLoad::queueFull;
+    if (load == TableLoad::refused)
+    {
+        // The track keeps the sample it has; the user hears why.
+        pending[(size_t) track].reset();
+        reportRefused (track, path);
+        return true;
+    }
+    if (load == TableLoad::done)
     {
         pending[(size_t) track].reset();
         raiseEndTime (ends[(size_t) freeSlot], clock + reserveNewFrames);
@@ -268,14 +298,14 @@ juce::String SampleTableLoader::convertedFileName (int track, int slot, const ju
 }
 
 juce::File SampleTableLoader::writeConvertedFile (int track, int slot, const juce::File& source,
-                                                   juce::AudioFormatReader& reader, int& frames)
+                                                   juce::AudioFormatReader& reader, int length, int& frames)
 {
     if (conversionFolder == juce::File() || ! conversionFolder.createDirectory())
         return {};
 
     const auto target = conversionFolder.getChildFile (convertedFileName (track, slot, source));
-    const int length = (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max() / 2, reader.lengthInSamples);
-    const int channels = (int) juce::jmax (1u, reader.numChannels);
+    // Only the first two channels are kept, so only they are read.
+    const int channels = (int) juce::jlimit (1u, 2u, reader.numChannels);
 
     juce::AudioBuffer<float> input (channels, juce::jmax (1, length));
     input.clear();
@@ -328,19 +358,58 @@ bool SampleTableLoader::convertSampleForEngine (int track, int slot, const juce:
 {
     if (! isValidTrack (track) || ! isValidSlot (slot))
         return false;
-
     const juce::ScopedLock sl (pendingLock);
+    const auto load = loadTable (track, slot, path);
+    if (load == TableLoad::refused)
+    {
+        recordTable (track, slot, 0, {});
+        reportRefused (track, path);
+    }
+    return load != TableLoad::queueFull;
+}
+
+void SampleTableLoader::reportRefused (int track, const juce::String& path)
+{
+    juce::Logger::writeToLog ("The sample " + path + " was refused for track " + juce::String (track + 1)
+                              + ": it is not audio of at most " + juce::String (maxSampleSeconds) + " seconds");
+    if (onSampleRefused)
+        onSampleRefused (track, path);
+}
+
+SampleTableLoader::TableLoad SampleTableLoader::loadTable (int track, int slot, const juce::String& path)
+{
+    if (! isValidTrack (track) || ! isValidSlot (slot))
+        return TableLoad::queueFull;
+    try
+    {
+        return loadTableUnchecked (track, slot, path);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A file whose samples do not fit in memory is refused like one that is too long.
+        return TableLoad::refused;
+    }
+}
+
+SampleTableLoader::TableLoad SampleTableLoader::loadTableUnchecked (int track, int slot, const juce::String& path)
+{
+    // Only a regular file is opened: a FIFO or a device would block the load, and every thread
+    // that waits for it, for ever.
     const juce::File source = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     std::unique_ptr<juce::AudioFormatReader> reader;
-    if (source != juce::File() && source.existsAsFile())
+    if (source != juce::File() && isRegularFile (source))
         reader.reset (formats.createReaderFor (source));
 
-    if (reader == nullptr || reader->lengthInSamples <= 0)
+    const auto length = reader != nullptr ? framesTheFileHolds (*reader, source.getSize()) : 0;
+    if (reader == nullptr || length <= 0)
     {
         // Unreadable, missing or empty: the track plays nothing from this table.
         recordTable (track, slot, 0, {});
-        return true;
+        return TableLoad::done;
     }
+    // Bounded before anything is allocated for it.
+    if (! isPlausibleRate (reader->sampleRate) || (double) length > maxSampleSeconds * reader->sampleRate)
+        return TableLoad::refused;
 
     const int table = sampleTableNumber (track, slot);
     ScoreLine line;
@@ -348,22 +417,21 @@ bool SampleTableLoader::convertSampleForEngine (int track, int slot, const juce:
     int frames = 0;
 
     const bool usableAsItIs = reader->sampleRate == conversionRate && reader->numChannels >= 2
-                              && reader->lengthInSamples <= std::numeric_limits<int>::max()
                               && buildTableLoadLine (table, source.getFullPathName(), line);
     if (usableAsItIs)
     {
         pathToLoad = source.getFullPathName();
-        frames = (int) reader->lengthInSamples;
+        frames = (int) length;
     }
     else
     {
-        const auto converted = writeConvertedFile (track, slot, source, *reader, frames);
+        const auto converted = writeConvertedFile (track, slot, source, *reader, (int) length, frames);
         reader.reset();
         if (converted == juce::File() || ! buildTableLoadLine (table, converted.getFullPathName(), line))
         {
             // Never loaded, so never recorded as loaded: the table counts as empty.
             recordTable (track, slot, 0, {});
-            return true;
+            return TableLoad::done;
         }
         pathToLoad = converted.getFullPathName();
     }
@@ -371,16 +439,16 @@ bool SampleTableLoader::convertSampleForEngine (int track, int slot, const juce:
     if (queueLine)
     {
         if (! queueLine (line))
-            return false;
+            return TableLoad::queueFull;
     }
     else if (! fillLiveTable (table, juce::File (pathToLoad), frames))
     {
         recordTable (track, slot, 0, {});
-        return true;
+        return TableLoad::done;
     }
 
     recordTable (track, slot, frames, pathToLoad);
-    return true;
+    return TableLoad::done;
 }
 
 bool SampleTableLoader::fillLiveTable (int table, const juce::File& file, int frames)

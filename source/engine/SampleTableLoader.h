@@ -29,6 +29,13 @@ public:
     static constexpr int reserveNewFrames = 256;
     static constexpr int releaseOldFrames = 11026; // a quarter second at 44.1 kHz, plus one
     static constexpr int conversionRate = 44100;
+    // A custom sample is at most this long (as the instrument screens' import accepts), so no
+    // file can make a load take gigabytes; a longer one is refused and the track keeps its sample.
+    static constexpr double maxSampleSeconds = 30.0;
+    // A header that claims a higher rate is not believed.
+    static constexpr double maxSampleRate = 384000.0;
+    // What the user is told when a sample is refused.
+    static constexpr const char* refusedSampleMessage = "Error: incompatible audio file format.";
 
     using LineQueue = std::function<bool (const ScoreLine&)>;
 
@@ -52,9 +59,13 @@ public:
     // pending (replacing an earlier pending path of the track).
     void loadTrackSample (int track, const juce::String& path);
     // Prepares the file and loads its table (or queues its table-load line). True when the slot may be used (also
-    // when the file is unusable: the table is then recorded as empty); false when the queue was
-    // full.
+    // when the file is unusable or refused: the table is then recorded as empty); false when the
+    // queue was full. Only regular files are opened; a file longer than maxSampleSeconds is refused.
     bool convertSampleForEngine (int track, int slot, const juce::String& path);
+
+    // Told (on the loading thread) of each file refused for its length or format; a load that
+    // replaces a track's sample with such a file keeps the track's sample instead.
+    std::function<void (int track, const juce::String& path)> onSampleRefused;
     void retryPendingSampleLoads();
 
     // A kit change's loads: the track's choice is recorded at once (a save right after sees
@@ -105,10 +116,19 @@ private:
     bool runNextRequest();
     void dropRequests();
     bool loadUnlocked (int track, const juce::String& path);
+    enum class TableLoad
+    {
+        done,     // the slot may be used (its table may be empty)
+        refused,  // the file is too long or not believable; the table is untouched
+        queueFull
+    };
+    TableLoad loadTable (int track, int slot, const juce::String& path);
+    TableLoad loadTableUnchecked (int track, int slot, const juce::String& path);
+    void reportRefused (int track, const juce::String& path);
     bool fillLiveTable (int table, const juce::File& file, int frames);
     void recordTable (int track, int slot, int frames, const juce::String& path);
     juce::File writeConvertedFile (int track, int slot, const juce::File& source, juce::AudioFormatReader& reader,
-                                   int& frames);
+                                   int length, int& frames);
 
     FactorySampleStore& store;
     CsoundEngine& live;

@@ -178,6 +178,12 @@ void AudioExportProcessService::finish (bool ok)
     triggerAsyncUpdate();
 }
 
+bool AudioExportProcessService::hasAudioFrames (const juce::File& file)
+{
+    const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    return reader != nullptr && reader->lengthInSamples > 0 && reader->numChannels > 0;
+}
+
 bool AudioExportProcessService::loadProcessed (const juce::File& file)
 {
     double rate = 44100.0;
@@ -194,6 +200,9 @@ void AudioExportProcessService::process()
     const auto input = job.workFolder.getChildFile ("current.wav");
     const auto output = job.workFolder.getChildFile ("preview.wav");
     const juce::String resource (resourceNameFor (job.category, job.choice));
+
+    // Whatever this run ends in, an older preview is never taken for its result.
+    output.deleteFile();
 
     int size = 0;
     const auto* data = resource.isNotEmpty() ? getNamedResource (resource.toRawUTF8(), size) : nullptr;
@@ -212,6 +221,13 @@ void AudioExportProcessService::process()
     if (! isSafeOrchestraPath (input.getFullPathName()))
     {
         juce::Logger::outputDebugString ("AudioExportProcessService: input path refused");
+        finish (false);
+        return;
+    }
+    if (! hasAudioFrames (input))
+    {
+        // Some orchestras would turn nothing into silence and call it done.
+        juce::Logger::outputDebugString ("AudioExportProcessService: input holds no audio: " + input.getFullPathName());
         finish (false);
         return;
     }
@@ -282,7 +298,10 @@ void AudioExportProcessService::process()
             break;
         }
     csound.Reset();
-    finish (! stopped && output.existsAsFile() && loadProcessed (output));
+    const bool ok = ! stopped && output.existsAsFile() && loadProcessed (output);
+    if (! ok)
+        output.deleteFile();
+    finish (ok);
 }
 
 void AudioExportProcessService::undo()

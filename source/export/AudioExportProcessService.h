@@ -73,6 +73,7 @@ private:
     void reset();
     void finish (bool ok);
     bool loadProcessed (const juce::File& file);
+    bool hasAudioFrames (const juce::File& file);
 
     GrovikAudioProcessor& processor;
     juce::AudioFormatManager formatManager;

@@ -23,4 +23,59 @@ std::unique_ptr<juce::AudioBuffer<float>> readAudioAsStereo (juce::AudioFormatMa
     rate = reader->sampleRate;
     return buffer;
 }
+
+namespace
+{
+// Hands everything on to a stream the caller owns and remembers whether any of it was refused.
+class FailureRecordingStream final : public juce::OutputStream
+{
+public:
+    FailureRecordingStream (juce::OutputStream& s, bool& f) : inner (s), failed (f) {}
+
+    void flush() override { inner.flush(); }
+    bool setPosition (juce::int64 position) override { return record (inner.setPosition (position)); }
+    juce::int64 getPosition() override { return inner.getPosition(); }
+    bool write (const void* data, size_t bytes) override { return record (inner.write (data, bytes)); }
+
+private:
+    bool record (bool ok)
+    {
+        failed = failed || ! ok;
+        return ok;
+    }
+
+    juce::OutputStream& inner;
+    bool& failed;
+};
+} // namespace
+
+bool writeWav16 (juce::OutputStream& stream, const juce::AudioBuffer<float>& buffer, double rate)
+{
+    bool failed = false;
+    auto recording = std::make_unique<FailureRecordingStream> (stream, failed);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (recording.get(), rate, (unsigned) buffer.getNumChannels(), 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    recording.release(); // the writer owns it now
+    const bool written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    writer.reset(); // completes the header
+    return written && ! failed;
+}
+
+bool writeWav16File (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
+{
+    file.deleteFile();
+    bool ok = false;
+    {
+        juce::FileOutputStream stream (file, 0);
+        ok = stream.openedOk() && writeWav16 (stream, buffer, rate);
+        stream.flush();
+        ok = ok && stream.getStatus().wasOk();
+    }
+    if (! ok)
+        file.deleteFile();
+    return ok;
+}
 } // namespace grovik

@@ -10,4 +10,12 @@ namespace grovik
 // the file cannot be read or is empty. `rate` receives the file's sample rate.
 std::unique_ptr<juce::AudioBuffer<float>> readAudioAsStereo (juce::AudioFormatManager& formats, const juce::File& file,
                                                               double& rate);
+
+// Writes `buffer` as a 16-bit WAV file into `stream` (not taken over). False when the stream
+// refused any byte of it, the header the writer completes last included.
+bool writeWav16 (juce::OutputStream& stream, const juce::AudioBuffer<float>& buffer, double rate);
+
+// The same into a file, unbuffered so every write reports what the disk took (a full disk takes
+// part of a write and then nothing). A write that fails removes the file: nothing partial stays.
+bool writeWav16File (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate);
 } // namespace grovik

@@ -2,6 +2,7 @@
 // offline engine run on the service's thread that turns it into a WAV file.
 
 #include "export/AudioExportService.h"
+#include "export/ExportAudioFiles.h"
 
 #include "engine/ExportScore.h"
 #include "engine/GrovikAudioProcessor.h"
@@ -363,10 +364,13 @@ void AudioExportService::renderCurrentJob()
 
     if (ok)
     {
+        // Written from the buffer with every write checked, never copied: a copy counts bytes a
+        // full disk never took. A part that cannot become the export does not stay in Exports.
         const juce::File target (snapshot.targetFile);
         const auto part = makePartFile (target);
-        part.deleteFile();
-        ok = out.copyFileTo (part) && part.moveFileTo (target);
+        ok = writeWavFile (part, *renderedBuffer, rate) && part.moveFileTo (target);
+        if (! ok)
+            part.deleteFile();
     }
     finishRender (ok);
 }
@@ -433,17 +437,6 @@ void AudioExportService::trimAndFade (juce::AudioBuffer<float>& buffer, double r
 
 bool AudioExportService::writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
-    if (! stream->openedOk())
-        return false;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, (unsigned) buffer.getNumChannels(), 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return writeWav16File (file, buffer, rate);
 }
 } // namespace grovik

@@ -5,8 +5,8 @@
 // invents notes, writes only in the shown lanes of unheld parameters inside the loop range, and
 // repeats exactly for the same inputs and seed.
 
-#include "library/MotionTemplates.h"
 #include "model/GeneratorEntryPoints.h"
+#include "model/MotionTemplates.h"
 
 #include <vector>
 

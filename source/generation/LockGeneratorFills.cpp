@@ -5,7 +5,7 @@
 #include "generation/LockGenerationPass.h"
 
 #include "generation/FxLaneGenerator.h"
-#include "library/BuiltInMotions.h"
+#include "model/BuiltInMotions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "generation/LockGenerationPass.h"
 
 #include "generation/RandomDraws.h"
-#include "library/BuiltInMotions.h"
+#include "model/BuiltInMotions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -60,8 +60,9 @@ private:
         if (! visited.insert ({ (unsigned long long) info.st_dev, (unsigned long long) info.st_ino }).second)
             return true;
 
+        // A folder the scan may not list is an error here, not an empty folder: it counts.
         std::error_code error;
-        fs::directory_iterator listing (folder, fs::directory_options::skip_permission_denied, error);
+        fs::directory_iterator listing (folder, error);
         if (error)
         {
             ++stats.unreadableFolders;

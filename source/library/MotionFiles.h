@@ -2,7 +2,7 @@
 
 // Saved motions: one ".rvmotion" text file per motion in the user's "Motions" folder.
 
-#include "library/MotionTemplates.h"
+#include "model/MotionTemplates.h"
 
 #include <juce_core/juce_core.h>
 

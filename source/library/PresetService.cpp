@@ -188,6 +188,8 @@ bool PresetService::savePreset (const juce::String& name)
     if (listener != nullptr)
         listener->onWillSavePreset (name, project);
     project.setProperty (presetNameKey, name, nullptr);
+    // The identity belongs to the project a preset is loaded into, never to the preset.
+    project.removeProperty (keys::projectUUID, nullptr);
     writeDoublesAsText (project);
 
     auto xml = project.createXml();
@@ -225,6 +227,9 @@ void PresetService::replaceProject (std::unique_ptr<juce::XmlElement> xml, juce:
     }
 
     auto project = checkedProject;
+    // A preset is content, not a project of its own: the project keeps its identity through it.
+    const auto identity = root.getChildWithName (projectStateType)[keys::projectUUID].toString();
+    project.setProperty (keys::projectUUID, identity.isNotEmpty() ? identity : makeProjectUuid(), nullptr);
     // A user preset is known by its file name, whatever name the file stores.
     if (nameOverride != nullptr)
         project.setProperty (presetNameKey, *nameOverride, nullptr);

@@ -1,5 +1,8 @@
 #include "library/SafeFileName.h"
 
+#include <cstring>
+#include <vector>
+
 namespace grovik
 {
 namespace
@@ -8,7 +11,7 @@ constexpr int maxFileNameBytes = 200;
 
 bool isForbidden (juce::juce_wchar c) noexcept
 {
-    return c < 32 || c == 127 || juce::String ("<>:\"/\\|?*").containsChar (c);
+    return c < 32 || c == 127 || (c < 128 && std::strchr ("<>:\"/\\|?*", (int) c) != nullptr);
 }
 
 bool isDeviceName (const juce::String& stem)
@@ -20,38 +23,45 @@ bool isDeviceName (const juce::String& stem)
            && upper[3] >= '1' && upper[3] <= '9';
 }
 
-juce::String cutToBytes (const juce::String& text, int maxBytes)
-{
-    if ((int) text.getNumBytesAsUTF8() <= maxBytes)
-        return text;
-    auto cut = text;
-    while (cut.isNotEmpty() && (int) cut.getNumBytesAsUTF8() > maxBytes)
-        cut = cut.dropLastCharacters (1);
-    return cut;
-}
+bool isDroppedAtEnds (juce::juce_wchar c) noexcept { return c == '.' || juce::CharacterFunctions::isWhitespace (c); }
 
-juce::String stripEnds (juce::String text)
-{
-    while (text.isNotEmpty() && (text[0] == '.' || juce::CharacterFunctions::isWhitespace (text[0])))
-        text = text.substring (1);
-    while (text.isNotEmpty()
-           && (text.getLastCharacter() == '.' || juce::CharacterFunctions::isWhitespace (text.getLastCharacter())))
-        text = text.dropLastCharacters (1);
-    return text;
-}
+int utf8Bytes (juce::juce_wchar c) noexcept { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
+// One pass over the characters and one string built at the end, so a name of any length costs
+// time in proportion to its length.
 juce::String sanitise (const juce::String& name, int maxBytes)
 {
-    juce::String replaced;
+    std::vector<juce::juce_wchar> chars;
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
-        replaced += isForbidden (c) ? juce::String ("_") : juce::String::charToString (c);
+        chars.push_back (isForbidden (c) ? juce::juce_wchar ('_') : c);
     }
 
-    auto result = stripEnds (cutToBytes (stripEnds (replaced), maxBytes));
-    if (result.isEmpty())
+    // Ends stripped, cut to whole characters within maxBytes, then stripped again.
+    size_t begin = 0, end = chars.size();
+    while (begin < end && isDroppedAtEnds (chars[begin]))
+        ++begin;
+    while (end > begin && isDroppedAtEnds (chars[end - 1]))
+        --end;
+    int bytes = 0;
+    for (size_t i = begin; i < end; ++i)
+    {
+        bytes += utf8Bytes (chars[i]);
+        if (bytes > maxBytes)
+        {
+            end = i;
+            break;
+        }
+    }
+    while (end > begin && isDroppedAtEnds (chars[end - 1]))
+        --end;
+    if (begin == end)
         return {};
+
+    chars.resize (end);
+    chars.push_back (0);
+    juce::String result (juce::CharPointer_UTF32 (reinterpret_cast<const juce::CharPointer_UTF32::CharType*> (chars.data() + begin)));
 
     const int firstDot = result.indexOfChar ('.');
     const auto stem = firstDot < 0 ? result : result.substring (0, firstDot);

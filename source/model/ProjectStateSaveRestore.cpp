@@ -55,9 +55,10 @@ void ProjectStateService::writePadMappingsToState (juce::ValueTree& projectToSav
 
     projectToSave.removeChild (projectToSave.getChildWithName (nodes::beatMappings), nullptr);
     projectToSave.appendChild (mappings, nullptr);
-    // A copy: the live temporary settings never become part of the live project.
+    // A copy: the live temporary settings never become part of the live project. Its attributes
+    // go out in one fixed order, so saving what was just loaded gives the same text again.
     projectToSave.removeChild (projectToSave.getChildWithName (nodes::temporaryProjectState), nullptr);
-    projectToSave.appendChild (temporaryState.createCopy(), nullptr);
+    projectToSave.appendChild (copyInReferenceOrder (temporaryState, makeDefaultTemporaryProjectState()), nullptr);
 }
 
 juce::ValueTree ProjectStateService::createProjectStateToSave() const

@@ -167,6 +167,11 @@ void ProjectStateService::valueTreePropertyChanged (juce::ValueTree& tree, const
 
 void ProjectStateService::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    // A redo puts back the "TrackSwings" child with its flags already set: no property change
+    // announces them. (A first edit appends it empty and then sets the flags, which announce.)
+    if (child.hasType (nodes::trackSwings) && child.getNumProperties() > 0)
+        runOnMessageThread ([] (ProjectStateService& s) { s.notifyDidChangeSwing(); });
+
     runOnMessageThread ([parentType = parent.getType().toString(), childType = child.getType().toString()] (ProjectStateService& s)
                         { s._handleChildAdded (parentType, childType); });
 }
@@ -175,6 +180,10 @@ void ProjectStateService::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTr
 {
     if (child.hasType (nodes::padNames))
         runOnMessageThread ([] (ProjectStateService& s) { s.notifyDidChangePadNames(); });
+    // Undoing the first per-track swing edit removes the whole "TrackSwings" child: every track
+    // swings again, and the listeners must hear it.
+    else if (child.hasType (nodes::trackSwings))
+        runOnMessageThread ([] (ProjectStateService& s) { s.notifyDidChangeSwing(); });
 }
 
 void ProjectStateService::_handlePropertyChange (const juce::String& treeType, const juce::String& property,

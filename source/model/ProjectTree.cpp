@@ -2,6 +2,8 @@
 
 #include "model/BeatRecords.h"
 
+#include <algorithm>
+
 namespace grovik
 {
 juce::String makeProjectUuid()
@@ -40,6 +42,28 @@ juce::ValueTree makeDefaultTemporaryProjectState()
     }
     t.appendChild (tracks, nullptr);
     return t;
+}
+
+juce::ValueTree copyInReferenceOrder (const juce::ValueTree& tree, const juce::ValueTree& reference)
+{
+    juce::ValueTree copy (tree.getType());
+    for (int i = 0; i < reference.getNumProperties(); ++i)
+        if (const auto name = reference.getPropertyName (i); tree.hasProperty (name))
+            copy.setProperty (name, tree[name], nullptr);
+
+    juce::Array<juce::Identifier> others;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (! reference.hasProperty (tree.getPropertyName (i)))
+            others.add (tree.getPropertyName (i));
+    std::sort (others.begin(), others.end(), [] (const juce::Identifier& a, const juce::Identifier& b) {
+        return a.toString() < b.toString();
+    });
+    for (const auto& name : others)
+        copy.setProperty (name, tree[name], nullptr);
+
+    for (const auto& child : tree)
+        copy.appendChild (copyInReferenceOrder (child, reference.getChildWithName (child.getType())), nullptr);
+    return copy;
 }
 
 juce::ValueTree makeDefaultPrompt()

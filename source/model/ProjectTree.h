@@ -158,6 +158,11 @@ juce::ValueTree makeDefaultTrackMidiRoutings();
 juce::ValueTree makeDefaultBeat (int pad);
 juce::ValueTree makeDefaultBeats();
 juce::ValueTree makeDefaultProjectState (const juce::String& uuid = makeProjectUuid());
+// A copy of `tree` whose properties come in the order `reference` (the default tree of its type)
+// sets them, then any others by name, and the same for each child against the reference's child
+// of its type; children keep their order. What a tree is written as then depends on its values
+// only, never on the order in which an instance happened to set them.
+juce::ValueTree copyInReferenceOrder (const juce::ValueTree& tree, const juce::ValueTree& reference);
 // "State" holding the given "ProjectState" as its only child.
 juce::ValueTree makeStateRoot (const juce::ValueTree& projectState);
 

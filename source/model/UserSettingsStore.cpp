@@ -12,25 +12,15 @@ UserSettingsStore::~UserSettingsStore()
     settings.reset(); // writes pending changes
 }
 
-juce::PropertiesFile& UserSettingsStore::getUserSettings()
+UserSettingsFile& UserSettingsStore::getUserSettings()
 {
     if (settings == nullptr)
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Brindlex";
-        options.folderName = "Vemor/Brindlex";
-        options.filenameSuffix = ".settings";
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.millisecondsBeforeSaving = -1;
-        options.commonToAllUsers = false;
-        options.ignoreCaseOfKeyNames = false;
-        options.osxLibrarySubFolder = "Application Support";
-
         // The file lies in the per-user data folder on every platform. Without a resolvable
         // folder the store still works in memory: reads give the defaults, saves fail quietly.
         const auto folder = getUserDataFolder();
-        const auto file = folder == juce::File() ? juce::File() : folder.getChildFile ("Brindlex.settings");
-        settings = std::make_unique<juce::PropertiesFile> (file, options);
+        settings = std::make_unique<UserSettingsFile> (folder == juce::File() ? juce::File()
+                                                                               : folder.getChildFile ("Brindlex.settings"));
     }
     return *settings;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "model/UserSettingsFile.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
@@ -21,15 +22,16 @@ public:
     UserSettingsStore();
     ~UserSettingsStore();
 
-    // Opened on first use: "Brindlex.settings" in the per-user data folder, XML, written by the
-    // caller that changes it (saveIfNeeded) and when the store is destroyed. The file keeps no
+    // Opened on first use: "Brindlex.settings" in the per-user data folder, read through the
+    // checked reader (a file that does not read is set aside and the defaults apply), written by
+    // the caller that changes it (saveIfNeeded) and when the store is destroyed. The file keeps no
     // save timer: the store is destroyed with the processor, on whatever thread the host uses.
-    juce::PropertiesFile& getUserSettings();
+    UserSettingsFile& getUserSettings();
 
     juce::CriticalSection lock;
 
 private:
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<UserSettingsFile> settings;
 
     JUCE_DECLARE_NON_COPYABLE (UserSettingsStore)
 };

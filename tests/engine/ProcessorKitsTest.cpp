@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -66,6 +67,39 @@ struct KitProcessor : ::testing::Test
         return file;
     }
 };
+
+TEST_F (KitProcessor, AFifoOrAnOverlongSampleNeitherBlocksNorReplacesTheTracksSample)
+{
+    const auto folder = juce::File (privateRoot()).getChildFile ("hostile");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto fifo = folder.getChildFile ("fifo.wav");
+    fifo.deleteFile();
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A host state or kit naming a FIFO: opening it would wait for a writer for ever, inside the
+    // engine start the host's prepareToPlay runs.
+    p->setTrackCustomSample (0, fifo.getFullPathName());
+    ASSERT_TRUE (p->waitForSampleLoads());
+    p->prepareToPlay (44100.0, 512);
+    EXPECT_EQ (p->getLiveEngine().sampleFrames[0][(size_t) store().currentSlot[0].load()].load(), 0);
+
+    // 31 seconds (8 kHz, 8 bits, one channel: a small file) is past the cap.
+    juce::AudioBuffer<float> longAudio (1, 31 * 8000);
+    for (int i = 0; i < longAudio.getNumSamples(); ++i)
+        longAudio.setSample (0, i, 0.25f * (float) std::sin (i * 0.3));
+    const auto overlong = folder.getChildFile ("overlong.wav");
+    ASSERT_TRUE (writeWavFile (overlong, longAudio, 8000.0, 8));
+    const auto before = store().getLoadedTablePath (1, store().currentSlot[1].load());
+    ASSERT_TRUE (before.isNotEmpty());
+
+    p->setTrackCustomSample (1, overlong.getFullPathName());
+    ASSERT_TRUE (p->waitForSampleLoads());
+    EXPECT_EQ (store().getLoadedTablePath (1, store().currentSlot[1].load()), before);
+    for (int i = 0; i < 100 && project().getMessageLabel().isEmpty(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_EQ (project().getMessageLabel(), "Error: incompatible audio file format.");
+    p->releaseResources();
+}
 
 TEST_F (KitProcessor, CapturesEveryTracksSampleSettingsAndRegionAndTheSendBuses)
 {

@@ -14,6 +14,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -226,6 +229,168 @@ TEST_F (LoaderFixture, UnusableFilesLeaveTheTableEmptyAndQueueNothing)
         EXPECT_EQ (store.getLoadedTablePath (1, 2), juce::String());
     }
     EXPECT_TRUE (lines.empty());
+}
+
+// A WAV file of `frames` real frames whose header claims about 4 GB of samples.
+juce::File lyingWav (const juce::File& file, double rate, int channels, int frames)
+{
+    EXPECT_TRUE (writeWav (file, rate, channels, frames));
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.loadFileAsData (bytes));
+    auto* data = static_cast<char*> (bytes.getData());
+    for (size_t i = 12; i + 8 <= bytes.getSize(); ++i)
+        if (std::memcmp (data + i, "data", 4) == 0)
+        {
+            const std::uint32_t claimed = 0xf0000000u;
+            std::memcpy (data + i + 4, &claimed, 4); // little-endian, as on this platform
+            break;
+        }
+    EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    return file;
+}
+
+TEST_F (LoaderFixture, AHeaderClaimingGigabytesLoadsOnlyWhatTheFileHolds)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int channels;
+        int slot;
+    };
+    // Loaded as it lies, and converted (every sample read and written again).
+    for (const auto& c : { Case { "44.1 kHz stereo", 44100.0, 2, 1 }, Case { "22.05 kHz mono", 22050.0, 1, 2 } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = lyingWav (root.getChildFile (juce::String ("lying-") + juce::String (c.channels) + ".wav"), c.rate,
+                                    c.channels, 1000);
+        ASSERT_LE (file.getSize(), 4200);
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        ASSERT_GT (reader->lengthInSamples, 500000000) << "the header claims gigabytes";
+
+        ASSERT_TRUE (loader->convertSampleForEngine (3, c.slot, file.getFullPathName()));
+        const int frames = live.sampleFrames[3][(size_t) c.slot].load();
+        const int framesTheBytesHold = (int) (file.getSize() / (2 * c.channels));
+        const int atRate = (int) std::lround (framesTheBytesHold * 44100.0 / c.rate);
+        EXPECT_GE (frames, (int) std::lround (1000 * 44100.0 / c.rate));
+        EXPECT_LE (frames, atRate);
+    }
+}
+
+TEST_F (LoaderFixture, OnlyRegularFilesAreOpened)
+{
+    const auto fifo = root.getChildFile ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    live.sampleFrames[4][1].store (500);
+
+    // Opening a FIFO waits for a writer for ever: the load and the engine start go on instead.
+    EXPECT_TRUE (loader->convertSampleForEngine (4, 1, fifo.getFullPathName()));
+    EXPECT_EQ (live.sampleFrames[4][1].load(), 0);
+    store.sampleOption[4] = 0;
+    store.customPath[4] = fifo.getFullPathName();
+    loader->reloadForEngineStart();
+    EXPECT_EQ (live.sampleFrames[4][0].load(), 0);
+    EXPECT_TRUE (lines.empty());
+}
+
+TEST_F (LoaderFixture, ASampleLongerThanTheCapIsRefusedAndTheTrackKeepsItsSample)
+{
+    std::vector<std::pair<int, juce::String>> refused;
+    loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
+    const auto shortOne = sample ("short.wav");
+    loader->loadTrackSample (5, shortOne.getFullPathName());
+    ASSERT_EQ (slotOf (5), 1);
+
+    // 8 kHz, one channel, 8 bits: a few hundred kilobytes for half a minute.
+    const auto write = [this] (const juce::String& name, double seconds)
+    {
+        const auto file = root.getChildFile (name);
+        EXPECT_TRUE (writeWav (file, 8000.0, 1, (int) (seconds * 8000), 8));
+        return file;
+    };
+    const auto overCap = write ("over.wav", SampleTableLoader::maxSampleSeconds + 0.5);
+    const auto atCap = write ("at.wav", SampleTableLoader::maxSampleSeconds);
+
+    live.framesPerformed.store (100000);
+    loader->loadTrackSample (5, overCap.getFullPathName());
+    EXPECT_EQ (slotOf (5), 1);
+    EXPECT_EQ (store.getLoadedTablePath (5, 1), shortOne.getFullPathName());
+    EXPECT_FALSE (loader->hasPendingLoad (5)) << "a refused file is not tried again";
+    ASSERT_EQ (refused.size(), 1u);
+    EXPECT_EQ (refused[0], std::make_pair (5, overCap.getFullPathName()));
+
+    loader->loadTrackSample (5, atCap.getFullPathName());
+    EXPECT_NE (slotOf (5), 1);
+    EXPECT_EQ (live.sampleFrames[5][(size_t) slotOf (5)].load(), (int) (SampleTableLoader::maxSampleSeconds * 44100));
+    EXPECT_EQ (refused.size(), 1u);
+}
+
+// A format whose reader throws while it reads, as a decoder that runs out of memory does.
+template <typename Exception>
+struct ThrowingFormat final : juce::AudioFormat
+{
+    explicit ThrowingFormat (const char* extension) : juce::AudioFormat ("Throwing", extension) {}
+    juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
+    juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+
+    struct Reader final : juce::AudioFormatReader
+    {
+        explicit Reader (juce::InputStream* in) : juce::AudioFormatReader (in, "Throwing")
+        {
+            sampleRate = 44100.0;
+            bitsPerSample = 16;
+            lengthInSamples = 1000;
+            numChannels = 1; // mono: converted, so every sample is read
+        }
+        bool readSamples (int* const*, int, int, juce::int64, int) override { throw Exception ("decoding failed"); }
+    };
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool) override { return new Reader (in); }
+    using juce::AudioFormat::createWriterFor;
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+};
+
+struct BadAlloc : std::bad_alloc
+{
+    explicit BadAlloc (const char*) {}
+};
+
+TEST_F (LoaderFixture, TheLoadersThreadOutlivesALoadThatThrows)
+{
+    formats.registerFormat (new ThrowingFormat<BadAlloc> (".nomem"), false);
+    formats.registerFormat (new ThrowingFormat<std::runtime_error> (".broken"), false);
+    const auto good = sample ("good.wav");
+    const auto noMemory = root.getChildFile ("x.nomem");
+    const auto broken = root.getChildFile ("x.broken");
+    ASSERT_TRUE (noMemory.replaceWithText ("bytes"));
+    ASSERT_TRUE (broken.replaceWithText ("bytes"));
+    const auto loadedPath = [this] { return store.getLoadedTablePath (6, slotOf (6)); };
+
+    loader->requestTrackCustomSample (6, good.getFullPathName());
+    ASSERT_TRUE (loader->waitForRequestedLoads (20000));
+    ASSERT_EQ (loadedPath(), good.getFullPathName());
+
+    for (const auto& file : { noMemory, broken })
+    {
+        SCOPED_TRACE (file.getFileName());
+        live.framesPerformed.fetch_add (100000);
+        loader->requestTrackCustomSample (6, file.getFullPathName());
+        ASSERT_TRUE (loader->waitForRequestedLoads (20000));
+        EXPECT_EQ (loadedPath(), good.getFullPathName()) << "the track keeps its sample";
+    }
+
+    // Later loads still run.
+    const auto later = sample ("later.wav");
+    live.framesPerformed.fetch_add (100000);
+    loader->requestTrackCustomSample (6, later.getFullPathName());
+    ASSERT_TRUE (loader->waitForRequestedLoads (20000));
+    EXPECT_EQ (loadedPath(), later.getFullPathName());
 }
 
 TEST_F (LoaderFixture, PathsAScoreLineCannotCarryAreConvertedUnderASafeName)

@@ -5,9 +5,13 @@
 #include "ExportTestSupport.h"
 
 #include "engine/ExportScore.h"
+#include "export/ExportAudioFiles.h"
 #include "model/ProgramFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace
 {
@@ -59,6 +63,106 @@ TEST (ExportTrim, PadsShortRendersAndFadesTheEndOfLongOnes)
     juce::AudioBuffer<float> odd (1, 100);
     AudioExportService::trimAndFade (odd, 44100.0, 8, 97.5);
     EXPECT_EQ (odd.getNumSamples(), (int) std::round (8 * 60 / 97.5 * 44100));
+}
+
+// A stream that takes `room` bytes in all and refuses the rest, or refuses to move back to
+// complete the header: a disk that fills up while the file is written.
+class FillingStream final : public juce::OutputStream
+{
+public:
+    FillingStream (size_t roomBytes, bool refuseSeeks) : room (roomBytes), seeksRefused (refuseSeeks) {}
+
+    void flush() override {}
+    bool setPosition (juce::int64 p) override { return ! seeksRefused && target.setPosition (p); }
+    juce::int64 getPosition() override { return target.getPosition(); }
+    bool write (const void* data, size_t bytes) override
+    {
+        const auto taken = std::min (bytes, room - std::min (room, (size_t) target.getDataSize()));
+        target.write (data, taken);
+        return taken == bytes;
+    }
+
+    juce::MemoryOutputStream target;
+
+private:
+    size_t room;
+    bool seeksRefused;
+};
+
+// The bytes of a 16-bit stereo WAV file's header, as written for no samples at all.
+size_t wavHeaderBytes()
+{
+    juce::MemoryOutputStream header;
+    EXPECT_TRUE (grovik::writeWav16 (header, juce::AudioBuffer<float> (2, 0), 44100.0));
+    return header.getDataSize();
+}
+
+TEST (ExportWavFiles, AnyByteTheStreamRefusesFailsTheWrite)
+{
+    juce::AudioBuffer<float> audio (2, 44100);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            audio.setSample (c, i, 0.5f * std::sin (i * 0.05f + c));
+    const size_t header = wavHeaderBytes();
+    ASSERT_GE (header, 44u);
+    const size_t wholeFile = header + 44100 * 4;
+
+    struct Case
+    {
+        const char* name;
+        size_t room;
+        bool refuseSeeks;
+        bool ok;
+    };
+    const Case cases[] {
+        { "room for all of it", wholeFile + 1000, false, true },
+        { "no room at all", 0, false, false },
+        { "inside the header", header / 2, false, false },
+        { "inside the samples", wholeFile / 2, false, false },
+        { "one byte short", wholeFile - 1, false, false },
+        { "the header cannot be completed", wholeFile + 1000, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FillingStream stream (c.room, c.refuseSeeks);
+        EXPECT_EQ (grovik::writeWav16 (stream, audio, 44100.0), c.ok);
+        if (c.ok)
+        {
+            EXPECT_EQ (stream.target.getDataSize(), wholeFile);
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (
+                wav.createReaderFor (new juce::MemoryInputStream (stream.target.getMemoryBlock(), true), true));
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->lengthInSamples, 44100);
+        }
+    }
+}
+
+TEST (ExportWavFiles, AFileTheDiskCannotHoldFailsAndIsRemoved)
+{
+    // A file-size limit stands in for a full disk: writes past it fail with EFBIG, as they do for
+    // any user (root included), where a full disk takes part of a write and then nothing.
+    const juce::TemporaryFile temp (".wav");
+    const auto file = temp.getFile();
+    juce::AudioBuffer<float> audio (2, 44100 * 2);
+    audio.clear();
+
+    rlimit before {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 100000;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    const bool written = grovik::writeWav16File (file, audio, 44100.0);
+    setrlimit (RLIMIT_FSIZE, &before);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE (written);
+    EXPECT_FALSE (file.exists()) << "a partial file stayed: " << file.getSize() << " bytes";
+
+    EXPECT_TRUE (grovik::writeWav16File (file, audio, 44100.0)) << "with room, the same file is written";
+    EXPECT_EQ (file.getSize(), (juce::int64) (wavHeaderBytes() + 44100 * 2 * 4));
 }
 
 TEST (ExportService, RefusesWhatItCannotExportWithItsReason)
@@ -147,6 +251,25 @@ TEST (ExportService, AMixOfTwoBarsIsExactlyTheirLengthIn16BitStereoAndIsThenCach
     EXPECT_TRUE (juce::File (slower.text).getFileName().startsWith ("Brindlex_Pad01_97.5bpm_Mix_"));
     ASSERT_TRUE (readWav (juce::File (slower.text), wav));
     EXPECT_EQ (wav.audio.getNumSamples(), (int) std::round (8 * 60 / 97.5 * 44100));
+}
+
+TEST (ExportService, AMixThatCannotTakeItsNameFailsAndLeavesNoPartFile)
+{
+    ExportRig rig;
+    rig.addNotes (0, 0, { 0, 8 });
+    const auto first = rig.exportAndWait (0, -1);
+    ASSERT_EQ (first.kind, "finish") << first.text;
+
+    // The same project exports to the same name; a folder now holds it.
+    const juce::File target (first.text);
+    ASSERT_TRUE (target.deleteFile());
+    ASSERT_TRUE (target.createDirectory());
+    ASSERT_TRUE (target.getChildFile ("keep.txt").replaceWithText ("x"));
+
+    const auto second = rig.exportAndWait (0, -1);
+    EXPECT_EQ (second.kind, "fail");
+    EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.part*").size(), 0);
+    EXPECT_TRUE (target.getChildFile ("keep.txt").existsAsFile());
 }
 
 TEST (ExportService, TheHashFollowsEveryChangeOfTheProjectButNotThePad)

@@ -419,4 +419,27 @@ TEST (SampleProcessing, ReverbsAtFullAmountStayBelowFullScaleOnANormalMix)
         EXPECT_GT (rmsOfRange (out.audio, 0.0, 8.0), 0.3 * rmsOfRange (p.input, 0.0, 8.0)) << "still a mix, not a whisper";
     }
 }
+
+TEST (SampleProcessing, AnInputWithoutFramesIsRefusedAndLeavesNoPreview)
+{
+    ProcessingRig p;
+    const juce::AudioBuffer<float> noFrames (2, 0);
+    ASSERT_TRUE (writeWavFile (p.folder.getChildFile ("current.wav"), noFrames));
+    const auto preview = p.folder.getChildFile ("preview.wav");
+
+    struct Case
+    {
+        const char* name;
+        int category, choice;
+    };
+    // The roll and the rearranger used to make silence of it; the volume failed but left a file.
+    for (const auto& c : { Case { "roll", 3, 1 }, Case { "rearranger", 0, 5 }, Case { "volume", 5, 0 } })
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (preview.replaceWithText ("the preview of an earlier run"));
+        WavContent out;
+        EXPECT_FALSE (p.run (AudioExportProcessService::processMode, c.category, c.choice, 0.0f, 8, out));
+        EXPECT_FALSE (preview.exists());
+    }
+}
 } // namespace

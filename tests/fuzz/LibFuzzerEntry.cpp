@@ -1,4 +1,4 @@
-// The project reader as a libFuzzer target (clang, -fsanitize=fuzzer,address,undefined).
+// The readers of files from outside (host states and presets, user settings, motions) as a libFuzzer target (clang, -fsanitize=fuzzer,address,undefined).
 
 #include "ReaderProperties.h"
 
@@ -7,9 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    if (const auto broken = brindlex::fuzz::checkProjectReaderInput (data, size); ! broken.empty())
+    if (const auto broken = brindlex::fuzz::checkEveryReaderInput (data, size); ! broken.empty())
     {
-        std::fprintf (stderr, "project reader: %s\n", broken.c_str());
+        std::fprintf (stderr, "reader: %s\n", broken.c_str());
         std::abort();
     }
     return 0;

@@ -1,4 +1,4 @@
-// The project reader under the sanitizers, without libFuzzer: every input file as it is, then a
+// The readers of files from outside (host states and presets, user settings, motions) under the sanitizers, without libFuzzer: every input file as it is, then a
 // bounded number of seeded mutations of them. An input that breaks a property, trips a sanitizer
 // or runs longer than the time allowed is written to the working folder and fails the run.
 //
@@ -43,10 +43,8 @@ bool run (const std::string& input)
 {
     current = input;
     startedAtMs = nowMs();
-    bool accepted = false;
-    const auto broken = brindlex::fuzz::checkProjectReaderInput (reinterpret_cast<const std::uint8_t*> (input.data()),
-                                                                 input.size(), &accepted);
-    acceptedCount += accepted ? 1 : 0;
+    const auto broken = brindlex::fuzz::checkEveryReaderInput (reinterpret_cast<const std::uint8_t*> (input.data()),
+                                                               input.size(), &acceptedCount);
     startedAtMs = -1;
     if (broken.empty())
         return true;

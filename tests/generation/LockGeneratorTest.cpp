@@ -1,6 +1,6 @@
 #include "generation/LockGenerationPass.h"
 #include "generation/RandomDraws.h"
-#include "library/BuiltInMotions.h"
+#include "model/BuiltInMotions.h"
 #include "model/LockStorage.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kit = grovik::kit;
@@ -173,6 +174,27 @@ TEST_F (KitFolderScan, TheWalkStopsAtTheFileCap)
     const auto& kicks = service.getResultsLocked().roles[Kick];
     ASSERT_EQ ((int) kicks.size(), KitFolderService::maxFilesPerScan);
     EXPECT_NE (kicks.back().path.find ("kick_05999.wav"), std::string::npos);
+}
+
+TEST_F (KitFolderScan, ASubfolderThatCannotBeListedCountsAsUnreadable)
+{
+    wav ("Open/thump.wav", tone (55.0, 0.4));
+    emptyFile ("Locked/kick.wav");
+    const auto locked = file ("Locked");
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+    if (::access (locked.getFullPathName().toRawUTF8(), R_OK) == 0)
+    {
+        ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
+        GTEST_SKIP() << "this user reads folders whatever their permissions";
+    }
+
+    KitFolderService service;
+    service.setFolder (root.getFullPathName());
+    EXPECT_EQ (scanAndWait (service), 1);
+    const auto stats = service.getScanStats();
+    EXPECT_EQ (stats.unreadableFolders, 1);
+    EXPECT_EQ (stats.placed, 1);
+    ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
 }
 
 TEST_F (KitFolderScan, AMissingFolderGivesEmptyResultsAndStillCompletes)

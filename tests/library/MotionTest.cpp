@@ -1,6 +1,6 @@
-#include "library/BuiltInMotions.h"
 #include "library/MotionFiles.h"
 #include "library/MotionText.h"
+#include "model/BuiltInMotions.h"
 #include "model/LockStorage.h"
 
 #include <gtest/gtest.h>
@@ -427,6 +427,45 @@ TEST (MotionText, ReaderDetails)
     EXPECT_EQ (crlf.name, "Later");
     EXPECT_EQ (crlf.group, "Mine");
     EXPECT_TRUE (crlf.curves[0].relative && crlf.curves[0].hold); // any non-zero is true
+}
+
+TEST (MotionText, NamesComeOutAsValidTextOfBoundedLength)
+{
+    const std::string replacement = "\xef\xbf\xbd";
+    struct Case
+    {
+        std::string name;
+        std::string expected;
+    };
+    const Case cases[] {
+        { "A\xf1", "A" + replacement },                            // a lead byte cut off by the line's end
+        { "\xc0\xaf", replacement + replacement },               // an overlong "/"
+        { "\xed\xa0\x80x", replacement + replacement + replacement + "x" }, // a surrogate
+        { "\xf4\x90\x80\x80", replacement + replacement + replacement + replacement }, // past U+10FFFF
+        { "\x80\xbf", replacement + replacement },               // continuation bytes alone
+        { "\xe2\x82 x", replacement + replacement + " x" },      // a sequence broken by a blank
+        { "\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e", "\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e" }, // valid: kept
+    };
+    for (const auto& c : cases)
+    {
+        Template t;
+        ASSERT_TRUE (fromText ("RVMOTION 1\nname " + c.name + "\ngroup " + c.name + "\nbars 1\ncurve 0 0 0 0:0\n", t)) << c.name;
+        EXPECT_EQ (t.name, c.expected);
+        EXPECT_EQ (t.group, c.expected);
+    }
+
+    // A 600 KB file's name is cut to 100 characters (whole ones), and saving that motion is quick.
+    const std::string euro = "\xe2\x82\xac";
+    std::string longName;
+    for (int i = 0; i < 200000; ++i)
+        longName += euro;
+    Template t;
+    ASSERT_TRUE (fromText ("RVMOTION 1\nname " + longName + "\nbars 1\ncurve 0 0 0 0:0\n", t));
+    EXPECT_EQ (t.name, longName.substr (0, 300));
+
+    const juce::TemporaryFile tempFolder;
+    const auto saved = saveUserMotion (t, tempFolder.getFile());
+    EXPECT_EQ (saved.getFileName(), juce::String::repeatedString (juce::String::fromUTF8 (euro.c_str()), 63) + ".rvmotion");
 }
 
 TEST (MotionText, NumbersIgnoreTheLocale)

@@ -99,7 +99,11 @@ TEST_F (PresetProject, SavedPresetLoadsBackIdentical)
     const int index = presets().getPresetNames().indexOf ("Round Trip");
     presets().loadPreset (index, "Round Trip");
 
-    EXPECT_TRUE (project().isEquivalentTo (saved));
+    // The preset's project under the project's own identity: a preset file carries none.
+    EXPECT_FALSE (saved.hasProperty (grovik::keys::projectUUID));
+    auto expectedProject = saved.createCopy();
+    expectedProject.setProperty (grovik::keys::projectUUID, liveBefore[grovik::keys::projectUUID], nullptr);
+    EXPECT_TRUE (project().isEquivalentTo (expectedProject));
     EXPECT_EQ (service->getBeatSlot (0)->events[0], pad0Notes);
     EXPECT_EQ (service->getBeatSlot (9)->events[11], pad9Notes);
     EXPECT_EQ (service->getPadName (3), "Verse");

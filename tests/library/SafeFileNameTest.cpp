@@ -62,4 +62,18 @@ TEST (SafeFileName, LongNamesKeepTheirExtensionAndWholeCharacters)
     EXPECT_LE ((int) withExtension.getNumBytesAsUTF8(), 200);
     EXPECT_TRUE (withExtension.endsWith (".rvlpreset"));
 }
+TEST (SafeFileName, AHugeNameIsCutInTimeProportionalToItsLength)
+{
+    // A 600 KB motion file can carry a name this long. Cutting it one character at a time and
+    // recounting the rest never finishes; the suite's time-out catches a return to that.
+    const auto huge = "  " + juce::String::repeatedString ("ab/", 200000) + "  ...";
+    ASSERT_EQ (huge.length(), 600007);
+
+    EXPECT_EQ (makeSafeFileName (huge), juce::String::repeatedString ("ab_", 67).substring (0, 200));
+    // 190 bytes of name leave room for ".rvmotion" and a device-name "_".
+    EXPECT_EQ (makeSafeFileName (huge, "rvmotion"), juce::String::repeatedString ("ab_", 64).substring (0, 190) + ".rvmotion");
+    // Cut at the limit, then the dots and blanks the cut left at the end are dropped too.
+    EXPECT_EQ (makeSafeFileName (juce::String::repeatedString ("x", 198) + " ." + juce::String::repeatedString ("y", 600000)),
+               juce::String::repeatedString ("x", 198));
+}
 } // namespace

@@ -475,3 +475,53 @@ TEST_F (SaveRestore, APresetLoadLeavesPadNotesAndTemporarySettingsAlone)
     presets.presetFolder.deleteRecursively();
 }
 } // namespace
+
+namespace
+{
+TEST_F (SaveRestore, APresetLoadKeepsTheProjectsIdentity)
+{
+    const auto identity = project()[keys::projectUUID].toString();
+    ASSERT_EQ (identity.length(), 32);
+
+    auto& presets = *service->presetService;
+    for (int load = 0; load < 2; ++load)
+    {
+        presets.loadPreset (0, presets.getFactoryPresetNames()[0]);
+        EXPECT_EQ (project()[keys::projectUUID].toString(), identity) << "load " << load;
+        EXPECT_EQ (service->createProjectStateToSave()[keys::projectUUID].toString(), identity);
+    }
+
+    // What a host keeps after the preset reads back as the same project, every time.
+    const auto saved = saveText (*service);
+    for (int reload = 0; reload < 2; ++reload)
+    {
+        ServiceFixture host;
+        ASSERT_TRUE (host.service->loadProjectState (parseText (saved)));
+        EXPECT_EQ (host.project()[keys::projectUUID].toString(), identity);
+    }
+}
+
+TEST_F (SaveRestore, SavingWhatWasLoadedGivesTheSameTextWhateverTheInstanceHeldBefore)
+{
+    buildProject();
+    // Selections are never kept by a load (nor written by the processor): leave them out.
+    const auto text = savedProjectText (*service);
+
+    // An instance whose temporary settings were set in another order: one taken away and set
+    // again (as loading an older project without it and then a newer one does).
+    ServiceFixture used;
+    used.service->temporaryState.removeProperty (keys::selectedPad, nullptr);
+    used.service->temporaryState.setProperty (keys::selectedPad, 6, nullptr);
+
+    ServiceFixture fresh;
+    ASSERT_TRUE (used.service->loadProjectState (parseText (text)));
+    ASSERT_TRUE (fresh.service->loadProjectState (parseText (text)));
+    const auto once = savedProjectText (*fresh.service);
+    EXPECT_EQ (savedProjectText (*used.service), once);
+
+    // And saving what was loaded from that gives it again.
+    ServiceFixture next;
+    ASSERT_TRUE (next.service->loadProjectState (parseText (once)));
+    EXPECT_EQ (savedProjectText (*next.service), once);
+}
+} // namespace

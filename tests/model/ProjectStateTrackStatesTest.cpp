@@ -219,6 +219,8 @@ TEST_F (TrackStates, SwingFlags)
     service->undoManager->undo();
     EXPECT_FALSE (project().getChildWithName (grovik::nodes::trackSwings).isValid());
     EXPECT_TRUE (service->isTrackSwingOn (3));
+    service->undoManager->redo();
+    EXPECT_FALSE (service->isTrackSwingOn (3));
 }
 
 TEST_F (TrackStates, PadNames)

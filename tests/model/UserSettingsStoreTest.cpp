@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 using grovik::UserSettingsStore;
@@ -87,6 +89,94 @@ TEST_F (UserSettings, ImmediateSavesWriteEveryChange)
         ASSERT_NE (xml, nullptr);
         EXPECT_TRUE (xml->toString().contains (juce::String ("\"") + theme + "\"")) << theme;
     }
+}
+
+struct LogCapture : juce::Logger
+{
+    juce::StringArray lines;
+    LogCapture() { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+};
+
+TEST_F (UserSettings, AFileThatDoesNotReadIsSetAsideAndTheSettingsStartFromTheDefaults)
+{
+    juce::String nested;
+    for (int i = 0; i < 30000; ++i)
+        nested << "<a>";
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const auto text = [] (const juce::String& t) { return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); };
+    const Case cases[] {
+        // JUCE's own parser spins for ever on this one, 31 bytes.
+        { "instruction then text", text ("<PROPERTIES><?x?>a</PROPERTIES>") },
+        { "cut off after one byte", juce::MemoryBlock ("<PROPERTIES>\xff", 13) },
+        { "30,000 nested elements", text ("<PROPERTIES>" + nested) },
+        { "another root", text ("<SETTINGS><VALUE name=\"uiTheme\" val=\"light\"/></SETTINGS>") },
+        { "binary", juce::MemoryBlock ("CPRP\x10\x00\x00\x00\x1f\x8b", 10) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto aside = settingsFile().getSiblingFile ("Brindlex.settings.unreadable");
+        aside.deleteFile();
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        LogCapture log;
+        {
+            UserSettingsStore s;
+            EXPECT_FALSE (grovik::isLightTheme (s));
+            EXPECT_EQ (grovik::storedEditorSize (s), juce::Rectangle<int> (1074, 563));
+            EXPECT_EQ (s.getUserSettings().getSetAsideFile(), aside);
+            EXPECT_FALSE (settingsFile().exists());
+            const juce::ScopedLock sl (s.lock);
+            s.getUserSettings().setValue ("uiTheme", "light");
+        }
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (aside.loadFileAsData (kept));
+        EXPECT_EQ (kept, c.bytes) << "the user's file is kept as it was";
+        ASSERT_EQ (log.lines.size(), 1);
+        EXPECT_TRUE (log.lines[0].contains (aside.getFullPathName())) << log.lines[0];
+
+        UserSettingsStore again;
+        EXPECT_TRUE (grovik::isLightTheme (again)) << "the new file is written and read";
+        aside.deleteFile();
+    }
+}
+
+TEST_F (UserSettings, AFifoInPlaceOfTheFileIsNeverOpened)
+{
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_EQ (::mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0600), 0);
+    UserSettingsStore s;
+    EXPECT_FALSE (grovik::isLightTheme (s));
+    EXPECT_TRUE (s.getUserSettings().getSetAsideFile().exists());
+    s.getUserSettings().getSetAsideFile().deleteFile();
+}
+
+TEST_F (UserSettings, ValuesThatLookLikeXmlAreKeptAsText)
+{
+    // An earlier writer stored such a value as a child element: it still reads.
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"uiTheme\" val=\"light\"/>"
+                                                 "<VALUE name=\"old\"><A b=\"1\"/></VALUE></PROPERTIES>"));
+    const juce::String looksLikeXml = "<PROPERTIES><?x?>a</PROPERTIES>";
+    {
+        UserSettingsStore s;
+        EXPECT_TRUE (grovik::isLightTheme (s));
+        const juce::ScopedLock sl (s.lock);
+        EXPECT_EQ (s.getUserSettings().getValue ("old"), "<A b=\"1\"/>");
+        s.getUserSettings().setValue ("note", looksLikeXml);
+        EXPECT_TRUE (s.getUserSettings().saveIfNeeded());
+    }
+    UserSettingsStore s;
+    const juce::ScopedLock sl (s.lock);
+    EXPECT_EQ (s.getUserSettings().getValue ("note"), looksLikeXml);
+    EXPECT_TRUE (grovik::isLightTheme (s));
 }
 
 TEST (EmbeddedFonts, TypefacesLoadOnceAndMakeFontsOfTheGivenHeight)

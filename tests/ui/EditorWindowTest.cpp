@@ -228,8 +228,9 @@ TEST (EditorWindow, SnapshotsOfTheWholeEditorInBothThemes)
             const auto centreOf = [] (juce::Component& c) { return c.getBounds().getCentre(); };
 
             EXPECT_TRUE (closeTo (at ({ 6, 300 }), colours::windowBackground)) << describe (at ({ 6, 300 }));
-            EXPECT_TRUE (closeTo (at (centreOf (root->beatEditor)), colours::panelBackground))
-                << describe (at (centreOf (root->beatEditor)));
+            // The step editor's panel, left of its track rows.
+            const auto editorPanel = root->beatEditor.getPosition() + juce::Point<int> (10, 150);
+            EXPECT_TRUE (closeTo (at (editorPanel), colours::panelBackground)) << describe (at (editorPanel));
             EXPECT_TRUE (closeTo (at ({ 1020, 300 }), colours::panelBackground)) << "the pad bank's panel";
             // Between the two panels the window shows, darkened a little by the editor's shadow.
             const auto gap = at ({ 573, 300 });

@@ -521,6 +521,26 @@ TEST_F (PadBankFixture, EditOpensTheSwingPanelAndDoneOrEscapeOrHidingBringsTheMa
     EXPECT_TRUE (bank->masterStrip.isVisible());
 }
 
+TEST_F (PadBankFixture, TheSwingTogglesFollowChangesMadeElsewhere)
+{
+    bank->masterStrip.onEditSwing();
+    bank->swingPanel.noneButton.triggerClick();
+    pump();
+    EXPECT_FALSE (bank->swingPanel.trackButtons[3].getToggleState()) << "refreshed by the project's swing notice";
+    // The first per-track edit created the project's swing settings; its undo removes them.
+    service.undoManager->undo();
+    EXPECT_TRUE (bank->swingPanel.trackButtons[3].getToggleState()) << "an undo shows too";
+    service.undoManager->redo();
+    EXPECT_FALSE (bank->swingPanel.trackButtons[3].getToggleState()) << "and a redo";
+
+    // The master Swing knob reaches the project through the processor's timer.
+    auto* swing = processor->getParameterState().getParameter ("Swing");
+    swing->setValueNotifyingHost (swing->convertTo0to1 (0.48f));
+    pump (120);
+    EXPECT_NEAR (service.getSwingSettings().amount, 0.48, 1e-6);
+    EXPECT_EQ (SwingTracksPanel::amountText (service.getSwingSettings().amount), "62%");
+}
+
 TEST_F (PadBankFixture, AMixExportDimsTheBankAndStopsItsClicksUntilItEnds)
 {
     bank->onDidStartMixExport();

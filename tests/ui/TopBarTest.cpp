@@ -125,46 +125,50 @@ TEST (TopBarTempo, SnapshotsInBothThemes)
     }
 }
 
-// JUCE's save dialog opens inside the root view. In the light theme its background, its title
-// and its "file:" label come from the palette, not from JUCE's dark defaults.
-TEST (SavePresetDialog, WearsTheThemeInBothScales)
+// JUCE's save dialog opens inside the root view. Its background, its title and its "file:"
+// label come from the palette, not from JUCE's own dark defaults (which left the light theme's
+// dark text on a dark dialog).
+TEST (SavePresetDialog, WearsTheThemeInBothThemesAndScales)
 {
     if (juce::FileChooser::isPlatformDialogAvailable())
         GTEST_SKIP() << "a platform dialog would open instead of JUCE's";
     ScopedDarkPaletteReset reset;
-    theme::applyPalette (1);
-    TopBar bar;
-    bar.look->applyPalette();
-    bar.root->_savePresetAs();
-    pump();
-
-    juce::FileChooserDialogBox* dialog = nullptr;
-    for (auto* child : bar.root->getChildren())
-        if (auto* d = dynamic_cast<juce::FileChooserDialogBox*> (child))
-            dialog = d;
-    ASSERT_NE (dialog, nullptr);
-    const auto area = dialog->getBounds();
-    juce::Label* fileLabel = nullptr;
-    for (auto* label : dialog->getChildren())
-        for (auto* inner : label->getChildren())
-            for (auto* c : inner->getChildren())
-                if (auto* l = dynamic_cast<juce::Label*> (c); l != nullptr && l->getText() == "file:")
-                    fileLabel = l;
-    ASSERT_NE (fileLabel, nullptr);
-    const auto labelArea = bar.root->getLocalArea (fileLabel, fileLabel->getLocalBounds());
-
-    for (const float scale : { 1.0f, 2.0f })
+    for (const int mode : { 1, 0 })
     {
-        const auto shot = renderSnapshot (bar.editor, scale, "save-preset-dialog-light");
-        SCOPED_TRACE (scale);
-        const auto background = shot.at ((float) area.getX() + 8.0f, (float) area.getY() + 3.0f);
-        EXPECT_GT (background.getPerceivedBrightness(), 0.6f) << describe (background);
-        // The title, dark on the light background.
-        const juce::Rectangle<int> title (area.getX(), area.getY() + 4, area.getWidth(), 22);
-        EXPECT_GT (shot.countNear (title, colours::text, 50), (int) (30 * scale * scale)) << "the title reads";
-        EXPECT_GT (shot.countNear (labelArea, colours::text, 60), (int) (8 * scale * scale)) << "the file: label reads";
+        theme::applyPalette (mode);
+        TopBar bar;
+        bar.look->applyPalette();
+        bar.root->_savePresetAs();
+        pump();
+
+        juce::FileChooserDialogBox* dialog = nullptr;
+        for (auto* child : bar.root->getChildren())
+            if (auto* d = dynamic_cast<juce::FileChooserDialogBox*> (child))
+                dialog = d;
+        ASSERT_NE (dialog, nullptr);
+        const auto area = dialog->getBounds();
+        juce::Label* fileLabel = nullptr;
+        for (auto* content : dialog->getChildren())
+            for (auto* inner : content->getChildren())
+                for (auto* c : inner->getChildren())
+                    if (auto* l = dynamic_cast<juce::Label*> (c); l != nullptr && l->getText() == "file:")
+                        fileLabel = l;
+        ASSERT_NE (fileLabel, nullptr);
+        const auto labelArea = bar.root->getLocalArea (fileLabel, fileLabel->getLocalBounds());
+
+        const auto name = juce::String ("save-preset-dialog-") + (mode == 1 ? "light" : "dark");
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            const auto shot = renderSnapshot (bar.editor, scale, name);
+            SCOPED_TRACE (name.toStdString() + " @" + juce::String (scale).toStdString());
+            const auto background = shot.at ((float) area.getX() + 8.0f, (float) area.getY() + 3.0f);
+            EXPECT_TRUE (closeTo (background, colours::widgetBackground, 4)) << describe (background);
+            const juce::Rectangle<int> title (area.getX(), area.getY() + 4, area.getWidth(), 22);
+            EXPECT_GT (shot.countNear (title, colours::text, 50), (int) (30 * scale * scale)) << "the title reads";
+            EXPECT_GT (shot.countNear (labelArea, colours::text, 60), (int) (8 * scale * scale)) << "the file: label reads";
+        }
+        bar.root->savePresetChooser.reset();
+        pump();
     }
-    bar.root->savePresetChooser.reset();
-    pump();
 }
 } // namespace

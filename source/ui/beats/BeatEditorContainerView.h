@@ -1,12 +1,22 @@
 #pragma once
 
+#include "model/ProjectStateService.h"
+#include "ui/beats/BottomPanelView.h"
+#include "ui/beats/ClickSelection.h"
+#include "ui/beats/FXSequencerView.h"
+#include "ui/beats/SingleTrackView.h"
+#include "ui/beats/StepLocksView.h"
+#include "ui/beats/StepParamsView.h"
 #include "ui/shell/GrovikComponent.h"
+#include "ui/theme/ControlLookAndFeels.h"
 #include "ui/theme/IconButtons.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace grovik
 {
@@ -22,40 +32,160 @@ class BeatEditorContainerViewDelegate
 {
 public:
     virtual ~BeatEditorContainerViewDelegate() = default;
-    // anchor and requester are the track row's pitch button, never null.
+    // anchor and requester are the control that asks, never null.
     virtual void onDidSelectTrackPitch (int track, juce::Component* anchor, PitchSelectorComponent* requester) = 0;
     virtual void onDidTapRandomiser() = 0;
     virtual void onDidTapExport() = 0;
 };
 
-// The step editor's place in the root view. Until the step editor itself is built this holds
-// only what the root view reads and writes of it (FX-preset editing state, the export button)
-// and draws an empty panel; it edits nothing.
-class BeatEditorContainerView : public GrovikComponent, public juce::Component
+// A menu as it will be shown, and what its result does: tests read the items and call the
+// handler; the view shows the menu and hands the chosen id to the same handler.
+struct BeatEditorMenu
+{
+    juce::PopupMenu menu;
+    std::function<void (int result)> onResult;
+};
+
+// The step editor of the selected pad: one bar of its twelve tracks at a time on the STEP tab,
+// and the PARAM, LOCK and FX tabs. Every 33 ms it polls the play position: it marks the playing
+// step, and while following is on it shows the bar that plays. Following waits while a mouse
+// button is held down inside the editor (a drag edits the bar it started in) and catches up on
+// the release. In region mode clicks and drags select tracks and a step range instead of editing.
+class BeatEditorContainerView : public GrovikComponent,
+                                public juce::Component,
+                                public juce::ValueTree::Listener,
+                                public BottomPanelDelegate,
+                                public SingleTrackViewDelegate,
+                                public juce::Timer,
+                                public ProjectStateService::Listener
 {
 public:
-    BeatEditorContainerView (GrovikAudioProcessor&, ProjectStateService&, UserSettingsStore&, BeatEditorContainerViewDelegate*);
+    static constexpr int numRows = 12;
 
-    bool isFxPresetEditing() const noexcept { return fxPresetEditing; }
+    BeatEditorContainerView (GrovikAudioProcessor&, ProjectStateService&, UserSettingsStore&, BeatEditorContainerViewDelegate*);
+    ~BeatEditorContainerView() override;
+
+    // ---- Tabs, region mode, bars -----------------------------------------------------------
+    void selectTab (int tab);
+    int getTab() const noexcept { return isFxTab ? 3 : isLockTab ? 2 : isParamTab ? 1 : 0; }
+    void setRegionMode (bool on);
+    bool isRegionMode() const noexcept { return regionModeButton.getToggleState(); }
+    // The bar overview picked a bar: the rows show it at once (following is not changed).
+    void onDidSelectBar (int bar) override;
+
+    // ---- Selection (region mode) -----------------------------------------------------------
+    void selectRowsAndSteps (int rowA, int columnA, int rowB, int columnB);
+    int rowAt (int y) const;
+    int columnAt (int x) const;
+
+    // ---- What the root view reads and writes -----------------------------------------------
+    bool isFxPresetEditing() const noexcept { return isFxTab; }
     int getSelectedFxRow() const noexcept { return selectedFxRow; }
     void setSelectedFxRow (int row) { selectedFxRow = row; }
     // The preset chosen for an FX row; 0 for a row outside 0..3.
     int getSelectedFxPreset (int row) const;
     void setSelectedFxPreset (int row, int preset);
-    juce::Component& getFxView() noexcept { return fxView; }
+    juce::Component& getFxView() noexcept { return fxLane; }
 
-    void paint (juce::Graphics&) override;
-
-    theme::IconButton exportButton;
-    std::function<void (bool)> onDidChangeFxEditMode;
-    std::function<void (int row, int preset)> onDidSelectFxPreset;
+    std::function<void (bool)> onDidChangeFxTab;
+    std::function<void (int row, int preset)> onDidSelectPreset;
     std::function<void (int track)> onDidSelectTrack;
 
+    // ---- Menus -------------------------------------------------------------------------------
+    BeatEditorMenu _buildTrackMenu();
+    void _showTrackMenu();
+
+    // ---- Component, timer, listeners ---------------------------------------------------------
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void _handlePropertyChange (const juce::Identifier& treeType, const juce::Identifier& property);
+
+    void onDidRestoreProjectState() override;
+    void onDidChangeBeat (int slot) override;
+    void onDidChangeTrackEvents (int slot, int track) override;
+    void onDidChangeFx (int slot) override;
+    void onDidChangeHeldLanes() override;
+    void onDidChangeTrackStates() override;
+
+    void onDidRequestTrackMenu (int track) override;
+    void onDidClickTrackName (int track, int modifierFlags) override;
+    void onDidRightClickStep (int track, int step) override;
+
+    // ---- Children ----------------------------------------------------------------------------
+    SingleTrackView& getRow (int row) { return *rows[(size_t) row]; }
+
+    // Mouse listener on every step button: the marquee of region mode.
+    class StepMarqueeHandler : public juce::MouseListener
+    {
+    public:
+        explicit StepMarqueeHandler (BeatEditorContainerView& ownerToUse) : owner (ownerToUse) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+
+        BeatEditorContainerView& owner;
+        int startRow = -1;
+        int startColumn = 0;
+        bool busy = false;
+    };
+
+    // Knows whether a mouse button is down anywhere inside the editor; following waits meanwhile.
+    class PointerWatch : public juce::MouseListener
+    {
+    public:
+        explicit PointerWatch (BeatEditorContainerView& ownerToUse) : owner (ownerToUse) {}
+        void mouseDown (const juce::MouseEvent&) override { down = true; }
+        void mouseUp (const juce::MouseEvent&) override;
+
+        BeatEditorContainerView& owner;
+        bool down = false;
+    };
+
+    const int segmentCount = 8;
+    int lastPlayStep = -1;
+    int followedBar = 0;
+    // The playing bar moved on while a button was held: follow it on the release.
+    bool followPending = false;
+    int nameClickAnchor = -1;
+    int laneBar = -1;
+
+    theme::IconButton followButton, unmuteAllButton, randomiserButton, regionModeButton, exportButton;
+    std::array<KnobStyleButton, 4> tabButtons;
+    KnobStyleButton fxMuteButton { "M" };
+    KnobStyleButton motionsButton { "MOTIONS" };
+    // The bar overview: picks the shown bar, holds the loop range and the selected step range.
+    BottomPanelView overview;
+    FXSequencerView fxLane;
+    StepLocksView lockLanes;
+    StepParamsView paramLanes;
+    bool isFxTab = false, isLockTab = false, isParamTab = false;
+    theme::SelectLookAndFeel selectorLook { 12.5f };
+    juce::TextButton trackSelector;
+    theme::IconButton previousTrackButton, nextTrackButton;
+    std::array<std::unique_ptr<SingleTrackView>, numRows> rows;
+    StepMarqueeHandler marqueeHandler { *this };
+    PointerWatch pointerWatch { *this };
+
 private:
+    void _reloadRows (int bar);
+    void _reloadRow (int track);
+    void _updateUnmuteAllButton();
+    void _refreshRandomiserButton();
+    void _stepEditedTrack (int delta);
+    int _editedTrack() const;
+    bool _isPointerDown() const;
+    // The selection menu of the STEP tab: its entries come with the selection menus.
+    void _showSelectionMenu();
+    void _selectTrackWithoutUndo (int track);
+
     BeatEditorContainerViewDelegate* delegate;
-    juce::Component fxView;
-    bool fxPresetEditing = false;
     int selectedFxRow = 0;
     std::array<int, 4> selectedFxPresets {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BeatEditorContainerView)
 };
 } // namespace grovik

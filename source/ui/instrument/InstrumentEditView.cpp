@@ -10,7 +10,7 @@ namespace grovik
 int InstrumentEditView::currentPage = 0;
 
 // In creation order; layoutIndex is the knob's cell on its page.
-const std::array<InstrumentEditView::KnobSpec, InstrumentEditView::numKnobs> InstrumentEditView::knobSpecs { {
+const std::array<InstrumentEditView::KnobDef, InstrumentEditView::numKnobs> InstrumentEditView::knobDefs { {
     { "Volume", "Volume", "InstrumentEditView/Volume", 0, 0, "sound.volume", -1 },
     { "Send 3", "Filter", "InstrumentEditView/Delay", 1, 3, "sound.send3", 9 },
     { "Pan", "Pan", "InstrumentEditView/Pan", 0, 1, "sound.pan", 4 },
@@ -46,8 +46,8 @@ InstrumentEditView::InstrumentEditView (GrovikAudioProcessor& p, ProjectStateSer
     addAndMakeVisible (waveform);
     for (int i = 0; i < numKnobs; ++i)
     {
-        const auto& spec = knobSpecs[(size_t) i];
-        knobs[(size_t) i] = std::make_unique<ParameterSliderView> (processor, *trackParameter (spec.parameterWord, 0), spec.caption);
+        const auto& knobDef = knobDefs[(size_t) i];
+        knobs[(size_t) i] = std::make_unique<ParameterSliderView> (processor, *trackParameter (knobDef.parameterWord, 0), knobDef.caption);
         addAndMakeVisible (*knobs[(size_t) i]);
     }
 
@@ -58,7 +58,7 @@ InstrumentEditView::InstrumentEditView (GrovikAudioProcessor& p, ProjectStateSer
     // 4. Tooltips; the MIDI settings wait hidden.
     for (int i = 0; i < numKnobs; ++i)
     {
-        const auto tip = tooltipText (knobSpecs[(size_t) i].tooltipKey);
+        const auto tip = tooltipText (knobDefs[(size_t) i].tooltipKey);
         knobs[(size_t) i]->slider.setTooltip (tip);
         knobs[(size_t) i]->captionLabel.setTooltip (tip);
     }
@@ -120,7 +120,7 @@ InstrumentEditView::InstrumentEditView (GrovikAudioProcessor& p, ProjectStateSer
     // 12. LFO assignment targets.
     for (int i = 0; i < numKnobs; ++i)
     {
-        const int target = knobSpecs[(size_t) i].lfoTarget;
+        const int target = knobDefs[(size_t) i].lfoTarget;
         if (target < 0)
             continue;
         assignListeners[(size_t) i].onClick = [this, target] { assignLfoTo (target); };
@@ -176,13 +176,13 @@ void InstrumentEditView::setTrack (int t)
 
     for (int i = 0; i < numKnobs; ++i)
     {
-        const auto& spec = knobSpecs[(size_t) i];
+        const auto& knobDef = knobDefs[(size_t) i];
         attachments[(size_t) i].reset();
         auto& knob = *knobs[(size_t) i];
-        knob.parameter = trackParameter (spec.parameterWord, t);
+        knob.parameter = trackParameter (knobDef.parameterWord, t);
         knob.updateBipolarMark();
         attachments[(size_t) i] = std::make_unique<GVMSliderAttachment> (processor.getParameterState(), knob.parameter->getParameterID(),
-                                                                          knob.slider, spec.attachmentName);
+                                                                          knob.slider, knobDef.attachmentName);
     }
 
     driveModeAttachment.reset();
@@ -237,7 +237,7 @@ void InstrumentEditView::showKnobPage (int page)
 void InstrumentEditView::updatePageVisibility()
 {
     for (int i = 0; i < numKnobs; ++i)
-        knobs[(size_t) i]->setVisible (! midiMode && knobSpecs[(size_t) i].page == currentPage);
+        knobs[(size_t) i]->setVisible (! midiMode && knobDefs[(size_t) i].page == currentPage);
     for (juce::Component* c : { (juce::Component*) &waveform, (juce::Component*) &reverseButton, (juce::Component*) &loopButton,
                                 (juce::Component*) &eqButton, (juce::Component*) &pageAButton, (juce::Component*) &pageBButton })
         c->setVisible (! midiMode);
@@ -364,7 +364,7 @@ void InstrumentEditView::timerCallback()
 ParameterSliderView* InstrumentEditView::knobForLfoTarget (int target)
 {
     for (int i = 0; i < numKnobs; ++i)
-        if (knobSpecs[(size_t) i].lfoTarget >= 0 && knobSpecs[(size_t) i].lfoTarget == target)
+        if (knobDefs[(size_t) i].lfoTarget >= 0 && knobDefs[(size_t) i].lfoTarget == target)
             return knobs[(size_t) i].get();
     return nullptr;
 }
@@ -409,7 +409,7 @@ void InstrumentEditView::paintOverChildren (juce::Graphics& g)
         for (int i = 0; i < numKnobs; ++i)
         {
             const auto& knob = *knobs[(size_t) i];
-            if (knobSpecs[(size_t) i].lfoTarget < 0 || ! knob.isVisible())
+            if (knobDefs[(size_t) i].lfoTarget < 0 || ! knob.isVisible())
                 continue;
             const auto b = knob.getBounds();
             g.drawRoundedRectangle ((float) b.getX() + 1.0f, (float) b.getY() + 1.0f, (float) std::max (0, b.getWidth() - 2),
@@ -436,7 +436,7 @@ void InstrumentEditView::resized()
     const int ky = h - kh;
     const int cw = iw / 8;
     for (int i = 0; i < numKnobs; ++i)
-        knobs[(size_t) i]->setBounds (4 + knobSpecs[(size_t) i].layoutIndex * cw, ky, cw, kh);
+        knobs[(size_t) i]->setBounds (4 + knobDefs[(size_t) i].layoutIndex * cw, ky, cw, kh);
 
     const int remaining = std::max (0, h - top - kh - 4);
     const int bh = std::min (remaining, 20);

@@ -34,7 +34,7 @@ public:
         std::function<void()> onClick;
     };
 
-    struct KnobSpec
+    struct KnobDef
     {
         const char* caption;
         const char* parameterWord;
@@ -45,7 +45,7 @@ public:
         int lfoTarget;    // -1: no LFO reaches it
     };
     static constexpr int numKnobs = 13;
-    static const std::array<KnobSpec, numKnobs> knobSpecs;
+    static const std::array<KnobDef, numKnobs> knobDefs;
     static constexpr int driveKnob = 5, attackKnob = 12, decayKnob = 4;
 
     // Which knob page every sound page shows: 0 A, 1 B.

@@ -84,8 +84,8 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
     addAndMakeVisible (beatEditor);
     addAndMakeVisible (padBank);
     addChildComponent (fxPresetEditor);
-    beatEditor.onDidChangeFxEditMode = [this] (bool) { _updateFxPresetEditor(); };
-    beatEditor.onDidSelectFxPreset = [this] (int row, int preset) {
+    beatEditor.onDidChangeFxTab = [this] (bool) { _updateFxPresetEditor(); };
+    beatEditor.onDidSelectPreset = [this] (int row, int preset) {
         fxPresetEditor.setRow (juce::jlimit (0, 3, row));
         fxPresetEditor.setPreset (juce::jlimit (0, 3, preset));
         fxPresetEditor.refresh();

@@ -54,17 +54,17 @@ TEST_F (SoundPageFixture, SetTrackBindsEveryKnobToThatTracksParameters)
     page->setTrack (5);
     for (int i = 0; i < InstrumentEditView::numKnobs; ++i)
     {
-        const auto& spec = InstrumentEditView::knobSpecs[(size_t) i];
+        const auto& knobDef = InstrumentEditView::knobDefs[(size_t) i];
         auto& knob = page->getKnob (i);
         ASSERT_NE (knob.parameter, nullptr);
-        EXPECT_EQ (knob.parameter->getParameterID(), juce::String (spec.parameterWord) + "5") << spec.caption;
+        EXPECT_EQ (knob.parameter->getParameterID(), juce::String (knobDef.parameterWord) + "5") << knobDef.caption;
 
         // Moving the knob moves track 5's parameter and leaves track 0's alone.
-        const float before0 = value (juce::String (spec.parameterWord) + "0");
+        const float before0 = value (juce::String (knobDef.parameterWord) + "0");
         knob.slider.setValue (knob.slider.proportionOfLengthToValue (0.75), juce::sendNotificationSync);
         EXPECT_NEAR (knob.slider.getValue(), value (knob.parameter->getParameterID()), 0.02 * (knob.slider.getMaximum() - knob.slider.getMinimum()))
-            << spec.caption;
-        EXPECT_EQ (value (juce::String (spec.parameterWord) + "0"), before0) << spec.caption;
+            << knobDef.caption;
+        EXPECT_EQ (value (juce::String (knobDef.parameterWord) + "0"), before0) << knobDef.caption;
     }
     EXPECT_EQ (page->getKnob (InstrumentEditView::driveKnob).captionLabel.getText(), "Tube Drive");
 
@@ -146,11 +146,11 @@ TEST_F (SoundPageFixture, PagesShowTheirKnobsInTheirCells)
     const int cw = 444 / 8;
     for (int i = 0; i < InstrumentEditView::numKnobs; ++i)
     {
-        const auto& spec = InstrumentEditView::knobSpecs[(size_t) i];
+        const auto& knobDef = InstrumentEditView::knobDefs[(size_t) i];
         auto& knob = page->getKnob (i);
-        EXPECT_EQ (knob.isVisible(), spec.page == 1) << spec.caption;
-        EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (4 + spec.layoutIndex * cw, 122, cw, 60)) << spec.caption;
-        if (spec.page == 1)
+        EXPECT_EQ (knob.isVisible(), knobDef.page == 1) << knobDef.caption;
+        EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (4 + knobDef.layoutIndex * cw, 122, cw, 60)) << knobDef.caption;
+        if (knobDef.page == 1)
         {
             EXPECT_LE (knob.getRight(), 4 + 5 * cw) << "page B fills the left five eighths";
         }

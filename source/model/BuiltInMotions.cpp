@@ -1,4 +1,4 @@
-#include "library/BuiltInMotions.h"
+#include "model/BuiltInMotions.h"
 
 namespace grovik::motion
 {

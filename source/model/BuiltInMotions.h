@@ -3,7 +3,7 @@
 // The fifty motions that ship with the program: pan sweeps, volume gates and fades, filter
 // ramps, pitch risers, decay and crush builds, and end-of-pattern fills.
 
-#include "library/MotionTemplates.h"
+#include "model/MotionTemplates.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "library/MotionTemplates.h"
+#include "model/MotionTemplates.h"
 
 #include <cmath>
 #include <limits>

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# A small driver for the built Standalone app under a virtual X display: start it with a private
+# home, wait for its window, click and drag at design positions of the editor (1074 x 563), close
+# it through its own close button (so it saves its state), and read the saved state back.
+#
+# Source it from a scenario script that runs under xvfb-run, with:
+#   SA_APP   the Standalone executable
+#   SA_DUMP  the state reader (brindlex_state_dump)
+# Every wait is bounded (SA_TIMEOUT seconds, 40 by default), well below the test's own time-out.
+
+set -euo pipefail
+
+SA_TIMEOUT="${SA_TIMEOUT:-40}"
+SA_HOME="$(mktemp -d "${TMPDIR:-/tmp}/brindlex-standalone-XXXXXX")"
+SA_PID=""
+SA_WINDOW=""
+SA_X0=0
+SA_Y0=0
+
+sa_fail() {
+    echo "standalone driver: $*" >&2
+    exit 1
+}
+
+sa_cleanup() {
+    if [ -n "$SA_PID" ] && kill -0 "$SA_PID" 2>/dev/null; then
+        kill "$SA_PID" 2>/dev/null || true
+        wait "$SA_PID" 2>/dev/null || true
+    fi
+    rm -rf "$SA_HOME"
+}
+trap sa_cleanup EXIT
+
+# The file in which the Standalone keeps its settings and the plug-in's state.
+sa_settings_file() {
+    echo "$SA_HOME/.config/Brindlex.settings"
+}
+
+# The private home and data folders every program of the driver runs with.
+mkdir -p "$SA_HOME/.config" "$SA_HOME/data" "$SA_HOME/shared" "$SA_HOME/tmp"
+SA_ENV=(HOME="$SA_HOME" XDG_CONFIG_HOME="$SA_HOME/.config" XDG_DATA_HOME="$SA_HOME/data"
+        XDG_CACHE_HOME="$SA_HOME/cache" BRINDLEX_DATA_DIR="$SA_HOME/shared" TMPDIR="$SA_HOME/tmp")
+
+# Starts the app with the private home and waits until its window shows.
+sa_start() {
+    env "${SA_ENV[@]}" "$SA_APP" >"$SA_HOME/app.log" 2>&1 &
+    SA_PID=$!
+    SA_WINDOW="$(timeout "$SA_TIMEOUT" xdotool search --sync --onlyvisible --pid "$SA_PID" --name 'Brindlex' | head -n 1)" \
+        || sa_fail "no window within ${SA_TIMEOUT}s (log: $(tail -n 5 "$SA_HOME/app.log"))"
+    # The app starts at the editor's default size (the private home holds no other): the editor
+    # fills the bottom of the window at scale 1, inside equal side and bottom borders.
+    local geometry width height border
+    geometry="$(xdotool getwindowgeometry --shell "$SA_WINDOW")"
+    width="$(echo "$geometry" | sed -n 's/^WIDTH=//p')"
+    height="$(echo "$geometry" | sed -n 's/^HEIGHT=//p')"
+    border=$(( (width - 1074) / 2 ))
+    SA_X0=$(( $(echo "$geometry" | sed -n 's/^X=//p') + border ))
+    SA_Y0=$(( $(echo "$geometry" | sed -n 's/^Y=//p') + height - border - 563 ))
+    sleep 0.5
+}
+
+# Screen position of a design point of the editor.
+sa_at() {
+    echo "$((SA_X0 + $1)) $((SA_Y0 + $2))"
+}
+
+sa_click() {
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(sa_at "$1" "$2") click 1
+    # A pause longer than a double click, so the next click is a click of its own.
+    sleep 0.45
+}
+
+# Presses at the first design point, moves through the others in small steps and releases on the last.
+sa_drag() {
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(sa_at "$1" "$2") mousedown 1
+    shift 2
+    while [ "$#" -ge 2 ]; do
+        sleep 0.08
+        # shellcheck disable=SC2046
+        xdotool mousemove --sync $(sa_at "$1" "$2")
+        shift 2
+    done
+    sleep 0.08
+    xdotool mouseup 1
+    sleep 0.45
+}
+
+# Closes the app with its window's close button and waits for it to save and exit.
+sa_close() {
+    local geometry width
+    geometry="$(xdotool getwindowgeometry --shell "$SA_WINDOW")"
+    width="$(echo "$geometry" | sed -n 's/^WIDTH=//p')"
+    xdotool mousemove --sync $(( $(echo "$geometry" | sed -n 's/^X=//p') + width - 16 )) $(( $(echo "$geometry" | sed -n 's/^Y=//p') + 14 )) click 1
+    local waited=0
+    while kill -0 "$SA_PID" 2>/dev/null; do
+        sleep 0.2
+        waited=$((waited + 1))
+        [ "$waited" -lt $((SA_TIMEOUT * 5)) ] || sa_fail "the app did not exit after its close button"
+    done
+    wait "$SA_PID" || true
+    SA_PID=""
+    [ -s "$(sa_settings_file)" ] || sa_fail "no settings file was saved"
+}
+
+# The notes of the pad that plays in the saved state: "pad P", then "track step velocity" lines.
+sa_dump_state() {
+    env "${SA_ENV[@]}" "$SA_DUMP" "${1:-$(sa_settings_file)}" 2>>"$SA_HOME/dump.log" || sa_fail "the saved state could not be read"
+}
+
+# The loop range of the pad that plays in the saved state: "loop S E" (first and last bar).
+sa_dump_loop() {
+    "$SA_DUMP" "${1:-$(sa_settings_file)}" --loop | grep '^loop ' || sa_fail "the saved state could not be read"
+}
