@@ -29,14 +29,14 @@ source_steps=("0 0" "0 8" "2 4" "2 12" "4 2" "4 6" "4 10" "4 14")
 # Pixels drawn in a pad's middle now (0 when no countdown shows).
 countdown_pixels() {
     # shellcheck disable=SC2046
-    sa_marked_pixels $(countdown_area "$1") "${2:-}"
+    sa_marked_pixels $(countdown_area "$1")
 }
 
 # Clicks a pad while the transport plays and dumps the screen at once, a few times over the
 # next second; then says whether any dump shows the pad's countdown (and keeps that screen as a
 # snapshot).
 queue_and_watch() {
-    local pad="$1" i ax ay aw ah
+    local pad="$1" i ax ay aw ah marked
     read -r ax ay aw ah <<<"$(countdown_area "$pad")"
     # shellcheck disable=SC2046
     xdotool mousemove --sync $(sa_at $(pad_at "$pad")) click 1
@@ -45,8 +45,9 @@ queue_and_watch() {
     done
     for i in 1 2 3 4 5 6 7 8; do
         # shellcheck disable=SC2046
-        if [ "$("$SA_PROBE" "$SA_HOME/queued-$i.xwd" $(sa_at "$ax" "$ay") "$aw" "$ah" "$SA_HOME/queued.png" \
-                 2>>"$SA_HOME/probe.log" | sed -n 's/^marked //p')" -ge 40 ]; then
+        marked="$("$SA_PROBE" "$SA_HOME/queued-$i.xwd" $(sa_at "$ax" "$ay") "$aw" "$ah" "$SA_HOME/queued.png" \
+                  2>>"$SA_HOME/probe.log" | sed -n 's/^marked //p')" || sa_fail "the screen probe failed"
+        if [ "$marked" -ge 40 ]; then
             if [ -n "${SA_SNAPSHOTS:-}" ]; then
                 mkdir -p "$SA_SNAPSHOTS" && cp "$SA_HOME/queued.png" "$SA_SNAPSHOTS/standalone-pad-queued.png"
             fi
@@ -58,8 +59,10 @@ queue_and_watch() {
 
 # Waits (bounded) until a pad's countdown is gone: the sequencer switched to it.
 wait_for_switch() {
-    local pad="$1" waited=0
-    while [ "$(countdown_pixels "$pad")" -ne 0 ]; do
+    local pad="$1" waited=0 marked
+    while true; do
+        marked="$(countdown_pixels "$pad")"
+        [ "$marked" -ne 0 ] || break
         sleep 0.5
         waited=$((waited + 1))
         [ "$waited" -lt 40 ] || sa_fail "pad $pad stayed queued for 20 s"
@@ -90,7 +93,8 @@ sa_click $(pad_at "$source_pad")
 sa_click "$sync_x" "$sync_y"
 sa_drag "$tempo_x" "$tempo_y" "$tempo_x" $((tempo_y + 40)) "$tempo_x" $((tempo_y + 90)) "$tempo_x" $((tempo_y + 120))
 sa_click "$play_x" "$play_y"
-[ "$(countdown_pixels "$target_pad" before-queue)" -eq 0 ] || sa_fail "pad $target_pad shows marks in its middle before it was queued"
+marked="$(countdown_pixels "$target_pad")"
+[ "$marked" -eq 0 ] || sa_fail "pad $target_pad shows marks in its middle before it was queued"
 seen=no
 for _ in 1 2 3; do
     if queue_and_watch "$target_pad"; then

@@ -121,6 +121,7 @@ sa_step_at() {
 # How much is drawn in a design rectangle (x y w h) of the editor on screen now: the number of
 # pixels clearly off the rectangle's background colour (SA_PROBE, built with the tests). With a
 # fifth argument NAME, the screen is also kept as NAME.png in SA_SNAPSHOTS when that is set.
+# Assign its output (n="$(sa_marked_pixels ...)") so a failing probe stops the scenario.
 sa_marked_pixels() {
     [ -n "${SA_PROBE:-}" ] && [ -x "$SA_PROBE" ] || sa_fail "SA_PROBE does not name the built screen probe"
     local dump="$SA_HOME/screen.xwd" png=()
@@ -129,8 +130,17 @@ sa_marked_pixels() {
         mkdir -p "$SA_SNAPSHOTS"
         png=("$SA_SNAPSHOTS/$5.png")
     fi
+    local marked
     # shellcheck disable=SC2046
-    "$SA_PROBE" "$dump" $(sa_at "$1" "$2") "$3" "$4" "${png[@]}" 2>>"$SA_HOME/probe.log" | sed -n 's/^marked //p'
+    marked="$("$SA_PROBE" "$dump" $(sa_at "$1" "$2") "$3" "$4" "${png[@]}" 2>>"$SA_HOME/probe.log" | sed -n 's/^marked //p')" \
+        || sa_fail "the screen probe failed: $(tail -n 3 "$SA_HOME/probe.log")"
+    [ -n "$marked" ] || sa_fail "the screen probe gave no count"
+    echo "$marked"
+}
+
+# Keeps the screen as NAME.png in SA_SNAPSHOTS (when set), for a person to look at.
+sa_snapshot() {
+    sa_marked_pixels 0 0 1 1 "$1" >/dev/null
 }
 
 # Closes the app with its window's close button and waits for it to save and exit.
