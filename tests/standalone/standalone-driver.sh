@@ -6,6 +6,9 @@
 # Source it from a scenario script that runs under xvfb-run, with:
 #   SA_APP   the Standalone executable
 #   SA_DUMP  the state reader (brindlex_state_dump)
+# and, from the test's environment (tests/CMakeLists.txt: brindlex_standalone_environment), what
+# the optional helpers use: SA_PCM_MODULE (sa_audio_on), SA_SAMPLEGEN (sa_factory_samples),
+# SA_PROBE and SA_SNAPSHOTS (sa_marked_pixels, sa_snapshot).
 # Every wait is bounded (SA_TIMEOUT seconds, 40 by default), well below the test's own time-out.
 
 set -euo pipefail
