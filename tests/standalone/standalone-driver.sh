@@ -82,6 +82,16 @@ sa_at() {
     echo "$((SA_X0 + $1)) $((SA_Y0 + $2))"
 }
 
+# The design position of the centre of a step (track 0..11, column 0..15 of the
+# shown bar) in the step editor's rows (the step editor sits at 20, 78 in the editor).
+sa_step_at() {
+    awk -v t="$1" -v c="$2" 'BEGIN {
+        gw = (456 - 131 - 18) / 4; sw = (gw - 6) / 4
+        x = 20 + 28 + int(131 + int(c / 4) * (gw + 6) + (c % 4) * (sw + 2)) + 8
+        y = 78 + int(44 + (11 - t) * 226 / 12) + 8
+        printf "%d %d", x, y }'
+}
+
 sa_click() {
     # shellcheck disable=SC2046
     xdotool mousemove --sync $(sa_at "$1" "$2") click 1
@@ -103,22 +113,6 @@ sa_drag() {
     sleep 0.08
     xdotool mouseup 1
     sleep 0.45
-}
-
-# Presses keys (xdotool key names, e.g. space) in the app's window.
-sa_key() {
-    xdotool windowfocus --sync "$SA_WINDOW" key --window "$SA_WINDOW" "$@"
-    sleep 0.3
-}
-
-# Screen position of the centre of a step (track 0..11, column 0..15 of the shown bar) in the
-# step editor's rows.
-sa_step_at() {
-    awk -v t="$1" -v c="$2" 'BEGIN {
-        gw = (456 - 131 - 18) / 4; sw = (gw - 6) / 4
-        x = 20 + 28 + int(131 + int(c / 4) * (gw + 6) + (c % 4) * (sw + 2)) + 8
-        y = 78 + int(44 + (11 - t) * 226 / 12) + 8
-        printf "%d %d", x, y }'
 }
 
 # How much is drawn in a design rectangle (x y w h) of the editor on screen now: the number of
@@ -144,6 +138,24 @@ sa_marked_pixels() {
 # Keeps the screen as NAME.png in SA_SNAPSHOTS (when set), for a person to look at.
 sa_snapshot() {
     sa_marked_pixels 0 0 1 1 "$1" >/dev/null
+}
+
+# A right click at a design point: it opens a context menu at the pointer.
+sa_right_click() {
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(sa_at "$1" "$2") click 3
+    sleep 0.45
+}
+
+# Key presses (xdotool key names) into the focused window, one at a time: an open menu takes
+# them, as it takes the keyboard while it shows.
+sa_keys() {
+    local key
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 0.12
+    done
+    sleep 0.3
 }
 
 # Closes the app with its window's close button and waits for it to save and exit.

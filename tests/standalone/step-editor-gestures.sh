@@ -13,6 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 # Design positions in the editor: the Generate and undo buttons.
 generate_x=537 generate_y=496
 undo_x=640 undo_y=34
+step_at() { sa_step_at "$@"; }
 
 clicks=("2 1" "4 3" "8 6" "11 14")
 drag_track=7
@@ -21,12 +22,12 @@ drag_columns=(2 4 6 9)
 do_gestures() {
     for c in "${clicks[@]}"; do
         # shellcheck disable=SC2046,SC2086
-        sa_click $(sa_step_at $c)
+        sa_click $(step_at $c)
     done
     local path=()
     for c in "${drag_columns[@]}"; do
         # shellcheck disable=SC2207
-        path+=($(sa_step_at "$drag_track" "$c"))
+        path+=($(step_at "$drag_track" "$c"))
     done
     sa_drag "${path[@]}"
 }
