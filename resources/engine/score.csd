@@ -1388,13 +1388,12 @@ instr 201, 202, 203
   ; A bus that has had no input and given no sound (under -120 dB) for longer than any of its
   ; effects remembers (6.5 s; the longest delay line holds 5.8 s) sleeps: its effects and cuts
   ; do not run until input comes again, or its effect changes. While it sounds, its input need
-  ; not be measured. A bus starts as one that has been quiet for all but 0.1 s: its effects'
-  ; smoothed controls (delay times, gains) settle from their start values in that time, then it
-  ; sleeps until its first input arrives (a send that opens), so a beat whose tracks send
-  ; nothing does not run its effects for seconds on silence.
+  ; not be measured. A bus starts asleep: its effects hold nothing yet, and it wakes in the
+  ; period its first input arrives (a send that opens), so a beat whose tracks send nothing
+  ; never runs them.
   klastOut init 0
-  kquiet init 6.4
-  kawake init 1
+  kquiet init 6.5
+  kawake init 0
   if klastOut > 1e-6 kgoto busy
   kinL max_k ainL, 1, 1
   kinR max_k ainR, 1, 1
