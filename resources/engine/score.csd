@@ -1388,12 +1388,10 @@ instr 201, 202, 203
   ; A bus that has had no input and given no sound (under -120 dB) for longer than any of its
   ; effects remembers (6.5 s; the longest delay line holds 5.8 s) sleeps: its effects and cuts
   ; do not run until input comes again, or its effect changes. While it sounds, its input need
-  ; not be measured. A bus starts asleep: its effects hold nothing yet, and it wakes in the
-  ; period its first input arrives (a send that opens), so a beat whose tracks send nothing
-  ; never runs them.
+  ; not be measured.
   klastOut init 0
-  kquiet init 6.5
-  kawake init 0
+  kquiet init 0
+  kawake init 1
   if klastOut > 1e-6 kgoto busy
   kinL max_k ainL, 1, 1
   kinR max_k ainR, 1, 1

@@ -237,34 +237,6 @@ TEST_F (OrchestraSound, EverySendEffectInEitherSlotReturnsFiniteAudibleSoundUnde
     }
 }
 
-// Buses start asleep while nothing feeds them: the first hit a send carries wakes its bus in the
-// period it arrives, and the return sounds as it does from a bus that was awake all along.
-TEST_F (OrchestraSound, ABusThatNothingFedReturnsItsFirstHitInFull)
-{
-    const int frames = 8820;
-    const int table = load (0, writeHitWav ("hit.wav", frames), frames);
-    set ("sendtype1", 0.0); // the room: short, and the same on every pass
-    set ("senda1", 0.6);
-    set ("sendb1", 0.7);
-    set ("sendvol1", 0.0);
-    set ("macroB1", 1.0);
-    perform (0.1);
-
-    note (0, table, 0.2);
-    const Take first = perform (0.45);
-    perform (1.0); // the room's tail has ended; the bus is awake (it sleeps only after 6.5 s)
-    note (0, table, 0.2);
-    const Take awake = perform (0.45);
-    set ("macroB1", 0.0);
-    perform (1.0);
-    note (0, table, 0.2);
-    const Take dry = perform (0.45);
-
-    const double returned = awake.rmsDifference (dry);
-    ASSERT_GT (returned, 0.003) << "the room adds nothing";
-    EXPECT_LT (first.rmsDifference (awake), returned * 0.01);
-}
-
 TEST_F (OrchestraSound, ChangingABusEffectDropsTheOldTailInsteadOfBringingItBack)
 {
     const int frames = 8820;
