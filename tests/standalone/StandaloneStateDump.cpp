@@ -1,9 +1,10 @@
 // Reads the plug-in state that the Standalone app kept in its settings file ("filterState") back
 // through the processor, and prints the notes of the pad that plays: a line "pad P", then one
 // line "track step velocity" per note, sorted. With --loop it prints "loop S E" instead of the
-// notes: the first and last bar of that pad's loop. Exit code 2 when the state cannot be read.
+// notes: the first and last bar of that pad's loop; with --param it prints "param ID value" for
+// each host parameter named (its plain value) instead. Exit code 2 when the state cannot be read.
 //
-//   brindlex_state_dump <settings file> [--loop]
+//   brindlex_state_dump <settings file> [--loop | --param ID...]
 
 #include "engine/GrovikAudioProcessor.h"
 
@@ -14,9 +15,10 @@
 int main (int argc, char** argv)
 {
     const bool loopOnly = argc == 3 && juce::String (argv[2]) == "--loop";
-    if (argc != 2 && ! loopOnly)
+    const bool paramsOnly = argc >= 4 && juce::String (argv[2]) == "--param";
+    if (argc != 2 && ! loopOnly && ! paramsOnly)
     {
-        std::cerr << "usage: brindlex_state_dump <settings file> [--loop]\n";
+        std::cerr << "usage: brindlex_state_dump <settings file> [--loop | --param ID...]\n";
         return 1;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -32,6 +34,18 @@ int main (int argc, char** argv)
 
     auto processor = std::make_unique<grovik::GrovikAudioProcessor>();
     processor->setStateInformation (state.getData(), (int) state.getSize());
+    if (paramsOnly)
+    {
+        for (int i = 3; i < argc; ++i)
+        {
+            auto* parameter = processor->getParameterState().getParameter (juce::String (argv[i]));
+            if (parameter == nullptr)
+                return 2;
+            std::cout << "param " << argv[i] << " " << parameter->convertFrom0to1 (parameter->getValue()) << "\n";
+        }
+        processor.reset();
+        return 0;
+    }
     auto& project = processor->getProjectStateService();
     const int pad = project.getSelectedBeatSlot();
     const auto* slot = project.getBeatSlot (pad);
