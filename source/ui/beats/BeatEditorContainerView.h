@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ProjectStateService.h"
+#include "ui/beats/BeatEditorMenu.h"
 #include "ui/beats/BottomPanelView.h"
 #include "ui/beats/ClickSelection.h"
 #include "ui/beats/FXSequencerView.h"
@@ -36,14 +37,6 @@ public:
     virtual void onDidSelectTrackPitch (int track, juce::Component* anchor, PitchSelectorComponent* requester) = 0;
     virtual void onDidTapRandomiser() = 0;
     virtual void onDidTapExport() = 0;
-};
-
-// A menu as it will be shown, and what its result does: tests read the items and call the
-// handler; the view shows the menu and hands the chosen id to the same handler.
-struct BeatEditorMenu
-{
-    juce::PopupMenu menu;
-    std::function<void (int result)> onResult;
 };
 
 // The step editor of the selected pad: one bar of its twelve tracks at a time on the STEP tab,
@@ -94,6 +87,8 @@ public:
     // ---- Menus -------------------------------------------------------------------------------
     BeatEditorMenu _buildTrackMenu();
     void _showTrackMenu();
+    // The STEP tab's selection menu over the selected tracks and step range, with a fresh seed.
+    BeatEditorMenu _buildSelectionMenu();
 
     // ---- Component, timer, listeners ---------------------------------------------------------
     void paint (juce::Graphics&) override;
@@ -178,7 +173,7 @@ private:
     void _stepEditedTrack (int delta);
     int _editedTrack() const;
     bool _isPointerDown() const;
-    // The selection menu of the STEP tab: its entries come with the selection menus.
+    // Shows the selection menu at the pointer.
     void _showSelectionMenu();
     void _selectTrackWithoutUndo (int track);
 
