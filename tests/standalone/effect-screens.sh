@@ -4,15 +4,12 @@
 # open and close (a picture of each goes to the snapshots folder); Reverb picked in the first
 # slot of send bus 1 and a raised Bell 2 on the snare's EQ are both in the saved state.
 #
-#   effect-screens.sh <Standalone app> <brindlex_state_dump> <brindlex_screen_grab> <snapshot folder>
+#   effect-screens.sh <Standalone app> <brindlex_state_dump>
 
 SA_APP="$1"
 SA_DUMP="$2"
-GRAB="$3"
-SNAPSHOTS="$4"
 # shellcheck source=standalone-driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
-mkdir -p "$SNAPSHOTS"
 
 # Design positions in the editor (1074 x 563).
 instrument_x=764 instrument_y=34       # top bar: the instrument screen toggle
@@ -28,8 +25,7 @@ step_tab_x=257 step_tab_y=100          # step editor: STEP tab
 
 shot() {
     sleep 0.4
-    "$GRAB" "$SA_WINDOW" "$SNAPSHOTS/standalone-$1.png" || sa_fail "no picture of $1"
-    echo "picture: standalone-$1.png"
+    sa_snapshot "standalone-effects-$1"
 }
 
 sa_start
@@ -44,8 +40,7 @@ sa_click "$send1_slot1_x" "$send1_slot1_y"
 sleep 0.5
 shot send-effect-menu
 # The menu lists Room, Plate, Reverb first: three steps down, then Return.
-xdotool key --delay 120 Down Down Down Return
-sleep 0.5
+sa_keys Down Down Down Return
 shot instrument-fx-reverb
 sa_click "$mod_page_x" "$mod_page_y"
 shot instrument-mod
@@ -70,8 +65,7 @@ sa_click "$step_tab_x" "$step_tab_y"
 shot fx-preset-editor-closed
 sa_close
 
-state="$(env "${SA_ENV[@]}" "$SA_DUMP" "$(sa_settings_file)" --param SendEffect1 BellGain2 EqxGain1_2)" \
-    || sa_fail "the saved state could not be read"
+state="$(sa_dump --params | grep -E '^param (SendEffect1|BellGain2|EqxGain1_2) ')"
 echo "$state"
 effect="$(echo "$state" | awk '$2 == "SendEffect1" { print $3 }')"
 gain="$(echo "$state" | awk '$2 == "BellGain2" { print $3 }')"
