@@ -100,6 +100,7 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
     };
     instrumentPanel.overlayHost = this;
     instrumentPanel.onDidRequestEq = [this] (int track) { _openEqEditor (track); };
+    instrumentPanel.onDidRequestKits = [this] { openKitBrowser(); };
 
     // 3. Top-bar buttons, wordmark, selectors and captions.
     for (juce::Component* c : std::initializer_list<juce::Component*> { &undoButton, &redoButton, &settingsButton, &wordmark,

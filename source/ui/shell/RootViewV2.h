@@ -5,6 +5,7 @@
 #include "ui/beats/BeatEditorContainerView.h"
 #include "ui/beats/BeatThumbnailContainerView.h"
 #include "ui/instrument/EqEditorView.h"
+#include "ui/instrument/DrumKitView.h"
 #include "ui/instrument/FXPresetEditorView.h"
 #include "ui/instrument/InstrumentContainerView.h"
 #include "ui/shell/ExportOverlayController.h"
@@ -86,6 +87,10 @@ public:
     // Shows a preset (0..3, clamped) of an FX row (0..3, clamped) in the FX preset editor; the
     // beat editor's FX lane calls this (through its preset callback) when a row or step is picked.
     void showFxPreset (int row, int preset);
+    // The kit browser over the whole editor; opened by the instrument screen, and again by the
+    // editor after a theme change when it was showing. Nothing happens while one is open.
+    void openKitBrowser();
+    bool isKitBrowserShowing() const { return kitBrowser != nullptr; }
     bool isExportOverlayShowing() const { return exportOverlay.getParentComponent() == this && exportOverlay.isVisible(); }
 
     // The preset name a chosen preset file stands for: its file name without the extension.
@@ -131,6 +136,7 @@ public:
     std::unique_ptr<MasterControlsOverlayView> masterVolumeCard;
     std::unique_ptr<SettingsContainerView> settingsPanel;
     std::unique_ptr<EqEditorView> eqEditor;
+    std::unique_ptr<DrumKitContainerView> kitBrowser;
     WaveformExportOverlay exportOverlay;
     ExportOverlayController exportController { exportOverlay, exportService, projectService };
 
@@ -170,6 +176,7 @@ public:
     void _openPresetBrowser();
     void _openGenreBrowser();
     void _closeExportOverlay();
+    void _closeKitBrowser();
     void _startExportSpinner();
     void _stopExportSpinner();
 
