@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ProjectStateService.h"
+#include "ui/beats/BeatEditorMenu.h"
 #include "ui/beats/BottomPanelView.h"
 #include "ui/beats/ClickSelection.h"
 #include "ui/beats/FXSequencerView.h"
@@ -38,14 +39,6 @@ public:
     virtual void onDidTapExport() = 0;
 };
 
-// A menu as it will be shown, and what its result does: tests read the items and call the
-// handler; the view shows the menu and hands the chosen id to the same handler.
-struct BeatEditorMenu
-{
-    juce::PopupMenu menu;
-    std::function<void (int result)> onResult;
-};
-
 // The step editor of the selected pad: one bar of its twelve tracks at a time on the STEP tab,
 // and the PARAM, LOCK and FX tabs. Every 33 ms it polls the play position: it marks the playing
 // step, and while following is on it shows the bar that plays. Following waits while a mouse
@@ -80,8 +73,9 @@ public:
 
     // ---- What the root view reads and writes -----------------------------------------------
     bool isFxPresetEditing() const noexcept { return isFxTab; }
-    int getSelectedFxRow() const noexcept { return selectedFxRow; }
-    void setSelectedFxRow (int row) { selectedFxRow = row; }
+    // The FX lane's focused row and each row's painting preset: the FX preset editor shows them.
+    int getSelectedFxRow() const noexcept { return fxLane.focusRow; }
+    void setSelectedFxRow (int row);
     // The preset chosen for an FX row; 0 for a row outside 0..3.
     int getSelectedFxPreset (int row) const;
     void setSelectedFxPreset (int row, int preset);
@@ -94,6 +88,11 @@ public:
     // ---- Menus -------------------------------------------------------------------------------
     BeatEditorMenu _buildTrackMenu();
     void _showTrackMenu();
+    // The menus of the lanes' selections (region mode), opened by a right-click in the lanes or
+    // on the overview's step range. They are empty until the tab menus exist.
+    void showLocksMenu();
+    void showFxRowsMenu();
+    void _showParamSelectionMenu();
 
     // ---- Component, timer, listeners ---------------------------------------------------------
     void paint (juce::Graphics&) override;
@@ -181,10 +180,10 @@ private:
     // The selection menu of the STEP tab: its entries come with the selection menus.
     void _showSelectionMenu();
     void _selectTrackWithoutUndo (int track);
+    void _wireLanes();
+    void _pollLanes (int step, int pad, bool playing);
 
     BeatEditorContainerViewDelegate* delegate;
-    int selectedFxRow = 0;
-    std::array<int, 4> selectedFxPresets {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BeatEditorContainerView)
 };
