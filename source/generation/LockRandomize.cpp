@@ -1,6 +1,10 @@
 #include "generation/LockRandomize.h"
 
+#include "model/PatternOperations.h"
+
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <random>
 
 namespace grovik
@@ -81,5 +85,24 @@ void LockRandomizeOp::operator() (locks::Lane& lane, int track, const std::vecto
 void LockHumanizeOp::operator() (locks::Lane& lane, int track, const std::vector<int>& steps) const
 {
     humanizeLocks (*this, lane, track, steps);
+}
+} // namespace grovik
+
+namespace grovik
+{
+// Declared with the model's pattern operations, which the beat editor's menus build.
+LockLaneOp makeRandomizeLocksOp (int param, int seed)
+{
+    return LockRandomizeOp { param, (std::uint32_t) seed };
+}
+
+LockLaneOp makeHumanizeLocksOp (int param, float amount, int seed, const float (&base)[numTracks])
+{
+    LockHumanizeOp op;
+    op.param = param;
+    op.amount = amount;
+    op.menuSeed = (std::uint32_t) seed;
+    std::copy (std::begin (base), std::end (base), std::begin (op.baseValues));
+    return op;
 }
 } // namespace grovik

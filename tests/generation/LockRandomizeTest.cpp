@@ -1,5 +1,6 @@
 #include "generation/LockRandomize.h"
 #include "model/LockStorage.h"
+#include "model/PatternOperations.h"
 #include "model/StepOperations.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,33 @@ TEST (LockRandomize, RepeatsPerMenuAndDiffersPerTrackAndParameter)
     EXPECT_NE (run (4, lockFilter, 5), run (4, lockFilter, 6));
     EXPECT_NE (run (4, lockFilter, 5), run (5, lockFilter, 5));
     EXPECT_NE (run (4, lockFilter, 5), run (4, lockPan, 5));
+}
+
+// The menus' factories hand the menu's seed, the amount and the per-track base values on
+// unchanged: the same bytes as the generators called directly.
+TEST (LockRandomize, MenuFactoriesForwardTheirArguments)
+{
+    const std::vector<int> steps { 0, 1, 2, 3, 9 };
+    locks::Lane viaMenu {}, direct {};
+    setStepLock (viaMenu, 6, lockPan, 1, 65);
+    setStepLock (direct, 6, lockPan, 1, 65);
+
+    makeRandomizeLocksOp (lockDecay, -5) (viaMenu, 6, steps);
+    randomizeLocks ({ lockDecay, (std::uint32_t) -5 }, direct, 6, steps);
+
+    float base[numTracks] {};
+    base[6] = 0.3f;
+    base[7] = -0.9f; // another track's value: not used for track 6
+    makeHumanizeLocksOp (lockPan, 0.08f, 1234, base) (viaMenu, 6, steps);
+    LockHumanizeOp op;
+    op.param = lockPan;
+    op.amount = 0.08f;
+    op.menuSeed = 1234;
+    op.baseValues[6] = 0.3f;
+    humanizeLocks (op, direct, 6, steps);
+
+    EXPECT_EQ (viaMenu, direct);
+    EXPECT_NE (bytesAt (viaMenu, 6, lockPan, steps), (std::vector<int> (steps.size(), 0)));
 }
 
 TEST (LockRandomize, ValuesStayInTheirRangesOnTheParameterGrid)

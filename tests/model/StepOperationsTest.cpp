@@ -1,5 +1,7 @@
 #include "model/StepOperations.h"
 
+#include "NoteFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -7,25 +9,9 @@
 namespace
 {
 using namespace grovik;
+using brindlex::test::note;
+using brindlex::test::range;
 using Notes = std::vector<BeatEventV3>;
-
-BeatEventV3 note (int step, int velocity = 100, int nudge = 0, bool ratchet = false, int count = 2)
-{
-    BeatEventV3 e;
-    e.step = step;
-    e.nudge = nudge;
-    e.velocity = velocity;
-    e.hasRatchet = ratchet;
-    e.ratchetCount = count;
-    return e;
-}
-
-std::vector<int> range (int first, int last)
-{
-    std::vector<int> s ((size_t) (last - first + 1));
-    std::iota (s.begin(), s.end(), first);
-    return s;
-}
 
 std::vector<int> stepsOf (const Notes& notes)
 {

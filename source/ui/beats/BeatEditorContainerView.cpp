@@ -3,6 +3,7 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "model/ProjectTree.h"
 #include "model/TrackVocabulary.h"
+#include "ui/beats/SelectionMenu.h"
 #include "ui/shell/AsyncPropertyChange.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
@@ -688,9 +689,19 @@ void BeatEditorContainerView::onDidRightClickStep (int track, int step)
         _showSelectionMenu();
 }
 
-// The STEP tab's selection menu is not part of the editor yet: the rules above decide when it
-// opens, and opening it does nothing until its entries exist.
-void BeatEditorContainerView::_showSelectionMenu() {}
+BeatEditorMenu BeatEditorContainerView::_buildSelectionMenu()
+{
+    const auto seed = (std::uint32_t) juce::Random::getSystemRandom().nextInt();
+    auto context = std::make_shared<SelectionMenu> (processor, projectService, overview.hasSelectedStepRange(),
+                                                    overview.getSelectedStepRange(), seed);
+    return SelectionMenu::build (std::move (context), *this);
+}
+
+void BeatEditorContainerView::_showSelectionMenu()
+{
+    auto model = _buildSelectionMenu();
+    theme::showMenuAsync (model.menu, juce::PopupMenu::Options(), model.onResult);
+}
 
 // The LOCK, FX and PARAM tabs' selection menus: likewise, the lanes and the overview already
 // call them when their rules say a menu opens.

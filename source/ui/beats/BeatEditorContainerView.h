@@ -88,6 +88,8 @@ public:
     // ---- Menus -------------------------------------------------------------------------------
     BeatEditorMenu _buildTrackMenu();
     void _showTrackMenu();
+    // The STEP tab's selection menu over the selected tracks and step range, with a fresh seed.
+    BeatEditorMenu _buildSelectionMenu();
     // The menus of the lanes' selections (region mode), opened by a right-click in the lanes or
     // on the overview's step range. They are empty until the tab menus exist.
     void showLocksMenu();
@@ -177,7 +179,7 @@ private:
     void _stepEditedTrack (int delta);
     int _editedTrack() const;
     bool _isPointerDown() const;
-    // The selection menu of the STEP tab: its entries come with the selection menus.
+    // Shows the selection menu at the pointer.
     void _showSelectionMenu();
     void _selectTrackWithoutUndo (int track);
     void _wireLanes();

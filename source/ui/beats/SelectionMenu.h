@@ -1,0 +1,73 @@
+#pragma once
+
+#include "model/PatternOperations.h"
+#include "model/ProjectStateService.h"
+#include "ui/beats/BeatEditorMenu.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace grovik
+{
+class GrovikAudioProcessor;
+
+// The STEP tab's menu over the selected tracks and step range of the selected pad: the step
+// clipboard, Vary, and the Steps, Velocity, Timing, Ratchet and Locks operations. Everything it
+// acts on is captured when it opens, so a choice applies to that selection even if the selection
+// moved meanwhile. Each entry is one undo step of the project service.
+class SelectionMenu
+{
+public:
+    struct Item
+    {
+        juce::String text;
+        StepEditOp operation;
+    };
+    struct LockItem
+    {
+        juce::String text;
+        LockLaneOp operation;
+    };
+
+    static constexpr int renderedNoticeId = -1;
+    static constexpr int lockIdBase = 1000;
+    static constexpr int motionIdBase = 2000;
+    static constexpr int copyId = 3000, pasteId = 3001, clearId = 3002, subtleId = 3003, mediumId = 3004, strongId = 3005,
+                         pasteToAllPadsId = 3006;
+    static constexpr const char* renderedNotice = "Rendered pad: edit it in the waveform panel";
+
+    // range: the overview's selected steps (end exclusive); hasRegion false means the whole pattern.
+    SelectionMenu (GrovikAudioProcessor&, ProjectStateService&, bool hasRegion, std::pair<int, int> range, std::uint32_t seed);
+
+    // The menu and its handler. The handler keeps this context alive and does nothing once owner
+    // is gone or for a dismissed menu.
+    static BeatEditorMenu build (std::shared_ptr<SelectionMenu> context, juce::Component& owner);
+    void applySelectionMenuItem (int id);
+
+    // The captured context.
+    std::vector<int> tracks; // ascending, no repeats
+    bool hasRegion = false;
+    int startStep = 0, endStep = numSteps;
+    int pastePosition = -1; // -1: where the steps were copied from
+    TrackStepSelection stepLists;
+    int pad = 0;
+    bool editable = true;
+    std::uint32_t seed = 0;
+    int loopStartStep = 0;
+    int heldCount = 0;
+    std::vector<Item> items;
+    std::vector<LockItem> lockItems;
+
+    juce::String headerCaption() const;
+    juce::String pasteCaption() const;
+
+private:
+    juce::PopupMenu _buildMenu();
+    void _addItems (juce::PopupMenu& menu, std::initializer_list<Item> entries);
+    juce::PopupMenu _buildLocksMenu();
+
+    GrovikAudioProcessor& processor;
+    ProjectStateService& service;
+};
+} // namespace grovik
