@@ -42,6 +42,7 @@ BeatEditorContainerView::BeatEditorContainerView (GrovikAudioProcessor& p, Proje
       exportButton ("export", exportIcon),
       overview (p, s, u, this),
       fxLane (s),
+      lockLanes (p, s),
       paramLanes (p, s),
       previousTrackButton ("lockTrackPrevious", theme::icons::chevronLeft),
       nextTrackButton ("lockTrackNext", theme::icons::chevronRight),
@@ -145,6 +146,10 @@ BeatEditorContainerView::BeatEditorContainerView (GrovikAudioProcessor& p, Proje
     addChildComponent (fxMuteButton);
     motionsButton.showsChevron = true;
     motionsButton.setTooltip (tooltipText ("editor.motions"));
+    motionsButton.onClick = [this] {
+        if (! isRegionMode() && ! lockLanes.rendered)
+            lockLanes.showMotionsMenu();
+    };
     addChildComponent (motionsButton);
     addChildComponent (fxLane);
     trackSelector.setLookAndFeel (&selectorLook);
@@ -221,6 +226,16 @@ void BeatEditorContainerView::_wireLanes()
     fxLane.onDidFocusRowPreset = [this] (int row, int preset) {
         if (onDidSelectPreset)
             onDidSelectPreset (row, preset);
+    };
+
+    lockLanes.onDidSelectLanes = selectRows;
+    lockLanes.onDidClearLaneSelection = clearRows;
+    lockLanes.onDidDragStepRange = dragRange;
+    lockLanes.getSelectedStepRange = stepRange;
+    lockLanes.onDidRequestLockMenu = [this] { showLocksMenu(); };
+    lockLanes.getMotionsMenuTarget = [this] {
+        const auto screen = getScreenBounds();
+        return juce::Rectangle<int> (screen.getRight() + 4, motionsButton.getScreenBounds().getBottom(), 1, 1);
     };
 
     paramLanes.onDidSelectRows = selectRows;
@@ -523,6 +538,18 @@ void BeatEditorContainerView::_pollLanes (int step, int pad, bool playing)
         }
         return;
     }
+    if (isLockTab)
+    {
+        if (lockLanes.slot != slot || lockLanes.bar != bar || lockLanes.track != _editedTrack())
+            lockLanes.refresh();
+        const auto values = processor.getParameters().trackLockValues (lockLanes.track);
+        if (lockLanes.playheadStep != column || lockLanes.trackValues.values != values.values)
+        {
+            lockLanes.playheadStep = column;
+            lockLanes.trackValues = values;
+            lockLanes.repaint();
+        }
+    }
     if (isParamTab)
     {
         if (paramLanes.shownSlot != slot || paramLanes.shownBar != bar || paramLanes.track != _editedTrack())
@@ -533,7 +560,7 @@ void BeatEditorContainerView::_pollLanes (int step, int pad, bool playing)
             paramLanes.repaint();
         }
     }
-    const juce::String name (makeTrackDisplayNames()[(size_t) (isParamTab ? paramLanes.track : _editedTrack())]);
+    const juce::String name (makeTrackDisplayNames()[(size_t) (isParamTab ? paramLanes.track : lockLanes.track)]);
     if (trackSelector.getButtonText() != name)
         trackSelector.setButtonText (name);
 }
@@ -622,6 +649,7 @@ void BeatEditorContainerView::setRegionMode (bool on)
     for (auto& row : rows)
         row->regionMode = on;
     fxLane.setRegionMode (on);
+    lockLanes.setRegionMode (on);
     paramLanes.setRegionMode (on);
     if (on && isFxTab && fxLane.getSelectedRows().empty())
         fxLane.rowSelected = { true, true, true, true };
@@ -632,7 +660,7 @@ void BeatEditorContainerView::setRegionMode (bool on)
         fxLane.rowSelected = {};
         paramLanes.laneSelected = {};
     }
-    motionsButton.setEnabled (! on);
+    motionsButton.setEnabled (! on && ! lockLanes.rendered);
     marqueeHandler.busy = false;
     repaint();
     _updateUnmuteAllButton();

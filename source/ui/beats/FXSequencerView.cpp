@@ -175,21 +175,11 @@ void FXSequencerView::_paintSelection (juce::Graphics& g)
 {
     if (! regionMode || ! getStepRange)
         return;
-    const auto [s, e] = getStepRange();
-    const int b = shownBar * stepsPerBar;
-    const int first = std::max (s, b) - b;
-    const int last = std::min (b + stepsPerBar, e) - b - 1;
-    std::vector<juce::Rectangle<float>> boxes;
+    std::vector<juce::Rectangle<float>> selected;
     for (int r = 0; r < numFxRows; ++r)
-    {
-        if (! rowSelected[(size_t) r])
-            continue;
-        g.setColour (theme::colours::marqueeOutline);
-        g.fillRect (juce::Rectangle<float> (0.0f, rowTop (r) + 2.0f, 2.0f, rowHeight() - 4.0f));
-        if (last >= first)
-            boxes.push_back (cellBounds (r, first).getUnion (cellBounds (r, last)).expanded (2.0f));
-    }
-    theme::drawSelectionMarquee (g, std::move (boxes), 4.0f);
+        if (rowSelected[(size_t) r])
+            selected.push_back ({ 0.0f, rowTop (r), (float) getWidth(), rowHeight() });
+    paintLaneSelection (g, selected, getStepRange(), shownBar, getWidth());
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "ui/beats/LaneColumns.h"
 
+#include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 
 namespace grovik
@@ -57,5 +58,26 @@ void paintPlayingCell (juce::Graphics& g, juce::Rectangle<float> cell)
     g.setColour (theme::colours::text);
     g.drawRoundedRectangle (cell.getX() + 0.5f, cell.getY() + 0.5f, std::max (0.0f, cell.getWidth() - 1.0f),
                             std::max (0.0f, cell.getHeight() - 1.0f), 3.0f, 1.5f);
+}
+
+void paintLaneSelection (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& selectedLanes, std::pair<int, int> range,
+                         int bar, int width)
+{
+    const int b = bar * stepsPerBar;
+    const int first = std::max (range.first, b) - b;
+    const int last = std::min (b + stepsPerBar, range.second) - b - 1;
+    std::vector<juce::Rectangle<float>> boxes;
+    for (const auto& lane : selectedLanes)
+    {
+        g.setColour (theme::colours::marqueeOutline);
+        g.fillRect (juce::Rectangle<float> (0.0f, lane.getY() + 2.0f, 2.0f, lane.getHeight() - 4.0f));
+        if (last >= first)
+        {
+            const float x0 = lanecolumns::cellX (first, width);
+            const float x1 = lanecolumns::cellX (last, width) + lanecolumns::cellWidth (width);
+            boxes.push_back (juce::Rectangle<float> (x0, lane.getY(), x1 - x0, lane.getHeight()).expanded (2.0f));
+        }
+    }
+    theme::drawSelectionMarquee (g, std::move (boxes), 4.0f);
 }
 } // namespace grovik

@@ -5,6 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace grovik
 {
@@ -54,4 +56,9 @@ void paintNoteStrip (juce::Graphics&, const BarNotes& notes, int width);
 
 // The playing-step outline around a lane cell.
 void paintPlayingCell (juce::Graphics&, juce::Rectangle<float> cell);
+
+// Region mode over lanes: a marker left of each selected lane and the selected steps of the
+// shown bar (range: absolute steps, end exclusive) as one marquee over those lanes' cells.
+void paintLaneSelection (juce::Graphics&, const std::vector<juce::Rectangle<float>>& selectedLanes, std::pair<int, int> range,
+                         int bar, int width);
 } // namespace grovik

@@ -175,24 +175,13 @@ void StepParamsView::paint (juce::Graphics& g)
         }
     }
 
-    // Region mode: the selected lanes' markers and the selected steps of the shown bar.
     if (! regionMode || ! getStepRange)
         return;
-    const auto [s, e] = getStepRange();
-    const int b = shownBar * stepsPerBar;
-    const int first = std::max (s, b) - b;
-    const int last = std::min (b + stepsPerBar, e) - b - 1;
-    std::vector<juce::Rectangle<float>> boxes;
+    std::vector<juce::Rectangle<float>> selected;
     for (int k = 0; k < numLanes; ++k)
-    {
-        if (! laneSelected[(size_t) k])
-            continue;
-        g.setColour (colours::marqueeOutline);
-        g.fillRect (juce::Rectangle<float> (0.0f, laneY (k) + 2.0f, 2.0f, lh - 4.0f));
-        if (last >= first)
-            boxes.push_back (cellBounds (k, first).getUnion (cellBounds (k, last)).expanded (2.0f));
-    }
-    theme::drawSelectionMarquee (g, std::move (boxes), 4.0f);
+        if (laneSelected[(size_t) k])
+            selected.push_back ({ 0.0f, laneY (k), (float) getWidth(), lh });
+    paintLaneSelection (g, selected, getStepRange(), shownBar, getWidth());
 }
 
 //==============================================================================
