@@ -64,6 +64,16 @@ sa_at() {
     echo "$((SA_X0 + $1)) $((SA_Y0 + $2))"
 }
 
+# The design position of the centre of a step (track 0..11, column 0..15 of the
+# shown bar) in the step editor's rows (the step editor sits at 20, 78 in the editor).
+sa_step_at() {
+    awk -v t="$1" -v c="$2" 'BEGIN {
+        gw = (456 - 131 - 18) / 4; sw = (gw - 6) / 4
+        x = 20 + 28 + int(131 + int(c / 4) * (gw + 6) + (c % 4) * (sw + 2)) + 8
+        y = 78 + int(44 + (11 - t) * 226 / 12) + 8
+        printf "%d %d", x, y }'
+}
+
 sa_click() {
     # shellcheck disable=SC2046
     xdotool mousemove --sync $(sa_at "$1" "$2") click 1
@@ -85,6 +95,24 @@ sa_drag() {
     sleep 0.08
     xdotool mouseup 1
     sleep 0.45
+}
+
+# A right click at a design point: it opens a context menu at the pointer.
+sa_right_click() {
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(sa_at "$1" "$2") click 3
+    sleep 0.45
+}
+
+# Key presses (xdotool key names) into the focused window, one at a time: an open menu takes
+# them, as it takes the keyboard while it shows.
+sa_keys() {
+    local key
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 0.12
+    done
+    sleep 0.3
 }
 
 # Closes the app with its window's close button and waits for it to save and exit.

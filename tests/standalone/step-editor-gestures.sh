@@ -10,17 +10,10 @@ SA_DUMP="$2"
 # shellcheck source=standalone-driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 
-# Design positions in the editor: the Generate and undo buttons, and the centre of a step
-# (track 0..11, column 0..15 of the shown bar) of the step editor's rows.
+# Design positions in the editor: the Generate and undo buttons.
 generate_x=537 generate_y=496
 undo_x=640 undo_y=34
-step_at() {
-    awk -v t="$1" -v c="$2" 'BEGIN {
-        gw = (456 - 131 - 18) / 4; sw = (gw - 6) / 4
-        x = 20 + 28 + int(131 + int(c / 4) * (gw + 6) + (c % 4) * (sw + 2)) + 8
-        y = 78 + int(44 + (11 - t) * 226 / 12) + 8
-        printf "%d %d", x, y }'
-}
+step_at() { sa_step_at "$@"; }
 
 clicks=("2 1" "4 3" "8 6" "11 14")
 drag_track=7

@@ -1,0 +1,97 @@
+// The step editor's menus open over their tabs, in both themes: the menu is shown on a stage that
+// holds the editor (as the stage's child, above the editor, so an offscreen snapshot holds both)
+// at the point a right click would open it.
+// Placing a menu needs the displays, so these run under the virtual display.
+
+#include "../SnapshotHelper.h"
+#include "../StepEditorRig.h"
+
+#include "model/ProjectTree.h"
+#include "ui/theme/ControlLookAndFeels.h"
+#include "ui/theme/Palette.h"
+#include "ui/theme/AppLookAndFeel.h"
+#include "ui/theme/SharedTheme.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace grovik;
+using namespace brindlex::test;
+namespace colours = theme::colours;
+
+struct WindowedMenuSnapshots : ::testing::Test, StepEditorRig
+{
+    ScopedDarkPaletteReset paletteReset;
+
+    // Held as the editor window holds it: menus are drawn with it while they are open.
+    std::shared_ptr<theme::AppLookAndFeel> look = theme::getSharedAppLookAndFeel();
+
+    juce::Component stage;
+
+    void SetUp() override
+    {
+        installHostXErrorHandler();
+        editor->setLookAndFeel (look.get());
+        stage.setBounds (editor->getBounds());
+        stage.addAndMakeVisible (*editor);
+    }
+
+    ~WindowedMenuSnapshots() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        stage.removeChildComponent (editor.get());
+        editor->setLookAndFeel (nullptr);
+    }
+
+    // The menu open at `at` (editor coordinates) inside the editor, in both themes and at 1x and 2x.
+    // Returns the menu's area in the last snapshot.
+    juce::Rectangle<int> snapshotMenu (BeatEditorMenu model, juce::Point<int> at, const juce::String& name)
+    {
+        juce::Rectangle<int> area;
+        for (int mode : { 0, 1 })
+        {
+            theme::applyPalette (mode);
+            editor->sendLookAndFeelChange();
+            theme::showMenuAsync (model.menu,
+                                  juce::PopupMenu::Options().withParentComponent (&stage).withTargetScreenArea ({ at.x, at.y, 1, 1 }),
+                                  [] (int) {});
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            auto* window = stage.getChildComponent (stage.getNumChildComponents() - 1);
+            EXPECT_TRUE (window != nullptr && window->isVisible());
+            area = window != nullptr ? window->getBounds() : juce::Rectangle<int>();
+            for (float scale : { 1.0f, 2.0f })
+            {
+                const auto shot = renderSnapshot (stage, scale, name + (mode == 1 ? "-light" : "-dark"));
+                // The menu stands over the tab: its background shows where the rows were.
+                const auto inside = area.reduced (6).withHeight (8);
+                EXPECT_GT (shot.countNear (inside, colours::widgetBackground, 24) + shot.countNear (inside, colours::panelBackground, 24), 0)
+                    << shot.file.getFullPathName();
+            }
+            juce::PopupMenu::dismissAllActiveMenus();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+        return area;
+    }
+};
+
+TEST_F (WindowedMenuSnapshots, SelectionMenuOverTheStepTab)
+{
+    for (int s : { 0, 3, 4, 8, 12, 18, 22 })
+        service.setStepActive (0, s, true, true);
+    for (int s : { 4, 12, 20 })
+        service.setStepActive (2, s, true, true);
+    service.setTrackSelected (0, true);
+    service.setTrackSelected (2, true);
+    service.setHeld (keys::heldTracks, 2, 12, true);
+    editor->overview.setSelectedStepRange (0, 16);
+    service.copySteps ({ 0 }, 0, 16);
+    service.setTrackSelected (0, true);
+    service.setTrackSelected (2, true);
+    editor->overview.setSelectedStepRange (0, 16);
+
+    const auto area = snapshotMenu (editor->_buildSelectionMenu(), stepCentre (1, 6), "menu-selection");
+    EXPECT_GT (area.getHeight(), 150);
+}
+} // namespace
