@@ -1,9 +1,10 @@
 // Reads the plug-in state that the Standalone app kept in its settings file ("filterState") back
 // through the processor, and prints the notes of the pad that plays: a line "pad P", then one
 // line "track step velocity" per note, sorted. With --loop it prints "loop S E" instead of the
-// notes: the first and last bar of that pad's loop. Exit code 2 when the state cannot be read.
+// notes: the first and last bar of that pad's loop; with --locks one line "track param step byte"
+// per step lock of that pad instead. Exit code 2 when the state cannot be read.
 //
-//   brindlex_state_dump <settings file> [--loop]
+//   brindlex_state_dump <settings file> [--loop | --locks]
 
 #include "engine/GrovikAudioProcessor.h"
 
@@ -14,9 +15,10 @@
 int main (int argc, char** argv)
 {
     const bool loopOnly = argc == 3 && juce::String (argv[2]) == "--loop";
-    if (argc != 2 && ! loopOnly)
+    const bool locksOnly = argc == 3 && juce::String (argv[2]) == "--locks";
+    if (argc != 2 && ! loopOnly && ! locksOnly)
     {
-        std::cerr << "usage: brindlex_state_dump <settings file> [--loop]\n";
+        std::cerr << "usage: brindlex_state_dump <settings file> [--loop | --locks]\n";
         return 1;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -42,6 +44,17 @@ int main (int argc, char** argv)
     if (loopOnly)
     {
         std::cout << "loop " << project.getBeatStartBar (pad) << " " << project.getBeatEndBar (pad) << "\n";
+        processor.reset();
+        return 0;
+    }
+    if (locksOnly)
+    {
+        const auto locks = project.getStepLocks (pad);
+        for (int track = 0; track < grovik::numTracks; ++track)
+            for (int param = 0; param < grovik::numLockParams; ++param)
+                for (int step = 0; step < grovik::numSteps; ++step)
+                    if (const auto byte = grovik::getStepLock (locks, track, param, step); byte != 0)
+                        std::cout << track << " " << param << " " << step << " " << (int) byte << "\n";
         processor.reset();
         return 0;
     }
