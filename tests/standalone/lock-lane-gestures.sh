@@ -36,7 +36,7 @@ sa_keys Down Down Down Down Right Return
 sleep 0.5
 sa_close
 
-locks="$(env "${SA_ENV[@]}" "$SA_DUMP" "$(sa_settings_file)" --locks | tail -n +2)" || sa_fail "the saved state could not be read"
+locks="$(sa_dump --locks | tail -n +2)"
 pitch="$(echo "$locks" | awk '$1 == 0 && $2 == 0 { print $3 }' | tr '\n' ' ')"
 pitch_bytes="$(echo "$locks" | awk '$1 == 0 && $2 == 0 { print $4 }' | sort -u | wc -l)"
 volume="$(echo "$locks" | awk '$1 == 0 && $2 == 5 { print $3 }' | tr '\n' ' ')"
