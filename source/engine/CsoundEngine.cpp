@@ -65,10 +65,10 @@ int CsoundEngine::performStep()
         auto* line = scoreLines.peek();
         if (line == nullptr)
             break;
-        // The sample loader fills the live tables itself, off the audio thread; a table statement
-        // reaches this queue only from a caller that queues lines (a loader given a line queue).
-        // Such a load reads a file and allocates on this thread, and costs milliseconds: one per
-        // period at most, and inside the audio thread's section one per host block.
+        // The sample loader fills the live tables itself, off the audio thread, so no table
+        // statement of ours reaches this queue; should one arrive, it would read a file and
+        // allocate on this thread, costing milliseconds: one per period at most, and inside the
+        // audio thread's section one per host block.
         if (isTableLoad (line->text))
         {
             const bool inAudioSection = audioSectionBusy.load (std::memory_order_relaxed);

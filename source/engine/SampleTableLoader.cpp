@@ -42,9 +42,8 @@ bool isPlausibleRate (double rate) noexcept { return rate > 0.0 && rate <= Sampl
 } // namespace
 
 SampleTableLoader::SampleTableLoader (FactorySampleStore& s, CsoundEngine& liveEngine, CsoundEngine& offlineEngine,
-                                      juce::AudioFormatManager& f, juce::File folder, LineQueue queue)
-    : store (s), live (liveEngine), offline (offlineEngine), formats (f), conversionFolder (std::move (folder)),
-      queueLine (std::move (queue))
+                                      juce::AudioFormatManager& f, juce::File folder)
+    : store (s), live (liveEngine), offline (offlineEngine), formats (f), conversionFolder (std::move (folder))
 {
 }
 
@@ -231,7 +230,7 @@ bool SampleTableLoader::loadUnlocked (int track, const juce::String& path)
         }
     }
 
-    const auto load = freeSlot >= 0 ? loadTable (track, freeSlot, path) : TableLoad::queueFull;
+    const auto load = freeSlot >= 0 ? loadTable (track, freeSlot, path) : TableLoad::notNow;
     if (load == TableLoad::refused)
     {
         // The track keeps the sample it has; the user hears why.
@@ -244,7 +243,7 @@ bool SampleTableLoader::loadUnlocked (int track, const juce::String& path)
         pending[(size_t) track].reset();
         raiseEndTime (ends[(size_t) freeSlot], clock + reserveNewFrames);
         raiseEndTime (ends[(size_t) current], clock + releaseOldFrames);
-        // Only now may new notes name the table: its line is already in the engine's queue.
+        // Only now may new notes name the table: it is filled.
         store.currentSlot[(size_t) track].store (freeSlot);
         return true;
     }
@@ -365,7 +364,7 @@ bool SampleTableLoader::convertSampleForEngine (int track, int slot, const juce:
         recordTable (track, slot, 0, {});
         reportRefused (track, path);
     }
-    return load != TableLoad::queueFull;
+    return load != TableLoad::notNow;
 }
 
 void SampleTableLoader::reportRefused (int track, const juce::String& path)
@@ -379,7 +378,7 @@ void SampleTableLoader::reportRefused (int track, const juce::String& path)
 SampleTableLoader::TableLoad SampleTableLoader::loadTable (int track, int slot, const juce::String& path)
 {
     if (! isValidTrack (track) || ! isValidSlot (slot))
-        return TableLoad::queueFull;
+        return TableLoad::notNow;
     try
     {
         return loadTableUnchecked (track, slot, path);
@@ -412,6 +411,7 @@ SampleTableLoader::TableLoad SampleTableLoader::loadTableUnchecked (int track, i
         return TableLoad::refused;
 
     const int table = sampleTableNumber (track, slot);
+    // Exports load the same file through a table-load line, so the file must be one a line can name.
     ScoreLine line;
     juce::String pathToLoad;
     int frames = 0;
@@ -436,12 +436,7 @@ SampleTableLoader::TableLoad SampleTableLoader::loadTableUnchecked (int track, i
         pathToLoad = converted.getFullPathName();
     }
 
-    if (queueLine)
-    {
-        if (! queueLine (line))
-            return TableLoad::queueFull;
-    }
-    else if (! fillLiveTable (table, juce::File (pathToLoad), frames))
+    if (! fillLiveTable (table, juce::File (pathToLoad), frames))
     {
         recordTable (track, slot, 0, {});
         return TableLoad::done;

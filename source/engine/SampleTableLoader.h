@@ -37,14 +37,11 @@ public:
     // What the user is told when a sample is refused.
     static constexpr const char* refusedSampleMessage = "Error: incompatible audio file format.";
 
-    using LineQueue = std::function<bool (const ScoreLine&)>;
-
-    // Without `queueLine`, a load fills the live engine's table right here (off the audio thread:
-    // the file is read and decoded on the calling thread, the audio thread only ever sees the
-    // filled table once the track's slot is published). With it, the load's table statement is
-    // handed to `queueLine` instead.
+    // A load fills the live engine's table on the calling thread (never the audio thread: the file
+    // is read and decoded here, and the audio thread only ever sees the filled table once the
+    // track's slot is published).
     SampleTableLoader (FactorySampleStore& store, CsoundEngine& liveEngine, CsoundEngine& offlineEngine,
-                       juce::AudioFormatManager& formats, juce::File conversionFolder, LineQueue queueLine = {});
+                       juce::AudioFormatManager& formats, juce::File conversionFolder);
 
     ~SampleTableLoader();
 
@@ -58,9 +55,9 @@ public:
     // Loads into a free slot other than the current one and makes it current, or keeps the path
     // pending (replacing an earlier pending path of the track).
     void loadTrackSample (int track, const juce::String& path);
-    // Prepares the file and loads its table (or queues its table-load line). True when the slot may be used (also
-    // when the file is unusable or refused: the table is then recorded as empty); false when the
-    // queue was full. Only regular files are opened; a file longer than maxSampleSeconds is refused.
+    // Prepares the file and fills its table. True when the slot may be used (also
+    // when the file is unusable or refused: the table is then recorded as empty); false for a
+    // track or slot that is not valid. Only regular files are opened; a file longer than maxSampleSeconds is refused.
     bool convertSampleForEngine (int track, int slot, const juce::String& path);
 
     // Told (on the loading thread) of each file refused for its length or format; a load that
@@ -120,7 +117,7 @@ private:
     {
         done,     // the slot may be used (its table may be empty)
         refused,  // the file is too long or not believable; the table is untouched
-        queueFull
+        notNow    // no table is free, or the track or slot is not valid: the path waits
     };
     TableLoad loadTable (int track, int slot, const juce::String& path);
     TableLoad loadTableUnchecked (int track, int slot, const juce::String& path);
@@ -135,7 +132,6 @@ private:
     CsoundEngine& offline;
     juce::AudioFormatManager& formats;
     const juce::File conversionFolder;
-    LineQueue queueLine;
 
     juce::CriticalSection pendingLock;
     std::array<std::optional<juce::String>, numTracks> pending;

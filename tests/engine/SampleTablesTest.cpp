@@ -50,21 +50,28 @@ struct LoaderFixture : ::testing::Test
     grovik::CsoundEngine live;
     grovik::CsoundEngine offline;
     juce::AudioFormatManager formats;
-    std::vector<std::string> lines;
-    bool queueAccepts = true;
     std::unique_ptr<SampleTableLoader> loader;
 
+    // The loader as the processor runs it: loads fill the started live engine's tables directly.
     void SetUp() override
     {
         formats.registerBasicFormats();
-        loader = std::make_unique<SampleTableLoader> (store, live, offline, formats, conversion,
-                                                      [this] (const grovik::ScoreLine& line)
-                                                      {
-                                                          if (! queueAccepts)
-                                                              return false;
-                                                          lines.emplace_back (line.text);
-                                                          return true;
-                                                      });
+        ASSERT_TRUE (grovik::startLiveEngine (live, grovik::buildLiveCsd(), 44100.0).ok);
+        loader = std::make_unique<SampleTableLoader> (store, live, offline, formats, conversion);
+    }
+
+    void TearDown() override
+    {
+        loader.reset();
+        live.resetWhenIdle();
+    }
+
+    // Frames held by the live engine's table of a track's slot; -1 when the engine has no such table.
+    int liveTableFrames (int track, int slot)
+    {
+        double* values = nullptr;
+        const int length = live.csound.GetTable (grovik::sampleTableNumber (track, slot), &values);
+        return length > 0 ? length / 2 : -1;
     }
 
     juce::File sample (const juce::String& name, double rate = 44100.0, int channels = 2, int frames = 4410)
@@ -117,8 +124,7 @@ TEST_F (LoaderFixture, AStereoFileAt44100IsLoadedFromWhereItLies)
     const auto file = sample ("kick.wav", 44100.0, 2, 22050);
     ASSERT_TRUE (loader->convertSampleForEngine (0, 0, file.getFullPathName()));
 
-    ASSERT_EQ (lines.size(), 1u);
-    EXPECT_EQ (lines[0], "f 1 0 0 1 \"" + file.getFullPathName().toStdString() + "\" 0 0 0");
+    EXPECT_EQ (liveTableFrames (0, 0), 22050);
     EXPECT_EQ (live.sampleFrames[0][0].load(), 22050);
     EXPECT_EQ (offline.sampleFrames[0][0].load(), 22050);
     EXPECT_EQ (store.getLoadedTablePath (0, 0), file.getFullPathName());
@@ -135,7 +141,6 @@ TEST_F (LoaderFixture, MonoOrOtherRatesAreConvertedTo44100StereoSixteenBit)
     for (const auto& c : { Case { 48000.0, 1, 48000, 44100 }, Case { 44100.0, 1, 1000, 1000 }, Case { 22050.0, 2, 1000, 2000 } })
     {
         SCOPED_TRACE (c.rate);
-        lines.clear();
         const auto file = sample ("Clap 01.aiff.wav", c.rate, c.channels, c.frames);
         ASSERT_TRUE (loader->convertSampleForEngine (3, 5, file.getFullPathName()));
 
@@ -156,8 +161,7 @@ TEST_F (LoaderFixture, MonoOrOtherRatesAreConvertedTo44100StereoSixteenBit)
 
         EXPECT_EQ (live.sampleFrames[3][5].load(), c.expectedFrames);
         EXPECT_EQ (offline.sampleFrames[3][5].load(), c.expectedFrames);
-        ASSERT_EQ (lines.size(), 1u);
-        EXPECT_EQ (lines[0], "f 30 0 0 1 \"" + target.getFullPathName().toStdString() + "\" 0 0 0");
+        EXPECT_EQ (liveTableFrames (3, 5), c.expectedFrames);
         EXPECT_EQ (store.getLoadedTablePath (3, 5), target.getFullPathName());
     }
 }
@@ -210,7 +214,7 @@ TEST_F (LoaderFixture, ConvertingFromAHigherRateLeavesNoAliases)
     }
 }
 
-TEST_F (LoaderFixture, UnusableFilesLeaveTheTableEmptyAndQueueNothing)
+TEST_F (LoaderFixture, UnusableFilesLeaveTheTableEmptyAndFillNothing)
 {
     const auto notAudio = root.getChildFile ("noise.wav");
     ASSERT_TRUE (notAudio.replaceWithText ("this is not a sound file"));
@@ -228,7 +232,7 @@ TEST_F (LoaderFixture, UnusableFilesLeaveTheTableEmptyAndQueueNothing)
         EXPECT_EQ (offline.sampleFrames[1][2].load(), 0);
         EXPECT_EQ (store.getLoadedTablePath (1, 2), juce::String());
     }
-    EXPECT_TRUE (lines.empty());
+    EXPECT_EQ (liveTableFrames (1, 2), -1);
 }
 
 // A WAV file of `frames` real frames whose header claims about 4 GB of samples.
@@ -291,7 +295,8 @@ TEST_F (LoaderFixture, OnlyRegularFilesAreOpened)
     store.customPath[4] = fifo.getFullPathName();
     loader->reloadForEngineStart();
     EXPECT_EQ (live.sampleFrames[4][0].load(), 0);
-    EXPECT_TRUE (lines.empty());
+    EXPECT_EQ (liveTableFrames (4, 1), -1);
+    EXPECT_EQ (liveTableFrames (4, 0), -1);
 }
 
 TEST_F (LoaderFixture, ASampleLongerThanTheCapIsRefusedAndTheTrackKeepsItsSample)
@@ -405,32 +410,34 @@ TEST_F (LoaderFixture, PathsAScoreLineCannotCarryAreConvertedUnderASafeName)
     ASSERT_GT (file.getFullPathName().length(), 600);
 
     ASSERT_TRUE (loader->convertSampleForEngine (2, 1, file.getFullPathName()));
-    ASSERT_EQ (lines.size(), 1u);
-    const auto& line = lines[0];
+    EXPECT_EQ (liveTableFrames (2, 1), 3000);
+    EXPECT_EQ (live.sampleFrames[2][1].load(), 3000);
+
+    // The recorded path is what an export's table-load line names: it must fit that line.
+    const auto loaded = store.getLoadedTablePath (2, 1);
+    EXPECT_TRUE (juce::File (loaded).isAChildOf (conversion));
+    EXPECT_EQ (juce::File (loaded).getFileName(), "t2_s1_my _snare__2_conv.wav");
+    grovik::ScoreLine exportLine;
+    ASSERT_TRUE (grovik::buildTableLoadLine (18, loaded, exportLine));
+    const std::string line = exportLine.text;
     EXPECT_EQ (line.find ('\n'), std::string::npos);
     EXPECT_LT (line.size(), 512u);
     // Exactly the two quotes that delimit the path.
     EXPECT_EQ (std::count (line.begin(), line.end(), '"'), 2);
-
-    const auto loaded = store.getLoadedTablePath (2, 1);
-    EXPECT_TRUE (juce::File (loaded).isAChildOf (conversion));
-    EXPECT_EQ (juce::File (loaded).getFileName(), "t2_s1_my _snare__2_conv.wav");
     EXPECT_EQ (line, "f 18 0 0 1 \"" + loaded.toStdString() + "\" 0 0 0");
-    EXPECT_EQ (live.sampleFrames[2][1].load(), 3000);
 }
 
 TEST_F (LoaderFixture, ALoadThatCannotBeWrittenSafelyIsRecordedAsFailed)
 {
-    // A conversion folder whose own path cannot go into a score line: nothing is queued and the
+    // A conversion folder whose own path cannot go into a score line: nothing is filled and the
     // table counts as empty, never as loaded.
     const auto badFolder = freshFolder ("bad \"conv\"").getChildFile ("GrovikMachine_conv_x");
-    SampleTableLoader badLoader (store, live, offline, formats, badFolder,
-                                 [this] (const grovik::ScoreLine& line) { lines.emplace_back (line.text); return true; });
+    SampleTableLoader badLoader (store, live, offline, formats, badFolder);
     const auto mono = sample ("mono.wav", 44100.0, 1, 100);
     live.sampleFrames[0][3].store (77);
 
     EXPECT_TRUE (badLoader.convertSampleForEngine (0, 3, mono.getFullPathName()));
-    EXPECT_TRUE (lines.empty());
+    EXPECT_EQ (liveTableFrames (0, 3), -1);
     EXPECT_EQ (live.sampleFrames[0][3].load(), 0);
     EXPECT_EQ (store.getLoadedTablePath (0, 3), juce::String());
 }
@@ -443,14 +450,15 @@ TEST_F (LoaderFixture, LoadsRotateThroughFreeSlotsAndKeepSoundingTables)
 
     loader->loadTrackSample (2, a.getFullPathName());
     EXPECT_EQ (slotOf (2), 1);
-    ASSERT_EQ (lines.size(), 1u);
-    EXPECT_EQ (lines.back().rfind ("f 18 ", 0), 0u);
+    EXPECT_EQ (store.getLoadedTablePath (2, 1), a.getFullPathName());
+    EXPECT_EQ (liveTableFrames (2, 1), 4410);
     EXPECT_GE (live.voiceEnds[2][1].load(), 1000 + 256);
     EXPECT_GE (live.voiceEnds[2][0].load(), 1000 + 11026);
 
     loader->loadTrackSample (2, b.getFullPathName());
     EXPECT_EQ (slotOf (2), 2);
-    EXPECT_EQ (lines.back().rfind ("f 19 ", 0), 0u);
+    EXPECT_EQ (store.getLoadedTablePath (2, 2), b.getFullPathName());
+    EXPECT_EQ (liveTableFrames (2, 2), 4410);
     // The table just replaced stays reserved for the notes that may still read it.
     EXPECT_GE (live.voiceEnds[2][1].load(), 1000 + 11026);
     EXPECT_FALSE (loader->hasPendingLoad (2));
@@ -479,7 +487,8 @@ TEST_F (LoaderFixture, WithEverySlotSoundingTheLoadWaitsForTheFirstOneToEnd)
     loader->loadTrackSample (4, b.getFullPathName()); // replaces the waiting path
     EXPECT_TRUE (loader->hasPendingLoad (4));
     EXPECT_EQ (slotOf (4), 0);
-    EXPECT_TRUE (lines.empty());
+    for (int slot = 1; slot < FactorySampleStore::tablesPerTrack; ++slot)
+        EXPECT_EQ (liveTableFrames (4, slot), -1);
 
     loader->retryPendingSampleLoads();
     EXPECT_TRUE (loader->hasPendingLoad (4));
@@ -489,24 +498,8 @@ TEST_F (LoaderFixture, WithEverySlotSoundingTheLoadWaitsForTheFirstOneToEnd)
     loader->retryPendingSampleLoads();
     EXPECT_FALSE (loader->hasPendingLoad (4));
     EXPECT_EQ (slotOf (4), 6);
-    ASSERT_EQ (lines.size(), 1u);
-    EXPECT_NE (lines[0].find (b.getFullPathName().toStdString()), std::string::npos);
-}
-
-TEST_F (LoaderFixture, AFullQueueKeepsTheLoadPendingUntilItHasRoom)
-{
-    const auto a = sample ("a.wav");
-    queueAccepts = false;
-    loader->loadTrackSample (7, a.getFullPathName());
-    EXPECT_TRUE (loader->hasPendingLoad (7));
-    EXPECT_EQ (slotOf (7), 0);
-    EXPECT_EQ (store.getLoadedTablePath (7, 1), juce::String());
-
-    queueAccepts = true;
-    loader->retryPendingSampleLoads();
-    EXPECT_FALSE (loader->hasPendingLoad (7));
-    EXPECT_EQ (slotOf (7), 1);
-    EXPECT_EQ (store.getLoadedTablePath (7, 1), a.getFullPathName());
+    EXPECT_EQ (store.getLoadedTablePath (4, 6), b.getFullPathName());
+    EXPECT_EQ (liveTableFrames (4, 6), 4410);
 }
 
 TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
@@ -536,9 +529,10 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
     EXPECT_EQ (live.sampleFrames[2][0].load(), 400);
     EXPECT_EQ (store.getLoadedTablePath (1, 0), juce::String());
     EXPECT_EQ (store.getLoadedTablePath (3, 0), juce::String());
-    ASSERT_EQ (lines.size(), 2u);
-    EXPECT_EQ (lines[0].rfind ("f 1 ", 0), 0u);
-    EXPECT_EQ (lines[1].rfind ("f 17 ", 0), 0u);
+    EXPECT_EQ (liveTableFrames (0, 0), 200);
+    EXPECT_EQ (liveTableFrames (2, 0), 400);
+    EXPECT_EQ (liveTableFrames (1, 0), -1);
+    EXPECT_EQ (liveTableFrames (3, 0), -1);
 }
 
 TEST_F (LoaderFixture, ChoosingOptionsAndCustomSamples)

@@ -6,6 +6,9 @@
 # Source it from a scenario script that runs under xvfb-run, with:
 #   SA_APP   the Standalone executable
 #   SA_DUMP  the state reader (brindlex_state_dump)
+# and, from the test's environment (tests/CMakeLists.txt: brindlex_standalone_environment), what
+# the optional helpers use: SA_PCM_MODULE (sa_audio_on), SA_SAMPLEGEN (sa_factory_samples),
+# SA_PROBE and SA_SNAPSHOTS (sa_marked_pixels, sa_snapshot).
 # Every wait is bounded (SA_TIMEOUT seconds, 40 by default), well below the test's own time-out.
 
 set -euo pipefail
@@ -40,6 +43,21 @@ sa_settings_file() {
 mkdir -p "$SA_HOME/.config" "$SA_HOME/data" "$SA_HOME/shared" "$SA_HOME/tmp"
 SA_ENV=(HOME="$SA_HOME" XDG_CONFIG_HOME="$SA_HOME/.config" XDG_DATA_HOME="$SA_HOME/data"
         XDG_CACHE_HOME="$SA_HOME/cache" BRINDLEX_DATA_DIR="$SA_HOME/shared" TMPDIR="$SA_HOME/tmp")
+
+# Gives the app an audio output, so its sequencer runs: an ALSA device (SA_PCM_MODULE, built with
+# the tests) that discards the audio at a sound card's pace, as the private home's default device.
+# Call it before sa_start. Without it the app finds no audio device and nothing plays.
+sa_audio_on() {
+    [ -n "${SA_PCM_MODULE:-}" ] && [ -f "$SA_PCM_MODULE" ] || sa_fail "SA_PCM_MODULE does not name the built output module"
+    printf 'pcm_type.clocked { lib "%s" }\npcm.!default { type clocked }\n' \
+        "$SA_PCM_MODULE" >"$SA_HOME/.asoundrc"
+}
+
+# Installs the factory samples (SA_SAMPLEGEN, the built generator) into the private shared folder.
+sa_factory_samples() {
+    [ -n "${SA_SAMPLEGEN:-}" ] && [ -x "$SA_SAMPLEGEN" ] || sa_fail "SA_SAMPLEGEN does not name the built sample generator"
+    "$SA_SAMPLEGEN" "$SA_HOME/shared/Samples" >"$SA_HOME/samplegen.log" 2>&1 || sa_fail "the sample generator failed"
+}
 
 # Starts the app with the private home and waits until its window shows.
 sa_start() {
@@ -97,6 +115,31 @@ sa_drag() {
     sleep 0.45
 }
 
+# How much is drawn in a design rectangle (x y w h) of the editor on screen now: the number of
+# pixels clearly off the rectangle's background colour (SA_PROBE, built with the tests). With a
+# fifth argument NAME, the screen is also kept as NAME.png in SA_SNAPSHOTS when that is set.
+# Assign its output (n="$(sa_marked_pixels ...)") so a failing probe stops the scenario.
+sa_marked_pixels() {
+    [ -n "${SA_PROBE:-}" ] && [ -x "$SA_PROBE" ] || sa_fail "SA_PROBE does not name the built screen probe"
+    local dump="$SA_HOME/screen.xwd" png=()
+    xwd -root -silent >"$dump" || sa_fail "xwd could not dump the screen"
+    if [ -n "${5:-}" ] && [ -n "${SA_SNAPSHOTS:-}" ]; then
+        mkdir -p "$SA_SNAPSHOTS"
+        png=("$SA_SNAPSHOTS/$5.png")
+    fi
+    local marked
+    # shellcheck disable=SC2046
+    marked="$("$SA_PROBE" "$dump" $(sa_at "$1" "$2") "$3" "$4" "${png[@]}" 2>>"$SA_HOME/probe.log" | sed -n 's/^marked //p')" \
+        || sa_fail "the screen probe failed: $(tail -n 3 "$SA_HOME/probe.log")"
+    [ -n "$marked" ] || sa_fail "the screen probe gave no count"
+    echo "$marked"
+}
+
+# Keeps the screen as NAME.png in SA_SNAPSHOTS (when set), for a person to look at.
+sa_snapshot() {
+    sa_marked_pixels 0 0 1 1 "$1" >/dev/null
+}
+
 # A right click at a design point: it opens a context menu at the pointer.
 sa_right_click() {
     # shellcheck disable=SC2046
@@ -135,6 +178,12 @@ sa_close() {
 # The notes of the pad that plays in the saved state: "pad P", then "track step velocity" lines.
 sa_dump_state() {
     env "${SA_ENV[@]}" "$SA_DUMP" "${1:-$(sa_settings_file)}" 2>>"$SA_HOME/dump.log" || sa_fail "the saved state could not be read"
+}
+
+# Another view of the saved state (brindlex_state_dump's options: --pads, --params, --samples,
+# --render T FILE), read with the private home; its first line is "pad P".
+sa_dump() {
+    env "${SA_ENV[@]}" "$SA_DUMP" "$(sa_settings_file)" "$@" 2>>"$SA_HOME/dump.log" || sa_fail "the saved state could not be read ($*)"
 }
 
 # The loop range of the pad that plays in the saved state: "loop S E" (first and last bar).

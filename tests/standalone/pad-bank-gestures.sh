@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The pad bank in the built Standalone app, driven by real mouse events, with an audio output so
+# its sequencer runs: dragging pad 2 onto pad 9 copies pad 2's notes to pad 9 (saved state); with
+# the own transport playing pad 2, a click on pad 9 queues it: its countdown shows on screen,
+# then disappears when the sequencer switches to it at the bar, and pad 9 is the pad the saved
+# state plays. Pads are counted from 0 here (the screen shows them from 1).
+#
+#   pad-bank-gestures.sh <Standalone app> <brindlex_state_dump>
+
+SA_APP="$1"
+SA_DUMP="$2"
+# shellcheck source=standalone-driver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
+
+# Design positions in the editor: the pad bank (at 588, 78; pads 107 x 59, 115 across and 65
+# down, pad 0 bottom left), the tempo box, the sync switch and play/stop in the top bar.
+pad_x() { echo $((588 + ($1 % 4) * 115)); }
+pad_y() { echo $((78 + (3 - $1 / 4) * 65)); }
+pad_at() { echo "$(($(pad_x "$1") + 53)) $(($(pad_y "$1") + 29))"; }
+# The middle of a pad, where its countdown is drawn and nothing else.
+countdown_area() { echo "$(($(pad_x "$1") + 38)) $(($(pad_y "$1") + 14)) 30 30"; }
+tempo_x=476 tempo_y=34
+sync_x=523 sync_y=34
+play_x=568 play_y=35
+
+source_pad=2 target_pad=9
+source_steps=("0 0" "0 8" "2 4" "2 12" "4 2" "4 6" "4 10" "4 14")
+
+# Pixels drawn in a pad's middle now (0 when no countdown shows).
+countdown_pixels() {
+    # shellcheck disable=SC2046
+    sa_marked_pixels $(countdown_area "$1")
+}
+
+# Clicks a pad while the transport plays and dumps the screen at once, a few times over the
+# next second; then says whether any dump shows the pad's countdown (and keeps that screen as a
+# snapshot).
+queue_and_watch() {
+    local pad="$1" i ax ay aw ah marked
+    read -r ax ay aw ah <<<"$(countdown_area "$pad")"
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(sa_at $(pad_at "$pad")) click 1
+    for i in 1 2 3 4 5 6 7 8; do
+        xwd -root -silent >"$SA_HOME/queued-$i.xwd"
+    done
+    for i in 1 2 3 4 5 6 7 8; do
+        # shellcheck disable=SC2046
+        marked="$("$SA_PROBE" "$SA_HOME/queued-$i.xwd" $(sa_at "$ax" "$ay") "$aw" "$ah" "$SA_HOME/queued.png" \
+                  2>>"$SA_HOME/probe.log" | sed -n 's/^marked //p')" || sa_fail "the screen probe failed"
+        if [ "$marked" -ge 40 ]; then
+            if [ -n "${SA_SNAPSHOTS:-}" ]; then
+                mkdir -p "$SA_SNAPSHOTS" && cp "$SA_HOME/queued.png" "$SA_SNAPSHOTS/standalone-pad-queued.png"
+            fi
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Waits (bounded) until a pad's countdown is gone: the sequencer switched to it.
+wait_for_switch() {
+    local pad="$1" waited=0 marked
+    while true; do
+        marked="$(countdown_pixels "$pad")"
+        [ "$marked" -ne 0 ] || break
+        sleep 0.5
+        waited=$((waited + 1))
+        [ "$waited" -lt 40 ] || sa_fail "pad $pad stayed queued for 20 s"
+    done
+}
+
+sa_audio_on
+sa_start
+
+# 1. Pad 2 gets a few notes, then is dragged onto pad 9.
+# shellcheck disable=SC2046
+sa_click $(pad_at "$source_pad")
+for s in "${source_steps[@]}"; do
+    # shellcheck disable=SC2046,SC2086
+    sa_click $(sa_step_at $s)
+done
+read -r from_x from_y <<<"$(pad_at "$source_pad")"
+read -r to_x to_y <<<"$(pad_at "$target_pad")"
+sa_drag "$from_x" "$from_y" $((from_x + 4)) $((from_y - 20)) $(((from_x + to_x) / 2)) $(((from_y + to_y) / 2)) \
+    $((to_x + 6)) $((to_y + 4)) "$to_x" "$to_y"
+
+# 2. Pad 2 plays on the own transport at the slowest tempo (a bar lasts 6 s: the countdown has
+#    time to show), then pad 9 is clicked. A click that lands in the last moments of a bar
+#    switches before the screen is read; the pads are then swapped back and pad 9 queued again.
+# shellcheck disable=SC2046
+sa_click $(pad_at "$source_pad")
+# The tempo box shows only while sync is off.
+sa_click "$sync_x" "$sync_y"
+sa_drag "$tempo_x" "$tempo_y" "$tempo_x" $((tempo_y + 40)) "$tempo_x" $((tempo_y + 90)) "$tempo_x" $((tempo_y + 120))
+sa_click "$play_x" "$play_y"
+marked="$(countdown_pixels "$target_pad")"
+[ "$marked" -eq 0 ] || sa_fail "pad $target_pad shows marks in its middle before it was queued"
+seen=no
+for _ in 1 2 3; do
+    if queue_and_watch "$target_pad"; then
+        seen=yes
+        break
+    fi
+    queue_and_watch "$source_pad" || true
+    wait_for_switch "$source_pad"
+done
+[ "$seen" = yes ] || { echo "FAIL: no countdown showed on pad $target_pad after it was clicked while playing" >&2; exit 1; }
+echo "ok: the countdown shows on queued pad $target_pad"
+wait_for_switch "$target_pad"
+echo "ok: the countdown went when the sequencer switched to pad $target_pad"
+sa_close
+
+# 3. The saved state: pad 9 plays and holds pad 2's notes.
+pads="$(sa_dump --pads)"
+[ "$(echo "$pads" | head -n 1)" = "pad $target_pad" ] || { echo "FAIL: the saved state plays $(echo "$pads" | head -n 1), not pad $target_pad" >&2; exit 1; }
+notes_of() { echo "$pads" | awk -v p="$1" 'NR > 1 && $1 == p { print $2, $3, $4 }' | sort -n -k1,1 -k2,2; }
+want="$(for s in "${source_steps[@]}"; do echo "$s 100"; done | sort -n -k1,1 -k2,2)"
+if [ "$(notes_of "$source_pad")" != "$want" ] || [ "$(notes_of "$target_pad")" != "$want" ]; then
+    echo "FAIL: pad $target_pad does not hold a copy of pad $source_pad's clicked notes" >&2
+    diff <(echo "$want") <(notes_of "$source_pad") >&2 || true
+    diff <(echo "$want") <(notes_of "$target_pad") >&2 || true
+    exit 1
+fi
+echo "ok: pad $source_pad dragged onto pad $target_pad copied its notes"
