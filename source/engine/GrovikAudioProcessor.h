@@ -145,6 +145,7 @@ public:
     }
     bool hasSampleSources() const { return kits->hasSampleSources(); }
     juce::String getSampleSourcesWarning() const { return kits->getSampleSourcesWarning(); }
+    juce::String getLastKitRequestProblem() const { return kits->getLastRequestProblem(); }
     KitFolderService& getKitFolderService() noexcept { return kitFolder; }
 
     // Host state and presets: the processor's own attributes and elements on a "ProjectState"

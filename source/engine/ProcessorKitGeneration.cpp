@@ -34,14 +34,17 @@ bool isPlayableSample (const juce::String& path, juce::AudioFormatManager& forma
     return reader != nullptr && reader->lengthInSamples > 0 && reader->sampleRate > 0.0 && reader->numChannels > 0;
 }
 
-// Tells the user which tracks kept their sound because the file drawn for them was unusable.
-void reportUnplayableSamples (ProjectStateService& project, const juce::StringArray& tracks, const juce::StringArray& paths)
+// Tells the user which tracks kept their sound because the file drawn for them was unusable;
+// the text, empty when every drawn file was fine.
+juce::String reportUnplayableSamples (ProjectStateService& project, const juce::StringArray& tracks, const juce::StringArray& paths)
 {
     if (tracks.isEmpty())
-        return;
+        return {};
     for (int i = 0; i < tracks.size(); ++i)
         juce::Logger::writeToLog (tracks[i] + " kept its sample: " + paths[i] + " is not a readable audio file");
-    project.setMessageLabel ("Error: unreadable sample for " + tracks.joinIntoString (", ") + "; kept the previous sound.");
+    const auto text = "Error: unreadable sample for " + tracks.joinIntoString (", ") + "; kept the previous sound.";
+    project.setMessageLabel (text);
+    return text;
 }
 } // namespace
 
@@ -68,6 +71,7 @@ void ProcessorKits::rerollTrackSample (int track, std::function<void (int)> onDo
         return;
     if (! ensureSoundFolderScanned ([this, track] { rerollTrackSample (track, {}); }, onDone))
         return;
+    requestProblem.clear();
 
     const auto& store = processor.getSampleStore();
     auto& folder = processor.getKitFolderService();
@@ -95,7 +99,7 @@ void ProcessorKits::rerollTrackSample (int track, std::function<void (int)> onDo
             if (isPlayableSample (path, processor.getFormatManager()))
                 performKitChange (rerollStepName (track), [this, track, path] { processor.setTrackCustomSample (track, path); });
             else
-                reportUnplayableSamples (processor.getProjectStateService(), { trackName (track) }, { path });
+                requestProblem = reportUnplayableSamples (processor.getProjectStateService(), { trackName (track) }, { path });
         }
     }
 
@@ -107,6 +111,7 @@ void ProcessorKits::generateKit (std::function<void (int)> onDone)
 {
     if (! ensureSoundFolderScanned ([this] { generateKit ({}); }, onDone))
         return;
+    requestProblem.clear();
 
     performKitChange ("Generate kit", [this] { applyGeneratedKit(); });
 
@@ -166,7 +171,7 @@ void ProcessorKits::applyGeneratedKit()
             unplayablePaths.add (choice.path);
         }
     }
-    reportUnplayableSamples (processor.getProjectStateService(), unplayableTracks, unplayablePaths);
+    requestProblem = reportUnplayableSamples (processor.getProjectStateService(), unplayableTracks, unplayablePaths);
 }
 
 bool ProcessorKits::hasSampleSources() const

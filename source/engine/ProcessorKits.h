@@ -77,6 +77,11 @@ public:
     // runs retry and then onDone with the placed count) or one is already running (both dropped).
     bool ensureSoundFolderScanned (std::function<void()> retry, std::function<void (int)> onDone);
 
+    // What went wrong in the last generated kit or re-roll that was carried out (a drawn file that
+    // is no playable sound, so its track kept its sample); empty when nothing did. The kit
+    // screens show it when the request reports back.
+    juce::String getLastRequestProblem() const { return requestProblem; }
+
     // Some source can give a track a sample: a usable sound folder, or factory samples switched
     // on with at least one option somewhere.
     bool hasSampleSources() const;
@@ -92,6 +97,7 @@ private:
     GrovikAudioProcessor& processor;
     mutable juce::SpinLock infoLock;
     KitInfo info;
+    juce::String requestProblem;
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorKits)
 };

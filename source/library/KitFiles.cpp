@@ -59,6 +59,14 @@ juce::File findFileIgnoringCase (const juce::File& folder, const juce::String& f
     return exact;
 }
 
+// What every saved kit carries: its display name and version, and no factory order.
+void setSavedAttributes (juce::XmlElement& kit, const juce::String& name)
+{
+    kit.setAttribute ("name", name.trim());
+    kit.setAttribute ("version", "1");
+    kit.removeAttribute ("order");
+}
+
 bool writeKit (const juce::XmlElement& kit, const juce::File& file)
 {
     // Written through a temporary file, so a failed write leaves the previous file whole.
@@ -199,9 +207,7 @@ juce::File saveKit (std::unique_ptr<juce::XmlElement> kitXml, const juce::String
         return {};
     }
 
-    kitXml->setAttribute ("name", trimmed);
-    kitXml->setAttribute ("version", "1");
-    kitXml->removeAttribute ("order");
+    setSavedAttributes (*kitXml, trimmed);
 
     if (! folder.isDirectory() && folder.createDirectory().failed())
     {
@@ -230,6 +236,19 @@ juce::File saveKit (std::unique_ptr<juce::XmlElement> kitXml, const juce::String
         return {};
     }
     return file;
+}
+
+juce::File saveKitOver (const Entry& entry, std::unique_ptr<juce::XmlElement> kitXml)
+{
+    if (kitXml == nullptr || entry.isFactory || entry.file == juce::File())
+        return {};
+    setSavedAttributes (*kitXml, entry.name);
+    if (! writeKit (*kitXml, entry.file))
+    {
+        diagnostic ("Could not write kit file " + entry.file.getFullPathName());
+        return {};
+    }
+    return entry.file;
 }
 
 juce::File renameKit (const Entry& entry, const juce::String& newName)

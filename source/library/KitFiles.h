@@ -54,6 +54,12 @@ bool isNameTaken (const juce::String& name, const std::vector<Entry>& entries, c
 // replaced (two names can give one file name). The written file, or an empty File on failure.
 juce::File saveKit (std::unique_ptr<juce::XmlElement> kitXml, const juce::String& name);
 
+// Writes the kit into a listed user kit's own file, under that entry's display name (the same
+// attributes as saveKit): a file placed by hand whose name differs from its kit's name is written
+// where it is, and no other kit's file is touched. The written file, or an empty File for a
+// factory entry or a failed write.
+juce::File saveKitOver (const Entry& entry, std::unique_ptr<juce::XmlElement> kitXml);
+
 // Gives a user kit a new display name and file name. Fails (empty File) for factory kits, for a
 // kit that cannot be read, and when another kit file already has the target name.
 juce::File renameKit (const Entry& entry, const juce::String& newName);

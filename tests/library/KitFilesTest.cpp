@@ -209,6 +209,30 @@ TEST_F (KitFilesFixture, SavingReplacesOnlyTheSameKitsFile)
     EXPECT_EQ (kit::saveKit (nullptr, "Nothing"), juce::File());
 }
 
+// Saving over a listed kit writes the file the entry came from, whatever its file name.
+TEST_F (KitFilesFixture, SavingOverAnEntryWritesItsOwnFileOnly)
+{
+    writeFile ("from a friend.rvkit", R"(<BrindlexKit name="Groove" order="4"><Track marker="old"/></BrindlexKit>)");
+    writeFile ("Groove.rvkit", R"(<BrindlexKit name="Other groove"><Track marker="other"/></BrindlexKit>)");
+    const auto entry = userKitNamed ("Groove");
+    ASSERT_EQ (entry.file.getFileName(), "from a friend.rvkit");
+
+    EXPECT_EQ (kit::saveKitOver (entry, kitBody ("new")), entry.file);
+    const auto saved = juce::parseXML (entry.file);
+    EXPECT_EQ (saved->getStringAttribute ("name"), "Groove");
+    EXPECT_EQ (saved->getStringAttribute ("version"), "1");
+    EXPECT_FALSE (saved->hasAttribute ("order"));
+    EXPECT_EQ (saved->getChildByName ("Track")->getStringAttribute ("marker"), "new");
+    EXPECT_EQ (juce::parseXML (folder.getChildFile ("Groove.rvkit"))->getStringAttribute ("name"), "Other groove");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+
+    kit::Entry factory;
+    factory.isFactory = true;
+    factory.name = "Groove";
+    EXPECT_EQ (kit::saveKitOver (factory, kitBody()), juce::File());
+    EXPECT_EQ (kit::saveKitOver (entry, nullptr), juce::File());
+}
+
 TEST_F (KitFilesFixture, RenamingMovesTheFileAndNeverOverwritesAnotherKit)
 {
     const auto beat = kit::saveKit (kitBody ("beat"), "Beat");

@@ -170,6 +170,7 @@ TEST (EditorWindow, ThemeSwitchRebuildsTheRootViewInTheNewPalette)
     before->onDidSelectSegment (1, &before->componentSelector); // view-only state: the chosen component
     before->openSettingsPanel(); // the switch is made from the settings panel
     before->onDidTapExport();
+    before->openKitBrowser();
 
     p.setUiTheme (true);
     pump();
@@ -182,13 +183,18 @@ TEST (EditorWindow, ThemeSwitchRebuildsTheRootViewInTheNewPalette)
     EXPECT_EQ (after->getBounds(), juce::Rectangle<int> (0, 0, 1074, 563));
     EXPECT_TRUE (after->isSettingsPanelShowing()) << "the settings panel stays open on the new root view";
     EXPECT_FALSE (after->isExportOverlayShowing()) << "other overlays close with the old one";
+    EXPECT_TRUE (after->isKitBrowserShowing()) << "the kit browser opens again on the new root view";
 
-    // With the settings panel closed, a switch back opens nothing.
+    // With the settings panel and the kit browser closed, a switch back opens nothing.
+    after->kitBrowser->requestClose();
+    pump();
+    ASSERT_FALSE (after->isKitBrowserShowing());
     auto& panel = *after->settingsPanel;
     panel.mouseDown (brindlex::test::mouseEventAt (panel, { 3.0f, 3.0f }));
     p.setUiTheme (false);
     pump();
     EXPECT_FALSE (editor->getRootView()->isSettingsPanelShowing());
+    EXPECT_FALSE (editor->getRootView()->isKitBrowserShowing());
     p.setUiTheme (true);
     pump();
 

@@ -15,9 +15,6 @@ constexpr const char* audioIconBody =
 constexpr const char* midiIconBody =
     R"(<g fill="none" stroke="currentColor" stroke-width="1.75" stroke-linejoin="round"><rect x="3" y="4" width="18" height="16" rx="2"/>)"
     R"(<path d="M8 4v16M12 4v16M16 4v16"/></g><path d="M6.5 4v8h3V4M14.5 4v8h3V4" fill="currentColor"/>)";
-constexpr const char* lockIconBody =
-    R"(<g fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round"><rect x="5" y="11" width="14" height="10" rx="2"/>)"
-    R"(<path d="M8 11V8a4 4 0 0 1 8 0v3"/></g>)";
 
 juce::String displayNameOf (int track)
 {
@@ -38,7 +35,7 @@ InstrumentThumbnailView::InstrumentThumbnailView (int t, std::function<void (int
       onDidSelect (std::move (select)),
       audioIcon (makeIcon (audioIconBody)),
       midiIcon (makeIcon (midiIconBody)),
-      lockIcon (makeIcon (lockIconBody))
+      lockIcon (makeIcon (theme::icons::padlock))
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }

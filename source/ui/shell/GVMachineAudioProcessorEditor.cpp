@@ -150,6 +150,7 @@ void GVMachineAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcas
     juce::PopupMenu::dismissAllActiveMenus();
     lookAndFeel->applyPalette();
     const bool settingsShowing = rootView != nullptr && rootView->isSettingsPanelShowing();
+    const bool kitsShowing = rootView != nullptr && rootView->isKitBrowserShowing();
     if (rootView != nullptr)
     {
         theme::clearLookAndFeelRecursively (*rootView);
@@ -163,5 +164,7 @@ void GVMachineAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcas
     sendLookAndFeelChange();
     if (settingsShowing)
         rootView->openSettingsPanel();
+    if (kitsShowing)
+        rootView->openKitBrowser();
     repaint();
 }

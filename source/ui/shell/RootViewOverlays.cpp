@@ -251,6 +251,29 @@ void RootViewV2::openSettingsPanel()
     addAndMakeVisible (*settingsPanel);
 }
 
+void RootViewV2::openKitBrowser()
+{
+    if (kitBrowser != nullptr)
+        return;
+    // The container posts its close, so it is never destroyed inside one of its own handlers.
+    kitBrowser = std::make_unique<DrumKitContainerView> (processor, [this] { _closeKitBrowser(); });
+    kitBrowser->setBounds (getLocalBounds());
+    addAndMakeVisible (*kitBrowser);
+    kitBrowser->toFront (false);
+    if (isShowing())
+        kitBrowser->kitView.grabKeyboardFocus();
+}
+
+void RootViewV2::_closeKitBrowser()
+{
+    if (kitBrowser == nullptr)
+        return;
+    removeChildComponent (kitBrowser.get());
+    kitBrowser.reset();
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
 bool RootViewV2::isSettingsPanelShowing() const
 {
     return settingsPanel != nullptr && settingsPanel->getParentComponent() == this;

@@ -107,6 +107,7 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
             padBank.onDidSelectPad (pad);
     };
     instrumentPanel.overlayHost = this;
+    instrumentPanel.onDidRequestKits = [this] { openKitBrowser(); };
 
     // 3. Top-bar buttons, wordmark, selectors and captions.
     for (juce::Component* c : std::initializer_list<juce::Component*> { &undoButton, &redoButton, &settingsButton, &wordmark,

@@ -4,6 +4,7 @@
 #include "model/ProjectStateService.h"
 #include "ui/beats/BeatEditorContainerView.h"
 #include "ui/beats/BeatThumbnailContainerView.h"
+#include "ui/instrument/DrumKitView.h"
 #include "ui/instrument/FXPresetEditorView.h"
 #include "ui/instrument/InstrumentContainerView.h"
 #include "ui/shell/ExportOverlayController.h"
@@ -82,6 +83,10 @@ public:
     // Opened by the settings button, and again by the editor after a theme change when it was showing.
     void openSettingsPanel();
     bool isSettingsPanelShowing() const;
+    // The kit browser over the whole editor; opened by the instrument screen, and again by the
+    // editor after a theme change when it was showing. Nothing happens while one is open.
+    void openKitBrowser();
+    bool isKitBrowserShowing() const { return kitBrowser != nullptr; }
     bool isExportOverlayShowing() const { return exportOverlay.getParentComponent() == this && exportOverlay.isVisible(); }
 
     // The preset name a chosen preset file stands for: its file name without the extension.
@@ -126,6 +131,7 @@ public:
     std::unique_ptr<RandomiserContainerView> randomiser;
     std::unique_ptr<MasterControlsOverlayView> masterVolumeCard;
     std::unique_ptr<SettingsContainerView> settingsPanel;
+    std::unique_ptr<DrumKitContainerView> kitBrowser;
     WaveformExportOverlay exportOverlay;
     ExportOverlayController exportController { exportOverlay, exportService, projectService };
 
@@ -160,6 +166,7 @@ public:
     void _openPresetBrowser();
     void _openGenreBrowser();
     void _closeExportOverlay();
+    void _closeKitBrowser();
     void _startExportSpinner();
     void _stopExportSpinner();
 

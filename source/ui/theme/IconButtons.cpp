@@ -13,6 +13,9 @@ const char* const chevronLeft = "<path d=\"M15 6l-6 6 6 6\" fill=\"none\" stroke
                                 "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>";
 const char* const chevronRight = "<path d=\"M9 6l6 6-6 6\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"1.75\" "
                                  "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>";
+const char* const padlock =
+    R"(<g fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round"><rect x="5" y="11" width="14" height="10" rx="2"/>)"
+    R"(<path d="M8 11V8a4 4 0 0 1 8 0v3"/></g>)";
 } // namespace icons
 
 std::unique_ptr<juce::Drawable> makeSvgIcon (const char* svgBody)

@@ -11,6 +11,8 @@ namespace icons
 {
 extern const char* const chevronLeft;
 extern const char* const chevronRight;
+// A closed padlock: a track whose sound kit loads leave alone.
+extern const char* const padlock;
 } // namespace icons
 
 // A 24 x 24 SVG body painted with currentColor, parsed white and recoloured at paint time.

@@ -260,7 +260,7 @@ const TooltipEntry tooltipCatalogue[] = {
     { "lfo.clear", "Remove this LFO's assignment." },
 
     // Kit browser
-    { "kits.row", "Click to load this kit. Double-click a user kit's name to rename it." },
+    { "kits.row", "Click to select this kit, double-click to load it." },
     { "kits.edited", "The kit has changed since it was loaded or saved." },
     { "kits.save", "Save the changes into the current user kit." },
     { "kits.saveAs", "Save the current sounds as a new user kit." },

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The kit browser in the built Standalone app, driven by real mouse and key events, with the
+# factory samples installed: it opens from the instrument screen, a double click loads the factory
+# kit "TightCircuit", "Save as..." with a typed name writes it as a user kit, and "Generate" builds
+# a kit from a folder of WAV files made here. The saved state and the Kits folder hold the results.
+#
+#   kit-browser-gestures.sh <Standalone app> <brindlex_state_dump>
+
+SA_APP="$1"
+SA_DUMP="$2"
+# shellcheck source=standalone-driver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
+
+# Design positions: the instrument toggle of the top bar and the instrument screen's "Drum Kits"
+# button; inside the browser card (640 x 458, centred: at 217, 52) the list's third row
+# ("FACTORY", "LowMass", "TightCircuit"), "Save as...", "Generate", "Factory" and "Done".
+instrument_x=764 instrument_y=34
+kits_x=852 kits_y=92
+card_x=217 card_y=52
+tight_x=$((card_x + 16 + 80)) tight_y=$((card_y + 46 + 2 * 22 + 11))
+save_as_x=$((card_x + 76 + 28)) save_as_y=$((card_y + 382 + 12))
+generate_x=$((card_x + 364 + 39)) generate_y=$((card_y + 360 + 12))
+factory_x=$((card_x + 278 + 20)) factory_y=$((card_y + 388 + 12))
+done_x=$((card_x + 552 + 36)) done_y=$((card_y + 418 + 12))
+
+kits_folder="$SA_HOME/.config/Vemor/Brindlex/Kits"
+crate="$SA_HOME/Crate of drums"
+
+check() {
+    local name="$1"
+    shift
+    if ! "$@"; then
+        echo "FAIL: $name" >&2
+        sa_dump --kit >&2 || true
+        sa_dump --samples >&2 || true
+        ls -la "$kits_folder" >&2 || true
+        exit 1
+    fi
+    echo "ok: $name"
+}
+
+# Little-endian 16- and 32-bit numbers, for the WAV header.
+le16() { printf "$(printf '\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)))"; }
+le32() { le16 $(($1 & 65535)); le16 $((($1 >> 16) & 65535)); }
+
+# A 0.2 s mono 16-bit WAV file at 44.1 kHz holding noise: a short percussive sound.
+make_wav() {
+    local bytes=$((8820 * 2))
+    {
+        printf 'RIFF'; le32 $((36 + bytes)); printf 'WAVEfmt '; le32 16; le16 1; le16 1
+        le32 44100; le32 88200; le16 2; le16 16; printf 'data'; le32 "$bytes"
+        head -c "$bytes" /dev/urandom
+    } >"$1"
+}
+
+open_browser() {
+    sa_click "$instrument_x" "$instrument_y"
+    sa_click "$kits_x" "$kits_y"
+    sleep 0.5
+}
+
+sa_factory_samples
+
+# 1. Load "TightCircuit" with a double click and save it as the user kit "Circuit Copy".
+sa_start
+open_browser
+# shellcheck disable=SC2046
+xdotool mousemove --sync $(sa_at "$tight_x" "$tight_y") click --repeat 2 --delay 90 1
+sleep 0.8
+sa_click "$save_as_x" "$save_as_y"
+xdotool type --delay 40 "Circuit Copy"
+sa_keys Return
+sa_snapshot kit-browser-saved
+sa_click "$done_x" "$done_y"
+sa_close
+
+kit="$(sa_dump --kit)"
+samples="$(sa_dump --samples)"
+check "the saved state names the user kit" grep -qx 'kit Circuit Copy|1' <<<"$kit"
+check "the kick is TightCircuit's" grep -qx 'sample 0 [1-9][0-9]* KICK_03_Tight' <<<"$samples"
+check "the Kits folder holds the new kit" test -f "$kits_folder/Circuit Copy.rvkit"
+check "the kit file carries its name" grep -q 'name="Circuit Copy"' "$kits_folder/Circuit Copy.rvkit"
+check "the kit file names TightCircuit's kick" grep -q 'sample="KICK_03_Tight"' "$kits_folder/Circuit Copy.rvkit"
+check "nothing else was written" test "$(find "$kits_folder" -type f | wc -l)" -eq 1
+
+# 2. A folder of WAV files made here becomes the sound folder; with the factory source switched
+#    off in the browser, "Generate" scans the folder and every drum it has files for takes one.
+mkdir -p "$crate"
+for name in "Kick deep" "Kick punchy" "Snare crack" "Snare tight" "Hat closed" "Clap big"; do
+    make_wav "$crate/$name.wav"
+done
+sa_dump --set-sound-folder "$crate" >/dev/null
+check "the sound folder is in the state" grep -qx "folder $crate|1|1" <<<"$(sa_dump --kit)"
+
+sa_start
+open_browser
+sa_click "$factory_x" "$factory_y"
+sa_click "$generate_x" "$generate_y"
+sleep 2
+sa_snapshot kit-browser-generated
+sa_click "$done_x" "$done_y"
+sa_close
+
+kit="$(sa_dump --kit)"
+samples="$(sa_dump --samples)"
+check "the kit keeps its name" grep -qx 'kit Circuit Copy|1' <<<"$kit"
+check "only the folder is a source now" grep -qx "folder $crate|1|0" <<<"$kit"
+check "the kick comes from the folder" grep -Eqx 'sample 0 0 Kick (deep|punchy)' <<<"$samples"
+check "the snare comes from the folder" grep -Eqx 'sample 2 0 Snare (crack|tight)' <<<"$samples"
+check "the clap comes from the folder" grep -qx 'sample 3 0 Clap big' <<<"$samples"
+check "a drum without files keeps TightCircuit's sample" grep -qx 'sample 6 [1-9][0-9]* L_TOM_04_Tight' <<<"$samples"
+check "the user kit file is as it was saved" grep -q 'sample="KICK_03_Tight"' "$kits_folder/Circuit Copy.rvkit"
