@@ -166,8 +166,8 @@ juce::Rectangle<float> StepLocksView::cellBounds (int param, int step) const
 float StepLocksView::valueToY (int param, float value) const
 {
     const auto lane = laneBounds (param);
-    const auto& spec = getLockParamSpec (param);
-    return lane.getBottom() - (value - spec.minimum) / (spec.maximum - spec.minimum) * lane.getHeight();
+    const auto& def = getLockParamSpec (param);
+    return lane.getBottom() - (value - def.minimum) / (def.maximum - def.minimum) * lane.getHeight();
 }
 
 juce::Font StepLocksView::_nameFont (int param) const
@@ -225,25 +225,25 @@ int StepLocksView::headerHitAt (juce::Point<float> p, int& lane) const
 
 std::array<float, 3> StepLocksView::scaleValues (int param) const
 {
-    const auto& spec = getLockParamSpec (param);
+    const auto& def = getLockParamSpec (param);
     float middle = 0.0f;
     if (! isBipolar (param))
     {
-        middle = juce::jlimit (spec.minimum, spec.maximum, (spec.minimum + spec.maximum) / 2.0f);
-        middle = spec.step > 0.0f ? std::round (middle / spec.step) * spec.step : middle;
+        middle = juce::jlimit (def.minimum, def.maximum, (def.minimum + def.maximum) / 2.0f);
+        middle = def.step > 0.0f ? std::round (middle / def.step) * def.step : middle;
     }
-    return { spec.maximum, middle, spec.minimum };
+    return { def.maximum, middle, def.minimum };
 }
 
 bool StepLocksView::isFilterOff (int step) const
 {
     const auto byte = getStepLock (locks, track, lockFilter, bar * stepsPerBar + step);
-    const auto& spec = getLockParamSpec (lockFilter);
+    const auto& def = getLockParamSpec (lockFilter);
     float value = trackValues[lockFilter];
     if (byte != 0)
     {
-        value = juce::jlimit (spec.minimum, spec.maximum, decodeLockValue (lockFilter, byte));
-        value = std::round (value / spec.step) * spec.step;
+        value = juce::jlimit (def.minimum, def.maximum, decodeLockValue (lockFilter, byte));
+        value = std::round (value / def.step) * def.step;
     }
     return std::abs (value) <= 0.005f;
 }
@@ -330,10 +330,10 @@ void StepLocksView::_paintLane (juce::Graphics& g, int param)
     const auto lane = laneBounds (param);
     _paintHeader (g, param, lane);
 
-    const auto& spec = getLockParamSpec (param);
+    const auto& def = getLockParamSpec (param);
     const float cw = lanecolumns::cellWidth (getWidth());
     const float knobY = valueToY (param, snapLockValue (param, trackValues[param]));
-    const float zeroY = valueToY (param, isBipolar (param) ? 0.0f : spec.minimum);
+    const float zeroY = valueToY (param, isBipolar (param) ? 0.0f : def.minimum);
 
     // The motion under the menu's highlight, when it writes this lane and the shown bar.
     const motion::Curve* preview = nullptr;
@@ -377,7 +377,7 @@ void StepLocksView::_paintLane (juce::Graphics& g, int param)
             const float v = snapLockValue (param, decodeLockValue (param, byte));
             const float valueY = valueToY (param, v);
             const juce::Rectangle<float> barArea (x, std::min (zeroY, valueY), cw, std::max (std::abs (zeroY - valueY), 2.0f));
-            if (hasCutMark (param) && v <= spec.minimum)
+            if (hasCutMark (param) && v <= def.minimum)
                 cutMark (x, strong ? c : colours::stepOnLow.withAlpha (lanecolumns::alphaByte (a)));
             else if (strong)
             {
@@ -410,7 +410,7 @@ void StepLocksView::_paintLane (juce::Graphics& g, int param)
             {
                 const float v = snapLockValue (param, decodeLockValue (param, previewByte));
                 const float valueY = valueToY (param, v);
-                if (hasCutMark (param) && v <= spec.minimum)
+                if (hasCutMark (param) && v <= def.minimum)
                     cutMark (x, colours::text);
                 else
                     g.drawRoundedRectangle (x + 0.5f, std::min (zeroY, valueY) + 0.5f, cw - 1.0f,
@@ -553,9 +553,9 @@ void StepLocksView::_drawAt (juce::Point<float> p)
     std::uint8_t byte = 0;
     if (! drawErase)
     {
-        const auto& spec = getLockParamSpec (drawLane);
+        const auto& def = getLockParamSpec (drawLane);
         const float t = juce::jlimit (0.0f, 1.0f, (p.y - lane.getY()) / lane.getHeight());
-        byte = encodeLockValue (drawLane, snapLockValue (drawLane, spec.minimum + (spec.maximum - spec.minimum) * (1.0f - t)));
+        byte = encodeLockValue (drawLane, snapLockValue (drawLane, def.minimum + (def.maximum - def.minimum) * (1.0f - t)));
     }
     bool changed = false;
     for (const int step : projectService.getStepsToEdit (slot, bar * stepsPerBar + s, drawEveryBar))

@@ -25,12 +25,12 @@ constexpr const char* nextIcon = "<path d=\"M9 6l6 6-6 6\" fill=\"none\" stroke=
 int roundEven (double x) { return (int) std::nearbyint (x); }
 
 // The index of the choice equal to the snapped value; `fallback` when none is.
-int choiceIndexOf (const FxParamSpec& spec, float value, bool last, int fallback)
+int choiceIndexOf (const FxParamSpec& def, float value, bool last, int fallback)
 {
-    const float snapped = snapFxParamValue (spec, value);
+    const float snapped = snapFxParamValue (def, value);
     int found = fallback;
-    for (int c = 0; c < spec.numChoices; ++c)
-        if (spec.choiceValues[(size_t) c] == snapped)
+    for (int c = 0; c < def.numChoices; ++c)
+        if (def.choiceValues[(size_t) c] == snapped)
         {
             found = c;
             if (! last)
@@ -135,9 +135,9 @@ FXPresetEditorView::FXPresetEditorView (ProjectStateService& service)
         auto& strip = choiceStrips[(size_t) k];
         strip.setTooltip (tooltipText ("fxed.choice"));
         strip.onChange = [this, k] (int index) {
-            const auto& spec = getFxParamSpec (fxType, k);
-            const int c = juce::jlimit (0, std::max (0, spec.numChoices - 1), index);
-            projectState.setFxPresetParam (fxType, selectedPreset, k, spec.choiceValues[(size_t) c], true);
+            const auto& def = getFxParamSpec (fxType, k);
+            const int c = juce::jlimit (0, std::max (0, def.numChoices - 1), index);
+            projectState.setFxPresetParam (fxType, selectedPreset, k, def.choiceValues[(size_t) c], true);
         };
         addChildComponent (strip);
     }
@@ -206,7 +206,7 @@ void FXPresetEditorView::refresh()
 
 void FXPresetEditorView::updateParamControl (int p)
 {
-    const auto& spec = getFxParamSpec (fxType, p);
+    const auto& def = getFxParamSpec (fxType, p);
     const int preset = juce::jlimit (0, numFxPresets - 1, selectedPreset);
     const auto colour = theme::colours::fxAccents[(size_t) preset];
     const int type = juce::jlimit (0, numFxTypes - 1, fxType);
@@ -218,18 +218,18 @@ void FXPresetEditorView::updateParamControl (int p)
     auto& strip = choiceStrips[(size_t) p];
     knob.setVisible (false);
     strip.setVisible (false);
-    if (spec.name.isEmpty())
+    if (def.name.isEmpty())
         return;
 
     knob.slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
-    if (isDivision (spec))
+    if (isDivision (def))
     {
-        const int c = choiceIndexOf (spec, current, false, 0);
-        knob.setLabel (spec.name, false);
+        const int c = choiceIndexOf (def, current, false, 0);
+        knob.setLabel (def.name, false);
         knob.slider.getProperties().set ("bipolar", false);
         knob.slider.setRange (0.0, 5.0, 1.0);
         knob.slider.setValue (c / 3, juce::dontSendNotification);
-        knob.slider.setDoubleClickReturnValue (true, (double) (choiceIndexOf (spec, defaultValue, false, 0) / 3));
+        knob.slider.setDoubleClickReturnValue (true, (double) (choiceIndexOf (def, defaultValue, false, 0) / 3));
         knob.slider.textFromValueFunction = [this] (double v) {
             const char* suffix = feelIndex == 1 ? "T" : feelIndex == 2 ? "D" : "";
             return juce::String (divisionBaseLabels[(size_t) juce::jlimit (0, 5, roundEven (v))]) + suffix;
@@ -244,14 +244,14 @@ void FXPresetEditorView::updateParamControl (int p)
         feelStrip.setVisible (true);
         knob.setVisible (true);
     }
-    else if (spec.numChoices < 1)
+    else if (def.numChoices < 1)
     {
-        knob.setLabel (spec.name, p == numFxParams - 1);
-        knob.slider.getProperties().set ("bipolar", spec.unit == "st");
-        const double interval = spec.unit == "st" || spec.unit == "steps" || spec.unit == "bits" ? 1.0
-                                : spec.unit == "db"                                              ? 0.5
+        knob.setLabel (def.name, p == numFxParams - 1);
+        knob.slider.getProperties().set ("bipolar", def.unit == "st");
+        const double interval = def.unit == "st" || def.unit == "steps" || def.unit == "bits" ? 1.0
+                                : def.unit == "db"                                              ? 0.5
                                                                                                  : 0.01;
-        knob.slider.setRange (spec.minimum, spec.maximum, interval);
+        knob.slider.setRange (def.minimum, def.maximum, interval);
         knob.slider.setValue (current, juce::dontSendNotification);
         knob.slider.setDoubleClickReturnValue (true, defaultValue);
         knob.slider.textFromValueFunction = [this, p] (double v) { return formatFxParamValue (fxType, p, (float) v); };
@@ -260,10 +260,10 @@ void FXPresetEditorView::updateParamControl (int p)
     else
     {
         juce::StringArray labels;
-        for (int c = 0; c < spec.numChoices; ++c)
-            labels.add (spec.choiceLabels[(size_t) c]);
+        for (int c = 0; c < def.numChoices; ++c)
+            labels.add (def.choiceLabels[(size_t) c]);
         strip.setOptions (labels);
-        const int selected = choiceIndexOf (spec, current, true, 0);
+        const int selected = choiceIndexOf (def, current, true, 0);
         if (strip.selectedIndex != selected || strip.accentColour != colour)
         {
             strip.selectedIndex = selected;
@@ -417,21 +417,21 @@ void FXPresetEditorView::layoutParamControls()
     std::vector<juce::String> stripCaptions;
     for (int p = 0; p < numFxParams - 1; ++p)
     {
-        const auto& spec = getFxParamSpec (fxType, p);
-        if (spec.name.isEmpty())
+        const auto& def = getFxParamSpec (fxType, p);
+        if (def.name.isEmpty())
             continue;
-        if (isDivision (spec))
+        if (isDivision (def))
         {
             strips.insert (strips.begin(), &feelStrip);
             stripCaptions.insert (stripCaptions.begin(), "Feel");
             knobList.push_back (&knobs[(size_t) p]);
         }
-        else if (spec.numChoices < 1)
+        else if (def.numChoices < 1)
             knobList.push_back (&knobs[(size_t) p]);
         else
         {
             strips.push_back (&choiceStrips[(size_t) p]);
-            stripCaptions.push_back (spec.name);
+            stripCaptions.push_back (def.name);
         }
     }
 

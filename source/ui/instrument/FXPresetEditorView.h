@@ -82,7 +82,7 @@ public:
 
 private:
     void knobEdited (int param);
-    static bool isDivision (const FxParamSpec& spec) { return spec.unit == "div"; }
+    static bool isDivision (const FxParamSpec& def) { return def.unit == "div"; }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FXPresetEditorView)
 };
