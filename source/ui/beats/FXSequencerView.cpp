@@ -141,7 +141,7 @@ void FXSequencerView::_paintRow (juce::Graphics& g, int r)
         iconColour = colours::accentStrong;
     }
     holdIcon.draw (g, { 86.0f, yc - 7.0f, 14.0f, 14.0f }, iconColour, 0.0f);
-    drawMenuArrow (g, 105.0f, yc - 3.0f, 9.0f, 6.0f, focused ? colours::controlText : colours::secondaryText);
+    theme::drawMenuArrow (g, 105.0f, yc - 3.0f, 9.0f, 6.0f, focused ? colours::controlText : colours::secondaryText);
 
     const auto alpha = lanecolumns::alphaByte ((on ? 1.0f : 0.35f) * (renderedPad ? 0.4f : 1.0f));
     const float cw = lanecolumns::cellWidth (getWidth());
@@ -440,15 +440,5 @@ void showFxRowEffectMenu (ProjectStateService& service, int row, juce::Component
     if (target != nullptr)
         options = options.withTargetComponent (target).withTargetScreenArea (target->localAreaToGlobal (area));
     theme::showMenuAsync (model.menu, options, model.onResult);
-}
-
-void drawMenuArrow (juce::Graphics& g, float x, float y, float w, float h, juce::Colour colour)
-{
-    juce::Path arrow;
-    arrow.startNewSubPath (x, y);
-    arrow.lineTo (x + w / 2.0f, y + h);
-    arrow.lineTo (x + w, y);
-    g.setColour (colour);
-    g.strokePath (arrow, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace grovik

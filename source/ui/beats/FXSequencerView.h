@@ -103,7 +103,4 @@ private:
 BeatEditorMenu buildFxRowEffectMenu (ProjectStateService&, int row, juce::Component* target);
 // Shows that menu at an area of the target component.
 void showFxRowEffectMenu (ProjectStateService&, int row, juce::Component* target, juce::Rectangle<int> area);
-
-// The drop-down chevron: an open "v" through the rectangle's top corners and bottom centre.
-void drawMenuArrow (juce::Graphics&, float x, float y, float w, float h, juce::Colour colour);
 } // namespace grovik
