@@ -162,12 +162,20 @@ giF3[] fillarray 2440, 2480, 2900, 2410, 2240
 ; release. Every voice takes a serial number at init; the choke notes, at init, the last serial
 ; given so far and publishes it in its first period. A note sent in the same period after the
 ; choke initialises later, gets a higher serial and plays on.
+; With p5 (and p4 0) it releases one voice instead: the newest whose p1 is exactly p5 (the
+; program tags a note it starts ahead of its block with a fraction of its instrument number, and
+; releases it when the host's next block does not play it). The voice fades over its 5 ms release.
 instr 1
   iinstr = int(p4)
   if iinstr >= 2 && iinstr <= 13 then
     ilast = giVoiceSerial[iinstr]
     gkChokeFrame[iinstr] = (ilast > gkChokedUpTo[iinstr] ? int(p2 * sr) : gkChokeFrame[iinstr])
     gkChokedUpTo[iinstr] = (gkChokedUpTo[iinstr] > ilast ? gkChokedUpTo[iinstr] : ilast)
+  endif
+  inargs pcount
+  itagged = (inargs >= 5 ? p5 : 0)
+  if itagged >= 2 && itagged < 14 then
+    turnoff2 itagged, 6, 1
   endif
   turnoff
 endin
@@ -551,7 +559,9 @@ derived:
     ; kfastSerial, the voice's serial).
     kfastSerial = -1
     ktNow timeinsts
-    if kprocWas == kproc && kprocPrev == kproc && kchokeGain == 1 && kendFade == 1 && konset == 0 && ktNow >= kattLen && ktNow <= ifastEnd then
+    ; A voice released early (see instr 1) is never steady: its release gain must keep falling.
+    kreleased release
+    if kprocWas == kproc && kprocPrev == kproc && kchokeGain == 1 && kendFade == 1 && konset == 0 && kreleased == 0 && ktNow >= kattLen && ktNow <= ifastEnd then
       kfastSerial = iserial
       kgain = kvolGain
       if ipath < 2 then

@@ -57,7 +57,12 @@ juce::String fillCsdOptions (const juce::String& options)
     return fillCsdOptions (loadOrchestraTemplate(), options);
 }
 
-juce::String buildLiveCsd (const juce::String& templateText)
+juce::String liveCsoundOptions (int periodFrames)
+{
+    return "-odac -+rtaudio=null -+rtmidi=null -b128 -B128 --ksmps=" + juce::String (periodFrames) + " --sample-accurate -d";
+}
+
+juce::String buildLiveCsd (const juce::String& templateText, int periodFrames)
 {
     std::string score = "\n";
     for (size_t i = 0; i + 1 < alwaysOnInstruments.size(); ++i)
@@ -65,12 +70,12 @@ juce::String buildLiveCsd (const juce::String& templateText)
     score += "i" + std::to_string (alwaysOnInstruments.back()) + " 0 1000000";
     score += "\ne\n";
 
-    juce::String text = templateText.isEmpty() ? juce::String() : fillCsdOptions (templateText, liveCsoundOptions);
+    juce::String text = templateText.isEmpty() ? juce::String() : fillCsdOptions (templateText, liveCsoundOptions (periodFrames));
     text << juce::String (score) << "</CsScore>\n</CsoundSynthesizer>\n";
     return text;
 }
 
-juce::String buildLiveCsd() { return buildLiveCsd (loadOrchestraTemplate()); }
+juce::String buildLiveCsd (int periodFrames) { return buildLiveCsd (loadOrchestraTemplate(), periodFrames); }
 
 bool applyCsoundOptions (Csound& csound, const juce::String& options)
 {
@@ -127,7 +132,7 @@ void resumeLiveEngine (CsoundEngine& engine, double hostSampleRate)
     resetRenderState (engine, hostSampleRate);
 }
 
-EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate)
+EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate, int periodFrames)
 {
     EngineStartResult result;
 
@@ -136,7 +141,7 @@ EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csd
 
     // Without this, a period with the live options sleeps to real time.
     engine.csound.SetHostImplementedAudioIO (true);
-    applyCsoundOptions (engine.csound, liveCsoundOptions);
+    applyCsoundOptions (engine.csound, liveCsoundOptions (periodFrames));
 
     if (engine.csound.CompileCSD (csdText.toRawUTF8(), 1, 0) != 0)
     {
@@ -366,6 +371,17 @@ int sendChokeEvent (CsoundEngine& engine, int track, double startSeconds) noexce
     return engine.csound.Event ('i', p, 4, 0);
 }
 
+double taggedVoiceInstrument (int track, int tag) noexcept
+{
+    return track + firstVoiceInstrument + (double) std::clamp (tag, 0, maxVoiceTag) / (maxVoiceTag + 1);
+}
+
+int sendVoiceReleaseEvent (CsoundEngine& engine, double instrument, double startSeconds) noexcept
+{
+    const double p[5] = { chokeInstrument, startSeconds, 0.01, 0.0, instrument };
+    return engine.csound.Event ('i', p, 5, 0);
+}
+
 int sendFxStopEvent (CsoundEngine& engine, double startSeconds) noexcept
 {
     const double p[3] = { fxStopInstrument, startSeconds, 0.01 };
@@ -396,7 +412,7 @@ int sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int length,
 
 bool sendTrackNote (CsoundEngine& engine, int track, int slot, double durationSeconds, int velocity,
                     const RegionFrameValues& region, const std::array<float, 15>& lockValues,
-                    const std::array<int, 12>& chokeGroups, double startSeconds) noexcept
+                    const std::array<int, 12>& chokeGroups, double startSeconds, int tag) noexcept
 {
     if (track < 0 || track > 11 || slot < 0 || slot > 7 || ! (durationSeconds > 0.0))
         return false;
@@ -410,6 +426,7 @@ bool sendTrackNote (CsoundEngine& engine, int track, int slot, double durationSe
 
     engine.claimVoiceSlot (track, slot, durationSeconds);
     auto p = makeNoteEvent (track, durationSeconds, velocity, sampleTableNumber (track, slot), region, lockValues);
+    p[0] = taggedVoiceInstrument (track, tag);
     p[1] = startSeconds;
     sendNoteEvent (engine, p);
     return true;

@@ -25,7 +25,9 @@ struct FxRackState;
 // table while it holds the lock its period also takes, so a kit change stalled the audio thread for
 // several milliseconds per large sample. "--sample-accurate": the sequencer starts every note on
 // its own frame inside the period (liveEventStartSeconds).
-constexpr const char* liveCsoundOptions = "-odac -+rtaudio=null -+rtmidi=null -b128 -B128 --ksmps=32 --sample-accurate -d";
+// The live period ("--ksmps") is `livePeriodFrames`; the other sizes are for measuring.
+constexpr int livePeriodFrames = 32;
+juce::String liveCsoundOptions (int periodFrames = livePeriodFrames);
 constexpr const char* csoundOptionsPlaceholder = "{{CSOPTIONS}}";
 
 // Instruments that run for the whole performance, in the order the live score starts them (the
@@ -43,8 +45,8 @@ juce::String fillCsdOptions (const juce::String& templateText, const juce::Strin
 juce::String fillCsdOptions (const juce::String& options);
 
 // template-with-live-options + the live score + the closing tags.
-juce::String buildLiveCsd (const juce::String& templateText);
-juce::String buildLiveCsd();
+juce::String buildLiveCsd (const juce::String& templateText, int periodFrames = livePeriodFrames);
+juce::String buildLiveCsd (int periodFrames = livePeriodFrames);
 
 // Passes an options text to the engine one option per call (several in one call are unreliable).
 // Returns false when the engine refused any of them.
@@ -61,7 +63,8 @@ struct EngineStartResult
 // its period size and channels. Logs what the processor's engine start logs. Does not set
 // `running`: the audio thread does that when the engine-started command reaches it.
 // Never called on the audio thread.
-EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate);
+EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate,
+                                   int periodFrames = livePeriodFrames);
 
 // A started live engine made ready to play again from a clean state without compiling it anew
 // (a host re-activating the plug-in at the same rate): every note, choke and FX-lane voice ends
@@ -210,11 +213,21 @@ int sendFxLaneEvent (CsoundEngine& engine, const FxLanePFields& pfields) noexcep
 
 // Plays one note of a track as the sequencer does: nothing when the duration is not above 0 (no
 // sample in the table); otherwise chokes the track's own voices, then every other track in the
-// same choke group (0 = none), in track order, records the voice and sends the 25-field note.
-// Returns whether the note was sent.
+// same choke group (0 = none), in track order, records the voice and sends the 25-field note
+// (tagged when `tag` is 1..maxVoiceTag). Returns whether the note was sent.
 bool sendTrackNote (CsoundEngine& engine, int track, int slot, double durationSeconds, int velocity,
                     const RegionFrameValues& region, const std::array<float, 15>& lockValues,
-                    const std::array<int, 12>& chokeGroups, double startSeconds = 0.0) noexcept;
+                    const std::array<int, 12>& chokeGroups, double startSeconds = 0.0, int tag = 0) noexcept;
+
+// A note started ahead of the host block it belongs to carries a tag 1..maxVoiceTag as the
+// fraction of its instrument number, so that one voice can be released on its own when that block
+// does not play it. Tags are reused in turn: the newest voice with a tag is the one released.
+constexpr int maxVoiceTag = 9999;
+double taggedVoiceInstrument (int track, int tag) noexcept;
+
+// Releases the newest voice whose instrument number is exactly `instrument` (a tagged voice): it
+// fades over its short release from the start of the engine's next period.
+int sendVoiceReleaseEvent (CsoundEngine& engine, double instrument, double startSeconds = 0.0) noexcept;
 
 // Stops every FX-lane effect, then chokes every track whose region loops (those would otherwise
 // sound on after the transport stops).

@@ -329,6 +329,7 @@ void EventScheduler::pullEngine (BlockContext& b) noexcept
     if (b.engineOk)
     {
         auto& engine = *b.engine;
+        sendReleases (engine);
         const int period = std::max (1, engine.periodFrames());
         while (pulled < b.numSamples)
         {
@@ -362,6 +363,10 @@ void EventScheduler::pullEngine (BlockContext& b) noexcept
                 b.engineOk = false;
                 if (nextEvent < eventCount)
                     lastFxAheadTick = noFxAheadTick;
+                // Notes counted as started ahead may not have been: the next block starts afresh.
+                predictedCount = 0;
+                stopStartedAheadAt = -1;
+                performedUpTo = 0;
                 break;
             }
         }
@@ -648,7 +653,9 @@ void EventScheduler::switchPadAtBar (BlockContext& b, SampleContext& s) noexcept
     queuedSlot = -1;
     switchSlot (q, b.transport, playbackMode, s.j);
     slotChangeToReport = q;
-    if (b.engineOk)
+    const bool stoppedAhead = stopStartedAheadAt >= 0 && blockClock + s.j < performedUpTo;
+    stopStartedAheadAt = -1;
+    if (b.engineOk && ! stoppedAhead)
     {
         EngineEvent stop;
         stop.kind = EngineEvent::Kind::stopVoices;
@@ -848,21 +855,11 @@ void EventScheduler::playHits (BlockContext& b, const SampleContext& s) noexcept
                 on.data2 = velocity;
                 midiRenderer->renderMidiEvent (b.transport, on);
             }
-            if (b.engineOk && ! routed && playbackMode == 0)
-            {
-                EngineEvent event;
-                event.kind = EngineEvent::Kind::note;
-                event.sample = s.j;
-                auto& note = event.note;
-                note.track = i;
-                note.tableSlot = tables.tableSlots[(size_t) i];
-                note.region = tables.regions[(size_t) i];
-                note.velocity = e.velocity;
-                note.locks = &e.locks;
-                note.loopSeconds = (s.snap != nullptr ? s.snap->lengthBeats : s.pBeats) * 60.0 / std::max (1.0, b.bpm);
-                note.chokeGroups = &tables.chokeGroups;
-                queueEngineEvent (event);
-            }
+            // A hit on a frame the engine has already performed was started ahead, or it starts
+            // with the engine's next period.
+            if (b.engineOk && ! routed && playbackMode == 0
+                && ! (blockClock + s.j < performedUpTo && startedAhead (i, loopOrigin + e.startTick, &e)))
+                queueEngineEvent (noteEvent (b, s.snap, s.pBeats, i, e, s.j));
 
             ScheduledNote scheduled;
             scheduled.midiNote = midiNote;
@@ -883,6 +880,190 @@ void EventScheduler::playHits (BlockContext& b, const SampleContext& s) noexcept
     hitScanOrigin = s.f;
     hitScanEnd = s.t;
     nextHitAfterScan = nextHit;
+}
+
+EventScheduler::EngineEvent EventScheduler::noteEvent (const BlockContext& b, const PlaybackSnapshot* snap, int patternBeats,
+                                                      int track, const PlaybackNote& e, int sample) const noexcept
+{
+    EngineEvent event;
+    event.kind = EngineEvent::Kind::note;
+    event.sample = sample;
+    auto& note = event.note;
+    note.track = track;
+    note.tableSlot = b.tables.tableSlots[(size_t) track];
+    note.region = b.tables.regions[(size_t) track];
+    note.velocity = e.velocity;
+    note.locks = &e.locks;
+    note.loopSeconds = (snap != nullptr ? snap->lengthBeats : patternBeats) * 60.0 / std::max (1.0, b.bpm);
+    note.chokeGroups = &b.tables.chokeGroups;
+    return event;
+}
+
+bool EventScheduler::startedAhead (int track, std::int64_t tick, const PlaybackNote* note) noexcept
+{
+    for (int k = 0; k < predictedCount; ++k)
+    {
+        auto& p = predicted[(size_t) k];
+        if (! p.played && p.track == track && p.tick == tick && p.note == note)
+        {
+            p.played = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void EventScheduler::settlePredictions() noexcept
+{
+    for (int k = 0; k < predictedCount; ++k)
+        if (! predicted[(size_t) k].played && releaseCount < maxPredictedNotes)
+            releases[(size_t) releaseCount++] = predicted[(size_t) k];
+    predictedCount = 0;
+    stopStartedAheadAt = -1;
+}
+
+void EventScheduler::sendReleases (SequencerEngine& engine) noexcept
+{
+    if (releaseCount == 0)
+        return;
+    // From the next period's first frame: the released notes' own periods are behind.
+    engine.startEventsAt (std::max (0, engine.framesIntoNextPeriod (0)));
+    for (int k = 0; k < releaseCount; ++k)
+        engine.releaseNote (releases[(size_t) k].track, releases[(size_t) k].tag);
+    notesReleased.fetch_add (releaseCount, std::memory_order_relaxed);
+    releaseCount = 0;
+}
+
+void EventScheduler::predictTail (BlockContext& b, int tail) noexcept
+{
+    const auto& transport = b.transport;
+    if (tail <= 0 || ! startsNotesAhead || ! b.engineOk || playbackMode != 0 || ! started || ! (b.M > 0.0)
+        || ! (transport.state == TransportState::playingState || transport.state == TransportState::startedThisBlock))
+        return;
+
+    // The block's state as its last sample left it, carried forward on copies: the projection
+    // changes nothing the next block reads.
+    double last = lastPosition;
+    double shift = b.shift;
+    auto origin = loopOrigin;
+    auto triggered = lastTriggered;
+    int slot = playingSlot.load (std::memory_order_relaxed);
+    int queued = queuedSlot;
+    auto barIndexOfLast = lastBarIndex;
+    int jump = jumpBar.load (std::memory_order_relaxed);
+    const auto& tables = b.tables;
+
+    for (int x = 0; x < tail; ++x)
+    {
+        const int k = b.numSamples + x;
+        auto* snap = snapshotOf (b.snapshotSet, slot);
+        double lenTicks = lengthTicksOf (snap);
+        double l = positionTicks (transport, k) + shift;
+        double h = last;
+        bool newPass = false;
+
+        if (transport.playing && transport.looping && l >= b.loopEnd && b.loopEnd >= last)
+        {
+            // The wrap is a new pass (and with a pad waiting, the bar's switch is left to the
+            // block).
+            if (queued != -1)
+                return;
+            l += b.loopStart - b.loopEnd;
+            shift += b.loopStart - b.loopEnd;
+            h = std::min (b.loopStart - 0.5, l - b.M);
+            newPass = true;
+        }
+        else if (jump != -1 && l >= 0.0 && l > last
+                 && (std::int64_t) (l / (double) ticksPerBar) != (std::int64_t) (std::max (0.0, last) / (double) ticksPerBar))
+        {
+            const double barStart = (double) ((std::int64_t) (l / (double) ticksPerBar) * ticksPerBar);
+            const double target = (double) jump * (double) ticksPerBar + lenTicks * std::floor (barStart / lenTicks);
+            if ((double) jump * (double) ticksPerBar < lenTicks && target != barStart)
+            {
+                // With a pad waiting too, the bar's switch is left to the block.
+                if (queued != -1)
+                    return;
+                l += target - barStart;
+                shift += target - barStart;
+                h = std::min (target - 0.5, l - b.M);
+                newPass = true;
+            }
+            jump = -1;
+        }
+        if (! (l > last) && h == last)
+            return;
+
+        // A pad queued for the bar line: its voice stop goes ahead with the new pad's notes.
+        if (queued != -1 && l >= 0.0)
+        {
+            const auto barIndex = floorDiv (l, (double) ticksPerBar);
+            if (barIndexOfLast != noBarIndex && barIndexOfLast != barIndex)
+            {
+                // A pad that plays rendered audio, or a randomiser whose mutation the switch
+                // releases, is left to the block that gets there.
+                if (pendingPlaybackMode == 1 || b.cycles != 0)
+                    return;
+                EngineEvent stop;
+                stop.kind = EngineEvent::Kind::stopVoices;
+                stop.sample = k;
+                stop.regions = &b.tables.regions;
+                queueEngineEvent (stop);
+                stopStartedAheadAt = blockClock + k;
+                slot = queued;
+                queued = -1;
+                barIndexOfLast = noBarIndex;
+                snap = snapshotOf (b.snapshotSet, slot);
+                lenTicks = lengthTicksOf (snap);
+            }
+            else
+            {
+                barIndexOfLast = barIndex;
+            }
+        }
+
+        const double f = l < 0.0 ? 0.0 : std::floor (l / lenTicks) * lenTicks;
+        if ((std::int64_t) f != origin || newPass)
+        {
+            // A new pass may bring the randomiser's next mutation: left to the block.
+            if (b.cycles > 0)
+                return;
+            origin = (std::int64_t) f;
+            triggered.fill (-1);
+        }
+        const auto* p = snap;
+        if (b.snapshotSet.activeMutation != nullptr && ! b.slotLoopCalledAtStart && b.cycles != 0
+            && ! (slot >= 0 && slot < 16 && padLocked[(size_t) slot].load (std::memory_order_relaxed) != 0))
+            p = b.snapshotSet.activeMutation.get();
+        last = l;
+        if (p == nullptr || p->tracks == nullptr)
+            continue;
+
+        const double hp = h - f, t = l - f;
+        const int patternBeats = std::max (1, p->lengthBeats);
+        const int trackTotal = std::min ((int) p->tracks->size(), numTracks);
+        for (int i = 0; i < trackTotal; ++i)
+        {
+            const auto* list = (*p->tracks)[(size_t) i].events.get();
+            if (list == nullptr || list->empty() || trackEnabled[(size_t) i].load (std::memory_order_relaxed) == 0
+                || tables.midiRoutings[(size_t) i] != 0)
+                continue;
+            for (auto n = firstEventAfter (*list, hp, 0); n < list->size() && (double) (*list)[n].startTick <= t; ++n)
+            {
+                const auto& e = (*list)[n];
+                if (e.startTick == triggered[(size_t) i])
+                    continue;
+                triggered[(size_t) i] = e.startTick;
+                if (predictedCount >= maxPredictedNotes)
+                    return;
+                lastNoteTag = lastNoteTag % maxNoteTag + 1;
+                auto event = noteEvent (b, snap, patternBeats, i, e, k);
+                event.note.tag = lastNoteTag;
+                queueEngineEvent (event);
+                predicted[(size_t) predictedCount++] = { blockClock + k, origin + e.startTick, &e, i, lastNoteTag, false };
+                notesStartedAhead.fetch_add (1, std::memory_order_relaxed);
+            }
+        }
+    }
 }
 
 void EventScheduler::releaseNotes (BlockContext& b, const SampleContext& s) noexcept
@@ -1002,15 +1183,35 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
 
     engineEventCount = 0;
     gainChangeCount = 0;
+    releaseCount = 0;
+    const bool engineRuns = engine != nullptr && engine->isRunning();
+    // The engine's periods must be where the last block left them (a restarted engine is not):
+    // otherwise the notes started ahead are released and the count starts again.
+    if (! engineRuns || std::max<std::int64_t> (0, performedUpTo - blockClock) != engine->framesPerformedAfter (0))
+    {
+        settlePredictions();
+        performedUpTo = blockClock + (engineRuns ? engine->framesPerformedAfter (0) : 0);
+    }
+
     collectingEvents = true;
     if (! beginBlock (b, requestedMode))
     {
-        // Nothing plays: only a gain change (a pad chosen while stopped) takes effect.
+        // Nothing plays: only a gain change (a pad chosen while stopped) takes effect; a stop
+        // releases every note started ahead.
         collectingEvents = false;
+        const bool stopped = transport.state == TransportState::stopped || transport.state == TransportState::stoppedThisBlock;
+        if (stopped)
+            settlePredictions();
+        if (engineRuns)
+            sendReleases (*engine);
+        releaseCount = 0;
         b.engineOk = false;
         pullEngine (b);
-        if (transport.state == TransportState::stopped || transport.state == TransportState::stoppedThisBlock)
+        if (stopped)
             renderEngineOnly (numOutputChannels, buffer, engine, b.numSamples);
+        blockClock += b.numSamples;
+        if (engineRuns)
+            performedUpTo = blockClock + engine->framesPerformedAfter (0);
         return;
     }
 
@@ -1043,8 +1244,20 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
             j = s.j;
         }
     }
+    // Once the block has walked every frame the engine performed, the notes started ahead that it
+    // did not play are released; then the notes on the frames after the block that its last
+    // period also holds are started ahead.
+    const auto blockEnd = blockClock + b.numSamples;
+    if (blockEnd >= performedUpTo)
+    {
+        settlePredictions();
+        const int tail = b.engineOk ? b.engine->framesPerformedAfter (b.numSamples) : 0;
+        predictTail (b, tail);
+        performedUpTo = blockEnd + tail;
+    }
     collectingEvents = false;
     pullEngine (b);
+    blockClock = blockEnd;
 }
 
 BeatSequencer::BeatSequencer (Zel::MIDIEventRenderer* midiRenderer, EventScheduler::SlotLoopCallback onSlotLoop,

@@ -69,6 +69,7 @@ struct SequencerNote
     const LockBytes* locks = nullptr;
     double loopSeconds = 0.0;           // the playing loop's length, for looping regions
     const std::array<int, numTracks>* chokeGroups = nullptr;
+    int tag = 0;                        // 1.. when started ahead of its block (releaseNote ends it)
 };
 
 // The live engine as the sequencer drives it. Every call is made on the audio thread inside the
@@ -105,9 +106,16 @@ public:
     virtual int framesBeforeNextPeriod() const noexcept { return std::numeric_limits<int>::max(); }
     virtual int framesIntoNextPeriod (int ahead) const noexcept { return ahead; }
     virtual int periodFrames() const noexcept { return 1; }
+    // How many output frames after the next `frames` ones the engine will already have performed
+    // once those are pulled (the rest of the period that holds the last of them; 0 for an engine
+    // without periods). Notes on those frames must be sent before the host has asked for them.
+    virtual int framesPerformedAfter (int frames) const noexcept { juce::ignoreUnused (frames); return 0; }
     // The events sent next start this many frames into the engine's next period.
     virtual void startEventsAt (int frameInNextPeriod) noexcept { juce::ignoreUnused (frameInNextPeriod); }
     virtual void playNote (const SequencerNote& note) noexcept = 0;
+    // Ends the newest voice started with this tag on this track with a short fade (a note started
+    // ahead of a block that then did not play it).
+    virtual void releaseNote (int track, int tag) noexcept { juce::ignoreUnused (track, tag); }
     // The FX stop event, then a choke of every track whose region loops.
     virtual void stopAllVoices (const std::array<TrackRegion, numTracks>& regions) noexcept = 0;
     virtual void sendFxStop() noexcept = 0;
@@ -244,6 +252,35 @@ public:
     // Engine events the block's list had no room for (dropped; a block of thousands of hits).
     std::atomic<int> droppedEngineEvents { 0 };
 
+    // Notes started ahead of their block. The engine period that holds a block's last frames is
+    // performed while that block is pulled, and it also holds the next block's first frames: the
+    // notes on those frames are worked out from the transport projected forward (the host's loop,
+    // a bar jump, a pad switch queued for the bar) and sent before the period is performed, each
+    // with a tag. The next block plays them from this list: its own hit on such a frame finds its
+    // note here and is not sent again; a note it does not play (a stop, a host jump, a new pad, a
+    // tempo change or an edit came in between) is released, and fades from the engine's next
+    // period on.
+    struct PredictedNote
+    {
+        std::int64_t frame = 0;  // on the block clock
+        std::int64_t tick = 0;   // the pass's origin plus the note's start
+        const PlaybackNote* note = nullptr;
+        int track = 0;
+        int tag = 0;
+        bool played = false;
+    };
+    // Off: no note is started ahead (what measurements of the contradicted notes compare with).
+    bool startsNotesAhead = true;
+    static constexpr int maxPredictedNotes = 64;
+    static constexpr int maxNoteTag = 9999;
+    // Output frames of all blocks so far (the block clock), and up to which of them the engine
+    // has performed its periods.
+    std::int64_t blockClock = 0;
+    std::int64_t performedUpTo = 0;
+    // Counted for the views of tests and benchmarks: notes started ahead, and those released.
+    std::atomic<int> notesStartedAhead { 0 };
+    std::atomic<int> notesReleased { 0 };
+
 private:
     struct BlockContext;
     struct SampleContext;
@@ -303,6 +340,18 @@ private:
     int quietRunAfter (const BlockContext& block, const SampleContext& sample) const noexcept;
     void playQuietRun (BlockContext& block, SampleContext& sample, int run) noexcept;
 
+    // The engine note of hit `e` of track `track`, with the block's tables.
+    EngineEvent noteEvent (const BlockContext& block, const PlaybackSnapshot* snap, int patternBeats, int track,
+                           const PlaybackNote& e, int sample) const noexcept;
+    // The notes on the `tail` frames after the block that the engine performs with it.
+    void predictTail (BlockContext& block, int tail) noexcept;
+    // Whether a hit of this block on a frame the engine had already performed was started ahead
+    // (and marks it played).
+    bool startedAhead (int track, std::int64_t tick, const PlaybackNote* note) noexcept;
+    // Every note started ahead that was not played is released (before the engine's next period).
+    void settlePredictions() noexcept;
+    void sendReleases (SequencerEngine& engine) noexcept;
+
     void playFxStep (const FxLaneWindow& window, const FxLanes& lanes, int sample, int step, double tempo,
                      double leadSeconds) noexcept;
     void queueEngineEvent (const EngineEvent& event) noexcept;
@@ -326,6 +375,13 @@ private:
     int engineEventCount = 0;
     std::array<GainChange, maxGainChanges> gainChanges;
     int gainChangeCount = 0;
+    std::array<PredictedNote, maxPredictedNotes> predicted {};
+    int predictedCount = 0;
+    std::array<PredictedNote, maxPredictedNotes> releases {};
+    int releaseCount = 0;
+    int lastNoteTag = 0;
+    // A pad switch's voice stop started ahead, on this frame of the block clock (-1 none).
+    std::int64_t stopStartedAheadAt = -1;
     // True while renderBlock works out the block's events (before its engine pull).
     bool collectingEvents = false;
 

@@ -278,7 +278,7 @@ void warmUpEngine (CsoundEngine& engine, const FactorySampleStore& store)
 
 bool GrovikAudioProcessor::startEngine()
 {
-    const auto csd = buildLiveCsd();
+    const auto csd = buildLiveCsd (enginePeriodFrames);
     {
         const juce::ScopedLock sl (engineReadyLock);
         engineReady = false;
@@ -287,7 +287,7 @@ bool GrovikAudioProcessor::startEngine()
     {
         // No sample load may meet the engine between its reset and its start.
         const juce::ScopedLock loads (sampleLoader.getLoadLock());
-        const auto result = startLiveEngine (liveEngine, csd, hostSampleRate.load());
+        const auto result = startLiveEngine (liveEngine, csd, hostSampleRate.load(), enginePeriodFrames);
         if (! result.ok)
             return false;
 

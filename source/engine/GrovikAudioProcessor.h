@@ -218,6 +218,9 @@ public:
     CsoundEngine& getLiveEngine() noexcept { return liveEngine; }
     CsoundEngine& getOfflineEngine() noexcept { return offlineEngine; }
     EventScheduler& getScheduler() noexcept { return sequencer->getScheduler(); }
+    // Frames per period of the live engine, taken when the engine starts (other sizes are for
+    // measuring); set before prepareToPlay.
+    void setEnginePeriodFrames (int frames) noexcept { enginePeriodFrames = frames; }
     juce::File getConversionFolder() const { return conversionFolder; }
     // The registered audio formats; reading through it is safe from worker threads.
     juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
@@ -370,6 +373,7 @@ private:
     bool fxLanesResendPending = false;
     // Written by prepareToPlay on the host's thread, read by the engine start on any thread.
     std::atomic<double> hostSampleRate { 44100.0 };
+    int enginePeriodFrames = livePeriodFrames;
 
     // Rendered playback (audio thread): requests, the sounding voice and the fading tail.
     int renderedRequestPad = -1;

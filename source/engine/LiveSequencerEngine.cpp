@@ -213,6 +213,62 @@ int LiveSequencerEngine::periodFrames() const noexcept
     return std::max (1, (int) engine.ksmps);
 }
 
+int LiveSequencerEngine::framesPerformedAfter (int frames) const noexcept
+{
+    const int ksmps = engine.ksmps;
+    if (ksmps <= 0)
+        return 0;
+    frames = std::max (0, frames);
+    if (! engine.resampling)
+    {
+        const int end = (engine.frameInPeriod.load (std::memory_order_relaxed) % ksmps + frames % ksmps) % ksmps;
+        return end == 0 ? 0 : ksmps - end;
+    }
+    // Step the resampler as the pull will: `frames` output frames, then count those that follow
+    // and need no new period before they are written.
+    int position = engine.frameInPeriod.load (std::memory_order_relaxed);
+    double phase = engine.resamplePhase;
+    const double ratio = engine.resampleRatio;
+    bool needsPerform = engine.needsPerform;
+    const auto advance = [&]() noexcept
+    {
+        bool performed = false;
+        phase += ratio;
+        while (phase >= 1.0)
+        {
+            phase -= 1.0;
+            if (needsPerform)
+            {
+                needsPerform = false;
+                position = 0;
+                performed = true;
+            }
+            if (position + 1 >= ksmps)
+                needsPerform = true;
+            else
+                ++position;
+        }
+        return performed;
+    };
+    for (int i = 0; i < frames; ++i)
+    {
+        if (needsPerform)
+        {
+            needsPerform = false;
+            position = 0;
+        }
+        advance();
+    }
+    int tail = 0;
+    while (! needsPerform && tail < 8 * ksmps)
+    {
+        ++tail;
+        if (advance())
+            break;
+    }
+    return tail;
+}
+
 void LiveSequencerEngine::startEventsAt (int frameInNextPeriod) noexcept
 {
     eventStartSeconds = liveEventStartSeconds (frameInNextPeriod, engine.ksmps);
@@ -245,7 +301,14 @@ void LiveSequencerEngine::playNote (const SequencerNote& note) noexcept
 
     static const std::array<int, numTracks> noChokeGroups {};
     sendTrackNote (engine, note.track, slot, duration, note.velocity, region, lockValues,
-                   note.chokeGroups != nullptr ? *note.chokeGroups : noChokeGroups, eventStartSeconds);
+                   note.chokeGroups != nullptr ? *note.chokeGroups : noChokeGroups, eventStartSeconds, note.tag);
+}
+
+void LiveSequencerEngine::releaseNote (int track, int tag) noexcept
+{
+    static_assert (EventScheduler::maxNoteTag == maxVoiceTag);
+    if (isValidTrack (track) && tag > 0)
+        sendVoiceReleaseEvent (engine, taggedVoiceInstrument (track, tag), eventStartSeconds);
 }
 
 void LiveSequencerEngine::stopAllVoices (const std::array<TrackRegion, numTracks>& regions) noexcept

@@ -20,8 +20,10 @@ public:
     int framesBeforeNextPeriod() const noexcept override;
     int framesIntoNextPeriod (int ahead) const noexcept override;
     int periodFrames() const noexcept override;
+    int framesPerformedAfter (int frames) const noexcept override;
     void startEventsAt (int frameInNextPeriod) noexcept override;
     void playNote (const SequencerNote& note) noexcept override;
+    void releaseNote (int track, int tag) noexcept override;
     void stopAllVoices (const std::array<TrackRegion, numTracks>& regions) noexcept override;
     void sendFxStop() noexcept override;
     void sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int lengthInSteps, int step,

@@ -715,7 +715,7 @@ PlayTrace playSession (bool takesRuns, double rate, double bpm, int framesPerPer
         h.scheduler.slotChangeToReport = -1;
     }
 
-    for (const auto& e : h.engine.notes)
+    for (const auto& e : h.engine.soundingNotes())
         trace.notes.push_back ({ e.sample, e.track, e.tableSlot, e.velocity, e.firstLock, e.loopSeconds });
     for (const auto& e : h.engine.fxSteps)
         trace.fxSteps.push_back ({ e.sample, e.step, e.leadSeconds, e.stepSeconds, e.lengthInSteps, e.firstRowValue });
@@ -812,7 +812,31 @@ TEST (EventScheduler, EngineEventsStartOnTheirOwnFrameInsideTheEnginesPeriod)
                     exact += std::get<0> (got[i]) == sample ? 1 : 0;
                 }
             };
-            check (periods.notes, reference.notes, "note");
+            // Notes on frames the engine performed before their block was known were started
+            // ahead and land exactly too, unless the block did something else (then they start
+            // with the next period): the same notes, each on one of those two frames.
+            {
+                ASSERT_EQ (periods.notes.size(), reference.notes.size());
+                std::vector<bool> taken (periods.notes.size(), false);
+                for (const auto& want : reference.notes)
+                {
+                    const auto sample = std::get<0> (want);
+                    bool found = false;
+                    for (size_t k = 0; k < periods.notes.size() && ! found; ++k)
+                    {
+                        const auto& got = periods.notes[k];
+                        if (taken[k] || restOf (got) != restOf (want))
+                            continue;
+                        const auto at = std::get<0> (got);
+                        if (at == sample || at == periodStartOf (sample, period, reference.blockStarts))
+                        {
+                            taken[k] = found = true;
+                            exact += at == sample ? 1 : 0;
+                        }
+                    }
+                    EXPECT_TRUE (found) << "note on " << sample << " of track " << std::get<1> (want);
+                }
+            }
             check (periods.fxSteps, reference.fxSteps, "FX step");
             const auto asTuples = [] (const std::vector<std::int64_t>& frames)
             {

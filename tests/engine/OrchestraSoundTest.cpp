@@ -714,3 +714,38 @@ TEST_F (OrchestraSound, AVoiceLetsGoOfItsTableWithinAQuarterSecondOfItsEndOrACho
     EXPECT_GT (take.rms(), 0.01);
 }
 } // namespace
+
+// A tagged voice (a note started ahead of its block) released in its second period fades over its
+// short release and is silent 5 ms later; an untagged voice of the same track and a voice with
+// another tag play on untouched.
+TEST_F (OrchestraSound, AReleasedTaggedVoiceFadesWithinItsReleaseAndOthersPlayOn)
+{
+    const int frames = 22050;
+    const int table = load (0, writeHitWav ("hit.wav", frames), frames);
+    const auto play = [&] (int tag, bool release)
+    {
+        auto p = makeNoteEvent (0, 0.5, 127, table, { 0, 0, 0, 0, 0 }, {});
+        p[0] = taggedVoiceInstrument (0, tag);
+        sendNoteEvent (engine, p);
+        perform (32.0 / 44100.0);
+        if (release)
+            sendVoiceReleaseEvent (engine, taggedVoiceInstrument (0, 7));
+        const auto take = perform (0.05);
+        quiet();
+        return take;
+    };
+    const auto kept = play (7, false);
+    const auto released = play (7, true);
+    const auto otherTag = play (8, true);
+    const auto untagged = play (0, true);
+    ASSERT_GT (kept.rms(), 0.1);
+    EXPECT_LT (otherTag.rmsDifference (kept), 0.001);
+    EXPECT_LT (untagged.rmsDifference (kept), 0.001);
+    // From 5 ms and two periods on (stereo frames) only the output stage's DC blocker settles
+    // (a small offset that decays slowly, far below the note).
+    double late = 0.0;
+    for (size_t i = 2 * (221 + 64); i < released.samples.size(); ++i)
+        late = std::max (late, std::abs (released.samples[i]));
+    EXPECT_LT (late, 0.02);
+    EXPECT_LT (released.rms(), 0.5 * kept.rms());
+}

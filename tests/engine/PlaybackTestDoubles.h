@@ -28,6 +28,12 @@ public:
         int track, tableSlot, velocity;
         std::uint8_t firstLock;
         double loopSeconds;
+        int tag;
+    };
+    struct Release
+    {
+        std::int64_t sample;
+        int track, tag;
     };
     struct FxStep
     {
@@ -45,6 +51,7 @@ public:
         fxSteps.reserve (100000);
         fxStops.reserve (10000);
         stops.reserve (10000);
+        releases.reserve (10000);
     }
 
     bool running = true;
@@ -56,6 +63,7 @@ public:
     std::vector<FxStep> fxSteps;
     std::vector<std::int64_t> fxStops;
     std::vector<std::int64_t> stops;
+    std::vector<Release> releases;
 
     bool isRunning() const noexcept override { return running; }
 
@@ -72,6 +80,13 @@ public:
         return framesPerPeriod > 0 ? (int) (framesPulled + ahead - nextPeriodStart()) : ahead;
     }
     int periodFrames() const noexcept override { return std::max (1, framesPerPeriod); }
+    int framesPerformedAfter (int frames) const noexcept override
+    {
+        if (framesPerPeriod <= 0)
+            return 0;
+        const auto end = (framesPulled + frames) % framesPerPeriod;
+        return (int) (end == 0 ? 0 : framesPerPeriod - end);
+    }
     void startEventsAt (int frameInNextPeriod) noexcept override
     {
         startFrame = framesPerPeriod > 0 ? nextPeriodStart() + frameInNextPeriod : -1;
@@ -96,7 +111,29 @@ public:
     void playNote (const grovik::SequencerNote& note) noexcept override
     {
         notes.push_back ({ stamp(), note.track, note.tableSlot, note.velocity,
-                           note.locks != nullptr ? (*note.locks)[0] : (std::uint8_t) 0, note.loopSeconds });
+                           note.locks != nullptr ? (*note.locks)[0] : (std::uint8_t) 0, note.loopSeconds, note.tag });
+    }
+
+    void releaseNote (int track, int tag) noexcept override { releases.push_back ({ stamp(), track, tag }); }
+
+    // The notes that sound: those released again (started ahead of a block that did not play
+    // them) left out.
+    std::vector<Note> soundingNotes() const
+    {
+        // A release ends the newest note with its tag on its track (tags are reused in turn).
+        std::vector<bool> released (notes.size(), false);
+        for (const auto& r : releases)
+            for (size_t i = notes.size(); i-- > 0;)
+                if (notes[i].tag == r.tag && notes[i].track == r.track && notes[i].sample <= r.sample)
+                {
+                    released[i] = true;
+                    break;
+                }
+        std::vector<Note> kept;
+        for (size_t i = 0; i < notes.size(); ++i)
+            if (! released[i])
+                kept.push_back (notes[i]);
+        return kept;
     }
 
     void stopAllVoices (const std::array<grovik::TrackRegion, grovik::numTracks>&) noexcept override
@@ -223,6 +260,8 @@ struct SchedulerHarness
         midi.blockStart = playedSamples;
         if (engine.framesPulled != playedSamples && engine.running)
             engine.framesPulled = playedSamples;
+        // Only the block's own samples (a block of one frame clears one frame).
+        buffer.setSize (2, std::max (1, numSamples), false, false, true);
         buffer.clear();
         scheduler.renderBlock (2, buffer, &engine, transport, set, tables, mode);
         grovik::recordPlayedBlock (transport);
