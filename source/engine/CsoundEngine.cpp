@@ -36,7 +36,6 @@ void raiseTo (std::atomic<std::int64_t>& entry, std::int64_t value) noexcept
 } // namespace
 
 CsoundEngine::CsoundEngine()
-    : analyserBuffer (new float[analyserCapacity]())
 {
     for (auto& track : sampleFrames)
         for (auto& frames : track)
@@ -85,7 +84,7 @@ int CsoundEngine::performStep()
     const int result = csound.PerformKsmps();
 
     if (eqTapTrack.load (std::memory_order_relaxed) >= 0 && ksmps > 0 && ksmps <= maxTapPeriod
-        && analyserFifo.getFreeSpace() >= ksmps)
+        && analyserFifo.freeSpace() >= ksmps)
         tapAnalyser();
 
     framesPerformed.fetch_add (ksmps);
@@ -96,14 +95,7 @@ int CsoundEngine::performStep()
 void CsoundEngine::tapAnalyser()
 {
     csound.GetAudioChannel ("eqtapout", tapBuffer);
-
-    int start1, size1, start2, size2;
-    analyserFifo.prepareToWrite (ksmps, start1, size1, start2, size2);
-    for (int i = 0; i < size1; ++i)
-        analyserBuffer[static_cast<size_t> (start1 + i)] = static_cast<float> (tapBuffer[i]);
-    for (int i = 0; i < size2; ++i)
-        analyserBuffer[static_cast<size_t> (start2 + i)] = static_cast<float> (tapBuffer[size1 + i]);
-    analyserFifo.finishedWrite (size1 + size2);
+    analyserFifo.write (tapBuffer, ksmps);
 }
 
 bool CsoundEngine::beginAudioSection() noexcept
@@ -195,17 +187,7 @@ void CsoundEngine::claimVoiceSlot (int track, int table, double durationSeconds)
 
 int CsoundEngine::readAudioFifo (float* destination, int count)
 {
-    if (destination == nullptr || count <= 0)
-        return 0;
-
-    int start1, size1, start2, size2;
-    analyserFifo.prepareToRead (count, start1, size1, start2, size2);
-    if (size1 > 0)
-        std::memcpy (destination, analyserBuffer.get() + start1, sizeof (float) * static_cast<size_t> (size1));
-    if (size2 > 0)
-        std::memcpy (destination + size1, analyserBuffer.get() + start2, sizeof (float) * static_cast<size_t> (size2));
-    analyserFifo.finishedRead (size1 + size2);
-    return size1 + size2;
+    return analyserFifo.read (destination, count);
 }
 
 bool CsoundEngine::queueScoreLine (const char* line)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AnalyserFifo.h"
 #include "engine/CsoundAdapter.h"
 #include "engine/EngineMessages.h"
 
@@ -123,8 +124,7 @@ public:
 private:
     void tapAnalyser();
 
-    juce::AbstractFifo analyserFifo { analyserCapacity };
-    std::unique_ptr<float[]> analyserBuffer;
+    AnalyserFifo analyserFifo { analyserCapacity };
     double tapBuffer[maxTapPeriod] = {};
 
     ScoreLineQueue scoreLines { static_cast<std::size_t> (scoreLineQueueSize) };

@@ -207,6 +207,11 @@ public:
     std::shared_ptr<ProjectStateService> getProjectStateServicePointer() const noexcept { return projectState; }
     UserSettingsStore& getUserSettings() noexcept { return *userSettings; }
     ProcessorParameters& getParameters() noexcept { return parameters.table; }
+    // A track's EQ parameter by display band 0..4 and kind (0 frequency, 1 gain, 2 Q).
+    juce::AudioParameterFloat& getEqParameter (int band, int kind, int track) const
+    {
+        return *parameters.table.eqParameter (band, kind, track);
+    }
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters.state; }
     FactorySampleStore& getSampleStore() noexcept { return sampleStore; }
     SampleTableLoader& getSampleLoader() noexcept { return sampleLoader; }

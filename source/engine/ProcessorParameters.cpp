@@ -406,6 +406,18 @@ LfoSlotSettings ProcessorParameters::lfoSlotSettings (int slot) const
     return s;
 }
 
+ProcessorParameters::Float* ProcessorParameters::eqParameter (int band, int kind, int track) const
+{
+    const auto t = static_cast<size_t> (juce::jlimit (0, numTracks - 1, track));
+    const int k = juce::jlimit (0, 2, kind);
+    const int b = juce::jlimit (0, numEqDisplayBands - 1, band);
+    if (b == 2)
+        return (k == 0 ? bellFreq : k == 1 ? bellGain : bellQ)[t];
+    // Display bands 0, 1, 3 are the groups of the same number; the high shelf is group 2.
+    const auto& group = eqBands[static_cast<size_t> (b == 4 ? 2 : b)];
+    return (k == 0 ? group.freq : k == 1 ? group.gain : group.q)[t];
+}
+
 MasterBusSettings ProcessorParameters::masterBusSettings() const noexcept
 {
     return { masterLow->get(), masterMid->get(), masterHigh->get(), masterPunch->get(), masterVolume->get() };

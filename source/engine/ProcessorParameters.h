@@ -98,6 +98,12 @@ public:
 
     LfoSlotSettings lfoSlotSettings (int slot) const;
 
+    // A track's EQ band in display order (0 "Low shelf", 1..3 "Bell 1".."Bell 3", 4 "High
+    // shelf"); kind 0 frequency, 1 gain, 2 Q. Band 2 is the track's "Bell" group, band 4 the
+    // third "Eqx" group. Out-of-range indices are clamped.
+    static constexpr int numEqDisplayBands = 5;
+    Float* eqParameter (int band, int kind, int track) const;
+
     // The five master values as the master bus takes them, live and for exports alike.
     MasterBusSettings masterBusSettings() const noexcept;
     TrackLockValues trackLockValues (int track) const;

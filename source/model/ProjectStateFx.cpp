@@ -81,6 +81,11 @@ std::vector<FxPastePair> ProjectStateService::getPastableFxRows (const std::vect
     return pairs;
 }
 
+void ProjectStateService::copyFxRows (const std::vector<int>& rows, int startStep, int endStep)
+{
+    fxRowClipboard = std::make_unique<FxRowClipboard> (getFxLanes (getSelectedBeatSlot()), rows, startStep, endStep);
+}
+
 bool ProjectStateService::pasteFx (const std::vector<int>& targetRows, int atStep)
 {
     const int pad = getSelectedBeatSlot();

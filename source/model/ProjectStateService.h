@@ -288,6 +288,10 @@ public:
     FxLanes getFxLanes (int pad) const;
     void setFxLaneSteps (int pad, int row, const std::vector<FxStepEdit>& edits, const juce::String& undoName);
     std::vector<FxPastePair> getPastableFxRows (const std::vector<int>& targetRows) const;
+    // Replaces the FX-row clipboard with the selected pad's rows over startStep..endStep-1 (end
+    // exclusive); no undo step.
+    void copyFxRows (const std::vector<int>& rows, int startStep, int endStep);
+    const FxRowClipboard* getFxRowClipboard() const noexcept { return fxRowClipboard.get(); }
     bool pasteFx (const std::vector<int>& targetRows, int atStep);
     bool clearFx (std::vector<int> rows, int startStep, int endStep);
 

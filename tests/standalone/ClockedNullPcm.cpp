@@ -55,17 +55,17 @@ void advanceClock (ClockedPcm& p)
 
 void armTimer (ClockedPcm& p, bool on)
 {
-    itimerspec spec {};
+    itimerspec timerPeriod {};
     if (on)
     {
         // Four ticks a period: a writer waiting for a period of room wakes soon after it frees,
         // long before the rest of the buffer runs dry.
         const long nanos = (long) ((double) p.io.period_size * 1e9 / (4.0 * (double) p.io.rate));
-        spec.it_interval.tv_sec = nanos / 1000000000L;
-        spec.it_interval.tv_nsec = nanos % 1000000000L;
-        spec.it_value = spec.it_interval;
+        timerPeriod.it_interval.tv_sec = nanos / 1000000000L;
+        timerPeriod.it_interval.tv_nsec = nanos % 1000000000L;
+        timerPeriod.it_value = timerPeriod.it_interval;
     }
-    timerfd_settime (p.io.poll_fd, 0, &spec, nullptr);
+    timerfd_settime (p.io.poll_fd, 0, &timerPeriod, nullptr);
 }
 
 int clockedStart (snd_pcm_ioplug_t* io)

@@ -7,6 +7,7 @@
 //   --pads            the notes of every pad: "pad track step velocity" per note
 //   --params          every host parameter: "param ID VALUE" (the plain value, in the
 //                     parameter's own units), sorted by ID
+//   --locks           the step locks of that pad: "track param step byte" per lock
 //   --samples         every track's sample choice: "sample TRACK OPTION NAME" (option 0 is the
 //                     track's own file, n >= 1 the n-th factory sample; NAME is the chosen file's
 //                     name without extension, or "-" when there is none)
@@ -19,7 +20,7 @@
 //
 // Exit code 2 when the state cannot be read or the render fails.
 //
-//   brindlex_state_dump <settings file> [--loop | --pads | --params | --samples | --kit
+//   brindlex_state_dump <settings file> [--loop | --pads | --locks | --params | --samples | --kit
 //                                        | --set-sound-folder PATH | --render T FILE]
 
 #include "engine/GrovikAudioProcessor.h"
@@ -40,6 +41,15 @@ void printNotes (const grovik::BeatSlot& slot, const juce::String& prefix)
     for (int track = 0; track < grovik::numTracks; ++track)
         for (const auto& note : slot.events[(size_t) track])
             std::cout << prefix << track << " " << note.step << " " << note.velocity << "\n";
+}
+
+void printLocks (const grovik::locks::Lane& locks)
+{
+    for (int track = 0; track < grovik::numTracks; ++track)
+        for (int param = 0; param < grovik::numLockParams; ++param)
+            for (int step = 0; step < grovik::numSteps; ++step)
+                if (const auto byte = grovik::getStepLock (locks, track, param, step); byte != 0)
+                    std::cout << track << " " << param << " " << step << " " << (int) byte << "\n";
 }
 
 void printParameters (grovik::GrovikAudioProcessor& processor)
@@ -117,11 +127,11 @@ int main (int argc, char** argv)
 {
     const juce::String mode = argc >= 3 ? juce::String (argv[2]) : juce::String();
     const bool known = (argc == 2)
-                       || (argc == 3 && (mode == "--loop" || mode == "--pads" || mode == "--params" || mode == "--samples" || mode == "--kit"))
+                       || (argc == 3 && (mode == "--loop" || mode == "--pads" || mode == "--locks" || mode == "--params" || mode == "--samples" || mode == "--kit"))
                        || (argc == 4 && mode == "--set-sound-folder") || (argc == 5 && mode == "--render");
     if (! known)
     {
-        std::cerr << "usage: brindlex_state_dump <settings file> [--loop | --pads | --params | --samples | --kit"
+        std::cerr << "usage: brindlex_state_dump <settings file> [--loop | --pads | --locks | --params | --samples | --kit"
                      " | --set-sound-folder PATH | --render TRACK FILE]\n";
         return 1;
     }
@@ -157,6 +167,8 @@ int main (int argc, char** argv)
             if (const auto* other = project.getBeatSlot (p))
                 printNotes (*other, juce::String (p) + " ");
     }
+    else if (mode == "--locks")
+        printLocks (project.getStepLocks (pad));
     else if (mode == "--params")
         printParameters (*processor);
     else if (mode == "--samples")

@@ -41,6 +41,9 @@ BeatEditorContainerView::BeatEditorContainerView (GrovikAudioProcessor& p, Proje
       regionModeButton ("regionMode", regionIcon),
       exportButton ("export", exportIcon),
       overview (p, s, u, this),
+      fxLane (s),
+      lockLanes (p, s),
+      paramLanes (p, s),
       previousTrackButton ("lockTrackPrevious", theme::icons::chevronLeft),
       nextTrackButton ("lockTrackNext", theme::icons::chevronRight),
       delegate (d)
@@ -123,9 +126,13 @@ BeatEditorContainerView::BeatEditorContainerView (GrovikAudioProcessor& p, Proje
             lane->repaint();
     };
     overview.onDidRequestStepRangeMenu = [this] {
-        // The PARAM, LOCK and FX tabs' menus come with their lanes.
-        if (getTab() == 0)
-            _showSelectionMenu();
+        switch (getTab())
+        {
+            case 3: showFxRowsMenu(); break;
+            case 2: showLocksMenu(); break;
+            case 1: _showParamSelectionMenu(); break;
+            default: _showSelectionMenu(); break;
+        }
     };
 
     setRegionMode (projectService.countSelectedTracks() > 0);
@@ -139,6 +146,10 @@ BeatEditorContainerView::BeatEditorContainerView (GrovikAudioProcessor& p, Proje
     addChildComponent (fxMuteButton);
     motionsButton.showsChevron = true;
     motionsButton.setTooltip (tooltipText ("editor.motions"));
+    motionsButton.onClick = [this] {
+        if (! isRegionMode() && ! lockLanes.rendered)
+            lockLanes.showMotionsMenu();
+    };
     addChildComponent (motionsButton);
     addChildComponent (fxLane);
     trackSelector.setLookAndFeel (&selectorLook);
@@ -155,6 +166,7 @@ BeatEditorContainerView::BeatEditorContainerView (GrovikAudioProcessor& p, Proje
     addChildComponent (nextTrackButton);
     addChildComponent (lockLanes);
     addChildComponent (paramLanes);
+    _wireLanes();
 
     addMouseListener (&pointerWatch, true);
     startTimer (33);
@@ -177,13 +189,60 @@ BeatEditorContainerView::~BeatEditorContainerView()
 //==============================================================================
 int BeatEditorContainerView::getSelectedFxPreset (int row) const
 {
-    return row >= 0 && row < 4 ? selectedFxPresets[(size_t) row] : 0;
+    return row >= 0 && row < 4 ? fxLane.rowPreset[(size_t) row] : 0;
 }
 
 void BeatEditorContainerView::setSelectedFxPreset (int row, int preset)
 {
     if (row >= 0 && row < 4)
-        selectedFxPresets[(size_t) row] = preset;
+        fxLane.rowPreset[(size_t) row] = preset;
+}
+
+void BeatEditorContainerView::setSelectedFxRow (int row)
+{
+    if (row >= 0 && row < 4)
+        fxLane.focusRow = row;
+}
+
+void BeatEditorContainerView::_wireLanes()
+{
+    const auto selectRows = [this] {
+        if (! isRegionMode())
+            setRegionMode (true);
+        overview.clearSelectedStepRange();
+    };
+    const auto clearRows = [this] { setRegionMode (false); };
+    const auto dragRange = [this] (int a, int b) {
+        const int bar = projectService.getSelectedBar() * stepsPerBar;
+        overview.setSelectedStepRange (bar + std::min (a, b), bar + std::max (a, b) + 1);
+    };
+    const auto stepRange = [this] { return overview.getSelectedStepRange(); };
+
+    fxLane.onDidSelectRows = selectRows;
+    fxLane.onDidClearRowSelection = clearRows;
+    fxLane.onDidDragStepRange = dragRange;
+    fxLane.getStepRange = stepRange;
+    fxLane.onDidRequestRowsMenu = [this] { showFxRowsMenu(); };
+    fxLane.onDidFocusRowPreset = [this] (int row, int preset) {
+        if (onDidSelectPreset)
+            onDidSelectPreset (row, preset);
+    };
+
+    lockLanes.onDidSelectLanes = selectRows;
+    lockLanes.onDidClearLaneSelection = clearRows;
+    lockLanes.onDidDragStepRange = dragRange;
+    lockLanes.getSelectedStepRange = stepRange;
+    lockLanes.onDidRequestLockMenu = [this] { showLocksMenu(); };
+    lockLanes.getMotionsMenuTarget = [this] {
+        const auto screen = getScreenBounds();
+        return juce::Rectangle<int> (screen.getRight() + 4, motionsButton.getScreenBounds().getBottom(), 1, 1);
+    };
+
+    paramLanes.onDidSelectRows = selectRows;
+    paramLanes.onDidClearRowSelection = clearRows;
+    paramLanes.onDidDragStepRange = dragRange;
+    paramLanes.getStepRange = stepRange;
+    paramLanes.onDidRequestRowsMenu = [this] { _showParamSelectionMenu(); };
 }
 
 int BeatEditorContainerView::_editedTrack() const { return juce::jlimit (0, numTracks - 1, processor.selectedInstrument); }
@@ -452,15 +511,56 @@ void BeatEditorContainerView::timerCallback()
     }
     lastPlayStep = step;
 
-    if (getTab() == 0)
-        return;
+    if (getTab() != 0)
+        _pollLanes (step, pad, playing);
+}
+
+void BeatEditorContainerView::_pollLanes (int step, int pad, bool playing)
+{
     const int bar = projectService.getSelectedBar();
+    const int slot = projectService.getSelectedBeatSlot();
+    const bool inView = playing && step >= 0 && step / stepsPerBar == bar && pad == slot;
     if (bar != laneBar)
     {
         laneBar = bar;
         repaint();
     }
-    const juce::String name (makeTrackDisplayNames()[(size_t) _editedTrack()]);
+    const int column = inView ? step % stepsPerBar : -1;
+
+    if (isFxTab)
+    {
+        if (fxLane.shownSlot != slot || fxLane.shownBar != bar)
+            fxLane.reload();
+        if (fxLane.playingColumn != column)
+        {
+            fxLane.playingColumn = column;
+            fxLane.repaint();
+        }
+        return;
+    }
+    if (isLockTab)
+    {
+        if (lockLanes.slot != slot || lockLanes.bar != bar || lockLanes.track != _editedTrack())
+            lockLanes.refresh();
+        const auto values = processor.getParameters().trackLockValues (lockLanes.track);
+        if (lockLanes.playheadStep != column || lockLanes.trackValues.values != values.values)
+        {
+            lockLanes.playheadStep = column;
+            lockLanes.trackValues = values;
+            lockLanes.repaint();
+        }
+    }
+    if (isParamTab)
+    {
+        if (paramLanes.shownSlot != slot || paramLanes.shownBar != bar || paramLanes.track != _editedTrack())
+            paramLanes.reload();
+        if (paramLanes.playingColumn != column)
+        {
+            paramLanes.playingColumn = column;
+            paramLanes.repaint();
+        }
+    }
+    const juce::String name (makeTrackDisplayNames()[(size_t) (isParamTab ? paramLanes.track : lockLanes.track)]);
     if (trackSelector.getButtonText() != name)
         trackSelector.setButtonText (name);
 }
@@ -548,7 +648,19 @@ void BeatEditorContainerView::setRegionMode (bool on)
     }
     for (auto& row : rows)
         row->regionMode = on;
-    motionsButton.setEnabled (! on);
+    fxLane.setRegionMode (on);
+    lockLanes.setRegionMode (on);
+    paramLanes.setRegionMode (on);
+    if (on && isFxTab && fxLane.getSelectedRows().empty())
+        fxLane.rowSelected = { true, true, true, true };
+    if (on && isParamTab && paramLanes.getSelectedRows().empty())
+        paramLanes.laneSelected[0] = true;
+    if (! on)
+    {
+        fxLane.rowSelected = {};
+        paramLanes.laneSelected = {};
+    }
+    motionsButton.setEnabled (! on && ! lockLanes.rendered);
     marqueeHandler.busy = false;
     repaint();
     _updateUnmuteAllButton();
@@ -618,6 +730,12 @@ void BeatEditorContainerView::_showSelectionMenu()
     auto model = _buildSelectionMenu();
     theme::showMenuAsync (model.menu, juce::PopupMenu::Options(), model.onResult);
 }
+
+// The LOCK, FX and PARAM tabs' selection menus: likewise, the lanes and the overview already
+// call them when their rules say a menu opens.
+void BeatEditorContainerView::showLocksMenu() {}
+void BeatEditorContainerView::showFxRowsMenu() {}
+void BeatEditorContainerView::_showParamSelectionMenu() {}
 
 int BeatEditorContainerView::rowAt (int y) const
 {

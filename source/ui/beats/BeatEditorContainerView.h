@@ -73,8 +73,9 @@ public:
 
     // ---- What the root view reads and writes -----------------------------------------------
     bool isFxPresetEditing() const noexcept { return isFxTab; }
-    int getSelectedFxRow() const noexcept { return selectedFxRow; }
-    void setSelectedFxRow (int row) { selectedFxRow = row; }
+    // The FX lane's focused row and each row's painting preset: the FX preset editor shows them.
+    int getSelectedFxRow() const noexcept { return fxLane.focusRow; }
+    void setSelectedFxRow (int row);
     // The preset chosen for an FX row; 0 for a row outside 0..3.
     int getSelectedFxPreset (int row) const;
     void setSelectedFxPreset (int row, int preset);
@@ -89,6 +90,11 @@ public:
     void _showTrackMenu();
     // The STEP tab's selection menu over the selected tracks and step range, with a fresh seed.
     BeatEditorMenu _buildSelectionMenu();
+    // The menus of the lanes' selections (region mode), opened by a right-click in the lanes or
+    // on the overview's step range. They are empty until the tab menus exist.
+    void showLocksMenu();
+    void showFxRowsMenu();
+    void _showParamSelectionMenu();
 
     // ---- Component, timer, listeners ---------------------------------------------------------
     void paint (juce::Graphics&) override;
@@ -176,10 +182,10 @@ private:
     // Shows the selection menu at the pointer.
     void _showSelectionMenu();
     void _selectTrackWithoutUndo (int track);
+    void _wireLanes();
+    void _pollLanes (int step, int pad, bool playing);
 
     BeatEditorContainerViewDelegate* delegate;
-    int selectedFxRow = 0;
-    std::array<int, 4> selectedFxPresets {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BeatEditorContainerView)
 };

@@ -9,13 +9,6 @@ namespace grovik
 {
 namespace
 {
-constexpr int velocityStep = 10;
-constexpr int accentAmount = 10;
-constexpr int humanizeVelocityAmount = 12;
-constexpr int randomVelocityLow = 40, randomVelocityHigh = 120;
-constexpr int humanizeNudgeAmount = 6;
-constexpr float humanizeLockAmount = 0.08f; // of the parameter's range
-
 // Separators of the Steps submenu fall after these entries.
 bool separatorAfterStep (int index) { return index == 2 || index == 5 || index == 7 || index == 10; }
 
@@ -27,8 +20,8 @@ bool padHasNotes (const ProjectStateService& service, int pad)
 }
 } // namespace
 
-SelectionMenu::SelectionMenu (GrovikAudioProcessor& p, ProjectStateService& s, bool region, std::pair<int, int> range,
-                              std::uint32_t seedToUse)
+SelectionMenu::SelectionMenu (GrovikAudioProcessor& p, ProjectStateService& s, bool region,
+                              std::pair<int, int> selectedRange, std::uint32_t seedToUse)
     : processor (p), service (s)
 {
     tracks = service.getSelectedTracks();
@@ -36,11 +29,8 @@ SelectionMenu::SelectionMenu (GrovikAudioProcessor& p, ProjectStateService& s, b
     tracks.erase (std::unique (tracks.begin(), tracks.end()), tracks.end());
     tracks.erase (std::remove_if (tracks.begin(), tracks.end(), [] (int t) { return ! isValidTrack (t); }), tracks.end());
 
-    hasRegion = region && range.first >= 0;
-    startStep = hasRegion ? juce::jlimit (0, numSteps, range.first) : 0;
-    endStep = hasRegion ? juce::jlimit (startStep, numSteps, range.second) : numSteps;
-    pastePosition = hasRegion ? startStep : -1;
-    stepLists = buildTrackStepLists (tracks, startStep, endStep);
+    range = MenuRange::capture (region, selectedRange);
+    stepLists = buildTrackStepLists (tracks, range.start, range.end);
     pad = service.getSelectedBeatSlot();
     editable = ! service.hasRenderedBeatFile (pad);
     seed = seedToUse;
@@ -52,10 +42,7 @@ SelectionMenu::SelectionMenu (GrovikAudioProcessor& p, ProjectStateService& s, b
 
 juce::String SelectionMenu::headerCaption() const
 {
-    juce::String text;
-    if (hasRegion)
-        text << formatBarRange (startStep, endStep) << ", ";
-    text << formatTrackList (tracks);
+    auto text = range.headerPrefix() + formatTrackList (tracks);
     if (heldCount > 0)
         text << " (" << heldCount << " held)";
     return text;
@@ -79,7 +66,7 @@ juce::String SelectionMenu::pasteCaption() const
     return text;
 }
 
-void SelectionMenu::_addItems (juce::PopupMenu& menu, std::initializer_list<Item> entries)
+void SelectionMenu::_addItems (juce::PopupMenu& menu, const std::vector<Item>& entries)
 {
     for (const auto& entry : entries)
     {
@@ -155,8 +142,6 @@ juce::PopupMenu SelectionMenu::_buildMenu()
 {
     items.clear();
     lockItems.clear();
-    const int s = (int) seed;
-
     juce::PopupMenu steps;
     const auto stepOperations = stepops::makeSelectionMenuOperations();
     for (size_t i = 0; i < stepOperations.size(); ++i)
@@ -167,23 +152,9 @@ juce::PopupMenu SelectionMenu::_buildMenu()
     }
 
     juce::PopupMenu velocity, timing, ratchet;
-    _addItems (velocity, { { "Fade in", makeFadeOp (true) },
-                           { "Fade out", makeFadeOp (false) },
-                           {},
-                           { "Louder", makeVelocityOffsetOp (velocityStep) },
-                           { "Softer", makeVelocityOffsetOp (-velocityStep) },
-                           { "Accent beat", makeAccentOp (accentAmount, 1) },
-                           { "Accent 1/8", makeAccentOp (accentAmount, 3) },
-                           { "Accent 1/16", makeAccentOp (accentAmount, 5) },
-                           {},
-                           { "Humanize", makeHumanizeVelocityOp (humanizeVelocityAmount, s) },
-                           { "Randomize", makeRandomizeVelocityOp (randomVelocityLow, randomVelocityHigh, s) } });
-    _addItems (timing, { { "Quantize (offsets to 0)", makeQuantizeOp() },
-                         { "Humanize timing", makeHumanizeNudgeOp (humanizeNudgeAmount, s) } });
-    _addItems (ratchet, { { "Ratchet x2", makeRatchetOp (2) },
-                          { "Ratchet x3", makeRatchetOp (3) },
-                          { "Ratchet x4", makeRatchetOp (4) },
-                          { "Remove ratchets", makeRemoveRatchetsOp() } });
+    _addItems (velocity, velocityMenuOperations (seed, false));
+    _addItems (timing, timingMenuOperations (seed, "Quantize (offsets to 0)"));
+    _addItems (ratchet, ratchetMenuOperations());
     jassert (items.size() == 30); // the ids of these entries are fixed
 
     auto locksMenu = _buildLocksMenu();
@@ -191,7 +162,7 @@ juce::PopupMenu SelectionMenu::_buildMenu()
     juce::PopupMenu menu;
     menu.addSectionHeader (headerCaption());
     if (! editable)
-        menu.addItem (renderedNoticeId, renderedNotice, false, false);
+        menu.addItem (renderedPadNoticeId, renderedPadNotice, false, false);
 
     const bool canPaste = ! service.mapClipboardTracks (tracks).empty();
     menu.addItem (copyId, "Copy", true, false);
@@ -218,27 +189,21 @@ juce::PopupMenu SelectionMenu::_buildMenu()
 
 BeatEditorMenu SelectionMenu::build (std::shared_ptr<SelectionMenu> context, juce::Component& owner)
 {
-    BeatEditorMenu model;
-    model.menu = context->_buildMenu();
-    model.onResult = [safe = juce::Component::SafePointer<juce::Component> (&owner), context] (int id) {
-        if (safe == nullptr || id <= 0)
-            return;
-        context->applySelectionMenuItem (id);
-    };
-    return model;
+    auto menu = context->_buildMenu();
+    return makeMenuModel (std::move (menu), owner, [context] (int id) { context->applySelectionMenuItem (id); });
 }
 
 void SelectionMenu::applySelectionMenuItem (int id)
 {
     switch (id)
     {
-        case copyId: service.copySteps (tracks, startStep, endStep); return;
-        case pasteId: service.pasteSteps (tracks, pastePosition); return;
-        case pasteToAllPadsId: service.pasteStepsToAllPads (tracks, pastePosition); return;
-        case clearId: service.clearSteps (tracks, startStep, endStep); return;
+        case copyId: service.copySteps (tracks, range.start, range.end); return;
+        case pasteId: service.pasteSteps (tracks, range.pastePosition); return;
+        case pasteToAllPadsId: service.pasteStepsToAllPads (tracks, range.pastePosition); return;
+        case clearId: service.clearSteps (tracks, range.start, range.end); return;
         case subtleId:
         case mediumId:
-        case strongId: processor.varyStepRange (id - clearId, startStep, endStep); return;
+        case strongId: processor.varyStepRange (id - clearId, range.start, range.end); return;
         default: break;
     }
 

@@ -2,7 +2,8 @@
 
 #include "model/PatternOperations.h"
 #include "model/ProjectStateService.h"
-#include "ui/beats/BeatEditorMenu.h"
+#include "ui/beats/MenuContext.h"
+#include "ui/beats/MenuOperationLists.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,23 +20,17 @@ class GrovikAudioProcessor;
 class SelectionMenu
 {
 public:
-    struct Item
-    {
-        juce::String text;
-        StepEditOp operation;
-    };
+    using Item = MenuOperation;
     struct LockItem
     {
         juce::String text;
         LockLaneOp operation;
     };
 
-    static constexpr int renderedNoticeId = -1;
     static constexpr int lockIdBase = 1000;
     static constexpr int motionIdBase = 2000;
     static constexpr int copyId = 3000, pasteId = 3001, clearId = 3002, subtleId = 3003, mediumId = 3004, strongId = 3005,
                          pasteToAllPadsId = 3006;
-    static constexpr const char* renderedNotice = "Rendered pad: edit it in the waveform panel";
 
     // range: the overview's selected steps (end exclusive); hasRegion false means the whole pattern.
     SelectionMenu (GrovikAudioProcessor&, ProjectStateService&, bool hasRegion, std::pair<int, int> range, std::uint32_t seed);
@@ -47,9 +42,7 @@ public:
 
     // The captured context.
     std::vector<int> tracks; // ascending, no repeats
-    bool hasRegion = false;
-    int startStep = 0, endStep = numSteps;
-    int pastePosition = -1; // -1: where the steps were copied from
+    MenuRange range;
     TrackStepSelection stepLists;
     int pad = 0;
     bool editable = true;
@@ -64,7 +57,7 @@ public:
 
 private:
     juce::PopupMenu _buildMenu();
-    void _addItems (juce::PopupMenu& menu, std::initializer_list<Item> entries);
+    void _addItems (juce::PopupMenu& menu, const std::vector<Item>& entries);
     juce::PopupMenu _buildLocksMenu();
 
     GrovikAudioProcessor& processor;

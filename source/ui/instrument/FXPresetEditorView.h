@@ -1,33 +1,89 @@
 #pragma once
 
+#include "model/FxModel.h"
+#include "model/ProjectStateService.h"
+#include "ui/instrument/FXEditorControls.h"
+#include "ui/theme/IconButtons.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
+#include <vector>
 
 namespace grovik
 {
-class ProjectStateService;
+// The value text of a continuous FX parameter by its unit: "+7 st", "4 steps", "8 bit",
+// "632 Hz" / "20.0 kHz" (0..1 mapped onto 20 Hz..20 kHz), "-inf" / "+3.5 dB", else a percent.
+juce::String formatFxParamValue (int fxType, int param, float value);
 
-// The FX preset editor's place over the pad area. Until the effects screens are built this keeps
-// the row and preset it is asked to show and draws an empty panel.
-class FXPresetEditorView : public juce::Component
+// Note divisions: knob positions 0..5 and the three feels (straight, triplet, dotted).
+extern const std::array<float, 6> divisionBaseSteps;
+extern const std::array<const char*, 6> divisionBaseLabels;
+extern const std::array<float, 3> feelFactors;
+
+// The panel in which the user edits the four presets (A to D) of the effect one FX row plays.
+// The root view owns it, chooses the row and the preset, and shows it over the pad area.
+class FXPresetEditorView : public juce::Component,
+                           public juce::TooltipClient,
+                           public ProjectStateService::Listener,
+                           public juce::ValueTree::Listener
 {
 public:
     explicit FXPresetEditorView (ProjectStateService&);
+    ~FXPresetEditorView() override;
 
-    void setRow (int r) { row = r; }
-    void setPreset (int p) { preset = p; }
-    int getRow() const noexcept { return row; }
-    int getPreset() const noexcept { return preset; }
-    void refresh() { repaint(); }
+    // Re-reads the rack and brings every control up to date.
+    void refresh();
+    void updateParamControl (int param);
+    void layoutParamControls();
+    void applyDivisionFeel();
+    void resetPreset();
+    juce::Rectangle<int> getEffectNameBounds() const;
 
+    // ProjectStateService::Listener
+    void onDidRestoreProjectState() override { refresh(); }
+    void onDidChangeFx (int slot) override;
+    // juce::ValueTree::Listener
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    juce::String getTooltip() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void resized() override;
 
+    ProjectStateService& projectState;
+    int selectedRow = 0;     // the owner clamps it to 0..3, then calls refresh
+    int fxType = -1;
+    int selectedPreset = 0;  // the owner clamps it to 0..3, then calls refresh
+    bool dragStarted = false;
+    int feelIndex = 0;
+
+    juce::Rectangle<int> effectNameArea, padLabelArea, titleArea, contentArea;
+    juce::Rectangle<int> rowSeparator, levelSeparator;
+    struct RowLabel
+    {
+        juce::String text;
+        juce::Rectangle<int> area;
+    };
+    std::vector<RowLabel> rowLabels;
+
+    theme::IconButton padPrevious, padNext;
+    KnobStyleButton rowSwitch { "ON" };
+    std::array<KnobStyleButton, numFxPresets> presetButtons;
+    KnobStyleButton resetButton { "RESET" };
+    std::array<FXParamKnob, numFxParams> knobs;
+    std::array<FXSegmentedControl, numFxParams> choiceStrips;
+    FXSegmentedControl feelStrip;
+
+    std::function<void (int pad)> onDidRequestPad;
     std::function<void (int row, int preset)> onDidSelectPreset;
-    std::function<void (int pad)> onDidSelectPad;
 
 private:
-    ProjectStateService& projectService;
-    int row = 0, preset = 0;
+    void knobEdited (int param);
+    static bool isDivision (const FxParamSpec& def) { return def.unit == "div"; }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FXPresetEditorView)
 };
 } // namespace grovik

@@ -190,6 +190,8 @@ void RootViewV2::_toggleInstrumentPanel()
         addAndMakeVisible (instrumentPanel);
         instrumentPanel.setBounds (padBank.getBounds());
         instrumentPanel.toFront (false);
+        if (eqEditor != nullptr)
+            eqEditor->toFront (false);
     }
     else
     {

@@ -347,4 +347,37 @@ void RootViewV2::onDidSelectPad (int)
     _closeExportOverlay();
     beatEditor.setVisible (true);
 }
+//==============================================================================
+void RootViewV2::_selectInstrumentTrack (int track)
+{
+    processor.selectedInstrument = track;
+    instrumentPanel.selectTrack (track);
+}
+
+void RootViewV2::_openEqEditor (int track)
+{
+    if (eqEditor != nullptr)
+        return;
+    eqEditor = std::make_unique<EqEditorView> (
+        processor, projectService, track,
+        [safe = juce::Component::SafePointer<RootViewV2> (this)] {
+            if (safe != nullptr)
+                safe->_closeEqEditor();
+        },
+        [this] (int t) { _selectInstrumentTrack (t); });
+    eqEditor->setBounds (_editorAreaBounds());
+    addAndMakeVisible (*eqEditor);
+    if (eqEditor->isShowing())
+        eqEditor->grabKeyboardFocus();
+}
+
+void RootViewV2::_closeEqEditor()
+{
+    if (eqEditor == nullptr)
+        return;
+    removeChildComponent (eqEditor.get());
+    eqEditor.reset();
+    if (isShowing())
+        grabKeyboardFocus();
+}
 } // namespace grovik

@@ -85,16 +85,8 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
     addAndMakeVisible (padBank);
     addChildComponent (fxPresetEditor);
     beatEditor.onDidChangeFxTab = [this] (bool) { _updateFxPresetEditor(); };
-    beatEditor.onDidSelectPreset = [this] (int row, int preset) {
-        fxPresetEditor.setRow (juce::jlimit (0, 3, row));
-        fxPresetEditor.setPreset (juce::jlimit (0, 3, preset));
-        fxPresetEditor.refresh();
-    };
-    auto selectTrack = [this] (int track) {
-        processor.selectedInstrument = track;
-        instrumentPanel.selectTrack (track);
-    };
-    beatEditor.onDidSelectTrack = selectTrack;
+    beatEditor.onDidSelectPreset = [this] (int row, int preset) { showFxPreset (row, preset); };
+    beatEditor.onDidSelectTrack = [this] (int track) { _selectInstrumentTrack (track); };
     fxPresetEditor.onDidSelectPreset = [this] (int row, int preset) {
         if (row < 0 || row > 3)
             return;
@@ -102,11 +94,12 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
         beatEditor.setSelectedFxRow (row);
         beatEditor.getFxView().repaint();
     };
-    fxPresetEditor.onDidSelectPad = [this] (int pad) {
+    fxPresetEditor.onDidRequestPad = [this] (int pad) {
         if (pad >= 0 && pad < (int) padBank.getPadViews().size())
             padBank.onDidSelectPad (pad);
     };
     instrumentPanel.overlayHost = this;
+    instrumentPanel.onDidRequestEq = [this] (int track) { _openEqEditor (track); };
     instrumentPanel.onDidRequestKits = [this] { openKitBrowser(); };
 
     // 3. Top-bar buttons, wordmark, selectors and captions.
@@ -251,6 +244,7 @@ RootViewV2::~RootViewV2()
                                                                               &exportOverlay })
         if (overlay != nullptr)
             theme::clearLookAndFeelRecursively (*overlay);
+    eqEditor.reset();
     masterVolumeCard.reset();
     settingsPanel.reset();
     randomiser.reset();
@@ -345,9 +339,18 @@ void RootViewV2::_updateFxPresetEditor()
     const auto bank = padBank.getBounds();
     fxPresetEditor.setBounds (bank.getX(), bank.getY(), bank.getWidth(), std::max (0, padBank.getPadAreaHeight()));
     const int row = beatEditor.getSelectedFxRow();
-    fxPresetEditor.setRow (juce::jlimit (0, 3, row));
-    fxPresetEditor.setPreset (juce::jlimit (0, 3, row >= 0 && row < 4 ? beatEditor.getSelectedFxPreset (row) : 0));
+    fxPresetEditor.selectedRow = juce::jlimit (0, 3, row);
+    fxPresetEditor.selectedPreset = juce::jlimit (0, 3, row >= 0 && row < 4 ? beatEditor.getSelectedFxPreset (row) : 0);
     fxPresetEditor.refresh();
     fxPresetEditor.toFront (false);
+    if (eqEditor != nullptr)
+        eqEditor->toFront (false);
+}
+
+void RootViewV2::showFxPreset (int row, int preset)
+{
+    fxPresetEditor.selectedRow = juce::jlimit (0, 3, row);
+    fxPresetEditor.selectedPreset = juce::jlimit (0, 3, preset);
+    fxPresetEditor.refresh();
 }
 } // namespace grovik

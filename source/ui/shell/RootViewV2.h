@@ -4,6 +4,7 @@
 #include "model/ProjectStateService.h"
 #include "ui/beats/BeatEditorContainerView.h"
 #include "ui/beats/BeatThumbnailContainerView.h"
+#include "ui/instrument/EqEditorView.h"
 #include "ui/instrument/DrumKitView.h"
 #include "ui/instrument/FXPresetEditorView.h"
 #include "ui/instrument/InstrumentContainerView.h"
@@ -83,6 +84,9 @@ public:
     // Opened by the settings button, and again by the editor after a theme change when it was showing.
     void openSettingsPanel();
     bool isSettingsPanelShowing() const;
+    // Shows a preset (0..3, clamped) of an FX row (0..3, clamped) in the FX preset editor; the
+    // beat editor's FX lane calls this (through its preset callback) when a row or step is picked.
+    void showFxPreset (int row, int preset);
     // The kit browser over the whole editor; opened by the instrument screen, and again by the
     // editor after a theme change when it was showing. Nothing happens while one is open.
     void openKitBrowser();
@@ -131,6 +135,7 @@ public:
     std::unique_ptr<RandomiserContainerView> randomiser;
     std::unique_ptr<MasterControlsOverlayView> masterVolumeCard;
     std::unique_ptr<SettingsContainerView> settingsPanel;
+    std::unique_ptr<EqEditorView> eqEditor;
     std::unique_ptr<DrumKitContainerView> kitBrowser;
     WaveformExportOverlay exportOverlay;
     ExportOverlayController exportController { exportOverlay, exportService, projectService };
@@ -160,6 +165,11 @@ public:
     void _refreshSyncState();
     void _updateFxPresetEditor();
     juce::Rectangle<int> _editorAreaBounds() const;
+    // The sound page's EQ request: opens the EQ editor over the editor area unless one is open.
+    void _openEqEditor (int track);
+    void _closeEqEditor();
+    // The track shown on the instrument screen (the step editor's and the EQ editor's choice).
+    void _selectInstrumentTrack (int track);
     void _openPitchSelector (int track, juce::Component* anchor, PitchSelectorComponent* requester);
     void _closePitchSelector (bool tellRequester);
     void _openMasterVolumeCard();

@@ -113,6 +113,16 @@ void styleCaptionLabel (juce::Label& label, const juce::String& text)
     label.setJustificationType (juce::Justification::centred);
 }
 
+void drawMenuArrow (juce::Graphics& g, float x, float y, float w, float h, juce::Colour colour)
+{
+    juce::Path arrow;
+    arrow.startNewSubPath (x, y);
+    arrow.lineTo (x + w / 2.0f, y + h);
+    arrow.lineTo (x + w, y);
+    g.setColour (colour);
+    g.strokePath (arrow, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
 void drawPanel (juce::Graphics& g, juce::Rectangle<int> bounds, float cornerSize)
 {
     const auto area = bounds.toFloat().reduced (0.5f);

@@ -1,8 +1,7 @@
 // The STEP tab's selection menu: its entries over the editor's states, and what each entry does
 // to the project through the service, one named undo step per choice.
 
-#include "../StepEditorRig.h"
-#include "MenuOutline.h"
+#include "MenuRig.h"
 
 #include "model/ProjectTree.h"
 #include "ui/beats/SelectionMenu.h"
@@ -15,63 +14,6 @@ namespace
 {
 using namespace grovik;
 using namespace brindlex::test;
-
-struct MenuRig : StepEditorRig
-{
-    juce::TemporaryFile renderedFile { ".wav" };
-
-    int pad() const { return service.getSelectedBeatSlot(); }
-
-    void selectTracks (std::vector<int> tracks)
-    {
-        service.exitTrackSelectionMode();
-        for (int t : tracks)
-            service.setTrackSelected (t, true);
-    }
-
-    void addNotes (int track, std::vector<int> steps)
-    {
-        for (int s : steps)
-            service.setStepActive (track, s, true, true);
-    }
-
-    void setRange (int start, int end)
-    {
-        editor->setRegionMode (true);
-        editor->overview.setSelectedStepRange (start, end);
-    }
-
-    void renderPad()
-    {
-        ASSERT_TRUE (renderedFile.getFile().replaceWithText ("RIFF"));
-        service.renderedBeatFiles[pad()] = renderedFile.getFile().getFullPathName();
-        ASSERT_TRUE (service.hasRenderedBeatFile (pad()));
-    }
-
-    std::vector<std::string> outline() { return outlineMenu (editor->_buildSelectionMenu().menu); }
-
-    // The top level of the menu only, without the pattern submenus' entries.
-    std::vector<std::string> topLevel()
-    {
-        std::vector<std::string> top;
-        for (const auto& line : outline())
-            if (line.rfind ("  ", 0) != 0)
-                top.push_back (line);
-        return top;
-    }
-
-    juce::String lastUndo() const { return service.undoManager->getUndoDescription(); }
-    int undoCount() const { return service.undoManager->getUndoDescriptions().size(); }
-
-    BeatEditorMenu openWithSeed (std::uint32_t seed, std::shared_ptr<SelectionMenu>* keep = nullptr)
-    {
-        auto context = std::make_shared<SelectionMenu> (*processor, service, editor->overview.hasSelectedStepRange(),
-                                                        editor->overview.getSelectedStepRange(), seed);
-        if (keep != nullptr)
-            *keep = context;
-        return SelectionMenu::build (context, *editor);
-    }
-};
 
 struct SelectionMenuTest : ::testing::Test, MenuRig
 {

@@ -11,13 +11,6 @@ namespace
 using namespace grovik;
 using namespace brindlex::test;
 
-struct GestureLog : juce::AudioProcessorParameter::Listener
-{
-    std::vector<bool> gestures;
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { gestures.push_back (starting); }
-};
-
 struct SoundPageFixture : ProcessorFixture
 {
     std::unique_ptr<InstrumentEditView> page = makePage();

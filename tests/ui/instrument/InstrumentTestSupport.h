@@ -59,6 +59,14 @@ inline juce::MouseEvent rightAt (juce::Component& c, juce::Point<float> p)
     return mouseEvent (c, p, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), p);
 }
 
+// Records a parameter's change gestures (true = begin, false = end).
+struct GestureLog : juce::AudioProcessorParameter::Listener
+{
+    std::vector<bool> gestures;
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { gestures.push_back (starting); }
+};
+
 struct ProcessorFixture : ::testing::Test
 {
     std::unique_ptr<grovik::GrovikAudioProcessor> processor = std::make_unique<grovik::GrovikAudioProcessor>();

@@ -1,0 +1,128 @@
+#include "ui/beats/MotionMenus.h"
+
+#include "engine/GrovikAudioProcessor.h"
+#include "library/MotionFiles.h"
+#include "library/MotionText.h"
+#include "model/BuiltInMotions.h"
+
+#include <algorithm>
+
+namespace grovik
+{
+std::shared_ptr<MotionList> loadMotionList (const juce::File& folder)
+{
+    auto list = std::make_shared<MotionList>();
+    list->templates = motion::builtInTemplates();
+    list->files.resize (list->templates.size());
+    if (folder == juce::File() || ! folder.isDirectory())
+        return list;
+
+    auto found = folder.findChildFiles (juce::File::findFiles, false, "*.rvmotion");
+    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
+    });
+    for (const auto& file : found)
+    {
+        motion::Template t;
+        if (! motion::loadMotionFile (file, t))
+            continue;
+        t.group = "USER";
+        list->templates.push_back (std::move (t));
+        list->files.push_back (file);
+    }
+    return list;
+}
+
+std::shared_ptr<MotionList> loadMotionList() { return loadMotionList (motion::getMotionsFolder()); }
+
+bool writeMotionFile (const motion::Template& t, const juce::File& file)
+{
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory())
+        return false;
+    const auto text = juce::String::fromUTF8 (motion::toText (t).c_str()).replace ("\r\n", "\n").replace ("\n", "\r\n");
+    return file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::String motionLabel (const motion::Template& t)
+{
+    return juce::String::fromUTF8 (t.name.c_str()) + "  (" + juce::String (t.bars) + (t.bars == 1 ? " bar)" : " bars)");
+}
+
+void buildMotionsSubmenu (juce::PopupMenu& menu, const std::vector<motion::Template>& templates, int barsWanted,
+                          int firstItemId, bool enabled, std::function<void (int, bool)> onHighlight, std::uint32_t laneMask)
+{
+    std::vector<std::string> groups;
+    for (const auto& t : templates)
+        if (std::find (groups.begin(), groups.end(), t.group) == groups.end())
+            groups.push_back (t.group);
+
+    const auto touchesMask = [laneMask] (const motion::Template& t) {
+        if (laneMask == 0)
+            return true;
+        return std::any_of (t.curves.begin(), t.curves.end(), [laneMask] (const motion::Curve& c) {
+            return c.lane >= 0 && c.lane < 32 && (laneMask & (1u << (unsigned) c.lane)) != 0;
+        });
+    };
+
+    for (const auto& group : groups)
+    {
+        juce::PopupMenu sub;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            if (pass == 1 && sub.getNumItems() > 0)
+                sub.addSeparator();
+            for (size_t i = 0; i < templates.size(); ++i)
+            {
+                const auto& t = templates[i];
+                if (t.group != group || (t.bars == barsWanted) != (pass == 0))
+                    continue;
+                juce::PopupMenu::Item item (motionLabel (t));
+                item.itemID = firstItemId + (int) i;
+                item.isEnabled = enabled && touchesMask (t);
+                if (onHighlight)
+                {
+                    const int index = (int) i;
+                    item.customComponent = new MotionMenuItem (item.text, [onHighlight, index] (bool on) { onHighlight (index, on); });
+                }
+                sub.addItem (std::move (item));
+            }
+        }
+        menu.addSubMenu (juce::String::fromUTF8 (group.c_str()), sub, true);
+    }
+}
+
+MotionMenuItem::MotionMenuItem (juce::String labelText, std::function<void (bool)> onHighlightChange)
+    : juce::PopupMenu::CustomComponent (true), label (std::move (labelText)), onHighlight (std::move (onHighlightChange))
+{
+}
+
+void MotionMenuItem::getIdealSize (int& idealWidth, int& idealHeight)
+{
+    getLookAndFeel().getIdealPopupMenuItemSize (label, false, -1, idealWidth, idealHeight);
+}
+
+void MotionMenuItem::paint (juce::Graphics& g)
+{
+    const bool highlighted = isItemHighlighted();
+    if (highlighted != lastHighlighted)
+    {
+        lastHighlighted = highlighted;
+        if (onHighlight)
+            juce::MessageManager::callAsync ([report = onHighlight, highlighted] { report (highlighted); });
+    }
+    const auto* item = getItem();
+    getLookAndFeel().drawPopupMenuItem (g, getLocalBounds(), false, item == nullptr || item->isEnabled, highlighted, false,
+                                        false, label, {}, nullptr, nullptr);
+}
+
+LockLaneOp makeMotionLockOp (const motion::Template& t, int startStep, GrovikAudioProcessor& processor)
+{
+    std::array<TrackLockValues, (size_t) numTracks> bases;
+    for (int track = 0; track < numTracks; ++track)
+        bases[(size_t) track] = processor.getParameters().trackLockValues (track);
+    return [templ = t, startStep, bases] (locks::Lane& lane, int track, const std::vector<int>& steps) {
+        const auto applier = motion::makeApplier (motion::Template (templ), startStep, bases[(size_t) juce::jlimit (0, numTracks - 1, track)]);
+        applier (lane, track, steps);
+    };
+}
+} // namespace grovik

@@ -1,0 +1,307 @@
+// The motions of the lock lanes: the motion list and user motion files, the motions submenu,
+// the lanes' motions menu (apply, ranges, save, delete) on a real step editor, with a private
+// motions folder per test.
+
+#include "../StepEditorRig.h"
+
+#include "library/MotionFiles.h"
+#include "library/MotionText.h"
+#include "model/BuiltInMotions.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace grovik;
+using namespace brindlex::test;
+
+motion::Template panSteps (std::string name, int bars, std::vector<motion::Point> points)
+{
+    return { std::move (name), "Pan", bars, { motion::makeHoldCurve (lockPan, false, std::move (points)) } };
+}
+
+struct Motions : ::testing::Test, StepEditorRig
+{
+    juce::TemporaryFile folderHolder;
+    juce::File folder = folderHolder.getFile();
+    StepLocksView& view = editor->lockLanes;
+    int pad = service.getSelectedBeatSlot();
+    static constexpr int track = 0;
+    std::vector<juce::String> asked;
+    bool answer = true;
+    juce::StringArray warnings;
+
+    Motions()
+    {
+        folder.createDirectory();
+        processor->selectedInstrument = track;
+        editor->selectTab (2);
+        view.motionsFolder = [this] { return folder; };
+        view.confirm = [this] (const juce::String& title, const juce::String& message, const juce::String&, std::function<void (bool)> reply) {
+            asked.push_back (title + ": " + message);
+            reply (answer);
+        };
+        view.warn = [this] (const juce::String& title, const juce::String& message) { warnings.add (title + ": " + message); };
+        service.setLockLane (track, 0, lockPan);
+        view.refresh();
+    }
+    ~Motions() override { folder.deleteRecursively(); }
+
+    std::uint8_t stored (int param, int step) const { return getStepLock (service.getStepLocks (pad), track, param, step); }
+
+    // The index of a motion in the list the menu was built from, -1 when absent.
+    int indexOf (const juce::String& name) const
+    {
+        for (size_t i = 0; i < view.motions->templates.size(); ++i)
+            if (juce::String (view.motions->templates[i].name) == name)
+                return (int) i;
+        return -1;
+    }
+
+    // Every entry of the menu and its submenus, by id.
+    static std::map<int, juce::PopupMenu::Item> entries (const juce::PopupMenu& menu)
+    {
+        std::map<int, juce::PopupMenu::Item> out;
+        juce::PopupMenu::MenuItemIterator it (menu, true);
+        while (it.next())
+            if (it.getItem().itemID != 0)
+                out[it.getItem().itemID] = it.getItem();
+        return out;
+    }
+};
+
+TEST_F (Motions, TheListHoldsBuiltInsThenReadableUserFilesInPathOrder)
+{
+    ASSERT_TRUE (writeMotionFile (panSteps ("b", 1, { { 0, 0.5f } }), folder.getChildFile ("b.rvmotion")));
+    ASSERT_TRUE (writeMotionFile (panSteps ("A", 2, { { 0, 0.5f } }), folder.getChildFile ("A.rvmotion")));
+    folder.getChildFile ("broken.rvmotion").replaceWithText ("RVMOTION 1\nnonsense");
+    folder.getChildFile ("other.txt").replaceWithText (juce::String (motion::toText (panSteps ("t", 1, { { 0, 0 } }))));
+    folder.getChildFile ("sub").createDirectory();
+    writeMotionFile (panSteps ("deep", 1, { { 0, 0 } }), folder.getChildFile ("sub/deep.rvmotion"));
+
+    const auto list = loadMotionList (folder);
+    const auto builtIns = motion::builtInTemplates().size();
+    ASSERT_EQ (list->templates.size(), builtIns + 2);
+    ASSERT_EQ (list->files.size(), list->templates.size());
+    EXPECT_EQ (list->templates[0], motion::builtInTemplates()[0]);
+    EXPECT_EQ (list->files[0], juce::File());
+    EXPECT_EQ (list->templates[builtIns].name, "A");
+    EXPECT_EQ (list->templates[builtIns + 1].name, "b");
+    EXPECT_EQ (list->templates[builtIns].group, "USER");
+    EXPECT_EQ (list->files[builtIns + 1], folder.getChildFile ("b.rvmotion"));
+
+    EXPECT_EQ (loadMotionList (juce::File())->templates.size(), builtIns) << "no folder: built-ins only";
+}
+
+TEST_F (Motions, FilesAreWrittenWithCrLfAndNoByteOrderMark)
+{
+    const auto t = panSteps ("Drift", 4, { { 0, -1.0f }, { 8, 0.25f } });
+    const auto file = folder.getChildFile ("new/Drift.rvmotion");
+    ASSERT_TRUE (writeMotionFile (t, file)) << "the parent folder is created";
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto text = bytes.toString();
+    EXPECT_TRUE (text.startsWith ("RVMOTION 1\r\n"));
+    int lf = 0, crlf = 0;
+    for (int i = 0; i < text.length(); ++i)
+        if (text[i] == '\n')
+            ++lf, crlf += i > 0 && text[i - 1] == '\r' ? 1 : 0;
+    EXPECT_GT (lf, 2);
+    EXPECT_EQ (crlf, lf);
+    motion::Template back;
+    ASSERT_TRUE (motion::loadMotionFile (file, back));
+    EXPECT_EQ (back, t);
+
+    EXPECT_EQ (motionLabel (t), "Drift  (4 bars)");
+    EXPECT_EQ (motionLabel (panSteps ("One", 1, {})), "One  (1 bar)");
+}
+
+TEST_F (Motions, TheSubmenuListsTheWantedLengthFirstAndDisablesMotionsOffTheLanes)
+{
+    const std::vector<motion::Template> templates { panSteps ("long", 4, { { 0, 0 } }), panSteps ("short", 1, { { 0, 0 } }),
+                                                    { "vol", "Volume", 1, { motion::makeHoldCurve (lockVolume, false, { { 0, 0 } }) } } };
+    juce::PopupMenu menu;
+    buildMotionsSubmenu (menu, templates, 1, 100, true, nullptr, 1u << lockPan);
+    juce::PopupMenu::MenuItemIterator groups (menu);
+    ASSERT_TRUE (groups.next());
+    EXPECT_EQ (groups.getItem().text, "Pan");
+    juce::PopupMenu::MenuItemIterator pan (*groups.getItem().subMenu);
+    ASSERT_TRUE (pan.next());
+    EXPECT_EQ (pan.getItem().itemID, 101);
+    EXPECT_EQ (pan.getItem().text, "short  (1 bar)");
+    ASSERT_TRUE (pan.next());
+    EXPECT_TRUE (pan.getItem().isSeparator);
+    ASSERT_TRUE (pan.next());
+    EXPECT_EQ (pan.getItem().itemID, 100);
+    EXPECT_TRUE (pan.getItem().isEnabled);
+    ASSERT_TRUE (groups.next());
+    EXPECT_EQ (groups.getItem().text, "Volume");
+    EXPECT_FALSE (entries (menu)[102].isEnabled) << "a motion off the lanes is listed but disabled";
+
+    juce::PopupMenu off;
+    buildMotionsSubmenu (off, templates, 4, 2000, false, nullptr, 0);
+    for (const auto& [id, item] : entries (off))
+        EXPECT_FALSE (item.isEnabled) << item.text;
+}
+
+TEST_F (Motions, AMotionTakesItsPhaseFromTheLoopStartAndIsOneUndoStep)
+{
+    writeMotionFile (panSteps ("Steps", 2, { { 0, -1.0f }, { 16, 1.0f } }), folder.getChildFile ("Steps.rvmotion"));
+    service.setBeatStartBar (pad, 2);
+    service.setBeatEndBar (pad, 5);
+    service.setSelectedBar (3);
+    view.refresh();
+
+    auto menu = view.buildMotionsMenu();
+    const int index = indexOf ("Steps");
+    ASSERT_GE (index, 0);
+    EXPECT_TRUE (entries (menu.menu)[100 + index].isEnabled);
+    menu.onResult (100 + index);
+    for (int s = 48; s < 64; ++s)
+        EXPECT_FLOAT_EQ (decodeLockValue (lockPan, stored (lockPan, s)), 1.0f) << "bar 3 plays the motion's second bar, step " << s;
+    EXPECT_EQ (stored (lockPan, 47), 0) << "only the shown bar";
+    EXPECT_EQ (service.undoManager->getUndoDescription(), "Motion: Steps");
+
+    // The whole pattern: the menu opens again with the loop's length first.
+    auto again = view.buildMotionsMenu();
+    again.onResult (2);
+    EXPECT_TRUE (view.previewWholePattern);
+    EXPECT_EQ (view.motionRange(), std::make_pair (32, 64));
+    auto whole = view.buildMotionsMenu();
+    whole.onResult (100 + indexOf ("Steps"));
+    EXPECT_FLOAT_EQ (decodeLockValue (lockPan, stored (lockPan, 32)), -1.0f);
+    EXPECT_FLOAT_EQ (decodeLockValue (lockPan, stored (lockPan, 95)), 1.0f);
+    EXPECT_EQ (stored (lockPan, 96), 0);
+}
+
+TEST_F (Motions, SaveRangeRoundsTheLoopUpToAMotionLength)
+{
+    service.setSelectedBar (6);
+    view.refresh();
+    EXPECT_EQ (view.saveRange(), std::make_pair (96, 1));
+    view.previewWholePattern = true;
+    service.setBeatStartBar (pad, 5);
+    service.setBeatEndBar (pad, 7);
+    view.refresh();
+    EXPECT_EQ (view.saveRange(), std::make_pair (80, 4));
+
+    // A three-bar loop saves four bars; the steps past 127 count as unlocked.
+    service.applyLockEdits (pad, { { track, lockPan, 80, encodeLockValue (lockPan, 0.5f) } }, "Seed", true);
+    view.refresh();
+    auto menu = view.buildMotionsMenu();
+    EXPECT_EQ (entries (menu.menu)[3].text, "Save the pattern's locks as a motion...");
+    EXPECT_TRUE (entries (menu.menu)[3].isEnabled);
+    view.pendingMotion = motion::fromLockLanes (view.locks, track, 80, 4, view.trackValues, {}, "USER");
+    EXPECT_EQ (view.pendingMotion.bars, 4);
+    view.saveMotionToFile (folder.getChildFile ("Wobble.txt"));
+    const auto written = folder.getChildFile ("Wobble.rvmotion");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("Wobble.txt").exists());
+    EXPECT_TRUE (asked.empty());
+
+    auto listed = view.buildMotionsMenu();
+    const int index = indexOf ("Wobble");
+    ASSERT_GE (index, 0);
+    EXPECT_EQ (view.motions->templates[(size_t) index].group, "USER");
+    EXPECT_EQ (view.motions->templates[(size_t) index].bars, 4);
+}
+
+TEST_F (Motions, SavingAsksAgainWhenTheFileWithTheMotionExtensionExists)
+{
+    const auto existing = folder.getChildFile ("Wobble.rvmotion");
+    writeMotionFile (panSteps ("Wobble", 1, { { 0, 0.25f } }), existing);
+    const auto before = existing.loadFileAsString();
+    view.pendingMotion = panSteps ({}, 2, { { 0, -0.5f } });
+
+    answer = false;
+    view.saveMotionToFile (folder.getChildFile ("Wobble.txt"));
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_TRUE (asked[0].contains ("Wobble.rvmotion"));
+    EXPECT_EQ (existing.loadFileAsString(), before) << "declined: the file stays";
+
+    answer = true;
+    view.saveMotionToFile (folder.getChildFile ("Wobble.txt"));
+    EXPECT_NE (existing.loadFileAsString(), before);
+
+    // The dialog itself warned about a chosen file that already has the extension.
+    asked.clear();
+    view.saveMotionToFile (existing);
+    EXPECT_TRUE (asked.empty());
+
+    // A failed write says where.
+    view.saveMotionToFile (folder.getChildFile ("Wobble.rvmotion/inside"));
+    EXPECT_EQ (warnings.size(), 1);
+    EXPECT_TRUE (warnings[0].startsWith ("Motion not saved: Could not write "));
+}
+
+TEST_F (Motions, WithoutAUserFolderSavingAndUserMotionsAreOff)
+{
+    writeMotionFile (panSteps ("Mine", 1, { { 0, 0.5f } }), folder.getChildFile ("Mine.rvmotion"));
+    service.applyLockEdits (pad, { { track, lockPan, 0, 100 } }, "Seed", true);
+    view.refresh();
+    view.motionsFolder = [] { return juce::File(); };
+    auto menu = view.buildMotionsMenu();
+    EXPECT_EQ (view.motions->templates.size(), motion::builtInTemplates().size());
+    EXPECT_FALSE (entries (menu.menu)[3].isEnabled);
+    view.saveLocksAsMotion();
+    EXPECT_EQ (warnings.size(), 1) << "a save without a folder refuses";
+    EXPECT_EQ (view.saveChooser, nullptr) << "no dialog opens";
+}
+
+TEST_F (Motions, DeleteRemovesTheFileChosenInTheMenuAndNeverABuiltIn)
+{
+    writeMotionFile (panSteps ("Keep", 1, { { 0, 0.5f } }), folder.getChildFile ("Keep.rvmotion"));
+    writeMotionFile (panSteps ("Gone", 1, { { 0, 0.5f } }), folder.getChildFile ("Gone.rvmotion"));
+    auto menu = view.buildMotionsMenu();
+    const int gone = indexOf ("Gone");
+    ASSERT_GE (gone, 0);
+    EXPECT_EQ (entries (menu.menu)[100000 + gone].text, "Gone  (1 bar)");
+
+    // The folder changes while the menu is open: a new file sorts first and shifts the indices.
+    writeMotionFile (panSteps ("Also", 1, { { 0, 0.5f } }), folder.getChildFile ("Also.rvmotion"));
+    view.buildMotionsMenu();
+    menu.onResult (100000 + gone);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0], "Delete motion: Delete the saved motion Gone  (1 bar)?");
+    EXPECT_FALSE (folder.getChildFile ("Gone.rvmotion").exists());
+    EXPECT_TRUE (folder.getChildFile ("Keep.rvmotion").exists());
+    EXPECT_TRUE (folder.getChildFile ("Also.rvmotion").exists());
+
+    asked.clear();
+    view.deleteMotion (view.motions, 0);
+    EXPECT_TRUE (asked.empty()) << "a built-in has no file to delete";
+
+    answer = false;
+    view.deleteMotion (view.motions, indexOf ("Keep"));
+    EXPECT_TRUE (folder.getChildFile ("Keep.rvmotion").exists());
+}
+
+TEST_F (Motions, ARenderedPadDisablesMotionsAndSaving)
+{
+    service.applyLockEdits (pad, { { track, lockPan, 0, 100 } }, "Seed", true);
+    juce::TemporaryFile wav (".wav");
+    wav.getFile().replaceWithText ("x");
+    service.renderedBeatFiles[pad] = wav.getFile().getFullPathName();
+    view.refresh();
+    auto menu = view.buildMotionsMenu();
+    for (const auto& [id, item] : entries (menu.menu))
+        if (id >= 3 && id < 100000)
+            EXPECT_FALSE (item.isEnabled) << item.text;
+    editor->setRegionMode (false);
+    EXPECT_FALSE (editor->motionsButton.isEnabled());
+    service.renderedBeatFiles[pad] = {};
+}
+
+TEST_F (Motions, PreviewFollowsTheHighlightAndAnyResultClearsIt)
+{
+    view.onPreviewHighlight (4, true);
+    EXPECT_EQ (view.previewMotion, 4);
+    view.onPreviewHighlight (7, false);
+    EXPECT_EQ (view.previewMotion, 4) << "an unhighlight of another entry is ignored";
+    view.onPreviewHighlight (4, false);
+    EXPECT_EQ (view.previewMotion, -1);
+    view.onPreviewHighlight (5, true);
+    view.buildMotionsMenu().onResult (0);
+    EXPECT_EQ (view.previewMotion, -1);
+}
+} // namespace
