@@ -24,6 +24,7 @@ export_x=531 export_y=101              # step editor: export button
 randomiser_x=531 randomiser_y=142      # step editor: randomiser button
 fx_tab_x=392 fx_tab_y=100              # step editor: FX tab
 step_tab_x=257 step_tab_y=100          # step editor: STEP tab
+fx_row3_x=85 fx_row3_y=263             # FX tab: the third row's effect name
 kits_x=852 kits_y=92                   # instrument screen: "Drum Kits"
 mod_page_x=928 mod_page_y=92           # instrument screen: MOD page button
 fx_page_x=1004 fx_page_y=92            # instrument screen: FX page button
@@ -36,6 +37,7 @@ rest_x=540 rest_y=440                  # an empty spot between the step editor a
 # editor's place) and the whole editor.
 pads_area="588 78 452 344"
 editor_area="0 0 1074 563"
+fx_name_area="600 122 110 28"          # FX preset editor: the effect name
 
 fail_with_pictures() {
     echo "FAIL: $*" >&2
@@ -117,6 +119,15 @@ closed export
 sa_click "$fx_tab_x" "$fx_tab_y"
 # shellcheck disable=SC2086
 shown fx-preset-editor 10000 $pads_area
+# A click on the third FX row's effect name ("Bitrot") shows that row's effect in the editor,
+# whose effect name ("Repeat" for the first row) changes.
+sa_click "$fx_row3_x" "$fx_row3_y"
+rest
+sa_keep_screen standalone-screen-fx-preset-editor-row3
+# shellcheck disable=SC2086
+changed="$(sa_changed_pixels standalone-screen-fx-preset-editor standalone-screen-fx-preset-editor-row3 $fx_name_area)"
+[ "$changed" -ge 30 ] || fail_with_pictures "the FX preset editor did not follow the third FX row: $changed pixels changed"
+echo "ok: the FX preset editor shows the third row's effect ($changed pixels changed)"
 sa_click "$step_tab_x" "$step_tab_y"
 closed fx-preset-editor
 
