@@ -1,4 +1,4 @@
-// The real processor as a host runs it at 48 kHz in blocks of 128 frames, playing a dense beat:
+// The real processor as a host runs it at 48 kHz in blocks of 128 frames (or the size given), playing a dense beat:
 // all twelve tracks, step locks, FX-lane effects and all three send buses busy, through the
 // engine, the sequencer and the master bus. Prints:
 // Block times are the audio thread's processing (CPU) time.
@@ -11,7 +11,7 @@
 // and writes the first 16 seconds of the output as "processor-render.wav" for listening and for
 // comparing renders of two builds.
 //
-// usage: brindlex_bench_ProcessorBenchmark [seconds of steady play] [output folder] [dry]
+// usage: brindlex_bench_ProcessorBenchmark [seconds of steady play] [output folder] [dry|sends] [host block size]
 //
 // Under callgrind (valgrind --tool=callgrind --collect-atstart=no ...) only the steady blocks'
 // processBlock calls are counted: instrumentation starts with the steady section and collection
@@ -50,9 +50,10 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 constexpr double rate = 48000.0;
-constexpr int blockSize = 128;
+// Host block size: 128 unless the fourth argument gives another.
+int blockSize = 128;
 constexpr double bpm = 124.0;
-constexpr double blockSeconds = blockSize / rate;
+double blockSeconds = blockSize / rate;
 
 class PlayingHead final : public juce::AudioPlayHead
 {
@@ -161,8 +162,10 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     processor->setPlayHead (&head);
 
     const auto prepareStart = Clock::now();
+    const auto prepareCpuStart = threadCpuSeconds();
     processor->prepareToPlay (rate, blockSize);
     const double prepareSeconds = secondsSince (prepareStart);
+    const double prepareCpuSeconds = threadCpuSeconds() - prepareCpuStart;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -258,7 +261,9 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     processor->setPlayHead (nullptr);
 
     const double steadyAudio = blocks * blockSeconds;
-    std::printf ("prepareToPlay: %.1f ms\n", prepareSeconds * 1000.0);
+    std::printf ("host blocks of %d frames at %.0f Hz\n", blockSize, rate);
+    std::printf ("prepareToPlay: %.1f ms (%.1f ms of processing on its thread)\n", prepareSeconds * 1000.0,
+                 prepareCpuSeconds * 1000.0);
     std::printf ("first block: %.3f ms = %.0f %% of the block's %.3f ms; its peak %.3f\n", first * 1000.0,
                  first / blockSeconds * 100.0, blockSeconds * 1000.0, firstPeak);
     std::printf ("steady: %.1f s of audio (%d blocks) in %.3f s: real-time factor %.1f (%.2f %% of a core); worst block %.3f ms = %.0f %%\n",
@@ -287,6 +292,11 @@ int main (int argc, char** argv)
     // "dry": no track sends to the buses (their reverbs vary a little from run to run, so a dry
     // render is the one to compare between builds sample by sample).
     const bool sends = ! (argc > 3 && juce::String (argv[3]) == "dry");
+    if (argc > 4)
+    {
+        blockSize = juce::jlimit (1, 8192, std::atoi (argv[4]));
+        blockSeconds = blockSize / rate;
+    }
 
     // Keep the benchmark away from the user's own settings and samples.
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brindlex-bench", "");

@@ -95,8 +95,8 @@ chn_k "eqtap", 3
 chn_k "eqbypass", 3
 chn_k "tempo", 3
 chn_k "lfoLive", 3
-; 1 while the engine starts every note on its own frame inside a longer period (exports); the
-; live engine leaves it at 0.
+; Every note starts on its own frame inside the period: 1 in exports (instances are built as
+; notes need them), 2 live (instances are built ahead, at the control stage's start).
 chn_k "exactStarts", 3
 chn_k "lfoBeat", 3
 chn_k "lfoPatternBeats", 3
@@ -315,7 +315,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; With exact starts the note begins ioff frames into its first period (the frame the engine
   ; starts it on: its start time in whole frames, on the period grid).
   iexact chnget "exactStarts"
-  iexact = (iexact == 1 ? 1 : 0)
+  iexact = (iexact >= 1 ? 1 : 0)
   istartFrame = int(p2 * sr)
   ioff = (iexact == 1 ? istartFrame - int(istartFrame / ksmps) * ksmps : 0)
   islowEvery = max(1, int(128 / ksmps))

@@ -156,6 +156,8 @@ EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csd
 
     // Not fatal: without the instances the engine still plays, building them when first needed.
     engine.csound.CompileOrc (instancePreallocationText().c_str());
+    // Notes start on their own frames; the instances are still built ahead (2, not an export's 1).
+    engine.csound.SetControlChannel ("exactStarts", 2.0);
 
     juce::Logger::outputDebugString ("Csound compiled successfully");
     engine.ksmps = engine.csound.GetKsmps();
@@ -358,16 +360,21 @@ FxLanePFields makeFxLaneEvent (int fxType, double startTime, double stepDuration
     return p;
 }
 
-int sendChokeEvent (CsoundEngine& engine, int track) noexcept
+int sendChokeEvent (CsoundEngine& engine, int track, double startSeconds) noexcept
 {
-    const double p[4] = { chokeInstrument, 0.0, 0.01, static_cast<double> (track + firstVoiceInstrument) };
+    const double p[4] = { chokeInstrument, startSeconds, 0.01, static_cast<double> (track + firstVoiceInstrument) };
     return engine.csound.Event ('i', p, 4, 0);
 }
 
-int sendFxStopEvent (CsoundEngine& engine) noexcept
+int sendFxStopEvent (CsoundEngine& engine, double startSeconds) noexcept
 {
-    const double p[3] = { fxStopInstrument, 0.0, 0.01 };
+    const double p[3] = { fxStopInstrument, startSeconds, 0.01 };
     return engine.csound.Event ('i', p, 3, 0);
+}
+
+double liveEventStartSeconds (int frame, int ksmps) noexcept
+{
+    return ((double) std::max (0, frame) - (double) ksmps + 0.5) / CsoundEngine::engineRate;
 }
 
 int sendNoteEvent (CsoundEngine& engine, const NotePFields& pfields) noexcept
@@ -389,29 +396,31 @@ int sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int length,
 
 bool sendTrackNote (CsoundEngine& engine, int track, int slot, double durationSeconds, int velocity,
                     const RegionFrameValues& region, const std::array<float, 15>& lockValues,
-                    const std::array<int, 12>& chokeGroups) noexcept
+                    const std::array<int, 12>& chokeGroups, double startSeconds) noexcept
 {
     if (track < 0 || track > 11 || slot < 0 || slot > 7 || ! (durationSeconds > 0.0))
         return false;
 
-    sendChokeEvent (engine, track);
+    sendChokeEvent (engine, track, startSeconds);
     const int group = chokeGroups[static_cast<size_t> (track)];
     if (group != 0)
         for (int other = 0; other < 12; ++other)
             if (other != track && chokeGroups[static_cast<size_t> (other)] == group)
-                sendChokeEvent (engine, other);
+                sendChokeEvent (engine, other, startSeconds);
 
     engine.claimVoiceSlot (track, slot, durationSeconds);
-    sendNoteEvent (engine, makeNoteEvent (track, durationSeconds, velocity, sampleTableNumber (track, slot), region, lockValues));
+    auto p = makeNoteEvent (track, durationSeconds, velocity, sampleTableNumber (track, slot), region, lockValues);
+    p[1] = startSeconds;
+    sendNoteEvent (engine, p);
     return true;
 }
 
-void stopAllVoices (CsoundEngine& engine, const std::array<bool, 12>& trackLoops) noexcept
+void stopAllVoices (CsoundEngine& engine, const std::array<bool, 12>& trackLoops, double startSeconds) noexcept
 {
-    sendFxStopEvent (engine);
+    sendFxStopEvent (engine, startSeconds);
     for (int t = 0; t < 12; ++t)
         if (trackLoops[static_cast<size_t> (t)])
-            sendChokeEvent (engine, t);
+            sendChokeEvent (engine, t, startSeconds);
 }
 
 //==============================================================================

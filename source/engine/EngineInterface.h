@@ -23,8 +23,9 @@ struct FxRackState;
 // Live options: the program pulls the output itself, so the null audio and MIDI modules are used.
 // "-d": without it the engine draws every new table for a display nobody sees, reading the whole
 // table while it holds the lock its period also takes, so a kit change stalled the audio thread for
-// several milliseconds per large sample.
-constexpr const char* liveCsoundOptions = "-odac -+rtaudio=null -+rtmidi=null -b128 -B128 --ksmps=32 -d";
+// several milliseconds per large sample. "--sample-accurate": the sequencer starts every note on
+// its own frame inside the period (liveEventStartSeconds).
+constexpr const char* liveCsoundOptions = "-odac -+rtaudio=null -+rtmidi=null -b128 -B128 --ksmps=32 --sample-accurate -d";
 constexpr const char* csoundOptionsPlaceholder = "{{CSOPTIONS}}";
 
 // Instruments that run for the whole performance, in the order the live score starts them (the
@@ -200,8 +201,10 @@ FxLanePFields makeFxLaneEvent (int fxType, double startTime, double stepDuration
                                bool continues, int preset, const std::array<float, 5>& params,
                                double leadSeconds) noexcept;
 
-int sendChokeEvent (CsoundEngine& engine, int track) noexcept;
-int sendFxStopEvent (CsoundEngine& engine) noexcept;
+// `startSeconds` is the event's p2: 0 starts it with the engine's next period; the live
+// sequencer's exact starts give a start inside that period (liveEventStartSeconds).
+int sendChokeEvent (CsoundEngine& engine, int track, double startSeconds = 0.0) noexcept;
+int sendFxStopEvent (CsoundEngine& engine, double startSeconds = 0.0) noexcept;
 int sendNoteEvent (CsoundEngine& engine, const NotePFields& pfields) noexcept;
 int sendFxLaneEvent (CsoundEngine& engine, const FxLanePFields& pfields) noexcept;
 
@@ -211,11 +214,17 @@ int sendFxLaneEvent (CsoundEngine& engine, const FxLanePFields& pfields) noexcep
 // Returns whether the note was sent.
 bool sendTrackNote (CsoundEngine& engine, int track, int slot, double durationSeconds, int velocity,
                     const RegionFrameValues& region, const std::array<float, 15>& lockValues,
-                    const std::array<int, 12>& chokeGroups) noexcept;
+                    const std::array<int, 12>& chokeGroups, double startSeconds = 0.0) noexcept;
 
 // Stops every FX-lane effect, then chokes every track whose region loops (those would otherwise
 // sound on after the transport stops).
-void stopAllVoices (CsoundEngine& engine, const std::array<bool, 12>& trackLoops) noexcept;
+void stopAllVoices (CsoundEngine& engine, const std::array<bool, 12>& trackLoops, double startSeconds = 0.0) noexcept;
+
+// The p2 of a real-time event that must start `frame` frames into the engine's next period (0 up
+// to a few periods on). With sample-accurate starts the engine takes an event into the period
+// nearest its start, counting from the end of the period it last performed: half a frame after
+// one period less than the frame lands every frame exactly.
+double liveEventStartSeconds (int frame, int ksmps) noexcept;
 
 // The FX-lane events of one step: nothing when step < 0, step >= length or the rack is muted;
 // otherwise one event per row that is on and holds a value 1..4 at the step, with its preset's

@@ -61,6 +61,64 @@ double lengthTicksOf (const PlaybackSnapshot* snapshot) noexcept
 }
 } // namespace
 
+// The block's values that every stage of every sample reads.
+struct EventScheduler::BlockContext
+{
+    juce::AudioBuffer<float>& buffer;
+    SequencerEngine* engine;
+    TransportState& transport;
+    PlaybackSnapshotSet& snapshotSet;
+    TrackTableValues tables;
+    int numSamples = 0;
+    int cycles = 0;
+    int outChannels = 0;
+    bool switchedAtBlockStart = false;
+    bool slotLoopCalledAtStart = false;
+    bool engineOk = false;
+    double bpm = 0.0;
+    double M = 0.0;           // ticks per sample
+    double blockTicks = 0.0;
+    double loopStart = 0.0;
+    double loopEnd = 0.0;
+    double hostRate = 0.0;
+    double fxLeadSamples = 0.0;
+    // The position of each sample comes from the transport's whole sample count (positionTicks);
+    // `shift` carries what a host-loop wrap or a jump moved it by inside this block.
+    double shift = 0.0;
+    double L = 0.0;           // the next sample's position before this sample's wrap or jump
+};
+
+// What one sample's stages work out, in the order they run.
+struct EventScheduler::SampleContext
+{
+    int j = 0;
+    int slot = 0;
+    const PlaybackSnapshot* snap = nullptr;
+    double lenTicks = 0.0;
+    // Transport.
+    double l = 0.0;
+    bool wrapped = false;
+    bool jumped = false;
+    bool discontinuity = false;
+    bool stalled = false;
+    bool switchDue = false;
+    double jumpTarget = 0.0;
+    // Pad switch.
+    bool graceSwitched = false;
+    double graceWindowStart = 0.0;
+    // Pass and pattern.
+    double f = 0.0;           // the pass's origin (ticks)
+    const PlaybackSnapshot* p = nullptr;
+    bool stepForced = false;
+    double h = 0.0;           // the hit window (h, t], loop-relative
+    double t = 0.0;
+    int pBeats = 32;
+    double pTicks = 0.0;
+    double stepTicks = 0.0;
+    int step = 0;
+    bool stepChanged = false;
+};
+
 PlaybackTrackTables::PlaybackTrackTables() noexcept
 {
     for (int t = 0; t < numTracks; ++t)
@@ -188,25 +246,139 @@ void EventScheduler::switchSlot (int slot, TransportState& transport, int& mode,
         mode = pendingPlaybackMode;
         pendingPlaybackMode = -1;
         if (mode == 1)
-        {
-            engineGainTarget = 0.0f;
-        }
+            changeEngineGain (samplePosition, false, engineGain, 0.0f);
         else
-        {
-            engineGain = 0.0f;
-            engineGainTarget = 1.0f;
-        }
+            changeEngineGain (samplePosition, true, 0.0f, 1.0f);
         playbackMode = mode;
     }
 }
 
-void EventScheduler::playFxStep (SequencerEngine& engine, const FxLaneWindow& window, const FxLanes& lanes, int step,
-                                 double tempo, double leadSeconds) noexcept
+void EventScheduler::playFxStep (const FxLaneWindow& window, const FxLanes& lanes, int sample, int step, double tempo,
+                                 double leadSeconds) noexcept
 {
+    EngineEvent event;
+    event.sample = sample;
     if (window.rack.muted && ! fxMuted)
-        engine.sendFxStop();
+    {
+        event.kind = EngineEvent::Kind::fxStop;
+        queueEngineEvent (event);
+    }
     fxMuted = window.rack.muted;
-    engine.sendFxStepEvents (lanes, window.rack, window.length, step, 60.0 / std::max (1.0, tempo) * 0.25, leadSeconds);
+    event.kind = EngineEvent::Kind::fxStep;
+    event.lanes = &lanes;
+    event.rack = &window.rack;
+    event.lengthInSteps = window.length;
+    event.step = step;
+    event.stepSeconds = 60.0 / std::max (1.0, tempo) * 0.25;
+    event.leadSeconds = leadSeconds;
+    queueEngineEvent (event);
+}
+
+void EventScheduler::queueEngineEvent (const EngineEvent& event) noexcept
+{
+    if (engineEventCount >= maxEngineEvents)
+    {
+        droppedEngineEvents.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+    engineEvents[(size_t) engineEventCount++] = event;
+}
+
+void EventScheduler::changeEngineGain (int sample, bool setsGain, float gain, float target) noexcept
+{
+    // Outside a block's sample walk (or with no room) the change takes effect at once.
+    if (! collectingEvents || gainChangeCount >= maxGainChanges)
+    {
+        if (setsGain)
+            engineGain = gain;
+        engineGainTarget = target;
+        return;
+    }
+    gainChanges[(size_t) gainChangeCount++] = { sample, setsGain, gain, target };
+}
+
+void EventScheduler::sendEngineEvent (SequencerEngine& engine, const EngineEvent& event, int pulled) noexcept
+{
+    engine.startEventsAt (std::max (0, engine.framesIntoNextPeriod (event.sample - pulled)));
+    switch (event.kind)
+    {
+        case EngineEvent::Kind::note:
+            engine.playNote (event.note);
+            break;
+        case EngineEvent::Kind::stopVoices:
+            engine.stopAllVoices (*event.regions);
+            break;
+        case EngineEvent::Kind::fxStop:
+            engine.sendFxStop();
+            break;
+        case EngineEvent::Kind::fxStep:
+            engine.sendFxStepEvents (*event.lanes, *event.rack, event.lengthInSteps, event.step, event.stepSeconds,
+                                     event.leadSeconds);
+            break;
+    }
+}
+
+void EventScheduler::pullEngine (BlockContext& b) noexcept
+{
+    const int eventCount = engineEventCount;
+    const int gainCount = gainChangeCount;
+    engineEventCount = 0;
+    gainChangeCount = 0;
+    int nextEvent = 0, nextGain = 0, pulled = 0;
+
+    if (b.engineOk)
+    {
+        auto& engine = *b.engine;
+        const int period = std::max (1, engine.periodFrames());
+        while (pulled < b.numSamples)
+        {
+            // The events that the engine's next period holds (or one it already performed, which
+            // they can only follow) go in before it is performed.
+            while (nextEvent < eventCount
+                   && engine.framesIntoNextPeriod (engineEvents[(size_t) nextEvent].sample - pulled) < period)
+                sendEngineEvent (engine, engineEvents[(size_t) nextEvent++], pulled);
+            while (nextGain < gainCount && gainChanges[(size_t) nextGain].sample <= pulled)
+            {
+                const auto& change = gainChanges[(size_t) nextGain++];
+                if (change.setsGain)
+                    engineGain = change.gain;
+                engineGainTarget = change.target;
+            }
+
+            // Up to the next period's start (its first frame performs it), the next event or the
+            // next gain change.
+            const int before = engine.framesBeforeNextPeriod();
+            int chunk = std::min (b.numSamples - pulled, before > 0 ? before : 1);
+            if (nextEvent < eventCount)
+                chunk = std::min (chunk, std::max (1, engineEvents[(size_t) nextEvent].sample - pulled));
+            if (nextGain < gainCount)
+                chunk = std::min (chunk, std::max (1, gainChanges[(size_t) nextGain].sample - pulled));
+            const int written = writeEngineFrames (b.buffer, b.outChannels, engine, pulled, chunk);
+            pulled += written;
+            if (written < chunk)
+            {
+                // The engine failed: no more output or events in this block, and FX events
+                // counted as sent ahead were not.
+                b.engineOk = false;
+                if (nextEvent < eventCount)
+                    lastFxAheadTick = noFxAheadTick;
+                break;
+            }
+        }
+        // Events in a period the engine has not performed yet: they start inside it.
+        if (b.engineOk)
+            while (nextEvent < eventCount)
+                sendEngineEvent (engine, engineEvents[(size_t) nextEvent++], pulled);
+    }
+
+    // Gain changes the pull did not reach still take effect.
+    while (nextGain < gainCount)
+    {
+        const auto& change = gainChanges[(size_t) nextGain++];
+        if (change.setsGain)
+            engineGain = change.gain;
+        engineGainTarget = change.target;
+    }
 }
 
 void EventScheduler::resetLoopBookkeeping() noexcept
@@ -270,15 +442,8 @@ int EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int out
     return done;
 }
 
-void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float>& buffer, SequencerEngine* engine,
-                                  TransportState& transport, PlaybackSnapshotSet& snapshotSet,
-                                  const PlaybackTrackTables& sharedTables, int requestedMode) noexcept
+bool EventScheduler::beginBlock (BlockContext& b, int requestedMode) noexcept
 {
-    const auto tables = sharedTables.read();
-    const int numSamples = std::min ((int) transport.numSamples, buffer.getNumSamples());
-    const int cycles = randomiserCycles.load (std::memory_order_relaxed);
-
-    // Block start.
     if (requestedMode != playbackMode)
     {
         if (requestedMode == 0)
@@ -291,12 +456,11 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
 
     if (settingsChanged.exchange (false))
     {
-        slotLoopPending = cycles > 0;
+        slotLoopPending = b.cycles > 0;
         loopCount = 0;
         randomiserProgress.store (-1.0f, std::memory_order_relaxed);
     }
 
-    bool switchedAtBlockStart = false;
     if (pendingSlot != -1)
     {
         const int k = pendingSlot;
@@ -304,7 +468,7 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
         if (k >= 0 && k < slotCount)
         {
             const int playing = playingSlot.load (std::memory_order_relaxed);
-            if (transport.state == TransportState::playingState)
+            if (b.transport.state == TransportState::playingState)
             {
                 queuedSlot = k == playing ? -1 : k;
                 lastBarIndex = noBarIndex;
@@ -313,17 +477,17 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
             else
             {
                 queuedSlot = -1;
-                switchSlot (k, transport, playbackMode, 0);
+                switchSlot (k, b.transport, playbackMode, 0);
                 slotChangeToReport = k;
-                switchedAtBlockStart = true;
+                b.switchedAtBlockStart = true;
             }
         }
     }
 
-    const bool engineRunsAtStart = engine != nullptr && engine->isRunning();
+    b.engineOk = b.engine != nullptr && b.engine->isRunning();
     hitScanOf = nullptr;
 
-    switch (transport.state)
+    switch (b.transport.state)
     {
         case TransportState::stopped:
             resetLoopBookkeeping();
@@ -333,8 +497,7 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
                 }
             queuesDueFrom = -std::numeric_limits<double>::infinity();
             clearSounding();
-            renderEngineOnly (numOutputChannels, buffer, engine, numSamples);
-            return;
+            return false;
 
         case TransportState::stoppedThisBlock:
             resetLoopBookkeeping();
@@ -342,478 +505,546 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
             {
                 const int q = queuedSlot;
                 queuedSlot = -1;
-                switchSlot (q, transport, playbackMode, 0);
+                switchSlot (q, b.transport, playbackMode, 0);
                 slotChangeToReport = q;
             }
             lastTriggered.fill (-1);
-            flushAllNotes (transport, 0);
-            if (engineRunsAtStart)
-                engine->stopAllVoices (tables.regions);
+            flushAllNotes (b.transport, 0);
+            if (b.engineOk)
+            {
+                b.engine->startEventsAt (std::max (0, b.engine->framesIntoNextPeriod (0)));
+                b.engine->stopAllVoices (b.tables.regions);
+            }
             clearSounding();
-            renderEngineOnly (numOutputChannels, buffer, engine, numSamples);
-            return;
+            return false;
 
         case TransportState::startedThisBlock:
             resetLoopBookkeeping();
             lastBarIndex = noBarIndex;
             started = false;
             lastTriggered.fill (-1);
-            slotLoopPending = cycles > 0;
+            slotLoopPending = b.cycles > 0;
             break;
 
         default:
             break;
     }
 
-    const double bpm = transport.bpm;
-    const double M = transport.sampleRate > 0.0 ? bpm / (transport.sampleRate * 60.0) * ticksPerBeat : 0.0;
-    // The position of each sample comes from the transport's whole sample count (positionTicks);
-    // `shift` carries what a host-loop wrap or a jump moved it by inside this block.
-    double shift = 0.0;
-    double L = positionTicks (transport, 0);
+    const auto& transport = b.transport;
+    b.bpm = transport.bpm;
+    b.M = transport.sampleRate > 0.0 ? b.bpm / (transport.sampleRate * 60.0) * ticksPerBeat : 0.0;
+    b.L = positionTicks (transport, 0);
 
-    bool slotLoopCalledAtStart = false;
     if (slotLoopPending)
     {
         if (onSlotLoop)
             onSlotLoop (playingSlot.load (std::memory_order_relaxed), false);
         slotLoopPending = false;
-        slotLoopCalledAtStart = true;
+        b.slotLoopCalledAtStart = true;
     }
 
-    if (numSamples <= 0)
+    b.blockTicks = b.numSamples * b.M;
+    b.loopStart = onTickGrid (transport.loopStartPpq * ticksPerBeat);
+    b.loopEnd = onTickGrid (transport.loopEndPpq * ticksPerBeat);
+    b.hostRate = b.M > 0.0 ? b.bpm / 60.0 * ticksPerBeat / b.M : 0.0;
+    b.fxLeadSamples = (double) std::llround (b.hostRate * fxLeadEngineFrames / engineRate);
+    return b.numSamples > 0;
+}
+
+void EventScheduler::followTransport (BlockContext& b, SampleContext& s) noexcept
+{
+    const auto& transport = b.transport;
+    const double M = b.M;
+
+    // The host's loop.
+    s.l = b.L;
+    if (transport.playing && transport.looping && started && b.L >= b.loopEnd && b.loopEnd >= lastPosition)
+    {
+        s.l = b.L - b.loopEnd + b.loopStart;
+        b.shift += b.loopStart - b.loopEnd;
+        s.wrapped = true;
+    }
+
+    if (! started)
         return;
 
-    const double blockTicks = numSamples * M;
-    const double loopStart = onTickGrid (transport.loopStartPpq * ticksPerBeat);
-    const double loopEnd = onTickGrid (transport.loopEndPpq * ticksPerBeat);
-    const double hostRate = M > 0.0 ? bpm / 60.0 * ticksPerBeat / M : 0.0;
-    const double fxLeadSamples = (double) std::llround (hostRate * fxLeadEngineFrames / engineRate);
-    const int outChannels = std::min ({ numOutputChannels, buffer.getNumChannels(), 2 });
-    bool engineOk = engineRunsAtStart;
-
-    for (int j = 0; j < numSamples; ++j)
+    // Bar jumps.
+    const int jb = jumpBar.load (std::memory_order_relaxed);
+    if (jb != -1 && s.l >= 0.0 && s.l > lastPosition
+        && (std::int64_t) (s.l / (double) ticksPerBar) != (std::int64_t) (std::max (0.0, lastPosition) / (double) ticksPerBar))
     {
-        int slot = playingSlot.load (std::memory_order_relaxed);
-        const PlaybackSnapshot* snap = snapshotOf (snapshotSet, slot);
-        double lenTicks = lengthTicksOf (snap);
-
-        // 1. The host's loop.
-        double l = L;
-        bool wrapped = false;
-        if (transport.playing && transport.looping && started && L >= loopEnd && loopEnd >= lastPosition)
+        jumpBar.store (-1, std::memory_order_relaxed);
+        const double barStart = (double) ((std::int64_t) (s.l / (double) ticksPerBar) * ticksPerBar);
+        if ((double) jb * (double) ticksPerBar < s.lenTicks)
         {
-            l = L - loopEnd + loopStart;
-            shift += loopStart - loopEnd;
-            wrapped = true;
-        }
-
-        // 2. Jumps and discontinuities.
-        bool jumped = false, discontinuity = false, stalled = false, switchDue = false;
-        double jumpTarget = 0.0;
-        if (started)
-        {
-            const int jb = jumpBar.load (std::memory_order_relaxed);
-            if (jb != -1 && l >= 0.0 && l > lastPosition
-                && (std::int64_t) (l / (double) ticksPerBar) != (std::int64_t) (std::max (0.0, lastPosition) / (double) ticksPerBar))
+            s.jumpTarget = (double) jb * (double) ticksPerBar + s.lenTicks * std::floor (barStart / s.lenTicks);
+            if (s.jumpTarget != barStart)
             {
-                jumpBar.store (-1, std::memory_order_relaxed);
-                const double barStart = (double) ((std::int64_t) (l / (double) ticksPerBar) * ticksPerBar);
-                if ((double) jb * (double) ticksPerBar < lenTicks)
-                {
-                    jumpTarget = (double) jb * (double) ticksPerBar + lenTicks * std::floor (barStart / lenTicks);
-                    if (jumpTarget != barStart)
-                    {
-                        const double move = jumpTarget - barStart;
-                        l += move;
-                        shift += move;
-                        transport.ppqPosition += move / ticksPerBeat;
-                        jumped = true;
-                        discontinuity = true;
-                    }
-                }
-            }
-
-            if (! jumped)
-            {
-                const double d = l - lastPosition;
-                if (d < 0.0)
-                    discontinuity = transport.looping || -d > blockTicks;
-                else
-                    discontinuity = d > 1.5 * M + blockTicks;
-            }
-
-            if (! discontinuity && lastPosition >= l)
-                stalled = true;
-
-            if (discontinuity)
-            {
-                if (queuedSlot != -1 && l >= 0.0)
-                {
-                    const auto barOfLast = floorDiv (lastPosition + M, (double) ticksPerBar);
-                    switchDue = (lastBarIndex != noBarIndex && barOfLast != lastBarIndex)
-                                || (l - (double) floorDiv (l, (double) ticksPerBar) * (double) ticksPerBar < M);
-                }
-                lastBarIndex = noBarIndex;
-                flushAllNotes (transport, j);
+                const double move = s.jumpTarget - barStart;
+                s.l += move;
+                b.shift += move;
+                b.transport.ppqPosition += move / ticksPerBeat;
+                s.jumped = true;
+                s.discontinuity = true;
             }
         }
+    }
 
-        // 3. A queued pad switch.
-        bool graceSwitched = false;
-        double graceWindowStart = 0.0;
-        if (queuedSlot != -1 && l >= 0.0)
-        {
-            const auto barIndex = floorDiv (l, (double) ticksPerBar);
-            const double barStart = (double) barIndex * (double) ticksPerBar;
-            const double grace = std::max (12000.0, std::trunc (2.0 * numSamples * M));
-            bool doSwitch = false;
-
-            if (graceArmed && lastBarIndex == noBarIndex && barStart <= l && l < barStart + grace)
-            {
-                graceSwitched = true;
-                graceWindowStart = barStart - 1.0;
-                doSwitch = true;
-            }
-            else if (switchDue || (lastBarIndex != noBarIndex && lastBarIndex != barIndex))
-            {
-                doSwitch = true;
-            }
-            graceArmed = false;
-
-            if (doSwitch)
-            {
-                const int q = queuedSlot;
-                queuedSlot = -1;
-                switchSlot (q, transport, playbackMode, j);
-                slotChangeToReport = q;
-                if (engineOk)
-                    engine->stopAllVoices (tables.regions);
-                slot = q;
-                snap = snapshotOf (snapshotSet, slot);
-                lenTicks = lengthTicksOf (snap);
-                if (graceSwitched && snap != nullptr)
-                    clearLastTriggered (*snap);
-                lastBarIndex = noBarIndex;
-            }
-            else
-            {
-                lastBarIndex = barIndex;
-            }
-        }
-
-        // 4. Loop passes.
-        const double f = l < 0.0 ? 0.0 : std::floor (l / lenTicks) * lenTicks;
-        const auto origin = (std::int64_t) f;
-        if (origin != loopOrigin || (discontinuity && ! jumped))
-        {
-            ++loopCount;
-            if (cycles > 0 && loopCount % cycles == 0)
-            {
-                if (onSlotLoop)
-                    onSlotLoop (slot, false);
-                if (onMutationActivated)
-                    onMutationActivated();
-            }
-        }
-
-        // 5. What plays: the pad, or its active mutation.
-        const PlaybackSnapshot* p = snap;
-        if (snapshotSet.activeMutation != nullptr && ! slotLoopCalledAtStart && cycles != 0
-            && ! (slot >= 0 && slot < 16 && padLocked[(size_t) slot].load (std::memory_order_relaxed) != 0))
-        {
-            snapshotSet.activeMutation->setLength (snap != nullptr ? snap->lengthBeats : 32);
-            p = snapshotSet.activeMutation.get();
-        }
-
-        // 6. A new pass.
-        bool stepForced = false;
-        if (origin != loopOrigin || discontinuity || switchedAtBlockStart)
-        {
-            loopOrigin = origin;
-            lastTriggered.fill (-1);
-            stepForced = true;
-        }
-
-        // 7. The hit window (h, t].
-        double h;
-        if (graceSwitched)
-            h = graceWindowStart;
-        else if (jumped)
-            h = std::min (jumpTarget - 0.5, l - M);
-        else if (wrapped)
-            h = std::min (loopStart - 0.5, l - M);
-        else if (started && ! discontinuity)
-            h = lastPosition;
+    // Discontinuities: the host moved the position.
+    if (! s.jumped)
+    {
+        const double d = s.l - lastPosition;
+        if (d < 0.0)
+            s.discontinuity = transport.looping || -d > b.blockTicks;
         else
-            h = l - M;
-        h -= f;
-        const double t = l - f;
+            s.discontinuity = d > 1.5 * M + b.blockTicks;
+    }
 
-        // 8. Position fields.
-        const int pBeats = p != nullptr ? std::max (1, p->lengthBeats) : 32;
-        const double pTicks = pBeats * ticksPerBeat;
-        const float fraction = t >= 0.0 ? (float) (t / pTicks) : 0.0f;
-        loopFraction.store (fraction, std::memory_order_relaxed);
-        loopBeats.store (t >= 0.0 ? t / ticksPerBeat : 0.0, std::memory_order_relaxed);
-        loopLengthBeats.store ((double) pBeats, std::memory_order_relaxed);
-        if (j == 0)
-            blockStartFraction.store (fraction, std::memory_order_relaxed);
-        const double stepTicks = (p != nullptr && p->tracks != nullptr && ! p->tracks->empty() && (*p->tracks)[0].ticksPerStep > 0)
-                                     ? (double) (*p->tracks)[0].ticksPerStep
-                                     : ticksPerStepD;
-        const int step = (int) std::trunc (t / stepTicks);
-        const bool stepChanged = step != lastStep || stepForced;
-        lastStep = step;
+    if (! s.discontinuity && lastPosition >= s.l)
+        s.stalled = true;
 
-        // 9. FX-lane events.
-        if (t >= 0.0 && engineOk && snap != nullptr && playbackMode == 0)
+    if (s.discontinuity)
+    {
+        if (queuedSlot != -1 && s.l >= 0.0)
         {
-            const auto& window = snap->fxWindow;
-            const auto& lanes = (p != nullptr && p->hasOwnFxLanes) ? p->fxWindow.lanes : snap->fxWindow.lanes;
+            const auto barOfLast = floorDiv (lastPosition + M, (double) ticksPerBar);
+            s.switchDue = (lastBarIndex != noBarIndex && barOfLast != lastBarIndex)
+                          || (s.l - (double) floorDiv (s.l, (double) ticksPerBar) * (double) ticksPerBar < M);
+        }
+        lastBarIndex = noBarIndex;
+        flushAllNotes (b.transport, s.j);
+    }
+}
 
-            if (! (started && ! discontinuity && ! switchedAtBlockStart && ! stalled) && lastFxAheadTick != noFxAheadTick)
-            {
-                if (discontinuity && ! switchedAtBlockStart)
-                    engine->sendFxStop();
-                lastFxAheadTick = noFxAheadTick;
-            }
+void EventScheduler::switchPadAtBar (BlockContext& b, SampleContext& s) noexcept
+{
+    if (queuedSlot == -1 || s.l < 0.0)
+        return;
 
-            if (stepChanged)
-            {
-                if (lastFxAheadTick == noFxAheadTick || std::abs (lastFxAheadTick - (step * ticksPerStepD + f)) > 0.5)
-                    playFxStep (*engine, window, lanes, step, bpm, 0.0);
-                lastFxAheadTick = noFxAheadTick;
-            }
+    const auto barIndex = floorDiv (s.l, (double) ticksPerBar);
+    const double barStart = (double) barIndex * (double) ticksPerBar;
+    const double grace = std::max (12000.0, std::trunc (2.0 * b.numSamples * b.M));
+    bool doSwitch = false;
 
-            if (lastFxAheadTick == noFxAheadTick && ! stalled && bpm > 0.0 && fxLeadSamples >= 1.0)
+    if (graceArmed && lastBarIndex == noBarIndex && barStart <= s.l && s.l < barStart + grace)
+    {
+        s.graceSwitched = true;
+        s.graceWindowStart = barStart - 1.0;
+        doSwitch = true;
+    }
+    else if (s.switchDue || (lastBarIndex != noBarIndex && lastBarIndex != barIndex))
+    {
+        doSwitch = true;
+    }
+    graceArmed = false;
+
+    if (! doSwitch)
+    {
+        lastBarIndex = barIndex;
+        return;
+    }
+
+    const int q = queuedSlot;
+    queuedSlot = -1;
+    switchSlot (q, b.transport, playbackMode, s.j);
+    slotChangeToReport = q;
+    if (b.engineOk)
+    {
+        EngineEvent stop;
+        stop.kind = EngineEvent::Kind::stopVoices;
+        stop.sample = s.j;
+        stop.regions = &b.tables.regions;
+        queueEngineEvent (stop);
+    }
+    s.slot = q;
+    s.snap = snapshotOf (b.snapshotSet, s.slot);
+    s.lenTicks = lengthTicksOf (s.snap);
+    if (s.graceSwitched && s.snap != nullptr)
+        clearLastTriggered (*s.snap);
+    lastBarIndex = noBarIndex;
+}
+
+void EventScheduler::followPattern (BlockContext& b, SampleContext& s) noexcept
+{
+    // Loop passes.
+    s.f = s.l < 0.0 ? 0.0 : std::floor (s.l / s.lenTicks) * s.lenTicks;
+    const auto origin = (std::int64_t) s.f;
+    if (origin != loopOrigin || (s.discontinuity && ! s.jumped))
+    {
+        ++loopCount;
+        if (b.cycles > 0 && loopCount % b.cycles == 0)
+        {
+            if (onSlotLoop)
+                onSlotLoop (s.slot, false);
+            if (onMutationActivated)
+                onMutationActivated();
+        }
+    }
+
+    // What plays: the pad, or its active mutation.
+    s.p = s.snap;
+    if (b.snapshotSet.activeMutation != nullptr && ! b.slotLoopCalledAtStart && b.cycles != 0
+        && ! (s.slot >= 0 && s.slot < 16 && padLocked[(size_t) s.slot].load (std::memory_order_relaxed) != 0))
+    {
+        b.snapshotSet.activeMutation->setLength (s.snap != nullptr ? s.snap->lengthBeats : 32);
+        s.p = b.snapshotSet.activeMutation.get();
+    }
+
+    // A new pass.
+    if (origin != loopOrigin || s.discontinuity || b.switchedAtBlockStart)
+    {
+        loopOrigin = origin;
+        lastTriggered.fill (-1);
+        s.stepForced = true;
+    }
+
+    // The hit window (h, t].
+    const double M = b.M;
+    double h;
+    if (s.graceSwitched)
+        h = s.graceWindowStart;
+    else if (s.jumped)
+        h = std::min (s.jumpTarget - 0.5, s.l - M);
+    else if (s.wrapped)
+        h = std::min (b.loopStart - 0.5, s.l - M);
+    else if (started && ! s.discontinuity)
+        h = lastPosition;
+    else
+        h = s.l - M;
+    s.h = h - s.f;
+    s.t = s.l - s.f;
+
+    // Position fields.
+    const int pBeats = s.p != nullptr ? std::max (1, s.p->lengthBeats) : 32;
+    s.pBeats = pBeats;
+    s.pTicks = pBeats * ticksPerBeat;
+    const float fraction = s.t >= 0.0 ? (float) (s.t / s.pTicks) : 0.0f;
+    loopFraction.store (fraction, std::memory_order_relaxed);
+    loopBeats.store (s.t >= 0.0 ? s.t / ticksPerBeat : 0.0, std::memory_order_relaxed);
+    loopLengthBeats.store ((double) pBeats, std::memory_order_relaxed);
+    if (s.j == 0)
+        blockStartFraction.store (fraction, std::memory_order_relaxed);
+    const auto* p = s.p;
+    s.stepTicks = (p != nullptr && p->tracks != nullptr && ! p->tracks->empty() && (*p->tracks)[0].ticksPerStep > 0)
+                      ? (double) (*p->tracks)[0].ticksPerStep
+                      : ticksPerStepD;
+    s.step = (int) std::trunc (s.t / s.stepTicks);
+    s.stepChanged = s.step != lastStep || s.stepForced;
+    lastStep = s.step;
+}
+
+void EventScheduler::sendFxEvents (BlockContext& b, const SampleContext& s) noexcept
+{
+    if (! (s.t >= 0.0 && b.engineOk && s.snap != nullptr && playbackMode == 0))
+    {
+        lastFxAheadTick = noFxAheadTick;
+        return;
+    }
+
+    const auto& window = s.snap->fxWindow;
+    const auto& lanes = (s.p != nullptr && s.p->hasOwnFxLanes) ? s.p->fxWindow.lanes : s.snap->fxWindow.lanes;
+
+    if (! (started && ! s.discontinuity && ! b.switchedAtBlockStart && ! s.stalled) && lastFxAheadTick != noFxAheadTick)
+    {
+        if (s.discontinuity && ! b.switchedAtBlockStart)
+        {
+            EngineEvent stop;
+            stop.kind = EngineEvent::Kind::fxStop;
+            stop.sample = s.j;
+            queueEngineEvent (stop);
+        }
+        lastFxAheadTick = noFxAheadTick;
+    }
+
+    if (s.stepChanged)
+    {
+        if (lastFxAheadTick == noFxAheadTick || std::abs (lastFxAheadTick - (s.step * ticksPerStepD + s.f)) > 0.5)
+            playFxStep (window, lanes, s.j, s.step, b.bpm, 0.0);
+        lastFxAheadTick = noFxAheadTick;
+    }
+
+    // The next step's events go out ahead of it, by the lanes' lead.
+    if (lastFxAheadTick == noFxAheadTick && ! s.stalled && b.bpm > 0.0 && b.fxLeadSamples >= 1.0)
+    {
+        const double next = (s.step + 1) * ticksPerStepD + s.f;
+        if (next <= s.l + b.fxLeadSamples * b.M)
+        {
+            const int steps = std::max (1, (int) std::llround (s.pTicks / ticksPerStepD));
+            const bool wraps = s.step + 1 >= steps;
+            const auto barOfL = floorDiv (s.l, (double) ticksPerBar);
+            const auto barOfNext = floorDiv (next, (double) ticksPerBar);
+            const bool hold = (wraps && b.cycles > 0)
+                              || (jumpBar.load (std::memory_order_relaxed) != -1 && barOfNext != barOfL)
+                              || (b.transport.looping && next >= b.loopEnd - 0.5)
+                              || (queuedSlot != -1 && barOfNext != barOfL);
+            if (! hold)
             {
-                const double s = (step + 1) * ticksPerStepD + f;
-                if (s <= l + fxLeadSamples * M)
-                {
-                    const int steps = std::max (1, (int) std::llround (pTicks / ticksPerStepD));
-                    const bool wraps = step + 1 >= steps;
-                    const auto barOfL = floorDiv (l, (double) ticksPerBar);
-                    const auto barOfS = floorDiv (s, (double) ticksPerBar);
-                    const bool hold = (wraps && cycles > 0)
-                                      || (jumpBar.load (std::memory_order_relaxed) != -1 && barOfS != barOfL)
-                                      || (transport.looping && s >= loopEnd - 0.5)
-                                      || (queuedSlot != -1 && barOfS != barOfL);
-                    if (! hold)
-                    {
-                        playFxStep (*engine, window, lanes, wraps ? 0 : step + 1, bpm, fxLeadSamples / hostRate);
-                        lastFxAheadTick = s;
-                    }
-                }
+                playFxStep (window, lanes, s.j, wraps ? 0 : s.step + 1, b.bpm, b.fxLeadSamples / b.hostRate);
+                lastFxAheadTick = next;
             }
         }
-        else
+    }
+}
+
+void EventScheduler::publishProgress (const BlockContext& b, const SampleContext& s) noexcept
+{
+    positionWord.store ((((s.step + 1) * 256) & 0xFF00) | ((s.slot + 1) & 0xFF), std::memory_order_relaxed);
+    if (b.cycles > 0)
+        randomiserProgress.store ((float) (((double) (loopCount % b.cycles) * s.pTicks + s.t) / ((double) b.cycles * s.pTicks)),
+                                  std::memory_order_relaxed);
+}
+
+void EventScheduler::playHits (BlockContext& b, const SampleContext& s) noexcept
+{
+    const auto* p = s.p;
+    const bool noHitDue = p == hitScanOf && s.f == hitScanOrigin && ! s.stepForced && ! s.discontinuity && ! s.jumped
+                          && ! s.wrapped && ! s.graceSwitched && s.h >= hitScanEnd && s.t < nextHitAfterScan;
+    if (p == nullptr || p->tracks == nullptr || playbackMode == 1 || noHitDue)
+        return;
+
+    const auto& tables = b.tables;
+    const int trackTotal = std::min ((int) p->tracks->size(), numTracks);
+    double nextHit = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < trackTotal; ++i)
+    {
+        const auto* list = (*p->tracks)[(size_t) i].events.get();
+        if (list == nullptr || list->empty())
+            continue;
+        if (trackEnabled[(size_t) i].load (std::memory_order_relaxed) == 0)
         {
-            lastFxAheadTick = noFxAheadTick;
+            // Silent now, but it may be switched on before the next look.
+            const auto next = firstEventAfter (*list, s.t, eventCursor[(size_t) i]);
+            if (next < list->size())
+                nextHit = std::min (nextHit, (double) (*list)[next].startTick);
+            continue;
         }
 
-        // 10. Position word and randomiser progress.
-        positionWord.store ((((step + 1) * 256) & 0xFF00) | ((slot + 1) & 0xFF), std::memory_order_relaxed);
-        if (cycles > 0)
-            randomiserProgress.store ((float) (((double) (loopCount % cycles) * pTicks + t) / ((double) cycles * pTicks)),
-                                      std::memory_order_relaxed);
+        const bool routed = tables.midiRoutings[(size_t) i] != 0;
+        const auto midiNote = (std::uint8_t) (tables.midiNotes[(size_t) i] & 0x7F);
+        const auto channel = channelIndex (tables.midiChannels[(size_t) i]);
 
-        // 11. Hits and releases.
-        const bool noHitDue = p == hitScanOf && f == hitScanOrigin && ! stepForced && ! discontinuity && ! jumped
-                              && ! wrapped && ! graceSwitched && h >= hitScanEnd && t < nextHitAfterScan;
-        if (p != nullptr && p->tracks != nullptr && playbackMode != 1 && ! noHitDue)
+        // The list is sorted by start: only its hits after h can be due.
+        const auto first = firstEventAfter (*list, s.h, eventCursor[(size_t) i]);
+        eventCursor[(size_t) i] = first;
+        for (auto k = first; k < list->size(); ++k)
         {
-            const int trackTotal = std::min ((int) p->tracks->size(), numTracks);
-            double nextHit = std::numeric_limits<double>::infinity();
-            for (int i = 0; i < trackTotal; ++i)
+            const auto& e = (*list)[k];
+            const auto start = (double) e.startTick;
+            if (start > s.t)
             {
-                const auto* list = (*p->tracks)[(size_t) i].events.get();
-                if (list == nullptr || list->empty())
-                    continue;
-                if (trackEnabled[(size_t) i].load (std::memory_order_relaxed) == 0)
-                {
-                    // Silent now, but it may be switched on before the next look.
-                    const auto next = firstEventAfter (*list, t, eventCursor[(size_t) i]);
-                    if (next < list->size())
-                        nextHit = std::min (nextHit, (double) (*list)[next].startTick);
-                    continue;
-                }
-
-                const bool routed = tables.midiRoutings[(size_t) i] != 0;
-                const auto midiNote = (std::uint8_t) (tables.midiNotes[(size_t) i] & 0x7F);
-                const auto channel = channelIndex (tables.midiChannels[(size_t) i]);
-
-                // The list is sorted by start: only its hits after h can be due.
-                const auto first = firstEventAfter (*list, h, eventCursor[(size_t) i]);
-                eventCursor[(size_t) i] = first;
-                for (auto k = first; k < list->size(); ++k)
-                {
-                    const auto& e = (*list)[k];
-                    const auto start = (double) e.startTick;
-                    if (start > t)
-                    {
-                        nextHit = std::min (nextHit, start);
-                        break;
-                    }
-                    if (e.startTick == lastTriggered[(size_t) i])
-                        continue;
-
-                    const auto velocity = (std::uint8_t) std::clamp (e.velocity, 0, 127);
-                    if (routed && midiRenderer != nullptr)
-                    {
-                        Zel::MidiOutEvent on;
-                        on.samplePosition = j;
-                        on.status = (std::uint8_t) (0x90 + channel);
-                        on.data1 = midiNote;
-                        on.data2 = velocity;
-                        midiRenderer->renderMidiEvent (transport, on);
-                    }
-                    if (engineOk && ! routed && playbackMode == 0)
-                    {
-                        SequencerNote note;
-                        note.track = i;
-                        note.tableSlot = tables.tableSlots[(size_t) i];
-                        note.region = tables.regions[(size_t) i];
-                        note.velocity = e.velocity;
-                        note.locks = &e.locks;
-                        note.loopSeconds = (snap != nullptr ? snap->lengthBeats : pBeats) * 60.0 / std::max (1.0, bpm);
-                        note.chokeGroups = &tables.chokeGroups;
-                        engine->playNote (note);
-                    }
-
-                    ScheduledNote scheduled;
-                    scheduled.midiNote = midiNote;
-                    scheduled.velocity = velocity;
-                    scheduled.midiChannelIndex = channel;
-                    scheduled.toMidi = routed;
-                    scheduled.tag = -1;
-                    scheduled.endTick = loopOrigin + e.noteOffTick;
-                    pendingNoteOffs[(size_t) i]->tryEnqueue (scheduled);
-                    scheduled.endTick = loopOrigin + e.activeUntilTick;
-                    soundingNotes[(size_t) i]->tryEnqueue (scheduled);
-                    queuesDueFrom = -std::numeric_limits<double>::infinity();
-
-                    lastTriggered[(size_t) i] = e.startTick;
-                }
+                nextHit = std::min (nextHit, start);
+                break;
             }
-            hitScanOf = p;
-            hitScanOrigin = f;
-            hitScanEnd = t;
-            nextHitAfterScan = nextHit;
-        }
+            if (e.startTick == lastTriggered[(size_t) i])
+                continue;
 
-        if (l >= queuesDueFrom)
-        {
-            double nextDue = std::numeric_limits<double>::infinity();
-            for (int i = 0; i < numTracks; ++i)
+            const auto velocity = (std::uint8_t) std::clamp (e.velocity, 0, 127);
+            if (routed && midiRenderer != nullptr)
             {
-                auto& offs = *pendingNoteOffs[(size_t) i];
-                while (auto* front = offs.peek())
-                {
-                    if ((double) front->endTick > l)
-                    {
-                        nextDue = std::min (nextDue, (double) front->endTick);
-                        break;
-                    }
-                    const auto note = *front;
-                    offs.pop();
-                    sendNoteOff (transport, note, std::max (0, j - 1));
-                }
-                auto& sounding = *soundingNotes[(size_t) i];
-                while (auto* front = sounding.peek())
-                {
-                    if ((double) front->endTick > l)
-                    {
-                        nextDue = std::min (nextDue, (double) front->endTick);
-                        break;
-                    }
-                    sounding.pop();
-                }
-                const std::uint8_t sounds = sounding.peek() != nullptr ? 1 : 0;
-                if (trackSounding[(size_t) i].load (std::memory_order_relaxed) != sounds)
-                    trackSounding[(size_t) i].exchange (sounds, std::memory_order_relaxed);
+                Zel::MidiOutEvent on;
+                on.samplePosition = s.j;
+                on.status = (std::uint8_t) (0x90 + channel);
+                on.data1 = midiNote;
+                on.data2 = velocity;
+                midiRenderer->renderMidiEvent (b.transport, on);
             }
-            queuesDueFrom = nextDue;
-        }
+            if (b.engineOk && ! routed && playbackMode == 0)
+            {
+                EngineEvent event;
+                event.kind = EngineEvent::Kind::note;
+                event.sample = s.j;
+                auto& note = event.note;
+                note.track = i;
+                note.tableSlot = tables.tableSlots[(size_t) i];
+                note.region = tables.regions[(size_t) i];
+                note.velocity = e.velocity;
+                note.locks = &e.locks;
+                note.loopSeconds = (s.snap != nullptr ? s.snap->lengthBeats : s.pBeats) * 60.0 / std::max (1.0, b.bpm);
+                note.chokeGroups = &tables.chokeGroups;
+                queueEngineEvent (event);
+            }
 
-        // 12. Remember the position.
-        if (! stalled)
+            ScheduledNote scheduled;
+            scheduled.midiNote = midiNote;
+            scheduled.velocity = velocity;
+            scheduled.midiChannelIndex = channel;
+            scheduled.toMidi = routed;
+            scheduled.tag = -1;
+            scheduled.endTick = loopOrigin + e.noteOffTick;
+            pendingNoteOffs[(size_t) i]->tryEnqueue (scheduled);
+            scheduled.endTick = loopOrigin + e.activeUntilTick;
+            soundingNotes[(size_t) i]->tryEnqueue (scheduled);
+            queuesDueFrom = -std::numeric_limits<double>::infinity();
+
+            lastTriggered[(size_t) i] = e.startTick;
+        }
+    }
+    hitScanOf = p;
+    hitScanOrigin = s.f;
+    hitScanEnd = s.t;
+    nextHitAfterScan = nextHit;
+}
+
+void EventScheduler::releaseNotes (BlockContext& b, const SampleContext& s) noexcept
+{
+    if (s.l < queuesDueFrom)
+        return;
+
+    double nextDue = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < numTracks; ++i)
+    {
+        auto& offs = *pendingNoteOffs[(size_t) i];
+        while (auto* front = offs.peek())
         {
-            lastPosition = l;
+            if ((double) front->endTick > s.l)
+            {
+                nextDue = std::min (nextDue, (double) front->endTick);
+                break;
+            }
+            const auto note = *front;
+            offs.pop();
+            sendNoteOff (b.transport, note, std::max (0, s.j - 1));
+        }
+        auto& sounding = *soundingNotes[(size_t) i];
+        while (auto* front = sounding.peek())
+        {
+            if ((double) front->endTick > s.l)
+            {
+                nextDue = std::min (nextDue, (double) front->endTick);
+                break;
+            }
+            sounding.pop();
+        }
+        const std::uint8_t sounds = sounding.peek() != nullptr ? 1 : 0;
+        if (trackSounding[(size_t) i].load (std::memory_order_relaxed) != sounds)
+            trackSounding[(size_t) i].exchange (sounds, std::memory_order_relaxed);
+    }
+    queuesDueFrom = nextDue;
+}
+
+int EventScheduler::quietRunAfter (const BlockContext& b, const SampleContext& s) const noexcept
+{
+    // Every check a sample makes depends on its position alone once the block's state is as
+    // this sample left it, and each one holds for a stretch of positions, so the samples that
+    // pass all of them form a run from j + 1 on: the run ends before the first sample at which a
+    // hit, a release, a new step or pass, an FX event, the host's loop end or a bar line with a
+    // pad switch waiting falls.
+    const int j = s.j;
+    if (! takesRuns || j + 1 >= b.numSamples || s.stalled || ! started || b.switchedAtBlockStart
+        || b.M < minTicksPerSampleForRuns || (queuedSlot != -1 && (graceArmed || lastBarIndex == noBarIndex))
+        || jumpBar.load (std::memory_order_relaxed) != -1)
+        return 0;
+
+    const auto& transport = b.transport;
+    const auto* p = s.p;
+    const bool hitsLive = p != nullptr && p->tracks != nullptr && playbackMode != 1;
+    const bool fxLive = b.engineOk && s.snap != nullptr && playbackMode == 0;
+    const bool fxLeadDue = fxLive && lastFxAheadTick == noFxAheadTick && b.bpm > 0.0 && b.fxLeadSamples >= 1.0;
+    const bool wrapAhead = transport.playing && transport.looping && b.loopEnd >= lastPosition;
+    const auto onlyPlays = [&] (int k) noexcept
+    {
+        const double lk = positionTicks (transport, k) + b.shift;
+        if (lk < 0.0 || (wrapAhead && lk >= b.loopEnd) || ! (lk < queuesDueFrom))
+            return false;
+        if (queuedSlot != -1 && floorDiv (lk, (double) ticksPerBar) != lastBarIndex)
+            return false;
+        const double fk = std::floor (lk / s.lenTicks) * s.lenTicks;
+        const double tk = lk - fk;
+        if ((std::int64_t) fk != loopOrigin || tk < 0.0 || (int) std::trunc (tk / s.stepTicks) != lastStep)
+            return false;
+        if (fxLeadDue && (s.step + 1) * ticksPerStepD + fk <= lk + b.fxLeadSamples * b.M)
+            return false;
+        return ! hitsLive || (p == hitScanOf && fk == hitScanOrigin && tk < nextHitAfterScan);
+    };
+    if (! onlyPlays (j + 1))
+        return 0;
+    int last = b.numSamples - 1;
+    if (! onlyPlays (last))
+    {
+        int quiet = j + 1;
+        while (last - quiet > 1)
+        {
+            const int mid = quiet + (last - quiet) / 2;
+            (onlyPlays (mid) ? quiet : last) = mid;
+        }
+        last = quiet;
+    }
+    return last - j;
+}
+
+void EventScheduler::playQuietRun (BlockContext& b, SampleContext& s, int run) noexcept
+{
+    // The run's samples only move the position (the engine pull plays them).
+    const int last = s.j + run;
+    if (! (b.engineOk && s.snap != nullptr && playbackMode == 0))
+        lastFxAheadTick = noFxAheadTick;
+
+    const auto& transport = b.transport;
+    lastPosition = positionTicks (transport, last) + b.shift;
+    b.L = positionTicks (transport, last + 1) + b.shift;
+    const double tLast = lastPosition - s.f;
+    loopFraction.store ((float) (tLast / s.pTicks), std::memory_order_relaxed);
+    loopBeats.store (tLast / ticksPerBeat, std::memory_order_relaxed);
+    if (b.cycles > 0)
+        randomiserProgress.store ((float) (((double) (loopCount % b.cycles) * s.pTicks + tLast) / ((double) b.cycles * s.pTicks)),
+                                  std::memory_order_relaxed);
+    s.j = last;
+}
+
+void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float>& buffer, SequencerEngine* engine,
+                                  TransportState& transport, PlaybackSnapshotSet& snapshotSet,
+                                  const PlaybackTrackTables& sharedTables, int requestedMode) noexcept
+{
+    BlockContext b { buffer, engine, transport, snapshotSet, sharedTables.read() };
+    b.numSamples = std::min ((int) transport.numSamples, buffer.getNumSamples());
+    b.cycles = randomiserCycles.load (std::memory_order_relaxed);
+    b.outChannels = std::min ({ numOutputChannels, buffer.getNumChannels(), 2 });
+
+    engineEventCount = 0;
+    gainChangeCount = 0;
+    collectingEvents = true;
+    if (! beginBlock (b, requestedMode))
+    {
+        // Nothing plays: only a gain change (a pad chosen while stopped) takes effect.
+        collectingEvents = false;
+        b.engineOk = false;
+        pullEngine (b);
+        if (transport.state == TransportState::stopped || transport.state == TransportState::stoppedThisBlock)
+            renderEngineOnly (numOutputChannels, buffer, engine, b.numSamples);
+        return;
+    }
+
+    for (int j = 0; j < b.numSamples; ++j)
+    {
+        SampleContext s;
+        s.j = j;
+        s.slot = playingSlot.load (std::memory_order_relaxed);
+        s.snap = snapshotOf (snapshotSet, s.slot);
+        s.lenTicks = lengthTicksOf (s.snap);
+
+        followTransport (b, s);
+        switchPadAtBar (b, s);
+        followPattern (b, s);
+        sendFxEvents (b, s);
+        publishProgress (b, s);
+        playHits (b, s);
+        releaseNotes (b, s);
+
+        if (! s.stalled)
+        {
+            lastPosition = s.l;
             started = true;
         }
-        L = positionTicks (transport, j + 1) + shift;
+        b.L = positionTicks (transport, j + 1) + b.shift;
 
-        // 13. Engine output, one frame.
-        if (engineOk)
-            engineOk = writeEngineFrames (buffer, outChannels, *engine, j, 1) == 1;
-
-        // 14. The samples after this one that can only play. Every check a sample makes above
-        // depends on its position alone once the block's state is as this sample left it, and
-        // each one holds for a stretch of positions, so the samples that pass all of them form
-        // a run from j + 1 on: the run ends before the first sample at which a hit, a release, a
-        // new step or pass, an FX event, the host's loop end or a bar line with a pad switch
-        // waiting falls. Those samples only move the position and pull the engine's output.
-        if (! takesRuns || j + 1 >= numSamples || stalled || ! started || switchedAtBlockStart || M < minTicksPerSampleForRuns
-            || (queuedSlot != -1 && (graceArmed || lastBarIndex == noBarIndex))
-            || jumpBar.load (std::memory_order_relaxed) != -1)
-            continue;
-
-        const bool hitsLive = p != nullptr && p->tracks != nullptr && playbackMode != 1;
-        const bool fxLive = engineOk && snap != nullptr && playbackMode == 0;
-        const bool fxLeadDue = fxLive && lastFxAheadTick == noFxAheadTick && bpm > 0.0 && fxLeadSamples >= 1.0;
-        const bool wrapAhead = transport.playing && transport.looping && loopEnd >= lastPosition;
-        const auto onlyPlays = [&] (int k) noexcept
+        if (const int run = quietRunAfter (b, s); run > 0)
         {
-            const double lk = positionTicks (transport, k) + shift;
-            if (lk < 0.0 || (wrapAhead && lk >= loopEnd) || ! (lk < queuesDueFrom))
-                return false;
-            if (queuedSlot != -1 && floorDiv (lk, (double) ticksPerBar) != lastBarIndex)
-                return false;
-            const double fk = std::floor (lk / lenTicks) * lenTicks;
-            const double tk = lk - fk;
-            if ((std::int64_t) fk != loopOrigin || tk < 0.0 || (int) std::trunc (tk / stepTicks) != lastStep)
-                return false;
-            if (fxLeadDue && (step + 1) * ticksPerStepD + fk <= lk + fxLeadSamples * M)
-                return false;
-            return ! hitsLive || (p == hitScanOf && fk == hitScanOrigin && tk < nextHitAfterScan);
-        };
-        if (! onlyPlays (j + 1))
-            continue;
-        int last = numSamples - 1;
-        if (! onlyPlays (last))
-        {
-            int quiet = j + 1;
-            while (last - quiet > 1)
-            {
-                const int mid = quiet + (last - quiet) / 2;
-                (onlyPlays (mid) ? quiet : last) = mid;
-            }
-            last = quiet;
+            playQuietRun (b, s, run);
+            j = s.j;
         }
-
-        const int run = last - j;
-        bool fxReset = ! fxLive;
-        if (engineOk)
-        {
-            const int written = writeEngineFrames (buffer, outChannels, *engine, j + 1, run);
-            engineOk = written == run;
-            // The samples of the run after a failing frame look at no FX events.
-            fxReset = fxReset || written + 1 < run;
-        }
-        if (fxReset)
-            lastFxAheadTick = noFxAheadTick;
-
-        lastPosition = positionTicks (transport, last) + shift;
-        L = positionTicks (transport, last + 1) + shift;
-        const double tLast = lastPosition - f;
-        loopFraction.store ((float) (tLast / pTicks), std::memory_order_relaxed);
-        loopBeats.store (tLast / ticksPerBeat, std::memory_order_relaxed);
-        if (cycles > 0)
-            randomiserProgress.store ((float) (((double) (loopCount % cycles) * pTicks + tLast) / ((double) cycles * pTicks)),
-                                      std::memory_order_relaxed);
-        j = last;
     }
+    collectingEvents = false;
+    pullEngine (b);
 }
 
 BeatSequencer::BeatSequencer (Zel::MIDIEventRenderer* midiRenderer, EventScheduler::SlotLoopCallback onSlotLoop,

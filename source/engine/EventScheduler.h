@@ -97,6 +97,16 @@ public:
         }
         return count;
     }
+    // Exact starts. How many output frames the engine gives before it performs its next period
+    // (a very large number for an engine without periods), and where the output frame `ahead`
+    // frames after the next one to be pulled lies for the engine: in frames after its next
+    // period's start (below 0: in a period already performed). Events whose frames lie before
+    // periodFrames() go in before that period is performed, each told its frame first.
+    virtual int framesBeforeNextPeriod() const noexcept { return std::numeric_limits<int>::max(); }
+    virtual int framesIntoNextPeriod (int ahead) const noexcept { return ahead; }
+    virtual int periodFrames() const noexcept { return 1; }
+    // The events sent next start this many frames into the engine's next period.
+    virtual void startEventsAt (int frameInNextPeriod) noexcept { juce::ignoreUnused (frameInNextPeriod); }
     virtual void playNote (const SequencerNote& note) noexcept = 0;
     // The FX stop event, then a choke of every track whose region loops.
     virtual void stopAllVoices (const std::array<TrackRegion, numTracks>& regions) noexcept = 0;
@@ -131,12 +141,14 @@ using ScheduledNoteQueue = SpscQueue<ScheduledNote>;
 
 // The realtime sequencer. Once per host block, renderBlock walks the block sample by sample:
 // it follows the play position, switches pads at bar lines, counts loop passes for the
-// randomiser, starts the playing pad's hits as engine notes or MIDI, sends FX-lane events,
-// releases MIDI notes, keeps the per-track activity flags and pulls the engine's output in step
-// with them. After each sample it works out how many of the following samples can do nothing but
-// play (no hit, release, step, pass, FX event, loop wrap or pad switch falls on them) and takes
-// those in one go. Only the audio thread runs its operations; the fields other threads share are
-// atomics.
+// randomiser, starts the playing pad's hits as engine notes or MIDI, works out FX-lane events,
+// releases MIDI notes and keeps the per-track activity flags. After each sample it works out how
+// many of the following samples can do nothing but play (no hit, release, step, pass, FX event,
+// loop wrap or pad switch falls on them) and takes those in one go. The engine's events wait in a
+// list with their samples; the engine's output is then pulled for the whole block, and each
+// event goes in just before the engine performs the period that holds its sample, told its frame
+// in that period, so a note starts on its own frame. MIDI goes out on its sample as it is found.
+// Only the audio thread runs its operations; the fields other threads share are atomics.
 class alignas (64) EventScheduler
 {
 public:
@@ -229,10 +241,76 @@ public:
     // Off: every sample is looked at on its own, never as part of a run (the reference that the
     // runs must match exactly; tests compare the two).
     bool takesRuns = true;
+    // Engine events the block's list had no room for (dropped; a block of thousands of hits).
+    std::atomic<int> droppedEngineEvents { 0 };
 
 private:
-    void playFxStep (SequencerEngine& engine, const FxLaneWindow& window, const FxLanes& lanes, int step,
-                     double tempo, double leadSeconds) noexcept;
+    struct BlockContext;
+    struct SampleContext;
+
+    // An engine event waiting for the period that holds its sample.
+    struct EngineEvent
+    {
+        enum class Kind : std::uint8_t
+        {
+            note,
+            stopVoices,
+            fxStop,
+            fxStep,
+        };
+        Kind kind = Kind::note;
+        int sample = 0;
+        SequencerNote note;
+        const std::array<TrackRegion, numTracks>* regions = nullptr;
+        const FxLanes* lanes = nullptr;
+        const FxRackState* rack = nullptr;
+        int lengthInSteps = 0;
+        int step = 0;
+        double stepSeconds = 0.0;
+        double leadSeconds = 0.0;
+    };
+    // A change of the engine gain ramp at a sample (a pad switch into or out of a rendered pad).
+    struct GainChange
+    {
+        int sample = 0;
+        bool setsGain = false;
+        float gain = 0.0f;
+        float target = 1.0f;
+    };
+    static constexpr int maxEngineEvents = 1024;
+    static constexpr int maxGainChanges = 64;
+
+    // The block's start: playback mode, settings, a pad chosen while stopped, the transport's
+    // start or stop and the values every sample of the block reads. False: nothing plays in this
+    // block (stopped, or no samples).
+    bool beginBlock (BlockContext& block, int requestedMode) noexcept;
+    // The stages of one sample, in this order. Transport: the sample's position after the host's
+    // loop wrap, a bar jump or a move of the host's position.
+    void followTransport (BlockContext& block, SampleContext& sample) noexcept;
+    // A queued pad switch at the bar line (or within the grace after it).
+    void switchPadAtBar (BlockContext& block, SampleContext& sample) noexcept;
+    // Loop passes, the pattern that plays (the pad or its mutation), the hit window and the step.
+    void followPattern (BlockContext& block, SampleContext& sample) noexcept;
+    // FX-lane events: the step's own, and the next step's ahead of it by the lanes' lead.
+    void sendFxEvents (BlockContext& block, const SampleContext& sample) noexcept;
+    void publishProgress (const BlockContext& block, const SampleContext& sample) noexcept;
+    // The hits due in the sample's window: engine notes, MIDI note-ons, their releases queued.
+    void playHits (BlockContext& block, const SampleContext& sample) noexcept;
+    // MIDI out: note-offs that are due, and the tracks' sounding flags.
+    void releaseNotes (BlockContext& block, const SampleContext& sample) noexcept;
+    // How many samples after this one can only play (0: none), and playing them: the engine
+    // pull and the position fields.
+    int quietRunAfter (const BlockContext& block, const SampleContext& sample) const noexcept;
+    void playQuietRun (BlockContext& block, SampleContext& sample, int run) noexcept;
+
+    void playFxStep (const FxLaneWindow& window, const FxLanes& lanes, int sample, int step, double tempo,
+                     double leadSeconds) noexcept;
+    void queueEngineEvent (const EngineEvent& event) noexcept;
+    void changeEngineGain (int sample, bool setsGain, float gain, float target) noexcept;
+    // Engine pull: the block's output, with each waiting event sent just before the engine
+    // performs the period that holds it.
+    void pullEngine (BlockContext& block) noexcept;
+    void sendEngineEvent (SequencerEngine& engine, const EngineEvent& event, int pulled) noexcept;
     void renderEngineOnly (int numOutputChannels, juce::AudioBuffer<float>& buffer, SequencerEngine* engine,
                            int numSamples) noexcept;
     // Pulls `count` engine frames into the buffer from sample `start` on, through the engine gain
@@ -243,6 +321,13 @@ private:
     void resetLoopBookkeeping() noexcept;
     void clearSounding() noexcept;
     void sendNoteOff (const TransportState& transport, const ScheduledNote& note, int samplePosition) noexcept;
+
+    std::array<EngineEvent, maxEngineEvents> engineEvents;
+    int engineEventCount = 0;
+    std::array<GainChange, maxGainChanges> gainChanges;
+    int gainChangeCount = 0;
+    // True while renderBlock works out the block's events (before its engine pull).
+    bool collectingEvents = false;
 
     JUCE_DECLARE_NON_COPYABLE (EventScheduler)
 };

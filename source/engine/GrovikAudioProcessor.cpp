@@ -754,17 +754,22 @@ void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
             {
                 if (isUsableTempo (*bpm))
                     tempo = *bpm;
+                else if (lastHostTempo > 0.0 && usable)
+                    tempo = lastHostTempo; // the position runs on: the beat follows it at the tempo it had
                 else
                     usable = false;
             }
-            // A transport whose tempo or position is not usable counts as stopped.
+            // A transport whose position is not usable, or whose tempo never was, counts as
+            // stopped.
             playing = usable && position->getIsPlaying();
+            lastHostTempo = playing ? tempo : 0.0;
             looping = position->getIsLooping();
         }
         else
         {
             transport.ppqPosition = 0.0;
             transport.loopStartPpq = transport.loopEndPpq = 0.0;
+            lastHostTempo = 0.0;
         }
         lastUsableTempo = tempo;
         transport.bpm = tempo;
@@ -1003,8 +1008,10 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     updatePlayPosition (numSamples);
     fillTrackTables();
 
-    const int channels = juce::jmin (liveEngine.channels > 0 ? liveEngine.channels : 2, getTotalNumOutputChannels(),
-                                     buffer.getNumChannels());
+    // The engine's channel count is written by its start, which a restart runs on the message
+    // thread while no block is inside the section: read it only from inside.
+    const int engineChannels = inEngine && liveEngine.channels > 0 ? liveEngine.channels : 2;
+    const int channels = juce::jmin (engineChannels, getTotalNumOutputChannels(), buffer.getNumChannels());
     scheduler.renderBlock (channels, buffer, inEngine ? &liveRenderer : nullptr, transport, *snapshotSet, trackTables,
                            renderedPlayMode.load (std::memory_order_relaxed));
     if (inEngine)

@@ -329,6 +329,9 @@ private:
     std::atomic<double> lastBlockTempo { 0.0 };
     // The last host tempo that could time a step (the audio thread's own).
     double lastUsableTempo = 120.0;
+    // The host's last usable tempo while it played (0: none yet). A host that drops its tempo for
+    // a while (not a number) but keeps its position running plays on at this one.
+    double lastHostTempo = 0.0;
     // 1 while a rendered pad plays instead of the engine (written by the audio thread).
     std::atomic<int> renderedPlayMode { 0 };
 

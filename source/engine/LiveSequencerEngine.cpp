@@ -148,6 +148,76 @@ int LiveSequencerEngine::pullResampled (float* left, float* right, int count, in
     return failed ? done - 1 : done;
 }
 
+int LiveSequencerEngine::framesBeforeNextPeriod() const noexcept
+{
+    const int ksmps = engine.ksmps;
+    if (ksmps <= 0)
+        return 0;
+    if (! engine.resampling)
+    {
+        const int position = engine.frameInPeriod.load (std::memory_order_relaxed);
+        return position % ksmps == 0 ? 0 : ksmps - position;
+    }
+    // The resampler performs before the output frame that first reaches the period's last frame
+    // (the frame after it comes from the next period): step its phase as the pull will.
+    if (engine.needsPerform)
+        return 0;
+    int frame = engine.frameInPeriod.load (std::memory_order_relaxed) - ksmps;
+    double phase = engine.resamplePhase;
+    const double ratio = engine.resampleRatio;
+    int outputs = 0;
+    while (frame < -1)
+    {
+        phase += ratio;
+        while (phase >= 1.0)
+        {
+            phase -= 1.0;
+            ++frame;
+        }
+        ++outputs;
+    }
+    return outputs;
+}
+
+int LiveSequencerEngine::framesIntoNextPeriod (int ahead) const noexcept
+{
+    const int ksmps = engine.ksmps;
+    if (ksmps <= 0)
+        return 0;
+    if (! engine.resampling)
+    {
+        const int position = engine.frameInPeriod.load (std::memory_order_relaxed);
+        return ahead - (position % ksmps == 0 ? 0 : ksmps - position);
+    }
+    // An output frame belongs to the engine frame it interpolates towards (the first output
+    // frame a note's first engine frame reaches): the pull's `next` frame, counted from the next
+    // period's start, after `ahead` steps of the phase. Past the period's end the exact count no
+    // longer matters.
+    int frame = engine.needsPerform ? -1 : engine.frameInPeriod.load (std::memory_order_relaxed) - ksmps;
+    double phase = engine.resamplePhase;
+    const double ratio = engine.resampleRatio;
+    for (int i = 0; i < ahead && frame < ksmps; ++i)
+    {
+        phase += ratio;
+        while (phase >= 1.0)
+        {
+            phase -= 1.0;
+            ++frame;
+        }
+    }
+    return frame;
+}
+
+int LiveSequencerEngine::periodFrames() const noexcept
+{
+    return std::max (1, (int) engine.ksmps);
+}
+
+void LiveSequencerEngine::startEventsAt (int frameInNextPeriod) noexcept
+{
+    eventStartSeconds = liveEventStartSeconds (frameInNextPeriod, engine.ksmps);
+}
+
 void LiveSequencerEngine::playNote (const SequencerNote& note) noexcept
 {
     if (! isValidTrack (note.track))
@@ -175,7 +245,7 @@ void LiveSequencerEngine::playNote (const SequencerNote& note) noexcept
 
     static const std::array<int, numTracks> noChokeGroups {};
     sendTrackNote (engine, note.track, slot, duration, note.velocity, region, lockValues,
-                   note.chokeGroups != nullptr ? *note.chokeGroups : noChokeGroups);
+                   note.chokeGroups != nullptr ? *note.chokeGroups : noChokeGroups, eventStartSeconds);
 }
 
 void LiveSequencerEngine::stopAllVoices (const std::array<TrackRegion, numTracks>& regions) noexcept
@@ -183,17 +253,22 @@ void LiveSequencerEngine::stopAllVoices (const std::array<TrackRegion, numTracks
     std::array<bool, numTracks> loops {};
     for (size_t t = 0; t < loops.size(); ++t)
         loops[t] = regions[t].loops();
-    grovik::stopAllVoices (engine, loops);
+    grovik::stopAllVoices (engine, loops, eventStartSeconds);
 }
 
 void LiveSequencerEngine::sendFxStop() noexcept
 {
-    sendFxStopEvent (engine);
+    sendFxStopEvent (engine, eventStartSeconds);
 }
 
 void LiveSequencerEngine::sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int lengthInSteps, int step,
                                             double stepSeconds, double leadSeconds) noexcept
 {
-    grovik::sendFxStepEvents (lanes, rack, lengthInSteps, step, stepSeconds, leadSeconds, engine);
+    grovik::sendFxStepEvents (lanes, rack, lengthInSteps, step, stepSeconds, leadSeconds,
+                              [this] (FxLanePFields p)
+                              {
+                                  p[1] = eventStartSeconds;
+                                  sendFxLaneEvent (engine, p);
+                              });
 }
 } // namespace grovik

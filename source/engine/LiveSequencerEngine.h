@@ -17,6 +17,10 @@ public:
     bool isRunning() const noexcept override;
     int pullFrame (float* frame) noexcept override;
     int pullFrames (float* left, float* right, int count) noexcept override;
+    int framesBeforeNextPeriod() const noexcept override;
+    int framesIntoNextPeriod (int ahead) const noexcept override;
+    int periodFrames() const noexcept override;
+    void startEventsAt (int frameInNextPeriod) noexcept override;
     void playNote (const SequencerNote& note) noexcept override;
     void stopAllVoices (const std::array<TrackRegion, numTracks>& regions) noexcept override;
     void sendFxStop() noexcept override;
@@ -29,5 +33,7 @@ private:
     int pullResampled (float* left, float* right, int count, int& result) noexcept;
 
     CsoundEngine& engine;
+    // p2 of the events sent next (liveEventStartSeconds).
+    double eventStartSeconds = 0.0;
 };
 } // namespace grovik

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__has_feature)
@@ -369,8 +370,9 @@ TEST (AudioThreadAllocations, MasterBusProcessAllocatesNothing)
 }
 
 // The dense beat the real-engine tests play: the same bar eight times over, with step locks on
-// every track and two FX lanes at work in every bar.
-juce::MemoryBlock denseBeatState()
+// every track and two FX lanes at work in every bar. Denser: ratchets on the hats, snare and
+// cabasa as well.
+juce::MemoryBlock denseBeatState (bool denser = false)
 {
     auto service = ProjectStateService::create (nullptr);
     service->setSelectedBeatSlot (0);
@@ -392,6 +394,9 @@ juce::MemoryBlock denseBeatState()
     {
         service->setFxLaneSteps (0, 0, { { bar * 16 + 6, 1 }, { bar * 16 + 7, 1 } }, "Repeat");
         service->setFxLaneSteps (0, 2, { { bar * 16 + 13, 2 } }, "Bitrot");
+        if (denser)
+            for (const auto& [track, step] : std::vector<std::pair<int, int>> { { 4, 2 }, { 4, 6 }, { 4, 14 }, { 2, 12 }, { 11, 5 }, { 11, 13 } })
+                service->setStepRatchet (track, bar * 16 + step, true);
     }
     juce::MemoryBlock state;
     if (auto xml = service->createProjectStateToSave().createXml())
@@ -408,9 +413,11 @@ struct DenseBeatRig
 {
     static constexpr int blockSize = 128;
 
-    DenseBeatRig()
+    // Denser: the denser beat, every track at its longest decay (each voice rings into the
+    // next hit's choke) and the hats and the toms in choke groups.
+    explicit DenseBeatRig (bool denser = false)
     {
-        const auto state = denseBeatState();
+        const auto state = denseBeatState (denser);
         processor.setStateInformation (state.getData(), (int) state.getSize());
         auto& parameters = processor.getParameters();
         for (size_t t = 0; t < (size_t) numTracks; ++t)
@@ -418,6 +425,14 @@ struct DenseBeatRig
             parameters.macroB[t]->setValueNotifyingHost (0.3f);
             parameters.macroC[t]->setValueNotifyingHost (0.2f);
             parameters.filter[t]->setValueNotifyingHost (0.25f);
+            if (denser)
+            {
+                parameters.decay[t]->setValueNotifyingHost (1.0f);
+                if (t == 4 || t == 5)
+                    parameters.choke[t]->setValueNotifyingHost (parameters.choke[t]->convertTo0to1 (1.0f));
+                if (t >= 6 && t <= 8)
+                    parameters.choke[t]->setValueNotifyingHost (parameters.choke[t]->convertTo0to1 (2.0f));
+            }
         }
         head.bpm = 180.0;
         head.sampleRate = 48000.0;
@@ -478,6 +493,31 @@ TEST (AudioThreadAllocations, TheRealProcessorAndEngineAllocateNothingAfterWarmU
     EXPECT_EQ (frees, 0);
     // The counted pass really played: the engine ran through it and sounded.
     EXPECT_GT (rig.processor.getLiveEngine().framesPerformed.load() - framesBefore, 4 * rig.barSamples() * 44100 / 48000 - 64);
+    EXPECT_GT (peak, 0.1f);
+#endif
+}
+
+// The denser beat, for twelve seconds after its first four bars: no voice, choke or lane
+// effect it reaches needs an instance the engine start did not make.
+TEST (AudioThreadAllocations, ADenserBeatAllocatesNothingAfterItsFirstBars)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
+    DenseBeatRig rig (true);
+
+    rig.play (4 * rig.barSamples());
+    long allocations = 0, frees = 0;
+    float peak = 0.0f;
+    {
+        CountingScope scope;
+        peak = rig.play ((juce::int64) (12.0 * rig.head.sampleRate));
+        allocations = countedAllocations.load();
+        frees = countedFrees.load();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
     EXPECT_GT (peak, 0.1f);
 #endif
 }

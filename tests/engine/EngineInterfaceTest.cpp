@@ -18,7 +18,7 @@ TEST (EngineInterface, LiveCsdTextIsTemplateWithOptionsThenScoreThenClosingTags)
 {
     const auto text = buildLiveCsd ("A{{CSOPTIONS}}B");
     const juce::String expected =
-        "A-odac -+rtaudio=null -+rtmidi=null -b128 -B128 --ksmps=32 -dB\n"
+        "A-odac -+rtaudio=null -+rtmidi=null -b128 -B128 --ksmps=32 --sample-accurate -dB\n"
         "i20 0 1000000\n"
         "i99 0 1000000\n"
         "i100 0 1000000\n"

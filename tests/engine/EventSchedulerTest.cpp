@@ -603,6 +603,7 @@ struct PlayTrace
     int mutations = 0;
     std::vector<float> output;
     std::vector<std::tuple<float, double, std::int32_t, float, int, int>> fields;
+    std::vector<std::int64_t> blockStarts;
 };
 
 // A host session that exercises everything a sample can do: hits with nudges and ratchets on a
@@ -610,11 +611,12 @@ struct PlayTrace
 // that has its own lanes, pad switches (at the bar line and with grace), a bar jump, the engine
 // switched off and faded back in, a track disabled for a while, engine errors (one on a block's
 // last frame), the host jumping back, a stop and a start, and the host's loop wrapping inside blocks; in blocks of
-// uneven sizes.
-PlayTrace playSession (bool takesRuns, double rate, double bpm)
+// uneven sizes. The engine works in periods of `framesPerPeriod` frames (0: none).
+PlayTrace playSession (bool takesRuns, double rate, double bpm, int framesPerPeriod = 0, bool engineErrors = true)
 {
     SchedulerHarness h (rate, bpm);
     h.scheduler.takesRuns = takesRuns;
+    h.engine.framesPerPeriod = framesPerPeriod;
     BeatNotes pad0 = timingPattern();
     pad0[3] = notesOnSteps ({ 2, 7, 10, 19, 30 }, 99);
     pad0[9] = notesOnSteps ({ 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30 });
@@ -644,7 +646,8 @@ PlayTrace playSession (bool takesRuns, double rate, double bpm)
 
     const double samplesPerBar = 4.0 / h.beatsPerSample();
     const auto bar = [&] (double bars) { return (std::int64_t) (bars * samplesPerBar); };
-    h.engine.failAtFrame = bar (6.3);
+    if (engineErrors)
+        h.engine.failAtFrame = bar (6.3);
     const std::vector<int> sizes { 512, 77, 1024, 128, 3, 2048, 441, 1 };
 
     PlayTrace trace;
@@ -671,7 +674,7 @@ PlayTrace playSession (bool takesRuns, double rate, double bpm)
             enabled = true, h.scheduler.trackEnabled[0] = 1;
         if (! movedBack && at >= bar (9.5))
             movedBack = true, ppq -= 3.0; // the host jumps back mid-bar
-        if (! failedAtEnd && at >= bar (12.2) && n > 1)
+        if (engineErrors && ! failedAtEnd && at >= bar (12.2) && n > 1)
             failedAtEnd = true, h.engine.failAtFrame = at + n - 1; // on a block's last frame
 
         bool playing = true, looping = false;
@@ -691,6 +694,7 @@ PlayTrace playSession (bool takesRuns, double rate, double bpm)
             h.transport.loopStartPpq = 44.0;
             h.transport.loopEndPpq = 50.3; // off the step grid
         }
+        trace.blockStarts.push_back (at);
         h.hostBlock (n, ppq, playing, looping);
         if (playing)
         {
@@ -759,3 +763,67 @@ TEST (EventScheduler, RunsOfQuietSamplesPlayExactlyAsSampleBySample)
     }
 }
 } // namespace
+
+namespace
+{
+// Where an engine working in periods starts an event found at `sample`: on that frame when the
+// period holding it starts inside the block that found it, else (the engine performed that period
+// before the block was known) on the next period's first frame.
+std::int64_t periodStartOf (std::int64_t sample, int period, const std::vector<std::int64_t>& blockStarts)
+{
+    const auto block = *(std::upper_bound (blockStarts.begin(), blockStarts.end(), sample) - 1);
+    const auto periodStart = sample / period * period;
+    return periodStart >= block ? sample : periodStart + period;
+}
+
+// Every field but the first (the frame) of two recorded events.
+template <typename Tuple>
+auto restOf (const Tuple& t)
+{
+    return std::apply ([] (auto, auto... rest) { return std::make_tuple (rest...); }, t);
+}
+} // namespace
+
+// With an engine that works in periods, each engine event goes in before the period that holds
+// it and starts on its own frame there; MIDI and the output stay exactly as with no periods. The
+// busy session (without its engine errors, whose block ends differ by design) at three periods,
+// including ones that do not divide the blocks.
+TEST (EventScheduler, EngineEventsStartOnTheirOwnFrameInsideTheEnginesPeriod)
+{
+    for (const auto& [rate, bpm] : { std::pair { 44100.0, 123.0 }, std::pair { 96000.0, 87.5 } })
+        for (const int period : { 32, 35, 70 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << bpm << " bpm, periods of " << period);
+            const auto reference = playSession (true, rate, bpm, 0, false);
+            const auto periods = playSession (true, rate, bpm, period, false);
+            EXPECT_EQ (periods.midi, reference.midi);
+            EXPECT_TRUE (periods.output == reference.output);
+            EXPECT_TRUE (periods.fields == reference.fields);
+
+            int exact = 0;
+            const auto check = [&] (const auto& got, const auto& wanted, const char* what)
+            {
+                ASSERT_EQ (got.size(), wanted.size()) << what;
+                for (size_t i = 0; i < wanted.size(); ++i)
+                {
+                    const auto sample = std::get<0> (wanted[i]);
+                    EXPECT_EQ (std::get<0> (got[i]), periodStartOf (sample, period, reference.blockStarts)) << what << " " << i;
+                    EXPECT_EQ (restOf (got[i]), restOf (wanted[i])) << what << " " << i;
+                    exact += std::get<0> (got[i]) == sample ? 1 : 0;
+                }
+            };
+            check (periods.notes, reference.notes, "note");
+            check (periods.fxSteps, reference.fxSteps, "FX step");
+            const auto asTuples = [] (const std::vector<std::int64_t>& frames)
+            {
+                std::vector<std::tuple<std::int64_t>> t;
+                for (auto f : frames)
+                    t.emplace_back (f);
+                return t;
+            };
+            check (asTuples (periods.stops), asTuples (reference.stops), "stop");
+            check (asTuples (periods.fxStops), asTuples (reference.fxStops), "FX stop");
+            // Most blocks of the session are long, so most events are known before their period.
+            EXPECT_GT (exact, (int) (reference.notes.size() + reference.fxSteps.size()) / 2);
+        }
+}

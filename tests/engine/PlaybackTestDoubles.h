@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -14,8 +15,10 @@ namespace brindlex::test
 {
 // An engine that records what the sequencer sends. Every event is stamped with the number of
 // frames pulled before it, which is the absolute sample the event belongs to (the sequencer sends
-// a sample's events before it pulls that sample's frame). Storage is reserved up front so the
-// recording itself does not allocate while the scheduler runs.
+// a sample's events before it pulls that sample's frame). With `framesPerPeriod` set it works in
+// periods like the real engine: events go in before the period that holds them is performed (at
+// its first frame), and each is stamped with the frame it starts on, which the sequencer tells it.
+// Storage is reserved up front so the recording itself does not allocate while the scheduler runs.
 class RecordingEngine final : public grovik::SequencerEngine
 {
 public:
@@ -45,6 +48,7 @@ public:
     }
 
     bool running = true;
+    int framesPerPeriod = 0;
     int failAtFrame = -1; // pullFrame returns nonzero at this absolute frame
     float frameValue = 0.5f;
     std::int64_t framesPulled = 0;
@@ -54,6 +58,27 @@ public:
     std::vector<std::int64_t> stops;
 
     bool isRunning() const noexcept override { return running; }
+
+    std::int64_t nextPeriodStart() const noexcept
+    {
+        return (framesPulled + framesPerPeriod - 1) / framesPerPeriod * framesPerPeriod;
+    }
+    int framesBeforeNextPeriod() const noexcept override
+    {
+        return framesPerPeriod > 0 ? (int) (nextPeriodStart() - framesPulled) : grovik::SequencerEngine::framesBeforeNextPeriod();
+    }
+    int framesIntoNextPeriod (int ahead) const noexcept override
+    {
+        return framesPerPeriod > 0 ? (int) (framesPulled + ahead - nextPeriodStart()) : ahead;
+    }
+    int periodFrames() const noexcept override { return std::max (1, framesPerPeriod); }
+    void startEventsAt (int frameInNextPeriod) noexcept override
+    {
+        startFrame = framesPerPeriod > 0 ? nextPeriodStart() + frameInNextPeriod : -1;
+    }
+    // The frame the event being recorded starts on.
+    std::int64_t stamp() const noexcept { return framesPerPeriod > 0 ? startFrame : framesPulled; }
+    std::int64_t startFrame = -1;
 
     int pullFrame (float* frame) noexcept override
     {
@@ -70,21 +95,21 @@ public:
 
     void playNote (const grovik::SequencerNote& note) noexcept override
     {
-        notes.push_back ({ framesPulled, note.track, note.tableSlot, note.velocity,
+        notes.push_back ({ stamp(), note.track, note.tableSlot, note.velocity,
                            note.locks != nullptr ? (*note.locks)[0] : (std::uint8_t) 0, note.loopSeconds });
     }
 
     void stopAllVoices (const std::array<grovik::TrackRegion, grovik::numTracks>&) noexcept override
     {
-        stops.push_back (framesPulled);
+        stops.push_back (stamp());
     }
 
-    void sendFxStop() noexcept override { fxStops.push_back (framesPulled); }
+    void sendFxStop() noexcept override { fxStops.push_back (stamp()); }
 
     void sendFxStepEvents (const grovik::FxLanes& lanes, const grovik::FxRackState&, int lengthInSteps, int step,
                            double stepSeconds, double leadSeconds) noexcept override
     {
-        fxSteps.push_back ({ framesPulled, step, leadSeconds, stepSeconds, lengthInSteps, lanes.get (0, step) });
+        fxSteps.push_back ({ stamp(), step, leadSeconds, stepSeconds, lengthInSteps, lanes.get (0, step) });
     }
 };
 

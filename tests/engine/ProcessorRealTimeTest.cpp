@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <set>
 #include <thread>
 
 namespace
@@ -161,6 +162,113 @@ TEST (ProcessorRealTime, AHostTempoThatCannotTimeAStepStopsTheBeatInsteadOfRunni
         EXPECT_EQ (p.transportPlaying.load(), c.plays);
         p.releaseResources();
         p.setPlayHead (nullptr);
+    }
+}
+
+// A host whose tempo drops out (not a number) for stretches while its position runs on: the
+// beat plays on at the tempo the host had, and the hit on which the tempo comes back plays on its
+// beat like every other, whether the change falls on a block's first sample or inside a block.
+// Half-second stretches at 120 bpm, so every change lies on a quarter-note kick.
+TEST (ProcessorRealTime, AHostTempoThatDropsOutForAWhileKeepsEveryHitOnItsBeat)
+{
+    ASSERT_TRUE (installFactorySamples());
+    class FlickeringTempoHead final : public juce::AudioPlayHead
+    {
+    public:
+        double sampleRate = 48000.0;
+        juce::int64 samplePosition = 0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            const bool valid = (samplePosition / (juce::int64) (0.5 * sampleRate)) % 2 == 0;
+            info.setBpm (valid ? 120.0 : std::numeric_limits<double>::quiet_NaN());
+            info.setTimeInSamples (samplePosition);
+            info.setPpqPosition ((double) samplePosition / sampleRate * 2.0);
+            info.setIsPlaying (true);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            return info;
+        }
+    };
+    for (const int blockSize : { 480, 512 })
+    {
+        SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+        const double rate = 48000.0;
+        GrovikAudioProcessor p;
+        setState (p, kickOnTheBeatState());
+        FlickeringTempoHead head;
+        p.setPlayHead (&head);
+        p.prepareToPlay (rate, blockSize);
+
+        std::vector<float> mono;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        while (mono.size() < (size_t) (4.2 * rate))
+        {
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < blockSize; ++i)
+                mono.push_back (0.5f * (buffer.getSample (0, i) + buffer.getSample (1, i)));
+            head.samplePosition += blockSize;
+        }
+        std::vector<double> beats;
+        for (auto at : findOnsets (mono, rate))
+            beats.push_back ((double) (at - p.getLatencySamples()) / rate / 0.5);
+        ASSERT_EQ (beats.size(), 9u) << ::testing::PrintToString (beats);
+        for (size_t i = 0; i < beats.size(); ++i)
+            EXPECT_NEAR (beats[i], (double) i, 0.003) << i;
+        p.releaseResources();
+        p.setPlayHead (nullptr);
+    }
+}
+
+// Live notes start on their own frame inside the engine's period, not on the period's first
+// frame after it: at the engine's rate, with host blocks whose periods all start inside them,
+// kicks a beat apart at a tempo that puts them on every offset within a period start exactly the
+// samples apart their beats are, to a frame. (The first kick rings into the second: from the
+// second on, every kick follows the same ring, so each is found the same way.)
+TEST (ProcessorRealTime, LiveNotesStartOnTheirOwnFrameInsideThePeriod)
+{
+    ASSERT_TRUE (installFactorySamples());
+    BeatSpec wanted;
+    wanted.notes[0][0] = everyBar ({ 0, 4, 8, 12 });
+    const auto state = makeHostState (wanted);
+    const double rate = 44100.0, bpm = 123.0;
+    for (const int blockSize : { 128, 1024 })
+    {
+        SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+        GrovikAudioProcessor p;
+        setState (p, state);
+        TestPlayHead head;
+        head.sampleRate = rate;
+        head.bpm = bpm;
+        p.setPlayHead (&head);
+        p.prepareToPlay (rate, blockSize);
+
+        std::vector<float> mono;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        while (mono.size() < (size_t) (5.5 * rate))
+        {
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < blockSize; ++i)
+                mono.push_back (0.5f * (buffer.getSample (0, i) + buffer.getSample (1, i)));
+            head.samplePosition += blockSize;
+        }
+        p.releaseResources();
+        p.setPlayHead (nullptr);
+
+        // The first sample whose position reaches each beat (123 bpm is 196,800 ticks a second).
+        std::vector<juce::int64> beats;
+        for (juce::int64 beat = 0; beat < 11; ++beat)
+            beats.push_back ((beat * 96000 * 44100 + 196799) / 196800);
+        const auto onsets = findOnsets (mono, rate);
+        ASSERT_GE (onsets.size(), beats.size());
+        std::set<juce::int64> offsets;
+        for (size_t i = 2; i < beats.size(); ++i)
+        {
+            EXPECT_NEAR ((double) (onsets[i] - beats[i]), (double) (onsets[1] - beats[1]), 1.0) << "kick " << i;
+            offsets.insert (beats[i] % 32);
+        }
+        EXPECT_GE (offsets.size(), 6u); // the kicks fall on many frames of their periods
     }
 }
 

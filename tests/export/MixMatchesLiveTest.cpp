@@ -59,9 +59,9 @@ TEST (ExportMatchesLive, AMixHasTheLivePlaybacksOnsetsAndLevel)
     double worst = 0.0;
     for (size_t i = 0; i < fileOnsets.size(); ++i)
     {
-        const double apart = std::abs ((double) (fileOnsets[i] - liveOnsets[i])) / rate;
-        EXPECT_LT (apart, 0.001) << "hit " << i;
-        worst = std::max (worst, apart);
+        // Both start every note on its own frame.
+        EXPECT_LE (std::abs (fileOnsets[i] - liveOnsets[i]), 1) << "hit " << i;
+        worst = std::max (worst, std::abs ((double) (fileOnsets[i] - liveOnsets[i])) / rate);
     }
 
     double liveSum = 0.0, fileSum = 0.0;
