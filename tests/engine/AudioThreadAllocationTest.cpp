@@ -639,7 +639,8 @@ TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateNothing)
     ASSERT_EQ (slotAChoices, 16);
     ASSERT_EQ (slotBChoices, 17);
     CountedAudioThread audio (rig);
-    for (int round = 0; round < slotBChoices; ++round)
+    // Two passes: every effect starts again later with other controls.
+    for (int round = 0; round < 2 * slotBChoices; ++round)
     {
         for (size_t bus = 0; bus < 3; ++bus)
         {
@@ -648,6 +649,12 @@ TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateNothing)
             const int b = (round + 3 * (int) bus + 1) % slotBChoices;
             parameters.sendEffect[bus]->setValueNotifyingHost (parameters.sendEffect[bus]->convertTo0to1 ((float) a));
             parameters.sendSlotEffect[bus]->setValueNotifyingHost (parameters.sendSlotEffect[bus]->convertTo0to1 ((float) b));
+            // The effects' own controls move too (a delay's time, a resonator's pitch).
+            const float amount = (float) ((round * 7 + (int) bus * 3) % 11) / 10.0f;
+            parameters.sendA[bus]->setValueNotifyingHost (amount);
+            parameters.sendB[bus]->setValueNotifyingHost (1.0f - amount);
+            parameters.sendSlotA[bus]->setValueNotifyingHost (1.0f - amount);
+            parameters.sendSlotB[bus]->setValueNotifyingHost (amount);
         }
         // A switch fades the bus out for 10 ms before the new effects start: 40 ms is plenty.
         audio.playBlocks (16);
