@@ -96,7 +96,7 @@ chn_k "eqbypass", 3
 chn_k "tempo", 3
 chn_k "lfoLive", 3
 ; Every note starts on its own frame inside the period: 1 in exports (instances are built as
-; notes need them), 2 live (instances are built ahead, at the control stage's start).
+; notes need them), 2 live (the program builds the instances ahead, before the first period).
 chn_k "exactStarts", 3
 chn_k "lfoBeat", 3
 chn_k "lfoPatternBeats", 3
@@ -215,6 +215,39 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ilkSend2 = (inargs >= 24 ? p24 : 0)
   ilkSend3 = (inargs >= 25 ? p25 : 0)
 
+  ; Channels of this track (names built once in the header), clamped every period. The twelve
+  ; voices share their instances, and a name longer than the one an instance holds is made anew;
+  ; taken before anything can end the note, so a note without a table sizes them too.
+  ic = itrack * 28
+  Spitch = gSTrackChannels[ic + 3]
+  Svol = gSTrackChannels[ic + 0]
+  Span = gSTrackChannels[ic + 2]
+  Sdecay = gSTrackChannels[ic + 7]
+  Sattack = gSTrackChannels[ic + 12]
+  Sdj = gSTrackChannels[ic + 8]
+  Sreso = gSTrackChannels[ic + 9]
+  Scrush = gSTrackChannels[ic + 10]
+  Sdrive = gSTrackChannels[ic + 4]
+  SdriveMode = gSTrackChannels[ic + 11]
+  Ss1 = gSTrackChannels[ic + 5]
+  Ss2 = gSTrackChannels[ic + 6]
+  Ss3 = gSTrackChannels[ic + 1]
+  Sbf = gSTrackChannels[ic + 13]
+  Sbg = gSTrackChannels[ic + 14]
+  Sbq = gSTrackChannels[ic + 15]
+  Slf = gSTrackChannels[ic + 16]
+  Slg = gSTrackChannels[ic + 17]
+  Slq = gSTrackChannels[ic + 18]
+  Spf = gSTrackChannels[ic + 19]
+  Spg = gSTrackChannels[ic + 20]
+  Spq = gSTrackChannels[ic + 21]
+  Shf = gSTrackChannels[ic + 22]
+  Shg = gSTrackChannels[ic + 23]
+  Shq = gSTrackChannels[ic + 24]
+  Sqf = gSTrackChannels[ic + 25]
+  Sqg = gSTrackChannels[ic + 26]
+  Sqq = gSTrackChannels[ic + 27]
+
   if itab < 1 || itab > 96 then
     turnoff
     igoto done
@@ -246,37 +279,6 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   iend limit iend, istart + 1, iframes
   ilen = iend - istart
   idur = (p3 > 0.002 ? p3 : 0.002)
-
-  ; Channels of this track (names built once in the header), clamped every period.
-  ic = itrack * 28
-  Spitch = gSTrackChannels[ic + 3]
-  Svol = gSTrackChannels[ic + 0]
-  Span = gSTrackChannels[ic + 2]
-  Sdecay = gSTrackChannels[ic + 7]
-  Sattack = gSTrackChannels[ic + 12]
-  Sdj = gSTrackChannels[ic + 8]
-  Sreso = gSTrackChannels[ic + 9]
-  Scrush = gSTrackChannels[ic + 10]
-  Sdrive = gSTrackChannels[ic + 4]
-  SdriveMode = gSTrackChannels[ic + 11]
-  Ss1 = gSTrackChannels[ic + 5]
-  Ss2 = gSTrackChannels[ic + 6]
-  Ss3 = gSTrackChannels[ic + 1]
-  Sbf = gSTrackChannels[ic + 13]
-  Sbg = gSTrackChannels[ic + 14]
-  Sbq = gSTrackChannels[ic + 15]
-  Slf = gSTrackChannels[ic + 16]
-  Slg = gSTrackChannels[ic + 17]
-  Slq = gSTrackChannels[ic + 18]
-  Spf = gSTrackChannels[ic + 19]
-  Spg = gSTrackChannels[ic + 20]
-  Spq = gSTrackChannels[ic + 21]
-  Shf = gSTrackChannels[ic + 22]
-  Shg = gSTrackChannels[ic + 23]
-  Shq = gSTrackChannels[ic + 24]
-  Sqf = gSTrackChannels[ic + 25]
-  Sqg = gSTrackChannels[ic + 26]
-  Sqq = gSTrackChannels[ic + 27]
 
   ; Volume: a lock of 0.1 is silence, other locks dB / 24 + 2.
   if ilkVol != 0 && ilkVol < 0.5 then
@@ -858,19 +860,9 @@ done:
 endin
 
 ; ---------------------------------------------------------------------------------------------
-; Control stage: the tempo every bus times itself by. At its start it also plays two silent
-; notes (no table) on every voice, so the voices' instances exist before the first real notes
-; and are not built on the audio thread in the middle of a beat.
+; Control stage: the tempo every bus times itself by. (The program builds the voices' instances
+; and plays their first silent notes before the first period it hears.)
 instr 20
-  ; Exports (exact starts) build instances as their notes need them, only for the tracks they
-  ; play: nothing there runs against an audio deadline.
-  iexact chnget "exactStarts"
-  iv = (iexact == 1 ? 14 : 2)
-  while iv <= 13 do
-    event_i "i", iv, 0, 0.01, 0, 0
-    event_i "i", iv, 0, 0.01, 0, 0
-    iv += 1
-  od
   ktempo chnget "tempo"
   if ktempo != ktempo then
     ktempo = 120

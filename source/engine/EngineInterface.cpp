@@ -112,8 +112,8 @@ void resumeLiveEngine (CsoundEngine& engine, double hostSampleRate)
     engine.csound.KillInstances (fxStopInstrument);
 
     // The always-on chain starts afresh too, so no send-effect tail or filter memory of the
-    // earlier performance reaches the first block. (Instrument 20 only prepares voice instances
-    // when it starts and keeps the tempo: it runs on.)
+    // earlier performance reaches the first block. (Instrument 20 only keeps the tempo: it runs
+    // on.)
     for (const int instrument : alwaysOnInstruments)
     {
         if (instrument == 20)

@@ -1,12 +1,14 @@
 #include "engine/GrovikAudioProcessor.h"
 
 #include "model/ProgramFolders.h"
+#include "engine/SendEffects.h"
 #include "engine/SnapshotPosting.h"
 #include "generation/EventGeneratorService.h"
 #include "library/PresetService.h"
 #include "model/ProjectStateReader.h"
 #include "model/ProjectTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -248,31 +250,84 @@ namespace
 {
 constexpr double warmUpNoteSeconds = 0.002;
 
-// The first periods of a fresh engine set up every always-on instrument and the voices'
-// instances (about 100 ms of work): done here, before the host's first block, which then only
-// plays. Each voice instance also plays one silent note of its track's sample, so the note's
-// first set-up (its channel names, its filters' memory) is done too and a real note later only
-// reuses it; the periods run until those notes have ended. The next period the audio thread asks
-// for is still the first it hears, so no note moves.
-void warmUpEngine (CsoundEngine& engine, const FactorySampleStore& store)
+void performWarmUpPeriods (CsoundEngine& engine, int periods)
 {
-    static const std::array<float, numLockParams> noLocks {};
-    for (int t = 0; t < numTracks; ++t)
-    {
-        const int slot = juce::jlimit (0, CsoundEngine::tablesPerTrack - 1, store.currentSlot[(size_t) t].load());
-        if (engine.sampleFrames[(size_t) t][(size_t) slot].load() <= 0)
-            continue;
-        for (int instance = 0; instance < preallocatedVoicesPerTrack; ++instance)
-            sendNoteEvent (engine, makeNoteEvent (t, warmUpNoteSeconds, 0, sampleTableNumber (t, slot), {}, noLocks));
-    }
-
-    // The notes' length and their 5 ms release, with room to spare.
-    const int periods = engine.ksmps > 0 ? (int) std::ceil ((warmUpNoteSeconds + 0.01) * CsoundEngine::engineRate / engine.ksmps) + 2 : 2;
     for (int period = 0; period < periods; ++period)
     {
         engine.csound.PerformKsmps();
         engine.framesPerformed.fetch_add (engine.ksmps);
     }
+}
+
+// Engine periods that cover `seconds`, at least one.
+int periodsFor (const CsoundEngine& engine, double seconds)
+{
+    return engine.ksmps > 0 ? std::max (1, (int) std::ceil (seconds * CsoundEngine::engineRate / engine.ksmps)) : 1;
+}
+
+// An effect builds its buffers the first time its instance starts, so the FX-lane effects start
+// here once on each of their instances, with the parameters that need the most memory (Tape
+// stop's longest stop), and are stopped at once: a lane effect later only clears them.
+void warmUpFxLanes (CsoundEngine& engine)
+{
+    for (const int instrument : fxLaneInstruments)
+        for (int instance = 0; instance < preallocatedPerFxLane; ++instance)
+        {
+            // One-second steps, 16 steps long, preset 1; each instance newer than the one before.
+            const double event[] = { (double) instrument, 0.0, 1.0, 1.0, 0.0, 1.0, 16.0, 1.0, 0.0, 1.0, 0.0, 0.0 };
+            engine.csound.Event ('i', event, 12, 0);
+        }
+    performWarmUpPeriods (engine, 1);
+    for (int instance = 0; instance < preallocatedPerFxLane; ++instance)
+    {
+        const double stop[] = { (double) fxStopInstrument, 0.0, 0.01 };
+        engine.csound.Event ('i', stop, 3, 0);
+    }
+}
+
+// A send bus builds an effect's buffers the first time that effect starts on it, so every
+// effect is started here on both slots of every bus (slot B one type ahead of slot A, then
+// off), and then the project's own: an effect switch while playing only clears buffers that
+// exist. Each switch waits for the bus's next read of its channels and its 10 ms fade-out.
+void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& parameters)
+{
+    const int periodsPerSwitch = 4 + periodsFor (engine, 0.01) + 2;
+    for (int type = 1; type <= numSendEffects; ++type)
+    {
+        for (int bus = 0; bus < sendBusCount; ++bus)
+        {
+            const auto first = (size_t) (bus * channelsPerSendBus);
+            engine.csound.SetControlChannel (sendBusChannelNames[first + 0], (double) (type - 1));
+            engine.csound.SetControlChannel (sendBusChannelNames[first + 3], (double) type);
+        }
+        performWarmUpPeriods (engine, periodsPerSwitch);
+    }
+    pushSendBusChannels (parameters, engine);
+    // The switch to the project's effects and their 20 ms fade-in.
+    performWarmUpPeriods (engine, periodsPerSwitch + periodsFor (engine, 0.02) + 1);
+}
+
+// The first periods of a fresh engine set up every always-on instrument and the voices'
+// instances: done here, before the host's first block, which then only plays. The twelve voices
+// are one instrument under twelve numbers, so they share one pool of instances, and each instance
+// keeps the channel names of the track it last played, growing them when a track with a longer
+// number comes: every instance plays one silent note of the last track (two-digit names, the
+// longest), so no later note grows a name on the audio thread, and the note's first set-up (its
+// filters' memory) is done too. Every lane and send effect builds its buffers (above). The
+// periods run until those notes have ended. The next period the audio thread asks for is still
+// the first it hears, so no note moves.
+void warmUpEngine (CsoundEngine& engine, const FactorySampleStore& store, const ProcessorParameters& parameters)
+{
+    static const std::array<float, numLockParams> noLocks {};
+    constexpr int track = numTracks - 1;
+    // Without a sample the voice takes its names and ends at once.
+    const int slot = juce::jlimit (0, CsoundEngine::tablesPerTrack - 1, store.currentSlot[(size_t) track].load());
+    const int table = engine.sampleFrames[(size_t) track][(size_t) slot].load() > 0 ? sampleTableNumber (track, slot) : 0;
+    for (int instance = 0; instance < preallocatedVoicesPerTrack * numTracks; ++instance)
+        sendNoteEvent (engine, makeNoteEvent (track, warmUpNoteSeconds, 0, table, {}, noLocks));
+    warmUpFxLanes (engine);
+    // Much longer than the notes with their 5 ms release and the lane effects' 4 ms fade.
+    warmUpSendEffects (engine, parameters);
 }
 } // namespace
 
@@ -298,7 +353,7 @@ bool GrovikAudioProcessor::startEngine()
         // already sounds the downbeat.
         sampleLoader.reloadForEngineStart();
         trackChannels.markDirty();
-        warmUpEngine (liveEngine, sampleStore);
+        warmUpEngine (liveEngine, sampleStore, parameters.table);
         liveEngine.running.store (true);
     }
 

@@ -5,6 +5,7 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/MasterBus.h"
 #include "engine/PlaybackCommands.h"
+#include "library/KitFiles.h"
 
 #include "PlaybackTestDoubles.h"
 #include "ProcessorTestSupport.h"
@@ -14,8 +15,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <execinfo.h>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,10 +38,47 @@ thread_local bool countingOnThisThread = false;
 std::atomic<long> countedAllocations { 0 };
 std::atomic<long> countedFrees { 0 };
 
+// Where the first counted allocations came from, printed when a test finds any (symbols of
+// shared libraries such as the engine's; addresses for the rest).
+constexpr int tracedStacks = 6;
+constexpr int tracedFrames = 28;
+void* stackFrames[tracedStacks][tracedFrames] {};
+int stackDepths[tracedStacks] {};
+std::atomic<int> stacksTaken { 0 };
+thread_local bool tracing = false;
+
 inline void noteAllocation() noexcept
 {
-    if (countingOnThisThread)
-        countedAllocations.fetch_add (1, std::memory_order_relaxed);
+    if (! countingOnThisThread)
+        return;
+    const auto n = countedAllocations.fetch_add (1, std::memory_order_relaxed);
+    if (n < tracedStacks && ! tracing)
+    {
+        tracing = true;
+        stackDepths[n] = ::backtrace (stackFrames[n], tracedFrames);
+        stacksTaken.fetch_add (1);
+        tracing = false;
+    }
+}
+
+void printCountedStacks()
+{
+    const int taken = std::min (stacksTaken.load(), tracedStacks);
+    for (int i = 0; i < taken; ++i)
+    {
+        std::fprintf (stderr, "-- counted allocation %d:\n", i + 1);
+        ::backtrace_symbols_fd (stackFrames[i], stackDepths[i], 2);
+    }
+}
+
+// Resets the counters (and loads what the stack walk needs, uncounted).
+void resetCounters()
+{
+    void* frames[2];
+    ::backtrace (frames, 2);
+    countedAllocations = 0;
+    countedFrees = 0;
+    stacksTaken = 0;
 }
 
 inline void noteFree (void* p) noexcept
@@ -50,8 +91,7 @@ struct CountingScope
 {
     CountingScope()
     {
-        countedAllocations = 0;
-        countedFrees = 0;
+        resetCounters();
         countingOnThisThread = true;
     }
     ~CountingScope() { countingOnThisThread = false; }
@@ -316,6 +356,8 @@ TEST (AudioThreadAllocations, RenderBlockAndCommandApplicationAllocateNothing)
 
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
+    if (allocations != 0)
+        printCountedStacks();
     // The counted round really did the work.
     EXPECT_EQ (applied - appliedBefore, 10);
     EXPECT_GT (h.engine.notes.size(), notesBefore + 10);
@@ -365,6 +407,8 @@ TEST (AudioThreadAllocations, MasterBusProcessAllocatesNothing)
     }
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
+    if (allocations != 0)
+        printCountedStacks();
     EXPECT_GT (peak, 0.01f); // the bus really processed sound
 #endif
 }
@@ -491,6 +535,8 @@ TEST (AudioThreadAllocations, TheRealProcessorAndEngineAllocateNothingAfterWarmU
     }
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
+    if (allocations != 0)
+        printCountedStacks();
     // The counted pass really played: the engine ran through it and sounded.
     EXPECT_GT (rig.processor.getLiveEngine().framesPerformed.load() - framesBefore, 4 * rig.barSamples() * 44100 / 48000 - 64);
     EXPECT_GT (peak, 0.1f);
@@ -518,7 +564,184 @@ TEST (AudioThreadAllocations, ADenserBeatAllocatesNothingAfterItsFirstBars)
     }
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
+    if (allocations != 0)
+        printCountedStacks();
     EXPECT_GT (peak, 0.1f);
+#endif
+}
+
+// The rig's audio side as a host runs it: a thread of its own that counts its heap use, playing
+// block after block while the test thread acts as the message thread (kit loads, Generate and the
+// timer need its dispatch loop).
+class CountedAudioThread
+{
+public:
+    explicit CountedAudioThread (DenseBeatRig& r) : rig (r)
+    {
+        resetCounters();
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~CountedAudioThread() { stop(); }
+
+    // Runs the message loop until the audio thread has played `blocks` more blocks.
+    void playBlocks (int blocks)
+    {
+        const auto target = played.load() + blocks;
+        while (played.load() < target)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    void stop()
+    {
+        if (! thread.joinable())
+            return;
+        stopping = true;
+        thread.join();
+    }
+
+    float peak = 0.0f;
+
+private:
+    void run()
+    {
+        countingOnThisThread = true;
+        while (! stopping.load())
+        {
+            peak = std::max (peak, rig.play (DenseBeatRig::blockSize));
+            played.fetch_add (1);
+            // Leaves the message thread and the loader some of a small machine.
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        countingOnThisThread = false;
+    }
+
+    DenseBeatRig& rig;
+    std::atomic<bool> stopping { false };
+    std::atomic<long> played { 0 };
+    std::thread thread;
+};
+
+// Every send effect in both slots of every bus, switched while the beat plays (each switch
+// restarts the bus's effects): the effects' buffers already exist, so no switch builds any.
+TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateNothing)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
+    DenseBeatRig rig;
+    rig.play (4 * rig.barSamples());
+
+    auto& parameters = rig.processor.getParameters();
+    const int slotAChoices = parameters.sendEffect[0]->choices.size();
+    const int slotBChoices = parameters.sendSlotEffect[0]->choices.size();
+    ASSERT_EQ (slotAChoices, 16);
+    ASSERT_EQ (slotBChoices, 17);
+    CountedAudioThread audio (rig);
+    // Two passes: every effect starts again later with other controls.
+    for (int round = 0; round < 2 * slotBChoices; ++round)
+    {
+        for (size_t bus = 0; bus < 3; ++bus)
+        {
+            // Each bus goes through the types in an order of its own, slot B a step apart.
+            const int a = (round + 5 * (int) bus) % slotAChoices;
+            const int b = (round + 3 * (int) bus + 1) % slotBChoices;
+            parameters.sendEffect[bus]->setValueNotifyingHost (parameters.sendEffect[bus]->convertTo0to1 ((float) a));
+            parameters.sendSlotEffect[bus]->setValueNotifyingHost (parameters.sendSlotEffect[bus]->convertTo0to1 ((float) b));
+            // The effects' own controls move too (a delay's time, a resonator's pitch).
+            const float amount = (float) ((round * 7 + (int) bus * 3) % 11) / 10.0f;
+            parameters.sendA[bus]->setValueNotifyingHost (amount);
+            parameters.sendB[bus]->setValueNotifyingHost (1.0f - amount);
+            parameters.sendSlotA[bus]->setValueNotifyingHost (1.0f - amount);
+            parameters.sendSlotB[bus]->setValueNotifyingHost (amount);
+        }
+        // A switch fades the bus out for 10 ms before the new effects start: 40 ms is plenty.
+        audio.playBlocks (16);
+    }
+    audio.stop();
+
+    EXPECT_EQ (countedAllocations.load(), 0);
+    EXPECT_EQ (countedFrees.load(), 0);
+    if (countedAllocations.load() != 0)
+        printCountedStacks();
+    EXPECT_GT (audio.peak, 0.1f);
+#endif
+}
+
+// Factory kits loaded one after another while the beat plays: the files are read and the tables
+// filled on the loader's thread, and the audio thread only switches the tracks to them.
+TEST (AudioThreadAllocations, KitLoadsWhilePlayingAllocateNothing)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
+    std::vector<std::unique_ptr<juce::XmlElement>> kits;
+    std::vector<juce::String> names;
+    for (const auto& entry : kit::listKits())
+        if (entry.isFactory)
+            if (auto xml = kit::loadKitXml (entry))
+            {
+                kits.push_back (std::move (xml));
+                names.push_back (entry.name);
+            }
+    ASSERT_GE (kits.size(), 3u);
+
+    DenseBeatRig rig;
+    rig.play (4 * rig.barSamples());
+    const auto slotsBefore = rig.processor.getSampleStore().currentSlot[0].load();
+    CountedAudioThread audio (rig);
+    for (size_t k = 0; k < kits.size(); ++k)
+    {
+        rig.processor.loadKit (*kits[k], names[k], false);
+        while (! rig.processor.waitForSampleLoads (2))
+            audio.playBlocks (1);
+        // The new samples play for a bar.
+        audio.playBlocks ((int) (rig.barSamples() / DenseBeatRig::blockSize));
+        EXPECT_EQ (rig.processor.getKitInfo().name, names[k]);
+    }
+    audio.stop();
+
+    EXPECT_EQ (countedAllocations.load(), 0);
+    EXPECT_EQ (countedFrees.load(), 0);
+    if (countedAllocations.load() != 0)
+        printCountedStacks();
+    EXPECT_GT (audio.peak, 0.1f);
+    // The kick really moved to other tables.
+    EXPECT_NE (rig.processor.getSampleStore().currentSlot[0].load(), slotsBefore);
+#endif
+}
+
+// Generate while the beat plays: the new beat reaches the audio thread as built snapshots, and
+// every voice and lane effect it starts finds its instance made.
+TEST (AudioThreadAllocations, GenerateWhilePlayingAllocatesNothing)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
+    DenseBeatRig rig;
+    rig.processor.seedAlgorithms (39);
+    rig.play (4 * rig.barSamples());
+    auto& project = rig.processor.getProjectStateService();
+    const auto before = project.getBeatSlot (0)->events;
+    CountedAudioThread audio (rig);
+    for (int run = 0; run < 3; ++run)
+    {
+        ASSERT_TRUE (rig.processor.startBeatGeneration());
+        while (rig.processor.isGenerationRunning())
+            audio.playBlocks (1);
+        audio.playBlocks (2 * (int) (rig.barSamples() / DenseBeatRig::blockSize));
+    }
+    audio.stop();
+
+    EXPECT_EQ (countedAllocations.load(), 0);
+    EXPECT_EQ (countedFrees.load(), 0);
+    if (countedAllocations.load() != 0)
+        printCountedStacks();
+    EXPECT_GT (audio.peak, 0.1f);
+    EXPECT_NE (project.getBeatSlot (0)->events, before);
 #endif
 }
 
@@ -542,6 +765,8 @@ TEST (AudioThreadAllocations, TheFirstBlockAfterPrepareToPlayAllocatesNothing)
     }
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
+    if (allocations != 0)
+        printCountedStacks();
     // The block played the downbeat.
     EXPECT_GT (peak, 0.05f);
 #endif

@@ -2,9 +2,12 @@
 // much is drawn inside one rectangle: "marked N", the number of its pixels that differ clearly
 // from the rectangle's most common colour (its background). A countdown digit in an otherwise
 // plain pad gives a hundred or more; a plain pad gives 0, whatever its fill. With a PNG path it
-// also writes the whole screen there, for a person to look at.
+// also writes the whole screen there, for a person to look at. With --changed it compares two
+// dumps instead: "changed N", the number of pixels of the rectangle that differ clearly between
+// them (an overlay that opened over it, or one that left something behind when it closed).
 //
 //   brindlex_screen_probe <dump.xwd> <x> <y> <w> <h> [screen.png]
+//   brindlex_screen_probe --changed <before.xwd> <after.xwd> <x> <y> <w> <h>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -59,13 +62,43 @@ juce::Image readDump (const juce::File& file)
         }
     return image;
 }
+
+// Well beyond the rounding of a plain fill, well below the contrast of text on it.
+constexpr int clearDifference = 60;
+
+juce::Rectangle<int> areaFrom (char** at, const juce::Image& image)
+{
+    return juce::Rectangle<int> (std::atoi (at[0]), std::atoi (at[1]), std::atoi (at[2]), std::atoi (at[3]))
+        .getIntersection (image.getBounds());
+}
+
+int compareDumps (char** argv)
+{
+    const auto before = readDump (juce::File (juce::String (argv[0])));
+    const auto after = readDump (juce::File (juce::String (argv[1])));
+    if (! before.isValid() || ! after.isValid() || before.getBounds() != after.getBounds())
+    {
+        std::cerr << "not two screen dumps of one size: " << argv[0] << ", " << argv[1] << "\n";
+        return 2;
+    }
+    const auto area = areaFrom (argv + 2, before);
+    int changed = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            changed += distance (before.getPixelAt (x, y), after.getPixelAt (x, y)) > clearDifference ? 1 : 0;
+    std::cout << "changed " << changed << "\n";
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc == 8 && juce::String (argv[1]) == "--changed")
+        return compareDumps (argv + 2);
     if (argc != 6 && argc != 7)
     {
-        std::cerr << "usage: brindlex_screen_probe <dump.xwd> <x> <y> <w> <h> [screen.png]\n";
+        std::cerr << "usage: brindlex_screen_probe <dump.xwd> <x> <y> <w> <h> [screen.png]\n"
+                     "       brindlex_screen_probe --changed <before.xwd> <after.xwd> <x> <y> <w> <h>\n";
         return 1;
     }
     const auto image = readDump (juce::File (juce::String (argv[1])));
@@ -87,8 +120,7 @@ int main (int argc, char** argv)
         }
     }
 
-    const auto area = juce::Rectangle<int> (std::atoi (argv[2]), std::atoi (argv[3]), std::atoi (argv[4]), std::atoi (argv[5]))
-                          .getIntersection (image.getBounds());
+    const auto area = areaFrom (argv + 2, image);
     std::map<juce::uint32, int> counts;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
@@ -99,8 +131,6 @@ int main (int argc, char** argv)
         if (n > most)
             most = n, background = argb;
 
-    // Well beyond the rounding of a plain fill, well below the contrast of text on it.
-    constexpr int clearDifference = 60;
     int marked = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)

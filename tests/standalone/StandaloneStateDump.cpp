@@ -13,15 +13,13 @@
 //                     name without extension, or "-" when there is none)
 //   --kit             the kit record and the sound folder: "kit NAME|USER" (USER 1 for a user
 //                     kit), "folder PATH|EXTERNAL|FACTORY" (the source flags as 0 or 1)
-//   --set-sound-folder PATH  makes PATH the sound folder with External on and writes the state
-//                     back (the kit browser's "Choose..." without its dialog)
 //   --render T FILE   renders track T of that pad's loop offline, as its stem export does (with
 //                     its sends), copies the WAV to FILE and prints "render T frames N rms R"
 //
 // Exit code 2 when the state cannot be read or the render fails.
 //
 //   brindlex_state_dump <settings file> [--loop | --pads | --locks | --params | --samples | --kit
-//                                        | --set-sound-folder PATH | --render T FILE]
+//                                        | --render T FILE]
 
 #include "engine/GrovikAudioProcessor.h"
 #include "export/AudioExportService.h"
@@ -128,11 +126,11 @@ int main (int argc, char** argv)
     const juce::String mode = argc >= 3 ? juce::String (argv[2]) : juce::String();
     const bool known = (argc == 2)
                        || (argc == 3 && (mode == "--loop" || mode == "--pads" || mode == "--locks" || mode == "--params" || mode == "--samples" || mode == "--kit"))
-                       || (argc == 4 && mode == "--set-sound-folder") || (argc == 5 && mode == "--render");
+                       || (argc == 5 && mode == "--render");
     if (! known)
     {
         std::cerr << "usage: brindlex_state_dump <settings file> [--loop | --pads | --locks | --params | --samples | --kit"
-                     " | --set-sound-folder PATH | --render TRACK FILE]\n";
+                     " | --render TRACK FILE]\n";
         return 1;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -179,16 +177,6 @@ int main (int argc, char** argv)
         const auto& folder = processor->getKitFolderService();
         std::cout << "kit " << info.name << "|" << (info.isUser ? 1 : 0) << "\n";
         std::cout << "folder " << folder.getFolder() << "|" << (folder.useExternal ? 1 : 0) << "|" << (folder.useFactory ? 1 : 0) << "\n";
-    }
-    else if (mode == "--set-sound-folder")
-    {
-        auto& folder = processor->getKitFolderService();
-        folder.setFolder (juce::String (argv[3]));
-        folder.useExternal = true;
-        juce::MemoryBlock changed;
-        processor->getStateInformation (changed);
-        settings.setValue ("filterState", changed.toBase64Encoding());
-        result = settings.saveIfNeeded() ? 0 : 2;
     }
     else if (mode == "--render")
     {

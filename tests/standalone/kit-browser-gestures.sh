@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The kit browser in the built Standalone app, driven by real mouse and key events, with the
 # factory samples installed: it opens from the instrument screen, a double click loads the factory
-# kit "TightCircuit", "Save as..." with a typed name writes it as a user kit, and "Generate" builds
-# a kit from a folder of WAV files made here. The saved state and the Kits folder hold the results.
+# kit "TightCircuit", "Save as..." with a typed name writes it as a user kit, "Choose..." picks a
+# folder of WAV files made here in the folder dialog, and "Generate" builds a kit from it. The
+# saved state and the Kits folder hold the results.
 #
 #   kit-browser-gestures.sh <Standalone app> <brindlex_state_dump>
 
@@ -13,12 +14,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 
 # Design positions: the instrument toggle of the top bar and the instrument screen's "Drum Kits"
 # button; inside the browser card (640 x 458, centred: at 217, 52) the list's third row
-# ("FACTORY", "LowMass", "TightCircuit"), "Save as...", "Generate", "Factory" and "Done".
+# ("FACTORY", "LowMass", "TightCircuit"), "Save as...", "Choose...", "Generate", "Factory" and
+# "Done".
 instrument_x=764 instrument_y=34
 kits_x=852 kits_y=92
 card_x=217 card_y=52
 tight_x=$((card_x + 16 + 80)) tight_y=$((card_y + 46 + 2 * 22 + 11))
 save_as_x=$((card_x + 76 + 28)) save_as_y=$((card_y + 382 + 12))
+choose_x=$((card_x + 282 + 39)) choose_y=$((card_y + 360 + 12))
 generate_x=$((card_x + 364 + 39)) generate_y=$((card_y + 360 + 12))
 factory_x=$((card_x + 278 + 20)) factory_y=$((card_y + 388 + 12))
 done_x=$((card_x + 552 + 36)) done_y=$((card_y + 418 + 12))
@@ -83,17 +86,42 @@ check "the kit file carries its name" grep -q 'name="Circuit Copy"' "$kits_folde
 check "the kit file names TightCircuit's kick" grep -q 'sample="KICK_03_Tight"' "$kits_folder/Circuit Copy.rvkit"
 check "nothing else was written" test "$(find "$kits_folder" -type f | wc -l)" -eq 1
 
-# 2. A folder of WAV files made here becomes the sound folder; with the factory source switched
-#    off in the browser, "Generate" scans the folder and every drum it has files for takes one.
+# 2. A folder of WAV files made here becomes the sound folder through "Choose...": the folder
+#    dialog takes its path typed into the file name box (Return opens the folder, "Open" chooses
+#    it). With the factory source switched off in the browser, "Generate" scans the
+#    folder and every drum it has files for takes one.
 mkdir -p "$crate"
 for name in "Kick deep" "Kick punchy" "Snare crack" "Snare tight" "Hat closed" "Clap big"; do
     make_wav "$crate/$name.wav"
 done
-sa_dump --set-sound-folder "$crate" >/dev/null
-check "the sound folder is in the state" grep -qx "folder $crate|1|1" <<<"$(sa_dump --kit)"
 
 sa_start
 open_browser
+sa_click "$choose_x" "$choose_y"
+dialog="$(timeout "$SA_TIMEOUT" xdotool search --all --sync --onlyvisible --pid "$SA_PID" --name 'Choose a folder of drum sounds' | head -n 1)" \
+    || sa_fail "the folder dialog did not open"
+sleep 0.5
+# The dialog's own controls, from its bottom-right corner: the file name box runs across its
+# middle 64 pixels above the bottom edge, "Open" is 53 pixels left of the right edge and 24 above
+# the bottom. Nothing focuses the box without a window manager: a click does.
+eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/dialog_/')"
+# shellcheck disable=SC2154
+xdotool mousemove --sync $((dialog_X + dialog_WIDTH / 2)) $((dialog_Y + dialog_HEIGHT - 64)) click 1
+sleep 0.3
+xdotool type --delay 30 "$crate"
+sa_snapshot kit-browser-folder-dialog
+sa_keys Return
+sa_snapshot kit-browser-folder-dialog-inside
+# shellcheck disable=SC2154
+xdotool mousemove --sync $((dialog_X + dialog_WIDTH - 53)) $((dialog_Y + dialog_HEIGHT - 24)) click 1
+waited=0
+while xdotool search --all --onlyvisible --pid "$SA_PID" --name 'Choose a folder of drum sounds' >/dev/null 2>&1; do
+    sleep 0.2
+    waited=$((waited + 1))
+    [ "$waited" -lt $((SA_TIMEOUT * 5)) ] || sa_fail "the folder dialog did not close"
+done
+sleep 0.5
+sa_snapshot kit-browser-folder-chosen
 sa_click "$factory_x" "$factory_y"
 sa_click "$generate_x" "$generate_y"
 sleep 2
@@ -104,7 +132,7 @@ sa_close
 kit="$(sa_dump --kit)"
 samples="$(sa_dump --samples)"
 check "the kit keeps its name" grep -qx 'kit Circuit Copy|1' <<<"$kit"
-check "only the folder is a source now" grep -qx "folder $crate|1|0" <<<"$kit"
+check "the chosen folder is the sound folder, the only source now" grep -qx "folder $crate|1|0" <<<"$kit"
 check "the kick comes from the folder" grep -Eqx 'sample 0 0 Kick (deep|punchy)' <<<"$samples"
 check "the snare comes from the folder" grep -Eqx 'sample 2 0 Snare (crack|tight)' <<<"$samples"
 check "the clap comes from the folder" grep -qx 'sample 3 0 Clap big' <<<"$samples"

@@ -140,6 +140,25 @@ sa_snapshot() {
     sa_marked_pixels 0 0 1 1 "$1" >/dev/null
 }
 
+# Keeps the screen now under NAME, for sa_changed_pixels, and as NAME.png in SA_SNAPSHOTS (when
+# set), for a person to look at.
+sa_keep_screen() {
+    sa_snapshot "$1"
+    cp "$SA_HOME/screen.xwd" "$SA_HOME/kept-$1.xwd"
+}
+
+# How many pixels of a design rectangle (x y w h) of the editor differ clearly between two
+# screens kept with sa_keep_screen (names A and B). Assign its output, as with sa_marked_pixels.
+sa_changed_pixels() {
+    [ -n "${SA_PROBE:-}" ] && [ -x "$SA_PROBE" ] || sa_fail "SA_PROBE does not name the built screen probe"
+    local changed
+    # shellcheck disable=SC2046
+    changed="$("$SA_PROBE" --changed "$SA_HOME/kept-$1.xwd" "$SA_HOME/kept-$2.xwd" $(sa_at "$3" "$4") "$5" "$6" \
+        2>>"$SA_HOME/probe.log" | sed -n 's/^changed //p')" || sa_fail "the screen probe failed: $(tail -n 3 "$SA_HOME/probe.log")"
+    [ -n "$changed" ] || sa_fail "the screen probe gave no count"
+    echo "$changed"
+}
+
 # A right click at a design point: it opens a context menu at the pointer.
 sa_right_click() {
     # shellcheck disable=SC2046

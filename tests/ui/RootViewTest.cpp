@@ -6,7 +6,9 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "library/PresetService.h"
+#include "ui/beats/FXSequencerView.h"
 #include "ui/shell/RootViewV2.h"
+#include "MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +322,58 @@ TEST_F (RootViewFixture, InstrumentToggleSwapsThePadBankForTheInstrumentPanel)
     click (root->midiModeButton);
     EXPECT_TRUE (service.isMidiModeEnabled());
     EXPECT_TRUE (processor->midiModeEnabled.load());
+}
+
+// A press and release at a point of the root view, delivered to whatever the root shows there,
+// as a pointer would (hidden children and those that take no clicks are passed over).
+void clickAt (juce::Component& root, juce::Point<int> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    auto* target = root.getComponentAt (at);
+    ASSERT_NE (target, nullptr) << at.toString();
+    const auto local = target->getLocalPoint (&root, at).toFloat();
+    target->mouseDown (mouseEventWith (*target, local, mods, local));
+    target->mouseUp (mouseEventWith (*target, local, mods, local));
+    pump();
+}
+
+// The FX tab shows the FX preset editor over the pads; a press on an FX row's header, or a step
+// painted in a row, makes the editor show that row's effect and preset.
+TEST_F (RootViewFixture, AnFxRowShowsItsEffectInTheFxPresetEditor)
+{
+    auto& editor = root->fxPresetEditor;
+    auto& lane = static_cast<FXSequencerView&> (root->beatEditor.getFxView());
+    const auto rack = service.getFxRack();
+    ASSERT_NE (rack.rowFx[2], rack.rowFx[0]);
+    root->setVisible (true); // hit tests pass over hidden components
+
+    clickAt (*root, { 392, 100 }); // the FX tab
+    ASSERT_TRUE (root->beatEditor.isFxPresetEditing());
+    EXPECT_TRUE (editor.isVisible());
+    EXPECT_FALSE (root->padBank.getPadViews().front()->isVisible()) << "the editor stands where the pads were";
+    EXPECT_EQ (editor.fxType, rack.rowFx[0]);
+
+    const auto rowCentre = [&] (int row, float x) {
+        return root->getLocalPoint (&lane, juce::Point<float> (x, lane.rowTop (row) + lane.rowHeight() / 2.0f)).roundToInt();
+    };
+    clickAt (*root, rowCentre (2, 50.0f)); // row 3's effect name
+    EXPECT_EQ (editor.selectedRow, 2);
+    EXPECT_EQ (editor.fxType, rack.rowFx[2]);
+
+    // Painting a step of row 2 with its preset C shows preset C of row 2's effect.
+    root->beatEditor.setSelectedFxPreset (1, 2);
+    clickAt (*root, rowCentre (1, lane.cellBounds (1, 5).getCentreX()));
+    EXPECT_EQ (editor.selectedRow, 1);
+    EXPECT_EQ (editor.selectedPreset, 2);
+    EXPECT_EQ (editor.fxType, rack.rowFx[1]);
+
+    // Back to the steps: the pads return, and the FX tab shows the last focused row again.
+    clickAt (*root, { 257, 100 });
+    EXPECT_FALSE (editor.isVisible());
+    EXPECT_TRUE (root->padBank.getPadViews().front()->isVisible());
+    clickAt (*root, { 392, 100 });
+    EXPECT_TRUE (editor.isVisible());
+    EXPECT_EQ (editor.selectedRow, 1);
+    EXPECT_EQ (editor.selectedPreset, 2);
 }
 
 // The Standalone app has no host play head: with sync off, play starts the own transport and

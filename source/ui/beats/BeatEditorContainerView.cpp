@@ -3,6 +3,9 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "model/ProjectTree.h"
 #include "model/TrackVocabulary.h"
+#include "ui/beats/FxTabMenu.h"
+#include "ui/beats/LockTabMenu.h"
+#include "ui/beats/ParamTabMenu.h"
 #include "ui/beats/SelectionMenu.h"
 #include "ui/shell/AsyncPropertyChange.h"
 #include "ui/theme/DrawingHelpers.h"
@@ -717,25 +720,76 @@ void BeatEditorContainerView::onDidRightClickStep (int track, int step)
         _showSelectionMenu();
 }
 
+namespace
+{
+// Every opening randomises afresh; one opening repeats itself for each track.
+std::uint32_t drawMenuSeed() { return (std::uint32_t) juce::Random::getSystemRandom().nextInt(); }
+} // namespace
+
 BeatEditorMenu BeatEditorContainerView::_buildSelectionMenu()
 {
-    const auto seed = (std::uint32_t) juce::Random::getSystemRandom().nextInt();
     auto context = std::make_shared<SelectionMenu> (processor, projectService, overview.hasSelectedStepRange(),
-                                                    overview.getSelectedStepRange(), seed);
+                                                    overview.getSelectedStepRange(), drawMenuSeed());
     return SelectionMenu::build (std::move (context), *this);
 }
 
-void BeatEditorContainerView::_showSelectionMenu()
+std::optional<BeatEditorMenu> BeatEditorContainerView::_buildLocksMenu()
 {
-    auto model = _buildSelectionMenu();
-    theme::showMenuAsync (model.menu, juce::PopupMenu::Options(), model.onResult);
+    auto params = lockLanes.selectedShownLanes();
+    if (params.empty())
+        return std::nullopt;
+    auto context = std::make_shared<LockTabMenu> (processor, projectService, lockLanes.track, std::move (params),
+                                                  overview.hasSelectedStepRange(), overview.getSelectedStepRange(), drawMenuSeed());
+    return LockTabMenu::build (std::move (context), *this);
 }
 
-// The LOCK, FX and PARAM tabs' selection menus: likewise, the lanes and the overview already
-// call them when their rules say a menu opens.
-void BeatEditorContainerView::showLocksMenu() {}
-void BeatEditorContainerView::showFxRowsMenu() {}
-void BeatEditorContainerView::_showParamSelectionMenu() {}
+std::optional<BeatEditorMenu> BeatEditorContainerView::_buildParamSelectionMenu()
+{
+    auto lanes = paramLanes.getSelectedRows();
+    if (lanes.empty())
+        return std::nullopt;
+    auto context = std::make_shared<ParamTabMenu> (projectService, paramLanes.track, std::move (lanes), overview.hasSelectedStepRange(),
+                                                   overview.getSelectedStepRange(), drawMenuSeed());
+    return ParamTabMenu::build (std::move (context), *this);
+}
+
+std::optional<BeatEditorMenu> BeatEditorContainerView::_buildFxRowsMenu()
+{
+    auto rowsToUse = fxLane.getSelectedRows();
+    if (rowsToUse.empty())
+        return std::nullopt;
+    auto context = std::make_shared<FxTabMenu> (projectService, std::move (rowsToUse), overview.hasSelectedStepRange(),
+                                                overview.getSelectedStepRange());
+    return FxTabMenu::build (std::move (context), *this);
+}
+
+void BeatEditorContainerView::_presentMenu (BeatEditorMenu model)
+{
+    if (presentMenu)
+        presentMenu (model);
+    else
+        theme::showMenuAsync (model.menu, juce::PopupMenu::Options(), model.onResult);
+}
+
+void BeatEditorContainerView::_showSelectionMenu() { _presentMenu (_buildSelectionMenu()); }
+
+void BeatEditorContainerView::showLocksMenu()
+{
+    if (auto model = _buildLocksMenu())
+        _presentMenu (std::move (*model));
+}
+
+void BeatEditorContainerView::showFxRowsMenu()
+{
+    if (auto model = _buildFxRowsMenu())
+        _presentMenu (std::move (*model));
+}
+
+void BeatEditorContainerView::_showParamSelectionMenu()
+{
+    if (auto model = _buildParamSelectionMenu())
+        _presentMenu (std::move (*model));
+}
 
 int BeatEditorContainerView::rowAt (int y) const
 {

@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace grovik
@@ -91,10 +92,17 @@ public:
     // The STEP tab's selection menu over the selected tracks and step range, with a fresh seed.
     BeatEditorMenu _buildSelectionMenu();
     // The menus of the lanes' selections (region mode), opened by a right-click in the lanes or
-    // on the overview's step range. They are empty until the tab menus exist.
+    // on the overview's step range: over the track the lanes show, the selected lock lanes,
+    // parameter lanes or FX rows and the overview's range, with a fresh seed. None without a
+    // selected lane or row.
+    std::optional<BeatEditorMenu> _buildLocksMenu();
+    std::optional<BeatEditorMenu> _buildParamSelectionMenu();
+    std::optional<BeatEditorMenu> _buildFxRowsMenu();
     void showLocksMenu();
     void showFxRowsMenu();
     void _showParamSelectionMenu();
+    // Shows a menu the editor built at the pointer. Tests replace it to read what a gesture opens.
+    std::function<void (BeatEditorMenu&)> presentMenu;
 
     // ---- Component, timer, listeners ---------------------------------------------------------
     void paint (juce::Graphics&) override;
@@ -181,6 +189,7 @@ private:
     bool _isPointerDown() const;
     // Shows the selection menu at the pointer.
     void _showSelectionMenu();
+    void _presentMenu (BeatEditorMenu);
     void _selectTrackWithoutUndo (int track);
     void _wireLanes();
     void _pollLanes (int step, int pad, bool playing);

@@ -3,6 +3,7 @@
 #include "model/Fonts.h"
 #include "ui/beats/ClickSelection.h"
 #include "ui/beats/LaneColumns.h"
+#include "ui/shell/FxRowEffectMenu.h"
 #include "ui/theme/ControlLookAndFeels.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
@@ -185,7 +186,7 @@ void FXSequencerView::_paintSelection (juce::Graphics& g)
 //==============================================================================
 void FXSequencerView::_showEffectMenu (int r)
 {
-    showFxRowEffectMenu (projectState, r, this,
+    showFxRowEffectMenu (projectState, r, *this,
                          { 0, juce::roundToInt (rowTop (r)), lanecolumns::headerWidth, juce::roundToInt (rowHeight()) });
 }
 
@@ -409,36 +410,4 @@ void FXSequencerView::onDidChangeFx (int slot)
         reload();
 }
 
-//==============================================================================
-BeatEditorMenu buildFxRowEffectMenu (ProjectStateService& service, int row, juce::Component* target)
-{
-    BeatEditorMenu model;
-    const auto rack = service.getFxRack();
-    model.menu.addSectionHeader ("Row " + juce::String (row + 1) + " effect");
-    for (int i = 0; i < numFxTypes; ++i)
-    {
-        int user = -1;
-        for (int r = 0; r < numFxRows && user < 0; ++r)
-            if (rack.rowFx[(size_t) r] == i)
-                user = r;
-        juce::String text = fxTypeName (i);
-        if (user >= 0 && user != row)
-            text << "  (row " << (user + 1) << ")";
-        model.menu.addItem (i + 1, text, user < 0 || user == row, user == row);
-    }
-    model.onResult = [&service, row, safe = juce::Component::SafePointer<juce::Component> (target)] (int result) {
-        if (result > 0 && safe != nullptr)
-            service.setFxRowEffect (row, result - 1);
-    };
-    return model;
-}
-
-void showFxRowEffectMenu (ProjectStateService& service, int row, juce::Component* target, juce::Rectangle<int> area)
-{
-    auto model = buildFxRowEffectMenu (service, row, target);
-    auto options = juce::PopupMenu::Options();
-    if (target != nullptr)
-        options = options.withTargetComponent (target).withTargetScreenArea (target->localAreaToGlobal (area));
-    theme::showMenuAsync (model.menu, options, model.onResult);
-}
 } // namespace grovik

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/ProjectStateService.h"
-#include "ui/beats/BeatEditorMenu.h"
 #include "ui/theme/IconButtons.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -97,10 +96,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FXSequencerView)
 };
 
-// The effect menu of an FX row: the nine effects, the row's own ticked, those other rows use
-// disabled with "  (row n)". The handler sets the row's effect ("Change FX row effect") while
-// `target` still exists.
-BeatEditorMenu buildFxRowEffectMenu (ProjectStateService&, int row, juce::Component* target);
-// Shows that menu at an area of the target component.
-void showFxRowEffectMenu (ProjectStateService&, int row, juce::Component* target, juce::Rectangle<int> area);
 } // namespace grovik

@@ -3,6 +3,7 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "ui/beats/MenuCaptions.h"
 #include "ui/beats/MenuOperationLists.h"
+#include "ui/beats/MotionMenus.h"
 
 #include <algorithm>
 
@@ -29,6 +30,19 @@ LockTabMenu::LockTabMenu (GrovikAudioProcessor& p, ProjectStateService& s, int t
     loopStartStep = service.getBeatStartBar (pad) * stepsPerBar;
     if (params.size() == 1 && range.end - range.start == 1)
         setAllValue = getStepLock (service.getStepLocks (pad), track, params.front(), range.start);
+
+    const auto all = loadMotionList();
+    for (auto& t : all->templates)
+    {
+        auto& curves = t.curves;
+        curves.erase (std::remove_if (curves.begin(), curves.end(),
+                                      [this] (const motion::Curve& c) {
+                                          return std::find (editableParams.begin(), editableParams.end(), c.lane) == editableParams.end();
+                                      }),
+                      curves.end());
+        if (! curves.empty())
+            motions.push_back (std::move (t));
+    }
 }
 
 juce::String LockTabMenu::headerCaption() const
@@ -73,8 +87,9 @@ juce::PopupMenu LockTabMenu::_buildMenu()
         menu.addItem (setAllId, "Set all", true, false);
     menu.addItem (randomizeId, "Randomize", someEditable, false);
     menu.addItem (humanizeId, "Humanize", someEditable, false);
-    // Motions arrive with the lock lanes' motion menus; until then the submenu stays empty.
-    menu.addSubMenu ("Apply motion", juce::PopupMenu(), false);
+    juce::PopupMenu motionsMenu;
+    buildMotionsSubmenu (motionsMenu, motions, (range.end - range.start + 15) / stepsPerBar, motionIdBase, someEditable, nullptr, 0);
+    menu.addSubMenu ("Apply motion", motionsMenu, someEditable && ! motions.empty());
     return menu;
 }
 
@@ -119,7 +134,14 @@ void LockTabMenu::apply (int id)
                 service.applyLockLaneOperation ("Humanize " + noun, stepLists, makeLockOpChain (std::move (chain)));
             return;
         }
-        default: return;
+        default: break;
+    }
+
+    if (id >= motionIdBase && id - motionIdBase < (int) motions.size())
+    {
+        const auto& motion = motions[(size_t) (id - motionIdBase)];
+        service.applyLockLaneOperation ("Motion: " + juce::String::fromUTF8 (motion.name.c_str()), stepLists,
+                                        makeMotionLockOp (motion, loopStartStep, processor));
     }
 }
 } // namespace grovik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/MotionTemplates.h"
 #include "model/PatternOperations.h"
 #include "model/ProjectStateService.h"
 #include "ui/beats/MenuContext.h"
@@ -14,7 +15,7 @@ class GrovikAudioProcessor;
 
 // The LOCK tab's menu over the locks of the track its lanes show, for the parameters of the
 // selected lanes, over the selected range (or the whole pattern): copy, paste, clear, set one
-// value on every note, randomize, humanize. Only parameters the project lets the user edit
+// value on every note, randomize, humanize, apply a motion. Only parameters the project lets the user edit
 // (not held, shown, not on a rendered pad) are written.
 class LockTabMenu
 {
@@ -44,6 +45,9 @@ public:
     std::uint32_t seed = 0;
     int loopStartStep = 0;
     std::uint8_t setAllValue = 0;
+    // The motions read at this opening, each cut down to its curves on editable parameters;
+    // motions left without a curve are not offered.
+    std::vector<motion::Template> motions;
 
 private:
     juce::PopupMenu _buildMenu();

@@ -36,6 +36,8 @@ SelectionMenu::SelectionMenu (GrovikAudioProcessor& p, ProjectStateService& s, b
     seed = seedToUse;
     loopStartStep = service.getBeatStartBar (pad) * stepsPerBar;
 
+    motions = loadMotionList();
+
     const auto held = service.getHeldTracks();
     heldCount = (int) std::count_if (tracks.begin(), tracks.end(), [&] (int t) { return held[(size_t) t]; });
 }
@@ -84,15 +86,22 @@ juce::PopupMenu SelectionMenu::_buildLocksMenu()
 {
     // The parameters any target track shows in its lock lanes.
     std::array<bool, numLockParams> marked {};
+    std::uint32_t laneMask = 0;
     const auto slots = service.getLockSlots();
     for (int t : tracks)
         for (int param : slots[(size_t) t])
             if (param >= 0 && param < numLockParams)
+            {
                 marked[(size_t) param] = true;
+                laneMask |= 1u << (unsigned) param;
+            }
 
     juce::PopupMenu locksMenu;
-    // Motions arrive with the lock lanes' motion menus; until then the submenu stays empty.
-    locksMenu.addSubMenu ("Apply motion", juce::PopupMenu(), editable);
+    // Motions that write none of the marked parameters would change nothing: they stay disabled.
+    juce::PopupMenu motionsMenu;
+    buildMotionsSubmenu (motionsMenu, motions->templates, (range.end - range.start + 15) / stepsPerBar, motionIdBase, editable,
+                         nullptr, laneMask);
+    locksMenu.addSubMenu ("Apply motion", motionsMenu, editable);
     locksMenu.addSeparator();
 
     const auto bases = [this] {
@@ -216,6 +225,13 @@ void SelectionMenu::applySelectionMenuItem (int id)
     {
         const auto& item = lockItems[(size_t) (id - lockIdBase)];
         service.applyLockLaneOperation ("Region: " + item.text, stepLists, item.operation);
+    }
+    else if (id >= motionIdBase && id - motionIdBase < (int) motions->templates.size())
+    {
+        // The motion's phase runs from the loop's start, whatever the range.
+        const auto& motion = motions->templates[(size_t) (id - motionIdBase)];
+        service.applyLockLaneOperation ("Region: motion " + juce::String::fromUTF8 (motion.name.c_str()), stepLists,
+                                        makeMotionLockOp (motion, loopStartStep, processor));
     }
 }
 } // namespace grovik

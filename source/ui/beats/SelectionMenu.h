@@ -4,6 +4,7 @@
 #include "model/ProjectStateService.h"
 #include "ui/beats/MenuContext.h"
 #include "ui/beats/MenuOperationLists.h"
+#include "ui/beats/MotionMenus.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,7 @@ public:
     int heldCount = 0;
     std::vector<Item> items;
     std::vector<LockItem> lockItems;
+    std::shared_ptr<const MotionList> motions; // read afresh at every opening
 
     juce::String headerCaption() const;
     juce::String pasteCaption() const;

@@ -4,6 +4,7 @@
 
 #include "PointerGestures.h"
 #include "../StepEditorRig.h"
+#include "ui/shell/FxRowEffectMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST_F (FxLane, HeaderBoxesToggleRowsHoldRowsAndSelectRows)
 
 TEST_F (FxLane, TheEffectMenuTicksTheRowsEffectAndDisablesOthersEffects)
 {
-    auto model = buildFxRowEffectMenu (service, 1, &lane);
+    const auto menu = buildFxRowEffectMenu (service.getFxRack(), 1);
     struct Expect
     {
         const char* text;
@@ -129,7 +130,7 @@ TEST_F (FxLane, TheEffectMenuTicksTheRowsEffectAndDisablesOthersEffects)
                                 { "Chopper", true, false },          { "Bitrot  (row 3)", false, false },
                                 { "Mouth", true, false },            { "Filter", true, false },
                                 { "Ring mod", true, false } };
-    juce::PopupMenu::MenuItemIterator it (model.menu);
+    juce::PopupMenu::MenuItemIterator it (menu);
     ASSERT_TRUE (it.next());
     EXPECT_TRUE (it.getItem().isSectionHeader);
     EXPECT_EQ (it.getItem().text, "Row 2 effect");
@@ -142,13 +143,12 @@ TEST_F (FxLane, TheEffectMenuTicksTheRowsEffectAndDisablesOthersEffects)
         EXPECT_EQ (item.isEnabled, expected[i].enabled) << item.text;
         EXPECT_EQ (item.isTicked, expected[i].ticked) << item.text;
     }
-    model.onResult (7 + 1); // Filter
+    EXPECT_FALSE (it.next());
+    applyFxRowEffectMenuResult (service, 1, 7 + 1); // Filter
     EXPECT_EQ (service.getFxRack().rowFx[1], 7);
     EXPECT_EQ (lane.rack.rowFx[1], 7) << "the lane reloads the rack";
-
-    auto gone = buildFxRowEffectMenu (service, 0, nullptr);
-    gone.onResult (5);
-    EXPECT_EQ (service.getFxRack().rowFx[0], 0) << "a result after the lane is gone does nothing";
+    applyFxRowEffectMenuResult (service, 1, 0); // dismissed
+    EXPECT_EQ (service.getFxRack().rowFx[1], 7);
 }
 
 TEST_F (FxLane, ARenderedPadRefusesPaintButKeepsHeaderToggles)

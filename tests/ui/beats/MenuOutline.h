@@ -40,6 +40,33 @@ inline std::vector<std::string> outlineMenu (const juce::PopupMenu& menu)
     return lines;
 }
 
+// The top level of a menu only, without its submenus' entries.
+inline std::vector<std::string> outlineTopLevel (const juce::PopupMenu& menu)
+{
+    std::vector<std::string> top;
+    for (const auto& line : outlineMenu (menu))
+        if (line.rfind ("  ", 0) != 0)
+            top.push_back (line);
+    return top;
+}
+
+// The entries of the submenu opened by `submenuLine` (as outlineMenu writes it, indent
+// included), each still indented; empty when there is no such submenu.
+inline std::vector<std::string> submenuLines (const std::vector<std::string>& lines, const std::string& submenuLine)
+{
+    std::vector<std::string> out;
+    const auto indent = submenuLine.find_first_not_of (' ') + 2;
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+    {
+        if (*it != submenuLine)
+            continue;
+        for (++it; it != lines.end() && it->find_first_not_of (' ') >= indent; ++it)
+            out.push_back (*it);
+        break;
+    }
+    return out;
+}
+
 // The line of the entry whose text (after the id, or after "> ") is `text`, trimmed of its
 // indent; empty when there is none.
 inline std::string findEntry (const std::vector<std::string>& lines, const std::string& text)

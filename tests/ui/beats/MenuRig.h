@@ -43,6 +43,23 @@ struct MenuRig : StepEditorRig
         editor->overview.setSelectedStepRange (start, end);
     }
 
+    void showLanes (int track, LockSlots lanes)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            service.setLockLane (track, lane, lanes[(size_t) lane]);
+    }
+    void lock (int track, int param, std::vector<int> steps, std::uint8_t value)
+    {
+        std::vector<LockEdit> edits;
+        for (int s : steps)
+            edits.push_back ({ track, param, s, value });
+        service.applyLockEdits (pad(), edits, "Lock", true);
+    }
+    int lockAt (int track, int param, int step) const
+    {
+        return getStepLock (service.getStepLocks (service.getSelectedBeatSlot()), track, param, step);
+    }
+
     void renderPad()
     {
         ASSERT_TRUE (renderedFile.getFile().replaceWithText ("RIFF"));
@@ -53,13 +70,15 @@ struct MenuRig : StepEditorRig
     std::vector<std::string> outline() { return outlineMenu (editor->_buildSelectionMenu().menu); }
 
     // The top level of the menu only, without the pattern submenus' entries.
-    std::vector<std::string> topLevel()
+    std::vector<std::string> topLevel() { return outlineTopLevel (editor->_buildSelectionMenu().menu); }
+
+    // A motion's index in a list by its name and length; -1 when the list lacks it.
+    static int motionIndex (const std::vector<motion::Template>& list, const std::string& name, int bars)
     {
-        std::vector<std::string> top;
-        for (const auto& line : outline())
-            if (line.rfind ("  ", 0) != 0)
-                top.push_back (line);
-        return top;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].name == name && list[i].bars == bars)
+                return (int) i;
+        return -1;
     }
 
     juce::String lastUndo() const { return service.undoManager->getUndoDescription(); }

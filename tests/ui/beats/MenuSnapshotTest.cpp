@@ -94,4 +94,66 @@ TEST_F (WindowedMenuSnapshots, SelectionMenuOverTheStepTab)
     const auto area = snapshotMenu (editor->_buildSelectionMenu(), stepCentre (1, 6), "menu-selection");
     EXPECT_GT (area.getHeight(), 150);
 }
+
+// The tab menus open where a right-click in their lanes opens them: over the lanes.
+TEST_F (WindowedMenuSnapshots, LockMenuOverTheLockTab)
+{
+    for (int s : { 0, 4, 8, 12 })
+        service.setStepActive (0, s, true, true);
+    const auto lanes = service.getLockSlots()[0];
+    std::vector<LockEdit> edits;
+    for (int s : { 0, 4, 8, 12 })
+        edits.push_back ({ 0, lanes[0], s, (std::uint8_t) (40 + 10 * s) });
+    service.applyLockEdits (service.getSelectedBeatSlot(), edits, "Lock", true);
+    editor->selectTab (2);
+    editor->timerCallback();
+    editor->setRegionMode (true);
+    editor->lockLanes.selectedLanes = { lanes[0], lanes[1] };
+    editor->overview.setSelectedStepRange (0, 16);
+    service.copyLocks (0, { lanes[0] }, 0, 8);
+
+    auto model = editor->_buildLocksMenu();
+    ASSERT_TRUE (model.has_value());
+    const auto at = editor->getLocalPoint (&editor->lockLanes, editor->lockLanes.cellBounds (lanes[0], 5).getCentre().toInt());
+    const auto area = snapshotMenu (std::move (*model), at, "menu-lock");
+    EXPECT_GT (area.getHeight(), 100);
+}
+
+TEST_F (WindowedMenuSnapshots, ParamMenuOverTheParamTab)
+{
+    for (int s : { 0, 3, 4, 8, 12 })
+        service.setStepActive (2, s, true, true);
+    processor->selectedInstrument = 2;
+    editor->selectTab (1);
+    editor->timerCallback();
+    editor->setRegionMode (true);
+    editor->paramLanes.laneSelected = { true, false, false };
+    editor->overview.setSelectedStepRange (4, 5); // one step with a note: "Set all" too
+
+    auto model = editor->_buildParamSelectionMenu();
+    ASSERT_TRUE (model.has_value());
+    const auto at = editor->getLocalPoint (&editor->paramLanes, editor->paramLanes.cellBounds (0, 4).getCentre().toInt());
+    const auto area = snapshotMenu (std::move (*model), at, "menu-param");
+    EXPECT_GT (area.getHeight(), 150);
+}
+
+TEST_F (WindowedMenuSnapshots, FxMenuOverTheFxTab)
+{
+    std::vector<FxStepEdit> paint;
+    for (int s : { 0, 1, 2, 3, 8 })
+        paint.push_back ({ s, 2 });
+    service.setFxLaneSteps (service.getSelectedBeatSlot(), 1, paint, "Paint FX");
+    editor->selectTab (3);
+    editor->timerCallback();
+    editor->setRegionMode (true);
+    editor->fxLane.rowSelected = { false, true, true, false };
+    service.setHeld ("HeldFXRows", 2, 4, true);
+    editor->overview.setSelectedStepRange (0, 16);
+    service.copyFxRows ({ 1, 2 }, 0, 16);
+
+    auto model = editor->_buildFxRowsMenu();
+    ASSERT_TRUE (model.has_value());
+    const auto at = editor->getLocalPoint (&editor->fxLane, editor->fxLane.cellBounds (1, 6).getCentre().toInt());
+    snapshotMenu (std::move (*model), at, "menu-fx");
+}
 } // namespace

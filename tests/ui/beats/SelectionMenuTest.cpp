@@ -176,9 +176,13 @@ TEST_F (SelectionMenuTest, LocksSubmenuOffersTheUnionOfTheTargetTracksLanes)
     const auto locks = std::find (lines.begin(), lines.end(), "> Locks");
     ASSERT_NE (locks, lines.end());
     lines.erase (lines.begin(), locks);
+    // The motions have their own test.
+    const auto motions = std::find (lines.begin(), lines.end(), "  > Apply motion");
+    ASSERT_NE (motions, lines.end());
+    lines.erase (motions + 1, motions + 1 + (long) submenuLines (lines, "  > Apply motion").size());
     const std::vector<std::string> expected {
         "> Locks",
-        "  > Apply motion [off]",
+        "  > Apply motion",
         "  ---",
         "  > Randomize",
         "    1000 Randomize volume",
@@ -410,7 +414,7 @@ TEST_F (SelectionMenuTest, DismissalsUnknownIdsAndAClosedEditorChangeNothing)
     auto model = openWithSeed (1, &context);
     ASSERT_EQ (context->items.size(), 30u);
     for (int id : { 0, -1, 31, 999, SelectionMenu::lockIdBase + (int) context->lockItems.size(), 1999,
-                    SelectionMenu::motionIdBase, 2500, 3007, 5000 })
+                    SelectionMenu::motionIdBase + (int) context->motions->templates.size(), 2999, 3007, 5000 })
         model.onResult (id);
     EXPECT_EQ (undoCount(), undos);
     EXPECT_EQ (service.getBeatSlot (pad())->events, before.events);
@@ -431,5 +435,66 @@ TEST_F (SelectionMenuTest, ARenderedPadIsNeverEdited)
         model.onResult (id);
     EXPECT_EQ (undoCount(), undos);
     EXPECT_EQ (steps (0), (std::vector<int> { 0 }));
+}
+
+TEST_F (SelectionMenuTest, MotionsWriteTheShownLanesFromTheLoopStartAsOneStep)
+{
+    showLanes (0, { lockPan, lockVolume, lockPitch, lockAttack });
+    showLanes (2, { lockVolume, lockSend1, lockReso, lockCrush });
+    addNotes (0, { 32 });
+    selectTracks ({ 0, 2 });
+    service.setBeatStartBar (pad(), 1);
+    setRange (32, 48);
+
+    std::shared_ptr<SelectionMenu> context;
+    auto model = openWithSeed (3, &context);
+    const auto& list = context->motions->templates;
+    const int sweep = motionIndex (list, "Sweep L to R", 4);
+    const int crush = motionIndex (list, "Crush build", 4);
+    ASSERT_GE (sweep, 0);
+    ASSERT_GE (crush, 0);
+
+    // One submenu per group; a motion is offered when a target track shows one of its
+    // parameters (pan on KICK, crush on SNARE); the range's length puts its own motions first.
+    const auto lines = outlineMenu (model.menu);
+    const auto motions = submenuLines (lines, "  > Apply motion");
+    EXPECT_EQ (motions.front(), "    > Pan");
+    EXPECT_EQ (findEntry (motions, "Sweep L to R  (4 bars)"), std::to_string (2000 + sweep) + " Sweep L to R  (4 bars)");
+    EXPECT_EQ (findEntry (motions, "Crush build  (4 bars)"), std::to_string (2000 + crush) + " Crush build  (4 bars)");
+    EXPECT_NE (findEntry (motions, "Wobble 8ths  (1 bar)").find ("[off]"), std::string::npos) << "nobody shows filter";
+    EXPECT_EQ (submenuLines (motions, "    > Pan").front(), "      " + std::to_string (2000 + motionIndex (list, "Sweep L to R", 1))
+                                                                 + " Sweep L to R  (1 bar)");
+    setRange (0, 64);
+    EXPECT_EQ (submenuLines (submenuLines (outline(), "  > Apply motion"), "    > Pan").front(),
+               "      " + std::to_string (2000 + sweep) + " Sweep L to R  (4 bars)");
+
+    // The four-bar sweep over bar 3 of a loop that starts at bar 2 plays its second bar there;
+    // SNARE shows no pan and keeps its locks.
+    const int undos = undoCount();
+    model.onResult (2000 + sweep);
+    EXPECT_EQ (lastUndo(), "Region: motion Sweep L to R");
+    EXPECT_EQ (undoCount(), undos + 1);
+    locks::Lane expected {};
+    std::vector<int> range (16);
+    std::iota (range.begin(), range.end(), 32);
+    makeMotionLockOp (list[(size_t) sweep], 16, *processor) (expected, 0, range);
+    EXPECT_NE (getStepLock (expected, 0, lockPan, 32), getStepLock (expected, 0, lockPan, 47));
+    for (int s = 0; s < 128; ++s)
+    {
+        EXPECT_EQ (lockAt (0, lockPan, s), s >= 32 && s < 48 ? getStepLock (expected, 0, lockPan, s) : 0) << s;
+        EXPECT_EQ (lockAt (2, lockPan, s), 0) << s;
+    }
+
+    // Crush reaches SNARE only.
+    model.onResult (2000 + crush);
+    EXPECT_EQ (lastUndo(), "Region: motion Crush build");
+    EXPECT_NE (lockAt (2, lockCrush, 40), 0);
+    EXPECT_EQ (lockAt (0, lockCrush, 40), 0);
+
+    // A rendered pad offers no motion and takes none.
+    renderPad();
+    EXPECT_EQ (findEntry (outline(), "Apply motion"), "> Apply motion [off]");
+    openWithSeed (3).onResult (2000 + sweep);
+    EXPECT_EQ (undoCount(), undos + 2);
 }
 } // namespace

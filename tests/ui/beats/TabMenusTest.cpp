@@ -2,6 +2,7 @@
 // entry does to the project through the service, one named undo step per choice.
 
 #include "MenuRig.h"
+#include "PointerGestures.h"
 
 #include "model/ProjectTree.h"
 #include "ui/beats/FxTabMenu.h"
@@ -9,6 +10,8 @@
 #include "ui/beats/ParamTabMenu.h"
 
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 namespace
 {
@@ -52,22 +55,6 @@ struct TabMenus : ::testing::Test, MenuRig
         return out;
     }
 
-    void showLanes (int track, LockSlots lanes)
-    {
-        for (int lane = 0; lane < 4; ++lane)
-            service.setLockLane (track, lane, lanes[(size_t) lane]);
-    }
-    void lock (int track, int param, std::vector<int> steps, std::uint8_t value)
-    {
-        std::vector<LockEdit> edits;
-        for (int s : steps)
-            edits.push_back ({ track, param, s, value });
-        service.applyLockEdits (pad(), edits, "Lock", true);
-    }
-    int lockAt (int track, int param, int step) const
-    {
-        return getStepLock (service.getStepLocks (service.getSelectedBeatSlot()), track, param, step);
-    }
 };
 
 // ---- FX tab ------------------------------------------------------------------------------------
@@ -249,9 +236,9 @@ TEST_F (TabMenus, LockMenuHeaderPasteCaptionAndEntries)
     addNotes (0, { 0, 4 });
     lock (0, lockPan, { 0, 1 }, 100);
 
-    EXPECT_EQ (outlineMenu (lockMenu (0, { lockPan, lockVolume }, true, { 0, 16 }).menu),
+    EXPECT_EQ (outlineTopLevel (lockMenu (0, { lockPan, lockVolume }, true, { 0, 16 }).menu),
                (std::vector<std::string> { "# Bars 1.1 - 1.4, KICK pan, volume", "1 Copy", "2 Paste [off]", "3 Clear", "---",
-                                           "4 Randomize", "5 Humanize", "> Apply motion [off]" }));
+                                           "4 Randomize", "5 Humanize", "> Apply motion" }));
 
     // Pan copied over two beats; a menu on volume alone cannot take it.
     lockMenu (0, { lockPan }, true, { 0, 8 }).onResult (LockTabMenu::copyId);
@@ -326,5 +313,224 @@ TEST_F (TabMenus, LockMenuWritesOnlyEditableParametersAsOneStep)
     lockMenu (3, { lockPan }, true, { 64, 68 }).onResult (LockTabMenu::clearId);
     EXPECT_EQ (lastUndo(), "Clear locks");
     EXPECT_EQ (lockAt (3, lockPan, 64), 0);
+}
+
+TEST_F (TabMenus, LockMenuMotionsWriteOnlyEditableParameters)
+{
+    showLanes (3, { lockPan, lockVolume, lockPitch, lockDecay });
+    service.setHeld (keys::heldLockParams, lockPitch, 15, true);
+    service.setBeatStartBar (pad(), 1);
+
+    // Volume editable, pitch held: each motion keeps its volume curves only, and one without
+    // any is not offered.
+    auto context = std::make_shared<LockTabMenu> (*processor, service, 3, std::vector<int> { lockVolume, lockPitch }, true,
+                                                  std::pair<int, int> { 16, 32 }, 5u);
+    auto model = LockTabMenu::build (context, *editor);
+    const int fall = motionIndex (context->motions, "Fall", 1);
+    ASSERT_GE (fall, 0);
+    EXPECT_EQ (context->motions[(size_t) fall].curves.size(), 1u);
+    EXPECT_EQ (context->motions[(size_t) fall].curves[0].lane, lockVolume);
+    EXPECT_EQ (motionIndex (context->motions, "Rise", 1), -1);
+    EXPECT_EQ (motionIndex (context->motions, "Sweep L to R", 1), -1);
+    for (const auto& t : context->motions)
+        for (const auto& curve : t.curves)
+            EXPECT_EQ (curve.lane, lockVolume) << t.name;
+
+    const auto lines = outlineMenu (model.menu);
+    std::vector<std::string> groups;
+    for (const auto& line : submenuLines (lines, "> Apply motion"))
+        if (line.rfind ("  > ", 0) == 0 && line != "  > USER")
+            groups.push_back (line);
+    EXPECT_EQ (groups, (std::vector<std::string> { "  > Volume", "  > Fills" }));
+    EXPECT_EQ (findEntry (lines, "Fall  (1 bar)"), std::to_string (100 + fall) + " Fall  (1 bar)");
+
+    // "Fall" over the second bar, from the loop's start: volume falls, pitch stays unlocked.
+    const int undos = undoCount();
+    model.onResult (100 + fall);
+    EXPECT_EQ (lastUndo(), "Motion: Fall");
+    EXPECT_EQ (undoCount(), undos + 1);
+    locks::Lane expected {};
+    std::vector<int> range (16);
+    std::iota (range.begin(), range.end(), 16);
+    makeMotionLockOp (context->motions[(size_t) fall], 16, *processor) (expected, 3, range);
+    for (int s = 0; s < 128; ++s)
+    {
+        EXPECT_EQ (lockAt (3, lockVolume, s), s >= 16 && s < 32 ? getStepLock (expected, 3, lockVolume, s) : 0) << s;
+        EXPECT_EQ (lockAt (3, lockPitch, s), 0) << s;
+    }
+    EXPECT_NE (lockAt (3, lockVolume, 31), lockAt (3, lockVolume, 16));
+
+    // Ids past the list do nothing; nothing editable offers no motion.
+    model.onResult (100 + (int) context->motions.size());
+    EXPECT_EQ (undoCount(), undos + 1);
+    service.setHeld (keys::heldLockParams, lockVolume, 15, true);
+    EXPECT_EQ (outlineTopLevel (lockMenu (3, { lockVolume, lockPitch }).menu).back(), "> Apply motion [off]");
+}
+
+// ---- Right-clicks in the lanes and on the overview's range ----------------------------------
+
+struct TabMenuGestures : TabMenus
+{
+    std::vector<BeatEditorMenu> shown; // what the gestures opened, in order
+
+    TabMenuGestures()
+    {
+        editor->presentMenu = [this] (BeatEditorMenu& model) { shown.push_back (model); };
+    }
+
+    static void rightClick (juce::Component& c, juce::Point<float> at)
+    {
+        c.mouseDown (pointerEvent (c, at, at, rightButton));
+        c.mouseUp (pointerEvent (c, at, at, rightButton));
+    }
+
+    // The overview's right-click over the selected range: the range is within one bar, so its
+    // middle lies inside that bar's thumbnail.
+    void rightClickOverviewRange (int start, int end)
+    {
+        auto& overview = editor->overview;
+        const auto bar = overview.getThumbnail (start / 16).getBounds().toFloat();
+        const float across = ((float) (start + end) / 2.0f - (float) (start / 16 * 16)) / 16.0f;
+        rightClick (overview, { bar.getX() + bar.getWidth() * across, bar.getCentreY() });
+    }
+
+    std::vector<std::string> lastShown() const
+    {
+        return shown.empty() ? std::vector<std::string>() : outlineMenu (shown.back().menu);
+    }
+};
+
+TEST_F (TabMenuGestures, LockLanesOpenTheLockMenuOverTheShownTrackAndSelectedLanes)
+{
+    showLanes (3, { lockPan, lockVolume, lockPitch, lockDecay });
+    showLanes (0, { lockPan, lockVolume, lockPitch, lockDecay });
+    processor->selectedInstrument = 3;
+    editor->selectTab (2);
+    editor->timerCallback();
+    auto& lanes = editor->lockLanes;
+    ASSERT_EQ (lanes.track, 3);
+
+    // A right-click on a lane's name selects it alone and opens the menu on it.
+    const auto name = [&] (int param) { return juce::Point<float> (27.0f, lanes.laneBounds (param).getCentreY()); };
+    rightClick (lanes, name (lockVolume));
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (lastShown()[0], "# CLAP volume");
+    EXPECT_TRUE (editor->isRegionMode());
+
+    // Ctrl adds pan; a right-click on a step of a selected lane inside the range opens the menu
+    // over both lanes and the range, and its choice writes track 3 only.
+    pointerGesture (lanes, { name (lockPan) }, ctrlLeftButton);
+    editor->overview.setSelectedStepRange (4, 8);
+    rightClick (lanes, lanes.cellBounds (lockPan, 5).getCentre());
+    ASSERT_EQ (shown.size(), 2u);
+    EXPECT_EQ (lastShown()[0], "# Bars 1.2 - 1.2, CLAP pan, volume");
+    shown.back().onResult (LockTabMenu::randomizeId);
+    EXPECT_EQ (lastUndo(), "Randomize locks");
+    for (int s = 0; s < 16; ++s)
+    {
+        EXPECT_EQ (lockAt (3, lockPan, s) != 0, s >= 4 && s < 8) << s;
+        EXPECT_EQ (lockAt (3, lockVolume, s) != 0, s >= 4 && s < 8) << s;
+        EXPECT_EQ (lockAt (0, lockPan, s), 0) << s;
+    }
+
+    // Outside the range, or on a lane that is not selected, nothing opens.
+    rightClick (lanes, lanes.cellBounds (lockPan, 9).getCentre());
+    rightClick (lanes, lanes.cellBounds (lockPitch, 5).getCentre());
+    EXPECT_EQ (shown.size(), 2u);
+
+    // The overview's range opens the LOCK menu while the lock lanes show.
+    rightClickOverviewRange (4, 8);
+    ASSERT_EQ (shown.size(), 3u);
+    EXPECT_EQ (lastShown()[0], "# Bars 1.2 - 1.2, CLAP pan, volume");
+    shown.back().onResult (LockTabMenu::clearId);
+    EXPECT_EQ (lastUndo(), "Clear locks");
+    EXPECT_EQ (lockAt (3, lockPan, 5), 0);
+}
+
+TEST_F (TabMenuGestures, ParameterLanesOpenTheParameterMenuOverTheShownTrack)
+{
+    addNotes (5, { 0, 2, 20 });
+    addNotes (0, { 2 });
+    processor->selectedInstrument = 5;
+    editor->selectTab (1);
+    editor->timerCallback();
+    auto& lanes = editor->paramLanes;
+    ASSERT_EQ (lanes.track, 5);
+
+    // The ratchet lane's name: that lane alone, its four entries in the main menu.
+    rightClick (lanes, { 40.0f, lanes.cellBounds (2, 0).getCentreY() });
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (lastShown(), (std::vector<std::string> { "# O HAT ratchet", "1 Ratchet x2", "2 Ratchet x3", "3 Ratchet x4",
+                                                        "4 Remove ratchets" }));
+    EXPECT_EQ (lanes.getSelectedRows(), std::vector<int> { 2 });
+
+    // A step of the selected lane inside the range: the range's notes of track 5 only.
+    editor->overview.setSelectedStepRange (0, 4);
+    rightClick (lanes, lanes.cellBounds (2, 1).getCentre());
+    ASSERT_EQ (shown.size(), 2u);
+    EXPECT_EQ (lastShown()[0], "# Bars 1.1 - 1.1, O HAT ratchet");
+    shown.back().onResult (3);
+    EXPECT_EQ (lastUndo(), "Ratchet x4");
+    for (const auto& note : service.getBeatSlot (pad())->events[5])
+        EXPECT_EQ (note.hasRatchet, note.step < 4) << note.step;
+    EXPECT_FALSE (service.getBeatSlot (pad())->events[0][0].hasRatchet);
+
+    // The overview's range opens the same menu while the parameter lanes show.
+    rightClickOverviewRange (0, 4);
+    ASSERT_EQ (shown.size(), 3u);
+    EXPECT_EQ (lastShown()[0], "# Bars 1.1 - 1.1, O HAT ratchet");
+}
+
+TEST_F (TabMenuGestures, FxRowsOpenTheFxMenuOverTheSelectedRows)
+{
+    paintFx (0, { 1, 2 }, 1);
+    paintFx (2, { 1, 2, 40 }, 2);
+    editor->selectTab (3);
+    editor->timerCallback();
+    auto& lane = editor->fxLane;
+    const auto header = [&] (int row) { return juce::Point<float> (50.0f, lane.rowTop (row) + lane.rowHeight() / 2.0f); };
+
+    // Region mode selects every row; a plain click on a header keeps that row alone.
+    editor->setRegionMode (true);
+    rightClick (lane, header (1));
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (lastShown()[0], "# All FX rows");
+    pointerGesture (lane, { header (2) });
+    rightClick (lane, header (2));
+    ASSERT_EQ (shown.size(), 2u);
+    EXPECT_EQ (lastShown()[0], "# Bitrot");
+
+    // Over a range: a step inside it opens the menu, one outside does not; Clear empties the
+    // selected row's range only.
+    editor->overview.setSelectedStepRange (0, 8);
+    rightClick (lane, lane.cellBounds (2, 12).getCentre());
+    EXPECT_EQ (shown.size(), 2u);
+    rightClick (lane, lane.cellBounds (2, 2).getCentre());
+    ASSERT_EQ (shown.size(), 3u);
+    EXPECT_EQ (lastShown()[0], "# Bars 1.1 - 1.2, Bitrot");
+    shown.back().onResult (FxTabMenu::clearId);
+    EXPECT_EQ (lastUndo(), "Clear FX");
+    EXPECT_EQ (fxRow (2)[2], 0);
+    EXPECT_EQ (fxRow (2)[40], 2);
+    EXPECT_EQ (fxRow (0)[2], 1);
+
+    rightClickOverviewRange (0, 8);
+    ASSERT_EQ (shown.size(), 4u);
+    EXPECT_EQ (lastShown()[0], "# Bars 1.1 - 1.2, Bitrot");
+}
+
+TEST_F (TabMenuGestures, NoMenuWithoutASelectedLaneOrRow)
+{
+    editor->selectTab (2);
+    editor->timerCallback();
+    editor->showLocksMenu();
+    EXPECT_FALSE (editor->_buildLocksMenu().has_value());
+    editor->selectTab (1);
+    editor->paramLanes.laneSelected = {};
+    editor->_showParamSelectionMenu();
+    editor->selectTab (3);
+    editor->fxLane.rowSelected = {};
+    editor->showFxRowsMenu();
+    EXPECT_TRUE (shown.empty());
 }
 } // namespace

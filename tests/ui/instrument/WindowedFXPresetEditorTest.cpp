@@ -1,11 +1,13 @@
-// A knob drag through a real window: the editor tells a drag from single changes by the mouse
-// button the window's pointer holds, so only the window's own event dispatch shows that a whole
-// drag is one undo step.
+// Through a real window: the editor tells a knob drag from single changes by the mouse button
+// the window's pointer holds, so only the window's own event dispatch shows that a whole drag is
+// one undo step; and the effect-name menu is a real pop-up that takes the keyboard while it shows.
 
 #include "InstrumentTestSupport.h"
 #include "ui/WindowedSupport.h"
 
 #include "ui/instrument/FXPresetEditorView.h"
+#include "ui/theme/AppLookAndFeel.h"
+#include "ui/theme/SharedTheme.h"
 
 namespace
 {
@@ -55,5 +57,101 @@ TEST (WindowedFXPresetEditor, AKnobDragIsOneUndoStep)
     service.undoManager->undo();
     EXPECT_FLOAT_EQ (service.getFxRack().presets[fxPitch][0][2], before);
     editor->removeFromDesktop();
+}
+
+// The effect-name menu opened by a press on the name in a window, driven with the keys a musician
+// would use: Down walks the enabled effects (those other rows carry are passed over), Return picks.
+struct WindowedFxEffectMenu : ::testing::Test
+{
+    std::unique_ptr<GrovikAudioProcessor> processor = std::make_unique<GrovikAudioProcessor>();
+    ProjectStateService& service = processor->getProjectStateService();
+    // Held as the editor window holds it: the menu is drawn with it while it is open.
+    std::shared_ptr<theme::AppLookAndFeel> look = theme::getSharedAppLookAndFeel();
+    juce::Component host;
+    std::unique_ptr<FXPresetEditorView> editor = std::make_unique<FXPresetEditorView> (service);
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (installHostXErrorHandler());
+        host.setBounds (100, 100, 496, 300);
+        editor->setBounds (host.getLocalBounds());
+        host.addAndMakeVisible (*editor);
+        host.addToDesktop (0);
+        host.setVisible (true);
+        pump (50);
+        // Without a window manager nobody gives the window the input focus, and a menu of a
+        // process that is not in front closes itself at once.
+        host.getPeer()->grabFocus();
+        pump (100);
+        ASSERT_TRUE (juce::Process::isForegroundProcess());
+        editor->selectedRow = 1; // Pitch; rows 1 and 4 carry Repeat and Tape stop
+        editor->refresh();
+        ASSERT_EQ (editor->fxType, fxPitch);
+        service.undoManager->clearUndoHistory();
+    }
+
+    ~WindowedFxEffectMenu() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (50);
+        host.removeFromDesktop();
+    }
+
+    // A shown pop-up menu is the modal component in front.
+    static bool menuIsOpen() { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }
+
+    void pressOnTheName()
+    {
+        auto* peer = host.getPeer();
+        const auto at = host.getLocalPoint (editor.get(), editor->getEffectNameBounds().getCentre()).toFloat();
+        const auto down = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        const auto time = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, time);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, down, 1.0f, 0.0f, time + 20);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, time + 80);
+        juce::ModifierKeys::currentModifiers = {};
+        pump (100);
+    }
+
+    void keys (std::initializer_list<int> codes)
+    {
+        for (const int code : codes)
+        {
+            host.getPeer()->handleKeyPress (juce::KeyPress (code));
+            pump (30);
+        }
+        pump (100);
+    }
+};
+
+TEST_F (WindowedFxEffectMenu, PickingAnotherEffectChangesTheRowAsOneUndoStep)
+{
+    pressOnTheName();
+    ASSERT_TRUE (menuIsOpen()) << "the press opens the menu";
+    keys ({ juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey });
+    EXPECT_FALSE (menuIsOpen());
+
+    EXPECT_EQ (service.getFxRack().rowFx[1], fxVolume) << "Pitch, then Volume";
+    EXPECT_EQ (editor->fxType, fxVolume) << "the editor shows the new effect";
+    EXPECT_EQ (service.undoManager->getUndoDescriptions(), juce::StringArray ("Change FX row effect"));
+    service.undoManager->undo();
+    EXPECT_EQ (service.getFxRack().rowFx[1], fxPitch);
+    EXPECT_EQ (editor->fxType, fxPitch);
+}
+
+TEST_F (WindowedFxEffectMenu, EscapeOrAPickAfterTheEditorIsGoneChangesNothing)
+{
+    const auto before = service.getFxRack().rowFx;
+    pressOnTheName();
+    ASSERT_TRUE (menuIsOpen());
+    keys ({ juce::KeyPress::escapeKey });
+    EXPECT_FALSE (menuIsOpen());
+
+    pressOnTheName();
+    ASSERT_TRUE (menuIsOpen());
+    editor.reset();
+    keys ({ juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey });
+    EXPECT_EQ (service.getFxRack().rowFx, before);
+    EXPECT_FALSE (service.undoManager->canUndo());
 }
 } // namespace
