@@ -947,6 +947,9 @@ void EventScheduler::predictTail (BlockContext& b, int tail) noexcept
     double shift = b.shift;
     auto origin = loopOrigin;
     auto triggered = lastTriggered;
+    // Where each track's search stopped on the previous projected frame: the frames move forward,
+    // so the next search starts there instead of searching the whole list again.
+    decltype (eventCursor) cursor {};
     int slot = playingSlot.load (std::memory_order_relaxed);
     int queued = queuedSlot;
     auto barIndexOfLast = lastBarIndex;
@@ -1047,7 +1050,9 @@ void EventScheduler::predictTail (BlockContext& b, int tail) noexcept
             if (list == nullptr || list->empty() || trackEnabled[(size_t) i].load (std::memory_order_relaxed) == 0
                 || tables.midiRoutings[(size_t) i] != 0)
                 continue;
-            for (auto n = firstEventAfter (*list, hp, 0); n < list->size() && (double) (*list)[n].startTick <= t; ++n)
+            auto n = firstEventAfter (*list, hp, cursor[(size_t) i]);
+            cursor[(size_t) i] = n;
+            for (; n < list->size() && (double) (*list)[n].startTick <= t; ++n)
             {
                 const auto& e = (*list)[n];
                 if (e.startTick == triggered[(size_t) i])
