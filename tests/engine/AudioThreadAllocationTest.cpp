@@ -71,6 +71,16 @@ void printCountedStacks()
     }
 }
 
+// Fails the test when a counted thread touched the heap, printing where the first allocations came
+// from.
+void expectNoCountedHeapUse()
+{
+    EXPECT_EQ (countedAllocations.load(), 0);
+    EXPECT_EQ (countedFrees.load(), 0);
+    if (countedAllocations.load() != 0)
+        printCountedStacks();
+}
+
 // Resets the counters (and loads what the stack walk needs, uncounted).
 void resetCounters()
 {
@@ -351,13 +361,7 @@ TEST (AudioThreadAllocations, RenderBlockAndCommandApplicationAllocateNothing)
     countedFrees = 0;
     const long appliedBefore = applied;
     audioRound (true);
-    const long allocations = countedAllocations.load();
-    const long frees = countedFrees.load();
-
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (frees, 0);
-    if (allocations != 0)
-        printCountedStacks();
+    expectNoCountedHeapUse();
     // The counted round really did the work.
     EXPECT_EQ (applied - appliedBefore, 10);
     EXPECT_GT (h.engine.notes.size(), notesBefore + 10);
@@ -381,7 +385,6 @@ TEST (AudioThreadAllocations, MasterBusProcessAllocatesNothing)
     MasterBus bus;
     bus.prepare (48000.0);
     std::vector<float> left (512), right (512);
-    long allocations = 0, frees = 0;
     float peak = 0.0f;
     {
         CountingScope scope;
@@ -402,13 +405,8 @@ TEST (AudioThreadAllocations, MasterBusProcessAllocatesNothing)
             for (float v : left)
                 peak = std::max (peak, std::abs (v));
         }
-        allocations = countedAllocations.load();
-        frees = countedFrees.load();
     }
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (frees, 0);
-    if (allocations != 0)
-        printCountedStacks();
+    expectNoCountedHeapUse();
     EXPECT_GT (peak, 0.01f); // the bus really processed sound
 #endif
 }
@@ -525,18 +523,12 @@ TEST (AudioThreadAllocations, TheRealProcessorAndEngineAllocateNothingAfterWarmU
 
     rig.play (4 * rig.barSamples());
     const auto framesBefore = rig.processor.getLiveEngine().framesPerformed.load();
-    long allocations = 0, frees = 0;
     float peak = 0.0f;
     {
         CountingScope scope;
         peak = rig.play (4 * rig.barSamples());
-        allocations = countedAllocations.load();
-        frees = countedFrees.load();
     }
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (frees, 0);
-    if (allocations != 0)
-        printCountedStacks();
+    expectNoCountedHeapUse();
     // The counted pass really played: the engine ran through it and sounded.
     EXPECT_GT (rig.processor.getLiveEngine().framesPerformed.load() - framesBefore, 4 * rig.barSamples() * 44100 / 48000 - 64);
     EXPECT_GT (peak, 0.1f);
@@ -554,18 +546,12 @@ TEST (AudioThreadAllocations, ADenserBeatAllocatesNothingAfterItsFirstBars)
     DenseBeatRig rig (true);
 
     rig.play (4 * rig.barSamples());
-    long allocations = 0, frees = 0;
     float peak = 0.0f;
     {
         CountingScope scope;
         peak = rig.play ((juce::int64) (12.0 * rig.head.sampleRate));
-        allocations = countedAllocations.load();
-        frees = countedFrees.load();
     }
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (frees, 0);
-    if (allocations != 0)
-        printCountedStacks();
+    expectNoCountedHeapUse();
     EXPECT_GT (peak, 0.1f);
 #endif
 }
@@ -661,10 +647,7 @@ TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateNothing)
     }
     audio.stop();
 
-    EXPECT_EQ (countedAllocations.load(), 0);
-    EXPECT_EQ (countedFrees.load(), 0);
-    if (countedAllocations.load() != 0)
-        printCountedStacks();
+    expectNoCountedHeapUse();
     EXPECT_GT (audio.peak, 0.1f);
 #endif
 }
@@ -703,10 +686,7 @@ TEST (AudioThreadAllocations, KitLoadsWhilePlayingAllocateNothing)
     }
     audio.stop();
 
-    EXPECT_EQ (countedAllocations.load(), 0);
-    EXPECT_EQ (countedFrees.load(), 0);
-    if (countedAllocations.load() != 0)
-        printCountedStacks();
+    expectNoCountedHeapUse();
     EXPECT_GT (audio.peak, 0.1f);
     // The kick really moved to other tables.
     EXPECT_NE (rig.processor.getSampleStore().currentSlot[0].load(), slotsBefore);
@@ -736,10 +716,7 @@ TEST (AudioThreadAllocations, GenerateWhilePlayingAllocatesNothing)
     }
     audio.stop();
 
-    EXPECT_EQ (countedAllocations.load(), 0);
-    EXPECT_EQ (countedFrees.load(), 0);
-    if (countedAllocations.load() != 0)
-        printCountedStacks();
+    expectNoCountedHeapUse();
     EXPECT_GT (audio.peak, 0.1f);
     EXPECT_NE (project.getBeatSlot (0)->events, before);
 #endif
@@ -755,18 +732,12 @@ TEST (AudioThreadAllocations, TheFirstBlockAfterPrepareToPlayAllocatesNothing)
     ASSERT_TRUE (brindlex::test::installFactorySamples());
     DenseBeatRig rig;
 
-    long allocations = 0, frees = 0;
     float peak = 0.0f;
     {
         CountingScope scope;
         peak = rig.play (DenseBeatRig::blockSize);
-        allocations = countedAllocations.load();
-        frees = countedFrees.load();
     }
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (frees, 0);
-    if (allocations != 0)
-        printCountedStacks();
+    expectNoCountedHeapUse();
     // The block played the downbeat.
     EXPECT_GT (peak, 0.05f);
 #endif
