@@ -227,19 +227,6 @@ void GrovikAudioProcessor::releaseResources()
     liveEngine.stopWhenIdle();
 }
 
-bool GrovikAudioProcessor::resumeEngine()
-{
-    if (restartPending.load())
-        return false;
-    const juce::ScopedLock loads (sampleLoader.getLoadLock());
-    if (! liveEngine.started.load() || ! isEngineReady())
-        return false;
-    resumeLiveEngine (liveEngine, hostSampleRate.load());
-    trackChannels.markDirty();
-    liveEngine.running.store (true);
-    return true;
-}
-
 bool GrovikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
@@ -330,6 +317,22 @@ void warmUpEngine (CsoundEngine& engine, const FactorySampleStore& store, const 
     warmUpSendEffects (engine, parameters);
 }
 } // namespace
+
+bool GrovikAudioProcessor::resumeEngine()
+{
+    if (restartPending.load())
+        return false;
+    const juce::ScopedLock loads (sampleLoader.getLoadLock());
+    if (! liveEngine.started.load() || ! isEngineReady())
+        return false;
+    resumeLiveEngine (liveEngine, hostSampleRate.load());
+    // The send buses started afresh: their effects set up here, as at the first start, and not
+    // in the host's first blocks.
+    warmUpSendEffects (liveEngine, parameters.table);
+    trackChannels.markDirty();
+    liveEngine.running.store (true);
+    return true;
+}
 
 bool GrovikAudioProcessor::startEngine()
 {

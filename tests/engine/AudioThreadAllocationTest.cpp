@@ -511,6 +511,30 @@ struct DenseBeatRig
     juce::MidiBuffer midi;
 };
 
+// A host that deactivates the plug-in and activates it again at the same rate (as offline exports
+// do) finds the engine compiled: the send buses start afresh, and their first blocks must find
+// the instances and buffers the first activation built.
+TEST (AudioThreadAllocations, ReactivatingAtTheSameRateAllocatesNothing)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
+    DenseBeatRig rig;
+    rig.play (4 * rig.barSamples());
+    rig.processor.releaseResources();
+    rig.processor.prepareToPlay (48000.0, DenseBeatRig::blockSize);
+
+    float peak = 0.0f;
+    {
+        CountingScope scope;
+        peak = rig.play (2 * rig.barSamples());
+    }
+    expectNoCountedHeapUse();
+    EXPECT_GT (peak, 0.1f);
+#endif
+}
+
 // After four bars (in which the engine makes the effects' delay lines), the next four touch the
 // heap not once on the audio thread, the engine's own malloc, calloc, realloc and free included.
 TEST (AudioThreadAllocations, TheRealProcessorAndEngineAllocateNothingAfterWarmUp)
