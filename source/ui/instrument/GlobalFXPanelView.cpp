@@ -173,10 +173,7 @@ SendBusControls::~SendBusControls()
 //==============================================================================
 GlobalFXPanelView::GlobalFXPanelView (GrovikAudioProcessor& p) : processor (p)
 {
-    title.setText ("FX", juce::dontSendNotification);
-    title.setFont (makeRegularFont (18.0f));
-    title.setColour (juce::Label::textColourId, theme::colours::text);
-    title.setJustificationType (juce::Justification::centredLeft);
+    theme::styleSectionTitle (title, "FX");
     addAndMakeVisible (title);
     for (int bus = 0; bus < 3; ++bus)
         buses[(size_t) bus] = std::make_unique<SendBusControls> (*this, bus);

@@ -112,10 +112,7 @@ void LfoSlotControls::clearTarget()
 //==============================================================================
 LfoPanelView::LfoPanelView (GrovikAudioProcessor& p) : processor (p)
 {
-    title.setText ("MOD", juce::dontSendNotification);
-    title.setFont (makeRegularFont (18.0f));
-    title.setColour (juce::Label::textColourId, theme::colours::text);
-    title.setJustificationType (juce::Justification::centredLeft);
+    theme::styleSectionTitle (title, "MOD");
     addAndMakeVisible (title);
     for (int s = 0; s < (int) slots.size(); ++s)
     {

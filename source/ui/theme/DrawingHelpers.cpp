@@ -8,6 +8,14 @@
 
 namespace grovik::theme
 {
+void styleSectionTitle (juce::Label& title, const juce::String& text)
+{
+    title.setText (text, juce::dontSendNotification);
+    title.setFont (makeRegularFont (18.0f));
+    title.setColour (juce::Label::textColourId, colours::text);
+    title.setJustificationType (juce::Justification::centredLeft);
+}
+
 GroupPanel::GroupPanel()
 {
     setInterceptsMouseClicks (false, false);

@@ -27,6 +27,10 @@ public:
     juce::Image image;
 };
 
+// The title of an instrument-screen panel ("FX", "MOD"): 18 px regular text on the left, added
+// to its parent by the caller.
+void styleSectionTitle (juce::Label&, const juce::String& text);
+
 // A popup card: the area inset by half a pixel, a rounded panel fill (corner 10) and a 1-pixel
 // outline.
 void drawCard (juce::Graphics&, juce::Rectangle<int> area);
