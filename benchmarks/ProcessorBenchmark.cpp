@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -117,6 +118,15 @@ double secondsSince (Clock::time_point start)
 
 // Processing time of the calling thread: what a block costs, unaffected by other programs that
 // share the machine (on a loaded machine the wall clock mostly measures the wait for a core).
+// Pages the calling thread touched for the first time (minor faults): fresh memory costs its
+// faults on top of its writes, which on a loaded machine is much of an engine start.
+long threadMinorFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 double threadCpuSeconds()
 {
     timespec t {};
@@ -163,9 +173,12 @@ int run (double steadySeconds, const juce::File& out, bool sends)
 
     const auto prepareStart = Clock::now();
     const auto prepareCpuStart = threadCpuSeconds();
+    const auto prepareFaultsStart = threadMinorFaults();
     processor->prepareToPlay (rate, blockSize);
     const double prepareSeconds = secondsSince (prepareStart);
     const double prepareCpuSeconds = threadCpuSeconds() - prepareCpuStart;
+    const long prepareFaults = threadMinorFaults() - prepareFaultsStart;
+    const auto stages = processor->getLastEngineStartStages();
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -262,8 +275,11 @@ int run (double steadySeconds, const juce::File& out, bool sends)
 
     const double steadyAudio = blocks * blockSeconds;
     std::printf ("host blocks of %d frames at %.0f Hz\n", blockSize, rate);
-    std::printf ("prepareToPlay: %.1f ms (%.1f ms of processing on its thread)\n", prepareSeconds * 1000.0,
-                 prepareCpuSeconds * 1000.0);
+    std::printf ("prepareToPlay: %.1f ms (%.1f ms of processing on its thread, %ld pages touched first)\n",
+                 prepareSeconds * 1000.0, prepareCpuSeconds * 1000.0, prepareFaults);
+    std::printf ("engine start stages (ms): text %.1f, reset %.1f, compile %.1f, start %.1f, tables %.1f, warm-up %.1f; total %.1f\n",
+                 stages.text, stages.reset, stages.compile, stages.start, stages.tables, stages.warmUp,
+                 stages.total());
     std::printf ("first block: %.3f ms = %.0f %% of the block's %.3f ms; its peak %.3f\n", first * 1000.0,
                  first / blockSeconds * 100.0, blockSeconds * 1000.0, firstPeak);
     std::printf ("steady: %.1f s of audio (%d blocks) in %.3f s: real-time factor %.1f (%.2f %% of a core); worst block %.3f ms = %.0f %%\n",

@@ -132,9 +132,19 @@ void resumeLiveEngine (CsoundEngine& engine, double hostSampleRate)
     resetRenderState (engine, hostSampleRate);
 }
 
-EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate, int periodFrames)
+EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate, int periodFrames,
+                                   EngineStartStages* stages)
 {
     EngineStartResult result;
+    EngineStartStages ignored;
+    auto& times = stages != nullptr ? *stages : ignored;
+    auto stageStart = juce::Time::getMillisecondCounterHiRes();
+    const auto endStage = [&stageStart] (double& stage)
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        stage += now - stageStart;
+        stageStart = now;
+    };
 
     engine.resetWhenIdle();
     resetRenderState (engine, hostSampleRate);
@@ -142,14 +152,19 @@ EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csd
     // Without this, a period with the live options sleeps to real time.
     engine.csound.SetHostImplementedAudioIO (true);
     applyCsoundOptions (engine.csound, liveCsoundOptions (periodFrames));
+    endStage (times.reset);
 
-    if (engine.csound.CompileCSD (csdText.toRawUTF8(), 1, 0) != 0)
+    // The instances are built by the orchestra's own global code when the engine starts, not by
+    // a second compile: the library's parser takes a process-wide lock that other instances
+    // preparing at the same time would wait on while this one builds them.
+    if (engine.csound.CompileCSD (withInstancePreallocation (csdText).toRawUTF8(), 1, 0) != 0)
     {
         result.error = "Fatal: Csound compilation failed";
         juce::Logger::outputDebugString (result.error);
         engine.csound.Reset(); // a failed start is never followed by a period
         return result;
     }
+    endStage (times.compile);
 
     if (engine.csound.Start() != 0)
     {
@@ -158,10 +173,9 @@ EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csd
         engine.csound.Reset();
         return result;
     }
+    endStage (times.start);
 
-    // Not fatal: without the instances the engine still plays, building them when first needed.
-    engine.csound.CompileOrc (instancePreallocationText().c_str());
-    // Notes start on their own frames; the instances are still built ahead (2, not an export's 1).
+    // Notes start on their own frames; the instances are already built (2, not an export's 1).
     engine.csound.SetControlChannel ("exactStarts", 2.0);
 
     juce::Logger::outputDebugString ("Csound compiled successfully");
@@ -172,6 +186,7 @@ EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csd
     resolveChannelPointers (engine);
     engine.started.store (true);
     engine.starts.fetch_add (1);
+    endStage (times.start);
     result.ok = true;
     return result;
 }
@@ -190,6 +205,14 @@ std::string instancePreallocationText()
         add (instrument, preallocatedPerFxLane);
     add (fxStopInstrument, preallocatedPerFxLane);
     return text;
+}
+
+juce::String withInstancePreallocation (const juce::String& csdText)
+{
+    const auto end = csdText.lastIndexOf ("</CsInstruments>");
+    if (end < 0)
+        return csdText;
+    return csdText.substring (0, end) + juce::String (instancePreallocationText()) + csdText.substring (end);
 }
 
 void resolveChannelPointers (CsoundEngine& engine)

@@ -58,13 +58,26 @@ struct EngineStartResult
     juce::String error; // "Fatal: Csound compilation failed" or "Fatal: Csound could not start"
 };
 
+// Where an engine start spends its time, in milliseconds of wall clock (for the benchmark and
+// for anyone asking why a host waits): the stages in the order they run.
+struct EngineStartStages
+{
+    double text = 0;        // the orchestra text: unsealed and filled in
+    double reset = 0;       // waiting for the audio thread and resetting the instance
+    double compile = 0;     // parsing and compiling the orchestra
+    double start = 0;       // starting it: the orchestra's global code, which builds the instances
+    double tables = 0;      // every track's sample into its table
+    double warmUp = 0;      // the periods that set up voices and effects before the first block
+    double total() const { return text + reset + compile + start + tables + warmUp; }
+};
+
 // Compiles and starts the live engine for a host rate: waits until the engine is idle, resets it,
 // prepares the resampling state, compiles `csdText` with the live options, starts it and records
 // its period size and channels. Logs what the processor's engine start logs. Does not set
 // `running`: the audio thread does that when the engine-started command reaches it.
 // Never called on the audio thread.
 EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csdText, double hostSampleRate,
-                                   int periodFrames = livePeriodFrames);
+                                   int periodFrames = livePeriodFrames, EngineStartStages* stages = nullptr);
 
 // A started live engine made ready to play again from a clean state without compiling it anew
 // (a host re-activating the plug-in at the same rate): every note, choke and FX-lane voice ends
@@ -81,8 +94,11 @@ void resumeLiveEngine (CsoundEngine& engine, double hostSampleRate);
 constexpr int preallocatedChokes = 16;
 constexpr int preallocatedVoicesPerTrack = 2;
 constexpr int preallocatedPerFxLane = 2;
-// The orchestra text that creates them (global code, run once by the engine's compiler).
+// The orchestra text that creates them (global code, run once when the engine starts).
 std::string instancePreallocationText();
+// A CSD text with that global code added at the end of its orchestra (unchanged when it has no
+// orchestra section).
+juce::String withInstancePreallocation (const juce::String& csdText);
 
 //==============================================================================
 // Control channels.

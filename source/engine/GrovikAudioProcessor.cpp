@@ -336,16 +336,27 @@ bool GrovikAudioProcessor::resumeEngine()
 
 bool GrovikAudioProcessor::startEngine()
 {
+    EngineStartStages stages;
+    auto stageStart = juce::Time::getMillisecondCounterHiRes();
+    const auto endStage = [&stageStart] (double& stage)
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        stage += now - stageStart;
+        stageStart = now;
+    };
+
     const auto csd = buildLiveCsd (enginePeriodFrames);
     {
         const juce::ScopedLock sl (engineReadyLock);
         engineReady = false;
     }
+    endStage (stages.text);
 
     {
         // No sample load may meet the engine between its reset and its start.
         const juce::ScopedLock loads (sampleLoader.getLoadLock());
-        const auto result = startLiveEngine (liveEngine, csd, hostSampleRate.load(), enginePeriodFrames);
+        const auto result = startLiveEngine (liveEngine, csd, hostSampleRate.load(), enginePeriodFrames, &stages);
+        stageStart = juce::Time::getMillisecondCounterHiRes();
         if (! result.ok)
             return false;
 
@@ -356,9 +367,12 @@ bool GrovikAudioProcessor::startEngine()
         // already sounds the downbeat.
         sampleLoader.reloadForEngineStart();
         trackChannels.markDirty();
+        endStage (stages.tables);
         warmUpEngine (liveEngine, sampleStore, parameters.table);
         liveEngine.running.store (true);
+        endStage (stages.warmUp);
     }
+    lastEngineStart = stages;
 
     bool reload = false;
     {

@@ -89,6 +89,8 @@ public:
     // Lets a stopped, started engine play again from a clean state (voices ended, tables kept);
     // false when there is none to resume or a restart waits.
     bool resumeEngine();
+    // Where the last engine start spent its time (read after prepareToPlay returned).
+    EngineStartStages getLastEngineStartStages() const noexcept { return lastEngineStart; }
 
     // Samples (message thread).
     // The choice is recorded at once; the file is read and filled on the sample loader's thread.
@@ -374,6 +376,7 @@ private:
     // Written by prepareToPlay on the host's thread, read by the engine start on any thread.
     std::atomic<double> hostSampleRate { 44100.0 };
     int enginePeriodFrames = livePeriodFrames;
+    EngineStartStages lastEngineStart;
 
     // Rendered playback (audio thread): requests, the sounding voice and the fading tail.
     int renderedRequestPad = -1;
