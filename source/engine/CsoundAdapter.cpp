@@ -61,7 +61,10 @@ std::mutex& creationMutex()
 }
 
 // The engine library's parser is not safe to run in two instances at once: two offline renders
-// compiling together made one of them fail. Compiles are short and never on the audio thread.
+// compiling together made one of them fail, and so did about one in four of eight instances
+// compiling at once. Building the parsed code in the instance is safe, so that part (which
+// makes the tables) runs outside the lock, and instances preparing at once wait for each other
+// only while they parse. Never on the audio thread.
 std::mutex& compileMutex()
 {
     static std::mutex m;
@@ -127,10 +130,19 @@ int Csound::CompileCSD (const char* text, int mode, int async)
 
 int Csound::CompileOrc (const char* orchestraText)
 {
-    if (instance == nullptr)
+    if (instance == nullptr || orchestraText == nullptr)
         return -1;
+    TREE* tree = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock (compileMutex());
+        tree = csoundParseOrc (cs (instance), orchestraText);
+    }
+    if (tree == nullptr)
+        return -1;
+    const int result = csoundCompileTree (cs (instance), tree);
     const std::lock_guard<std::mutex> lock (compileMutex());
-    return csoundCompileOrc (cs (instance), orchestraText);
+    csoundDeleteTree (cs (instance), tree);
+    return result;
 }
 
 int Csound::Start() { return instance != nullptr ? csoundStart (cs (instance)) : -1; }

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -468,5 +470,55 @@ TEST (OrchestraStart, BrokenOrchestraFailsToCompileAndLeavesTheEngineStopped)
     EXPECT_TRUE (again.ok) << again.error;
     EXPECT_TRUE (engine.resampling);
     EXPECT_DOUBLE_EQ (engine.resampleRatio, 44100.0 / 48000.0);
+}
+
+TEST (OrchestraStart, EnginesStartingAtOnceAllStartAndSoundAlike)
+{
+    // A host loading a project prepares its instances on several threads at once. The engine
+    // library's parser must never run in two of them together (unguarded, about one start in
+    // four failed), while each instance builds its own instances and tables at the same time.
+    constexpr int count = 6;
+    constexpr int frames = 2205;
+    const auto csd = buildLiveCsd();
+    std::vector<float> hit (frames);
+    for (int i = 0; i < frames; ++i)
+        hit[(size_t) i] = 0.5f * std::sin (0.05f * (float) i) * (1.0f - (float) i / frames);
+
+    std::vector<std::unique_ptr<CsoundEngine>> engines;
+    for (int i = 0; i < count; ++i)
+        engines.push_back (std::make_unique<CsoundEngine>());
+    std::vector<int> started (count, 0), filled (count, 0);
+    std::vector<double> energy (count, 0.0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back ([&, i]
+        {
+            auto& engine = *engines[(size_t) i];
+            started[(size_t) i] = startLiveEngine (engine, csd, 44100.0).ok ? 1 : 0;
+            const int table = sampleTableNumber (0, 0);
+            filled[(size_t) i] = started[(size_t) i] == 1 && engine.fillStereoTable (table, hit.data(), hit.data(), frames, 1.0) ? 1 : 0;
+            if (filled[(size_t) i] == 0)
+                return;
+            engine.sampleFrames[0][0] = frames;
+            engine.running = true;
+            sendNoteEvent (engine, makeNoteEvent (0, 0.05, 127, table, {}, {}));
+            for (int p = 0; p < 200; ++p)
+            {
+                engine.performStep();
+                const double* spout = engine.csound.GetSpout();
+                for (int k = 0; k < 64; ++k)
+                    energy[(size_t) i] += spout[k] * spout[k];
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ (started[(size_t) i], 1) << i;
+        EXPECT_EQ (filled[(size_t) i], 1) << i;
+        EXPECT_EQ (energy[(size_t) i], energy[0]) << i;
+    }
+    EXPECT_GT (energy[0], 1.0);
 }
 } // namespace
