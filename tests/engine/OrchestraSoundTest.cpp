@@ -749,3 +749,38 @@ TEST_F (OrchestraSound, AReleasedTaggedVoiceFadesWithinItsReleaseAndOthersPlayOn
     EXPECT_LT (late, 0.02);
     EXPECT_LT (released.rms(), 0.5 * kept.rms());
 }
+
+TEST_F (OrchestraSound, EveryVoiceFollowsItsOwnTracksVolumeAndPan)
+{
+    // Each voice finds its channels by its track's number: one track's volume at -120 dB
+    // silences that track alone, and its pan hard left empties the right side of that track alone.
+    const int frames = 4410;
+    const auto file = writeHitWav ("hit.wav", frames);
+    const auto channel = [] (const char* word, int t) { return std::string (word) + std::to_string (t + 1); };
+    // A hit of 0.08 s, heard after the output stage has let go of the one before.
+    const auto hit = [this] (int track, int table) {
+        perform (0.3);
+        note (track, table, 0.08);
+        return perform (0.1);
+    };
+    for (int track = 0; track < 12; ++track)
+    {
+        SCOPED_TRACE (track);
+        const int other = (track + 5) % 12;
+        const int table = load (track, file, frames);
+        const int otherTable = load (other, file, frames);
+
+        set (channel ("volume", track), -120.0);
+        EXPECT_LT (hit (track, table).peak(), 1.0e-4);
+        EXPECT_GT (hit (other, otherTable).peak(), 0.1);
+        set (channel ("volume", track), 0.0);
+
+        set (channel ("pan", track), -1.0);
+        const auto [left, right] = sideSums (hit (track, table));
+        EXPECT_GT (left, 1.0);
+        EXPECT_LT (right, 1.0e-3 * left);
+        const auto [otherLeft, otherRight] = sideSums (hit (other, otherTable));
+        EXPECT_GT (otherRight, 0.5 * otherLeft);
+        set (channel ("pan", track), 0.0);
+    }
+}
