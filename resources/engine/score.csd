@@ -140,12 +140,10 @@ giFxSerial init 0
 gkFxStoppedUpTo init 0
 gkFxOwner[] init 20
 giFxRunEnd[] init 20
-; LFO modulation per track (1..12) and target (0..10) at entry track x 11 + target, written by
-; instr 99, and per track 1 while an LFO drives it (a voice reads giMod only then). Tables, not
-; arrays: a voice reads them with tab, which adds nothing to its instances (an array read holds
-; 16 kB in each).
-giMod ftgen 0, 0, -13 * 11, -2, 0
-giModOn ftgen 0, 0, -13, -2, 0
+; LFO modulation per track (1..12) and target (0..10), written by instr 99, and per track 1
+; while an LFO drives it (a voice reads gkMod only then).
+gkMod[][] init 13, 11
+gkModOn[] init 13
 ; Where each LFO added its value last period (track row 0 is never read).
 gkLfoTo[][] init 8, 2
 
@@ -153,26 +151,6 @@ gkLfoTo[][] init 8, 2
 ; the sample tables).
 giRepeatL ftgen 0, 0, 131072, 2, 0
 giRepeatR ftgen 0, 0, 131072, 2, 0
-
-; Every track's channel names once more, in one text, with where each begins and ends (entries
-; 2 x (track x 28 + word) and the one after): a voice takes its names out of it with strsub,
-; which builds no text when a note starts and, unlike an array read (16 kB for each read in each
-; instance), keeps the voices' instances small, and so the engine's start short.
-giTrackNameAt ftgen 0, 0, -2 * 13 * 28, -2, 0
-gSTrackNames = ""
-itrack = 1
-while itrack <= 12 do
-  iword = 0
-  while iword < 28 do
-    ientry = 2 * (itrack * 28 + iword)
-    tableiw strlen(gSTrackNames), ientry, giTrackNameAt
-    gSTrackNames strcat gSTrackNames, gSTrackChannels[itrack * 28 + iword]
-    tableiw strlen(gSTrackNames), ientry + 1, giTrackNameAt
-    iword += 1
-  od
-  itrack += 1
-od
-#define TRACK_NAME(WORD) #strsub gSTrackNames, tab_i(ic + 2 * $WORD, giTrackNameAt), tab_i(ic + 2 * $WORD + 1, giTrackNameAt)#
 
 ; Vowel formants A, E, I, O, U (Hz); the filter weighs them 1, 0.6 and 0.35.
 giF1[] fillarray 730, 530, 300, 570, 330
@@ -210,11 +188,6 @@ endin
 ;
 ; A voice reads its table only until p3 (plus a 5 ms release) or until a choke's 5 ms fade, so
 ; the program can reload the table 0.25 s after either.
-;
-; Each instance of an opcode that takes any number of arguments (an array read or write, min,
-; max, changed) holds room for two thousand of them, 16 kB, and the engine builds and clears
-; every voice instance before its first period: the voice picks the larger or smaller of two
-; values with a comparison instead of min and max, and takes its channel names with strsub.
 instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   itrack = int(p1) - 1            ; 1..12, as in the channel names
   iinstr = int(p1)
@@ -245,36 +218,35 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; Channels of this track (names built once in the header), clamped every period. The twelve
   ; voices share their instances, and a name longer than the one an instance holds is made anew;
   ; taken before anything can end the note, so a note without a table sizes them too.
-  ic = 2 * itrack * 28
-  imod = itrack * 11
-  Spitch $TRACK_NAME(3)
-  Svol $TRACK_NAME(0)
-  Span $TRACK_NAME(2)
-  Sdecay $TRACK_NAME(7)
-  Sattack $TRACK_NAME(12)
-  Sdj $TRACK_NAME(8)
-  Sreso $TRACK_NAME(9)
-  Scrush $TRACK_NAME(10)
-  Sdrive $TRACK_NAME(4)
-  SdriveMode $TRACK_NAME(11)
-  Ss1 $TRACK_NAME(5)
-  Ss2 $TRACK_NAME(6)
-  Ss3 $TRACK_NAME(1)
-  Sbf $TRACK_NAME(13)
-  Sbg $TRACK_NAME(14)
-  Sbq $TRACK_NAME(15)
-  Slf $TRACK_NAME(16)
-  Slg $TRACK_NAME(17)
-  Slq $TRACK_NAME(18)
-  Spf $TRACK_NAME(19)
-  Spg $TRACK_NAME(20)
-  Spq $TRACK_NAME(21)
-  Shf $TRACK_NAME(22)
-  Shg $TRACK_NAME(23)
-  Shq $TRACK_NAME(24)
-  Sqf $TRACK_NAME(25)
-  Sqg $TRACK_NAME(26)
-  Sqq $TRACK_NAME(27)
+  ic = itrack * 28
+  Spitch = gSTrackChannels[ic + 3]
+  Svol = gSTrackChannels[ic + 0]
+  Span = gSTrackChannels[ic + 2]
+  Sdecay = gSTrackChannels[ic + 7]
+  Sattack = gSTrackChannels[ic + 12]
+  Sdj = gSTrackChannels[ic + 8]
+  Sreso = gSTrackChannels[ic + 9]
+  Scrush = gSTrackChannels[ic + 10]
+  Sdrive = gSTrackChannels[ic + 4]
+  SdriveMode = gSTrackChannels[ic + 11]
+  Ss1 = gSTrackChannels[ic + 5]
+  Ss2 = gSTrackChannels[ic + 6]
+  Ss3 = gSTrackChannels[ic + 1]
+  Sbf = gSTrackChannels[ic + 13]
+  Sbg = gSTrackChannels[ic + 14]
+  Sbq = gSTrackChannels[ic + 15]
+  Slf = gSTrackChannels[ic + 16]
+  Slg = gSTrackChannels[ic + 17]
+  Slq = gSTrackChannels[ic + 18]
+  Spf = gSTrackChannels[ic + 19]
+  Spg = gSTrackChannels[ic + 20]
+  Spq = gSTrackChannels[ic + 21]
+  Shf = gSTrackChannels[ic + 22]
+  Shg = gSTrackChannels[ic + 23]
+  Shq = gSTrackChannels[ic + 24]
+  Sqf = gSTrackChannels[ic + 25]
+  Sqg = gSTrackChannels[ic + 26]
+  Sqq = gSTrackChannels[ic + 27]
 
   if itab < 1 || itab > 96 then
     turnoff
@@ -356,7 +328,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   iexact = (iexact >= 1 ? 1 : 0)
   istartFrame = int(p2 * sr)
   ioff = (iexact == 1 ? istartFrame - int(istartFrame / ksmps) * ksmps : 0)
-  islowEvery = (int(128 / ksmps) > 1 ? int(128 / ksmps) : 1)
+  islowEvery = max(1, int(128 / ksmps))
 
   ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every 128 frames
   ; (2.9 ms; every fourth live period), which is plenty for controls and saves most of a voice's
@@ -434,19 +406,19 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
       kqg = (kqg == kqg ? kqg : 0)
     endif
     ; The LFOs' share, read only while an LFO drives this track (and once more after, to clear).
-    kmodOn tab itrack, giModOn
+    kmodOn = gkModOn[itrack]
     if kmodOn + kmodWas != 0 then
-      kmP tab imod + 0, giMod
-      kmF tab imod + 1, giMod
-      kmR tab imod + 2, giMod
-      kmD tab imod + 3, giMod
-      kmPan tab imod + 4, giMod
-      kmDr tab imod + 5, giMod
-      kmC tab imod + 6, giMod
-      kmS1 tab imod + 7, giMod
-      kmS2 tab imod + 8, giMod
-      kmS3 tab imod + 9, giMod
-      kmA tab imod + 10, giMod
+      kmP = gkMod[itrack][0]
+      kmF = gkMod[itrack][1]
+      kmR = gkMod[itrack][2]
+      kmD = gkMod[itrack][3]
+      kmPan = gkMod[itrack][4]
+      kmDr = gkMod[itrack][5]
+      kmC = gkMod[itrack][6]
+      kmS1 = gkMod[itrack][7]
+      kmS2 = gkMod[itrack][8]
+      kmS3 = gkMod[itrack][9]
+      kmA = gkMod[itrack][10]
       kmodWas = kmodOn
     endif
     ; What follows from these values alone is worked out again only when one of them changed
@@ -499,10 +471,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     kpgAbs = abs(kpg)
     khgAbs = abs(khg)
     kqgAbs = abs(kqg)
-    keqWant = (klgAbs > kbgAbs ? klgAbs : kbgAbs)
-    keqWant = (kpgAbs > keqWant ? kpgAbs : keqWant)
-    keqWant = (khgAbs > keqWant ? khgAbs : keqWant)
-    keqWant = (kqgAbs > keqWant ? kqgAbs : keqWant)
+    keqWant = max(kbgAbs, klgAbs, kpgAbs, khgAbs, kqgAbs)
     kbA = ampdb(kbg)
     klA = ampdb(klg)
     kpA = ampdb(kpg)
@@ -522,7 +491,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
     ; whether any send is open: what the periods between two reads need of these.
     kstep = krate * ksmps
     kfadeFrom = ilen - (krate * ifadeFrames + 1)
-    kattLen = (kattack * idur > 0.001 ? kattack * idur : 0.001)
+    kattLen = max(0.001, kattack * idur)
     ksendAny = ksend1 + ksend2 + ksend3
 derived:
     ; Resonance and the drive's character matter only while their stage works.
@@ -537,7 +506,7 @@ derived:
       kdriveMode = (kdriveMode == kdriveMode ? limit(kdriveMode, 0, 2) : 0)
       kdriveMode = round(kdriveMode)
       kg = ampdb(kdrive * 30)
-      kwet = (kdrive * 5 < 1 ? kdrive * 5 : 1)
+      kwet = min(1, kdrive * 5)
       kmakeup = ampdb(-kdrive * 6)
       if kdriveMode < 0.5 then
         kn = 1 / tanh(kg)
@@ -634,7 +603,7 @@ derived:
   if iexact == 1 then
     katt = 1
   else
-    katt = (kt / kattLen < 1 ? kt / kattLen : 1)
+    katt = min(1, kt / kattLen)
   endif
   kenv = katt * kdecEnv * kendFade
   if kchoke >= iserial then
@@ -735,7 +704,7 @@ read:
     anote line 0, 1, sr
     if konset == 1 then
       ktrue = kt - ioff / sr
-      konset = (ktrue - ksmps / sr < (32 / sr > kattLen ? 32 / sr : kattLen) + 32 / sr ? 1 : 0)
+      konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) + 32 / sr ? 1 : 0)
       kperLive = 32 / (sr * kattLen)
       atrue interp ktrue
       alive = atrue * (sr / 32)
@@ -949,10 +918,8 @@ opcode Lfo, 0, ik
   ktrack = round(ktrack)
   ktarget = round(ktarget)
   if ktrack >= 1 then
-    kat = ktrack * 11 + ktarget
-    kmod tab kat, giMod
-    tabw kmod + kv * kdepth, kat, giMod
-    tabw 1, ktrack, giModOn
+    gkMod[ktrack][ktarget] = gkMod[ktrack][ktarget] + kv * kdepth
+    gkModOn[ktrack] = 1
   endif
   gkLfoTo[ilfo - 1][0] = ktrack
   gkLfoTo[ilfo - 1][1] = ktarget
@@ -1029,8 +996,8 @@ active:
   if kranLast == 1 then
     ki = 0
     while ki < 8 do
-      tabw 0, gkLfoTo[ki][0] * 11 + gkLfoTo[ki][1], giMod
-      tabw 0, gkLfoTo[ki][0], giModOn
+      gkMod[gkLfoTo[ki][0]][gkLfoTo[ki][1]] = 0
+      gkModOn[gkLfoTo[ki][0]] = 0
       ki += 1
     od
   endif
