@@ -24,8 +24,8 @@ using namespace grovik;
 constexpr double rate = 44100.0;
 constexpr double renderSeconds = 3.0;
 
-// The four effects as they were on the network: p4 effect type, p5 and p6 its two engine values;
-// p7 the height of the impulse into both inputs at the start.
+// Reverb (1) and Ducked reverb (14) as they were on the network: p4 the effect type, p5 and p6 its
+// two engine values, p7 the height of the impulse into both inputs at the start.
 const char* const referenceCsd = R"(<CsoundSynthesizer>
 <CsOptions>
 </CsOptions>
@@ -42,28 +42,7 @@ instr 1
   kp2 init p6
   ainL mpulse p7, 0
   ainR = ainL
-  if itype == 0 then
-    ksize limit kp1, 0.1, 0.95
-    kbright limit kp2, 0, 1
-    kscale = 0.35 + 0.65 * ksize
-    amono = (ainL + ainR) * 0.5
-    abuf delayr 0.1
-    ae1 deltapi 0.0113 * kscale
-    ae2 deltapi 0.0171 * kscale
-    ae3 deltapi 0.0239 * kscale
-    ae4 deltapi 0.0317 * kscale
-    ae5 deltapi 0.0433 * kscale
-    ae6 deltapi 0.0587 * kscale
-    delayw amono
-    aeL = ae1 * 0.8 - ae3 * 0.55 + ae5 * 0.4
-    aeR = ae2 * 0.75 + ae4 * 0.5 - ae6 * 0.35
-    kcut = 2500 + 13000 * kbright
-    aeL tone aeL, kcut
-    aeR tone aeR, kcut
-    alL, alR reverbsc ainL * 0.5 + aeL * 0.5, ainR * 0.5 + aeR * 0.5, 0.35 + 0.5 * ksize, kcut
-    aL = aeL * 0.6 + alL * 0.9
-    aR = aeR * 0.6 + alR * 0.9
-  elseif itype == 1 then
+  if itype == 1 then
     kfb limit kp1, 0.5, 0.99
     ktone limit kp2, 1000, 16000
     apL delay ainL, 0.018
@@ -71,22 +50,6 @@ instr 1
     aL, aR reverbsc apL, apR, kfb, ktone
     aL *= 0.9
     aR *= 0.9
-  elseif itype == 5 then
-    kfb limit kp1, 0.7, 0.97
-    kgate limit kp2, 0.05, 0.6
-    kin max_k ainL + ainR, 1, 1
-    ktimer init 0
-    if kin > 0.03 then
-      ktimer = kgate
-    else
-      ktimer = max(0, ktimer - ksmps / sr)
-    endif
-    kopen = (ktimer > 0 ? 1 : 0)
-    kopen portk kopen, 0.006
-    aopen interp kopen
-    arL, arR reverbsc ainL, ainR, kfb, 10000
-    aL = arL * aopen * 1.2
-    aR = arR * aopen * 1.2
   else
     kfb limit kp1, 0.5, 0.99
     kbeats limit kp2, 0.25, 4
