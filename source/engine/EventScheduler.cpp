@@ -304,6 +304,7 @@ void EventScheduler::sendEngineEvent (SequencerEngine& engine, const EngineEvent
     {
         case EngineEvent::Kind::note:
             engine.playNote (event.note);
+            notesSent.fetch_add (1, std::memory_order_relaxed);
             break;
         case EngineEvent::Kind::stopVoices:
             engine.stopAllVoices (*event.regions);
@@ -314,6 +315,7 @@ void EventScheduler::sendEngineEvent (SequencerEngine& engine, const EngineEvent
         case EngineEvent::Kind::fxStep:
             engine.sendFxStepEvents (*event.lanes, *event.rack, event.lengthInSteps, event.step, event.stepSeconds,
                                      event.leadSeconds);
+            fxStepsSent.fetch_add (1, std::memory_order_relaxed);
             break;
     }
 }
