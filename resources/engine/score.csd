@@ -76,8 +76,11 @@ while ibus <= 3 do
     chn_k Sname, 3
     iword += 1
   od
+  Sname sprintf "sendrunning%d", ibus
+  chn_k Sname, 3
   ibus += 1
 od
+chn_k "sendawake", 3
 
 gSLfoWords[] fillarray "lfoShape", "lfoRate", "lfoDepth", "lfoTrack", "lfoTarget"
 ilfo = 1
@@ -1050,7 +1053,7 @@ endin
 ; The effect reads ainL, ainR, kp1 and kp2 (NaN-free) and writes OUTL, OUTR. Slot A of every bus
 ; writes it out in place, slot B calls it as SendFx (an opcode of our own costs a call and copies
 ; its inputs every period, which slot A, always running, is spared).
-#define SEND_FX(OUTL'OUTR'TYPE) #
+#define SEND_FX(OUTL'OUTR'TYPE'TIME) #
   if $TYPE. == 0 then
     ksize limit kp1, 0.1, 0.95
     kbright limit kp2, 0, 1
@@ -1085,20 +1088,17 @@ endin
 
   elseif $TYPE. == 2 || $TYPE. == 4 then
     ; Delay (clean, filtered feedback) and Tape echo (wow and flutter, saturating, darker).
+    ; TIME: the delay time, smoothed by the bus (see DELAY_TIME).
     kfb limit kp1, 0, 0.95
-    kbeats limit kp2, 0.0625, 4
-    ktime limit kbeats * 60 / gkTempo, 0.005, 2.9
-    ktime portk ktime, 0.05
-    atime interp ktime
     if $TYPE. == 4 then
       awow poscil 0.0012, 0.55
       aflut poscil 0.00025, 5.7
-      atimeL = atime + awow + aflut
+      atimeL = $TIME. + awow + aflut
       awow2 poscil 0.0012, 0.55, -1, 0.3
-      atimeR = atime + awow2 - aflut
+      atimeR = $TIME. + awow2 - aflut
     else
-      atimeL = atime
-      atimeR = atime
+      atimeL = $TIME.
+      atimeR = $TIME.
     endif
     abufL delayr 3
     adL deltap3 atimeL
@@ -1279,8 +1279,9 @@ endin
       kduck = max(0, kduck - ksmps / (sr * krelease))
     endif
     kg = 1 - 0.9 * kduck
-    kg portk kg, 0.004
-    ag interp kg
+    ; Undimmed from the start, as it stays while nothing comes in.
+    kg portk kg, 0.004, 1
+    ag interp kg, 0, 0, 1
     arL, arR reverbsc ainL, ainR, kfb, 8000
     $OUTL. = arL * ag
     $OUTR. = arR * ag
@@ -1294,13 +1295,26 @@ endin
   endif
 #
 
-opcode SendFx, aa, aaikk
-  ainL, ainR, itype, kp1, kp2 xin
+opcode SendFx, aa, aaikka
+  ainL, ainR, itype, kp1, kp2, atime xin
   kp1 = (kp1 == kp1 ? kp1 : 0)
   kp2 = (kp2 == kp2 ? kp2 : 0)
-  $SEND_FX(aL'aR'itype)
+  $SEND_FX(aL'aR'itype'atime)
   xout aL, aR
 endop
+
+; The delay time of a Delay or Tape echo slot (TYPE: its effect type; P2: its beats) into ATIME,
+; glided over changes. The bus runs it whether or not its effects run, so a bus that wakes echoes
+; exactly when one that never slept would; it starts at its value rather than gliding up from 0.
+#define DELAY_TIME(ATIME'KTIME'P2'TYPE) #
+  if $TYPE. == 2 || $TYPE. == 4 then
+    $KTIME. = ($P2. == $P2. ? $P2. : 0)
+    $KTIME. limit limit($KTIME., 0.0625, 4) * 60 / gkTempo, 0.005, 2.9
+    i$KTIME. = limit(limit(i($P2.) == i($P2.) ? i($P2.) : 0, 0.0625, 4) * 60 / i(gkTempo), 0.005, 2.9)
+    $KTIME. portk $KTIME., 0.05, i$KTIME.
+    $ATIME. interp $KTIME., 0, 0, i$KTIME.
+  endif
+#
 
 ; Send buses 1..3. Slot A always runs; slot B (sendtypeb = type + 1, 0 off) runs in parallel on
 ; the bus input when sendkeepb is 1 (time effects: both returns are heard), and in series on
@@ -1320,6 +1334,7 @@ instr 201, 202, 203
   Shc sprintf "sendhc%d", ibus
   Svol sprintf "sendvol%d", ibus
   SvolB sprintf "sendvolb%d", ibus
+  Srunning sprintf "sendrunning%d", ibus
 
   if ibus == 1 then
     ainL = gaSend1L
@@ -1361,6 +1376,7 @@ instr 201, 202, 203
     kvol chnget Svol
     kvol = (kvol == kvol ? limit(kvol, -120, 12) : 0)
     kvolB chnget SvolB
+    kkeepAwake chnget "sendawake"
     kvolB = (kvolB == kvolB ? limit(kvolB, -120, 12) : 0)
     kgATo = ampdb(kvol) * (kvol <= -119.5 ? 0 : 1)
     kgBTo = ampdb(kvolB) * (kvolB <= -119.5 ? 0 : 1)
@@ -1387,19 +1403,26 @@ instr 201, 202, 203
     aout interp kout
   endif
 
-  ; A bus that has had no input and given no sound (under -120 dB) for longer than any of its
-  ; effects remembers (6.5 s; the longest delay line holds 5.8 s) sleeps: its effects and cuts
-  ; do not run until input comes again, or its effect changes. While it sounds, its input need
-  ; not be measured.
+  ; A bus sleeps (its effects and cuts do not run) from its start, and again from each start of
+  ; its effects, until something reaches it: fresh effects given silence give silence, so they
+  ; can wait. Once woken it runs while it sounds, and sleeps again when it has had no input and
+  ; given no sound (under -120 dB) for longer than any of its effects remembers (6.5 s; the
+  ; longest delay line holds 5.8 s). While it sounds, its input need not be measured.
+  ; "sendawake" 1 keeps every bus running (a bus's cost measured against its sleep); each bus
+  ; reports whether its effects ran in the last period on "sendrunning" + its number.
   klastOut init 0
   kquiet init 0
-  kawake init 1
-  if klastOut > 1e-6 kgoto busy
+  kawake init 0
+  kfresh init 1
+  if kkeepAwake == 1 || (kfresh == 0 && (kswitching == 1 || klastOut > 1e-6)) kgoto busy
   kinL max_k ainL, 1, 1
   kinR max_k ainR, 1, 1
-  if kinL > 1e-6 || kinR > 1e-6 || kswitching == 1 kgoto busy
+  if kinL > 0 || kinR > 0 then
+    kfresh = 0
+    kgoto busy
+  endif
   kquiet += ksmps / sr
-  kawake = (kquiet < 6.5 ? 1 : 0)
+  kawake = (kfresh == 0 && kquiet < 6.5 ? 1 : 0)
   kgoto effects
 busy:
   kquiet = 0
@@ -1409,9 +1432,16 @@ effects:
   itypeA = int(itypeA == itypeA ? limit(itypeA, 0, 15) : 0)
   itypeB chnget StypeB
   itypeB = int(itypeB == itypeB ? limit(itypeB, 0, 16) : 0)
+  ; Started afresh (here at the start and at every switch, which faded the old sound out): asleep
+  ; until input comes.
+  kfresh init 1
+  atimeA init 0
+  atimeB init 0
+  $DELAY_TIME(atimeA'ktimeA'kp2'itypeA)
+  $DELAY_TIME(atimeB'ktimeB'kp2B'itypeB - 1)
   ; Slot A's effect, written out here (slot B calls it as SendFx).
   if kawake == 1 then
-    $SEND_FX(aAL'aAR'itypeA)
+    $SEND_FX(aAL'aAR'itypeA'atimeA)
   else
     aAL = 0
     aAR = 0
@@ -1427,7 +1457,7 @@ effects:
       abInR = aAR * kgA
     endif
     if kawake == 1 then
-      aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B
+      aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B, atimeB
     else
       aBL = 0
       aBR = 0
@@ -1480,6 +1510,7 @@ faded:
   else
     klastOut = 0
   endif
+  chnset kawake, Srunning
 endin
 
 ; ---------------------------------------------------------------------------------------------

@@ -220,7 +220,7 @@ void KitFolderService::readState (const juce::XmlElement* element)
 
     const auto lockText = element != nullptr ? element->getStringAttribute ("locks") : juce::String();
     for (int i = 0; i < 12; ++i)
-        locks[i] = i < lockText.length() && lockText[i] == '1';
+        locks[(size_t) i] = i < lockText.length() && lockText[i] == '1';
 
     useFactory = element == nullptr || element->getBoolAttribute ("factory", true);
     useExternal = element == nullptr || element->getBoolAttribute ("external", true);

@@ -249,7 +249,9 @@ TEST_F (HostState, TheTextIsJucesDefaultXmlFormWithTheProcessorsElementsLast)
             ++wrapped;
         // A continued line only goes past 60 characters with the attribute that crossed the mark.
         if (trimmed.isNotEmpty() && ! trimmed.startsWithChar ('<') && trimmed.length() > 60)
+        {
             EXPECT_LE (trimmed.upToLastOccurrenceOf ("\" ", true, false).length(), 61) << line;
+        }
     }
     EXPECT_GT (wrapped, 100);
 

@@ -238,7 +238,9 @@ TEST (LiveOnsets, EveryNoteOnItsFrameOnceAndNothingFromAContradictedTimeline)
                     EXPECT_EQ (r.sample % period, 0) << "release on " << r.sample;
                 }
                 if (c.knownAhead)
+                {
                     EXPECT_TRUE (live.releases.empty());
+                }
                 released += (int) live.releases.size();
                 for (const auto& n : live.notes)
                     startedAhead += n.tag != 0 ? 1 : 0;

@@ -749,3 +749,236 @@ TEST_F (OrchestraSound, AReleasedTaggedVoiceFadesWithinItsReleaseAndOthersPlayOn
     EXPECT_LT (late, 0.02);
     EXPECT_LT (released.rms(), 0.5 * kept.rms());
 }
+
+// One send bus's setting for the sleep tests: slot A and an optional slot B in parallel.
+struct BusCase
+{
+    const char* name;
+    int typeA;
+    int typeB = -1;
+};
+
+// A scene on a freshly started engine, sent through bus 1: a dry hit while the send is closed;
+// the tempo and both slots' second values change while nothing reaches the bus; then the send
+// opens for one hit and closes again while the return still rings. The output of every period
+// and whether bus 1's effects ran in it.
+struct BusScene
+{
+    Take take;
+    std::vector<int> running;
+    size_t openPeriod = 0; // the first period with the send open
+};
+
+class SendBusSleep : public ::testing::Test
+{
+protected:
+    static constexpr int hitFrames = 8820;
+
+    static void set (CsoundEngine& e, const char* name, double value) { e.csound.SetControlChannel (name, value); }
+
+    static bool start (CsoundEngine& e, bool keepAwake)
+    {
+        const auto result = startLiveEngine (e, buildLiveCsd(), 44100.0);
+        if (! result.ok)
+            return false;
+        e.running = true;
+        set (e, "tempo", 120.0);
+        set (e, "lfoLive", 2.0);
+        set (e, "sendawake", keepAwake ? 1.0 : 0.0);
+        return true;
+    }
+
+    static int load (CsoundEngine& e, const juce::File& wav)
+    {
+        const int table = sampleTableNumber (0, 0);
+        ScoreLine line;
+        EXPECT_TRUE (buildTableLoadLine (table, wav.getFullPathName(), line));
+        EXPECT_TRUE (e.queueScoreLine (line));
+        e.performStep();
+        e.sampleFrames[0][0] = hitFrames;
+        return table;
+    }
+
+    static void hit (CsoundEngine& e, int table)
+    {
+        sendChokeEvent (e, 0);
+        sendNoteEvent (e, makeNoteEvent (0, 0.2, 127, table, { 0, 0, 0, 0, 0 }, {}));
+    }
+
+    static void perform (CsoundEngine& e, double seconds, BusScene& scene, int bus = 1)
+    {
+        const std::string flag = "sendrunning" + std::to_string (bus);
+        const int periods = static_cast<int> (seconds * 44100.0 / 32.0);
+        for (int p = 0; p < periods; ++p)
+        {
+            e.performStep();
+            const double* spout = e.csound.GetSpout();
+            scene.take.samples.insert (scene.take.samples.end(), spout, spout + 64);
+            scene.running.push_back (e.csound.GetControlChannel (flag.c_str()) > 0.5 ? 1 : 0);
+        }
+    }
+
+    static void setSlots (CsoundEngine& e, const BusCase& bus, float a, float b)
+    {
+        const auto valuesA = sendEffectToEngine (bus.typeA, a, b);
+        set (e, "sendtype1", valuesA.code);
+        set (e, "senda1", valuesA.p1);
+        set (e, "sendb1", valuesA.p2);
+        set (e, "sendvol1", 0.0);
+        if (bus.typeB >= 0)
+        {
+            const auto valuesB = sendEffectToEngine (bus.typeB, a, b);
+            set (e, "sendtypeb1", valuesB.code + 1.0);
+            set (e, "sendab1", valuesB.p1);
+            set (e, "sendbb1", valuesB.p2);
+            set (e, "sendkeepb1", 1.0);
+            set (e, "sendvolb1", 0.0);
+        }
+    }
+
+    static BusScene scene (bool keepAwake, const BusCase& bus, const juce::File& wav)
+    {
+        BusScene s;
+        CsoundEngine e;
+        if (! start (e, keepAwake))
+        {
+            ADD_FAILURE() << "the engine did not start";
+            return s;
+        }
+        const int table = load (e, wav);
+        const auto defaults = sendEffectDefaults (bus.typeA);
+        setSlots (e, bus, defaults.a, defaults.b);
+        set (e, "macroB1", 0.0);
+        hit (e, table);
+        perform (e, 0.3, s);
+        // While nothing reaches the bus: a slower tempo and longer delay times to glide to.
+        set (e, "tempo", 100.0);
+        setSlots (e, bus, defaults.a, std::min (1.0f, defaults.b + 0.2f));
+        perform (e, 0.4, s);
+        s.openPeriod = s.running.size();
+        set (e, "macroB1", 1.0);
+        hit (e, table);
+        perform (e, 0.25, s);
+        set (e, "macroB1", 0.0);
+        perform (e, 1.0, s);
+        return s;
+    }
+};
+
+// A bus that slept from its start and wakes on its first input returns exactly what a bus that
+// never slept returns, from the first frame: echoes on time after the tempo and delay times
+// changed in its sleep, and its tail rings on after the send closes.
+TEST_F (SendBusSleep, AWokenBusReturnsExactlyWhatABusThatNeverSleptReturns)
+{
+    const auto wav = writeHitWav ("hit.wav", hitFrames);
+    const BusCase cases[] = {
+        { "Delay", 2 },
+        { "Plate beside a Delay", 13, 2 },
+        { "Grit", 3 },
+        { "Resonator", 7 },
+        { "Wider", 11 },
+    };
+    for (const auto& bus : cases)
+    {
+        SCOPED_TRACE (bus.name);
+        const BusScene awake = scene (true, bus, wav);
+        const BusScene slept = scene (false, bus, wav);
+        ASSERT_EQ (awake.take.samples.size(), slept.take.samples.size());
+        ASSERT_GT (slept.openPeriod, 0u);
+
+        for (size_t p = 0; p < awake.running.size(); ++p)
+            ASSERT_EQ (awake.running[p], 1) << "period " << p << " of the bus kept awake";
+        for (size_t p = 0; p < slept.openPeriod; ++p)
+            ASSERT_EQ (slept.running[p], 0) << "period " << p << ": the bus ran with nothing sent to it";
+        // The voice starts in the first period after its event, and so does its send.
+        EXPECT_EQ (slept.running[slept.openPeriod], 1);
+
+        double worst = 0.0;
+        size_t worstAt = 0;
+        for (size_t i = 0; i < awake.take.samples.size(); ++i)
+        {
+            const double d = std::abs (awake.take.samples[i] - slept.take.samples[i]);
+            if (d > worst)
+            {
+                worst = d;
+                worstAt = i;
+            }
+        }
+        EXPECT_LT (worst, 1e-9) << "first differs at period " << worstAt / 64;
+
+        // The return is there (against the dry hit at the start of the scene), and a Delay's
+        // or a Plate's still rings after the send closed (0.25 s after it opened).
+        const size_t open = slept.openPeriod * 64, closed = open + static_cast<size_t> (0.25 * 44100 / 32) * 64;
+        Take wet, dry, tail;
+        wet.samples.assign (slept.take.samples.begin() + static_cast<long> (open), slept.take.samples.end());
+        dry.samples.assign (slept.take.samples.begin(), slept.take.samples.begin() + static_cast<long> (0.3 * 44100) * 2);
+        dry.samples.resize (wet.samples.size(), 0.0);
+        tail.samples.assign (slept.take.samples.begin() + static_cast<long> (closed), slept.take.samples.end());
+        EXPECT_GT (wet.rmsDifference (dry), 0.003) << "the bus adds nothing";
+        if (bus.typeA == 2 || bus.typeA == 13)
+            EXPECT_GT (tail.rms(), 0.002) << "the tail stopped with the send";
+    }
+}
+
+// Buses nothing sends to never run, whatever their effects, and stay exactly silent; a bus whose
+// effects restart goes back to sleep until input comes, and one that rang out sleeps again.
+TEST_F (SendBusSleep, BusesNothingReachesDoNotRunAndSleepAgainAfterASwitchOrWhenRungOut)
+{
+    const auto wav = writeHitWav ("hit.wav", hitFrames);
+    CsoundEngine e;
+    ASSERT_TRUE (start (e, false));
+    const int table = load (e, wav);
+    const int reverbs[] = { 1, 0, 14 }; // Reverb, Room, Ducked reverb
+    for (int bus = 1; bus <= 3; ++bus)
+    {
+        const auto values = sendEffectToEngine (reverbs[bus - 1], 1.0f, 1.0f);
+        const std::string n = std::to_string (bus);
+        set (e, ("sendtype" + n).c_str(), values.code);
+        set (e, ("senda" + n).c_str(), values.p1);
+        set (e, ("sendb" + n).c_str(), values.p2);
+        set (e, ("sendvol" + n).c_str(), 0.0);
+    }
+    auto runningOver = [&] (double seconds, int bus) {
+        BusScene s;
+        perform (e, seconds, s, bus);
+        return s;
+    };
+    auto countRunning = [] (const BusScene& s, size_t from = 0) {
+        return std::count (s.running.begin() + static_cast<long> (from), s.running.end(), 1);
+    };
+
+    // Dry hits: the voice sounds, no bus runs.
+    for (int bus = 1; bus <= 3; ++bus)
+    {
+        hit (e, table);
+        const BusScene s = runningOver (0.3, bus);
+        EXPECT_GT (s.take.rms(), 0.02);
+        EXPECT_EQ (countRunning (s), 0) << "bus " << bus;
+    }
+
+    // A hit into bus 1 wakes it; a switch of its effect while the tail rings fades the tail
+    // out, and with nothing sent the restarted bus sleeps within a period of the switch.
+    set (e, "macroB1", 1.0);
+    hit (e, table);
+    const BusScene woken = runningOver (0.3, 1);
+    EXPECT_EQ (countRunning (woken), static_cast<long> (woken.running.size()));
+    set (e, "macroB1", 0.0);
+    set (e, "sendtype1", 2.0);
+    const BusScene switched = runningOver (0.1, 1);
+    const size_t switchEnd = static_cast<size_t> (0.02 * 44100 / 32); // the read, then the 10 ms fade
+    EXPECT_GT (countRunning (switched), 0);
+    EXPECT_EQ (countRunning (switched, switchEnd), 0) << "the restarted bus runs on silence";
+
+    // Woken again by a single echo, it sleeps once it has been quiet for 6.5 s.
+    const auto echo = sendEffectToEngine (2, 0.0f, 0.6f);
+    set (e, "senda1", echo.p1);
+    set (e, "sendb1", echo.p2);
+    set (e, "macroB1", 1.0);
+    hit (e, table);
+    runningOver (0.05, 1);
+    set (e, "macroB1", 0.0);
+    const BusScene ringing = runningOver (7.5, 1);
+    const long second = static_cast<long> (44100 / 32);
+    EXPECT_GT (countRunning (ringing), 6 * second);
+    EXPECT_EQ (ringing.running.back(), 0);
+}

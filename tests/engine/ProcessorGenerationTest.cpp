@@ -133,7 +133,9 @@ TEST (ProcessorGeneration, GenerateFillsAnEmptyPadWithTheGenresBeatInOneUndoStep
         EXPECT_TRUE (holds (beat[10], 0)) << "the crash marks the start";
         for (int pad = 0; pad < 16; ++pad)
             if (pad != 5)
+            {
                 EXPECT_TRUE (isEmpty (padNotes (*p, pad)));
+            }
 
         // The genre's marks.
         const juce::String genre (c.genre);
@@ -143,14 +145,20 @@ TEST (ProcessorGeneration, GenerateFillsAnEmptyPadWithTheGenresBeatInOneUndoStep
             EXPECT_LE (grovik::maxQuarterHitsPerBar (beat[0]), 1);
         }
         if (genre == "Drum'n'Bass")
+        {
             EXPECT_TRUE (beat[3].empty()) << "Drum'n'Bass clears the clap";
+        }
         if (genre == "Techno")
             for (int step = 0; step < 128; step += 4)
+            {
                 EXPECT_TRUE (holds (beat[0], step)) << "Techno's kick is on the floor: " << step;
+            }
         if (genre == "Hip-Hop" || genre == "Drum'n'Bass")
             for (const auto& e : beat[0])
                 if (e.step % 16 == 8)
+                {
                     EXPECT_FALSE (holds (beat[2], e.step)) << "beat three belongs to the snare: " << e.step;
+                }
 
         // One undo step: the empty pad comes back, and redo brings the same beat.
         ASSERT_TRUE (project.undoManager->undo());
@@ -324,7 +332,9 @@ TEST (ProcessorGeneration, LocksAndFxAloneRollAtOnceAsOneStepNamedGenerate)
         for (int row = 0; row < 4; ++row)
             for (int s = 0; s < 128; ++s)
                 if (s < 32 || s >= 96)
+                {
                     EXPECT_EQ (lanes.get (row, s), 0) << "FX only inside the loop";
+                }
 
         ASSERT_TRUE (project.undoManager->undo());
         EXPECT_EQ (project.getFxLanes (0), grovik::FxLanes {});
@@ -436,7 +446,9 @@ TEST (ProcessorGeneration, TheVariationRequestFollowsTheSelectedGenreDensityAndL
             EXPECT_GE (g, 0);
             EXPECT_LE (g, 5);
             if (index <= 5)
+            {
                 EXPECT_EQ (g, index);
+            }
         }
     }
 
@@ -470,7 +482,9 @@ TEST (ProcessorGeneration, VaryingAPadOrAStepRangeChangesOnlySelectedTracksInsid
     EXPECT_NE (varied, generated);
     for (int t = 0; t < 12; ++t)
         if (t != 0 && t != 2)
+        {
             EXPECT_EQ (varied[(size_t) t], generated[(size_t) t]) << "track " << t;
+        }
     ASSERT_TRUE (project.undoManager->undo());
     EXPECT_EQ (padNotes (*p, 0), generated);
 

@@ -211,7 +211,9 @@ TEST_F (KitGeneration, TheSourcesAndLocksDecideWhichTracksTakeWhat)
         ASSERT_EQ (answerAtOnce ([&] (auto cb) { p->generateKit (cb); }), -1);
         ++(option (0) == 0 ? fromFolder : fromFactory);
         if (option (0) == 0)
+        {
             EXPECT_EQ (custom (0), kick.getFullPathName());
+        }
     }
     EXPECT_GT (fromFolder, 0);
     EXPECT_GT (fromFactory, fromFolder); // five factory kicks against one folder kick

@@ -172,7 +172,9 @@ TEST_F (KitProcessor, ATrackTakesItsSampleFromSampleOrAnAbsolutePath)
         p->readKitXml (kitXml, false, false);
         EXPECT_EQ (option (0), c.option);
         if (c.option == 0)
+        {
             EXPECT_EQ (store().customPath[0], c.customPath);
+        }
     }
 
     // The loaded table of a custom path never names a path a score line cannot carry.

@@ -123,7 +123,9 @@ void expectVariationKeepsItsPromises (const BeatLists& before, const BeatLists& 
         const auto& b = before[(size_t) t];
         const auto& a = after[(size_t) t];
         if (t == 10 || asked.heldTracks[t])
+        {
             EXPECT_EQ (a, b) << context << " track " << t << " is the crash or held";
+        }
         EXPECT_EQ (notesIn (a, 0, from), notesIn (b, 0, from)) << context << " track " << t << " before the loop";
         EXPECT_EQ (notesIn (a, to, 128), notesIn (b, to, 128)) << context << " track " << t << " after the loop";
         EXPECT_TRUE (std::is_sorted (a.begin(), a.end(), [] (const BeatEventV3& x, const BeatEventV3& y) { return x.step < y.step; }))
@@ -131,7 +133,9 @@ void expectVariationKeepsItsPromises (const BeatLists& before, const BeatLists& 
         for (const auto& e : a)
         {
             if (! e.hasRatchet && ! holds (b, e.step))
+            {
                 EXPECT_EQ (e.ratchetCount, 2) << context << " track " << t << " step " << e.step;
+            }
             EXPECT_GE (e.velocity, 1) << context;
             EXPECT_LE (e.velocity, 127) << context;
         }
@@ -139,14 +143,20 @@ void expectVariationKeepsItsPromises (const BeatLists& before, const BeatLists& 
 
     for (const auto& e : before[0])
         if (e.step % 16 == 0)
+        {
             EXPECT_TRUE (holds (after[0], e.step)) << context << " downbeat kick " << e.step;
+        }
     for (const int t : { 2, 3 })
         for (const auto& e : before[(size_t) t])
             if (e.step % 16 == 4 || e.step % 16 == 8 || e.step % 16 == 12)
+            {
                 EXPECT_TRUE (holds (after[(size_t) t], e.step)) << context << " backbeat of track " << t << " at " << e.step;
+            }
     for (const auto& e : after[0])
         if (! holds (before[0], e.step))
+        {
             EXPECT_FALSE (e.hasRatchet) << context << " a rebuilt kick never ratchets";
+        }
 
     if (asked.hatInterval > 0)
     {
@@ -154,12 +164,16 @@ void expectVariationKeepsItsPromises (const BeatLists& before, const BeatLists& 
             EXPECT_TRUE (holds (before[5], e.step)) << context << " new open hat on a hat grid at " << e.step;
         for (const auto& e : before[4])
             if (e.step % asked.hatInterval == 0)
+            {
                 EXPECT_TRUE (holds (after[4], e.step)) << context << " grid hat " << e.step;
+            }
     }
     if (asked.groupGenre[0] == 2)
         for (const auto& e : before[0])
             if (e.step % 4 == 0)
+            {
                 EXPECT_TRUE (holds (after[0], e.step)) << context << " Techno quarter kick " << e.step;
+            }
     if (asked.dnb)
     {
         int loudest = 1;
@@ -169,18 +183,26 @@ void expectVariationKeepsItsPromises (const BeatLists& before, const BeatLists& 
             EXPECT_TRUE (holds (after[0], e.step)) << context << " Drum'n'Bass kick " << e.step;
         for (const auto& e : before[2])
             if (e.velocity * 10 >= loudest * 6)
+            {
                 EXPECT_TRUE (holds (after[2], e.step)) << context << " Drum'n'Bass snare " << e.step;
+            }
     }
     if (asked.hipHop)
     {
         if (maxQuarterHitsPerBar (before[0]) <= 1)
+        {
             EXPECT_LE (maxQuarterHitsPerBar (after[0]), 1) << context;
+        }
         if (longestStepRun (before[2]) <= 8)
+        {
             EXPECT_LE (longestStepRun (after[2]), 8) << context;
+        }
     }
     for (const int t : { 0, 5 })
         if (isTrackPatternAcceptable (t, before[(size_t) t]))
+        {
             EXPECT_TRUE (isTrackPatternAcceptable (t, after[(size_t) t])) << context << " pattern rule of track " << t;
+        }
 }
 
 TEST (BeatVariation, SweepOverGenresSeedsLoopRangesAndLevelsKeepsEveryPromise)
@@ -320,7 +342,9 @@ TEST (BeatVariation, BeatThreeBelongsToTheSnareUnlessTheBeatAlreadySharedIt)
         EXPECT_TRUE (holds (after[0], 8)) << seed;
         for (const auto& e : after[0])
             if (e.step % 16 == 8 && e.step != 8)
+            {
                 EXPECT_FALSE (holds (after[2], e.step)) << "kick and snare on beat three at " << e.step;
+            }
     }
 }
 

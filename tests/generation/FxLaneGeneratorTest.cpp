@@ -160,7 +160,9 @@ TEST (FxLaneGenerator, PropertySweep)
                                         EXPECT_TRUE ((p.start + p.length - w.start) % 16 == 0 || (p.start - w.start) % 16 == 0);
                                     }
                                     if (effect == fxFilter)
+                                    {
                                         EXPECT_GE (p.length, 4);
+                                    }
                                     longEvents += p.length >= 16 ? 1 : 0;
                                     ++lengths[p.length];
                                     for (int s = p.start; s < p.start + p.length; ++s)
@@ -169,7 +171,9 @@ TEST (FxLaneGenerator, PropertySweep)
                                         usedSteps.insert (s);
                                         for (int r = 0; r < numFxRows; ++r)
                                             if (held[(size_t) r])
+                                            {
                                                 EXPECT_EQ (current.get (r, s), 0) << "touches a step of held row " << r;
+                                            }
                                     }
                                     perRow[(size_t) p.row].push_back ({ p.start, p.start + p.length });
                                 }
@@ -301,7 +305,9 @@ TEST (FxLaneMutation, PropertySweep)
                                 {
                                     const bool inWindow = s >= w.start && s < w.start + w.length;
                                     if (held[(size_t) r] || ! inWindow)
+                                    {
                                         ASSERT_EQ (out.get (r, s), lanes.get (r, s)) << "row " << r << " step " << s;
+                                    }
                                     ASSERT_LE (out.get (r, s), 4);
                                 }
                             for (int s = 0; s < numSteps; ++s)
@@ -317,7 +323,9 @@ TEST (FxLaneMutation, PropertySweep)
                                     continue;
                                 const int effect = rows[(size_t) run.row];
                                 if (effect == fxFilter)
+                                {
                                     EXPECT_GE (run.length, 4);
+                                }
                                 if (effect == fxTapeStop)
                                 {
                                     EXPECT_TRUE (run.length >= 2 && run.length <= 8);
@@ -325,7 +333,9 @@ TEST (FxLaneMutation, PropertySweep)
                                 }
                                 EXPECT_LE (run.length, std::clamp (level, 0, 3) == 3 ? 16 : 8);
                                 if (run.length > 1)
+                                {
                                     EXPECT_EQ ((run.start - w.start) % 2, 0);
+                                }
                             }
                         }
     EXPECT_GT (changed, runs / 2);

@@ -85,7 +85,9 @@ TEST (LockMutation, PropertySweep)
                         ASSERT_FALSE (heldParams[(size_t) e.param]);
                         ASSERT_FALSE (heldTracks[(size_t) e.track]);
                         if (e.track == 0)
+                        {
                             ASSERT_GE (level, 3) << "the kick changes only at level XL";
+                        }
                         if (e.value != 0 && getStepLock (pad.lane, e.track, e.param, e.step) == 0)
                         {
                             const auto& n = pad.notes[(size_t) e.track];

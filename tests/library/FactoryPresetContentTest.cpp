@@ -130,10 +130,14 @@ void expectGenreMarks (const juce::String& genre, const grovik::BeatNotes& beat,
     }
     if (genre == "Techno")
         for (int s = 0; s < 128; s += 4)
+        {
             EXPECT_TRUE (std::any_of (beat[kick].begin(), beat[kick].end(), [s] (const auto& e) { return e.step == s; }))
                 << context << ": four to the floor misses step " << s;
+        }
     if (genre == "Drum'n'Bass")
+    {
         EXPECT_TRUE (beat[clap].empty()) << context << ": no clap in a whole Drum'n'Bass beat";
+    }
 }
 
 TEST (FactoryPresets, LoadInTableOrderWithAFactoryKitAndSaveAgainWithoutDrift)
@@ -291,7 +295,9 @@ TEST (FactoryPresets, SongPresetsHoldTheirSectionsWithLocksAndFxLanes)
 
             if (auto sparse = sparseSections.find (section); sparse != sparseSections.end())
                 for (int t : tracksPlaying (beat))
+                {
                     EXPECT_EQ (sparse->second.count (t), 1u) << "track " << t;
+                }
             if (section.startsWith ("Verse") || section.startsWith ("Chorus"))
             {
                 EXPECT_GE (tracksPlaying (beat).size(), 4u);

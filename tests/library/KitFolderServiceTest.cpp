@@ -290,7 +290,7 @@ TEST_F (KitFolderScan, StateWritesItsAttributesInOrderAndReadsBack)
     read.readState (element);
     EXPECT_EQ (read.getFolder(), root.getFullPathName());
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ (read.locks[i], written.locks[i]) << i;
+        EXPECT_EQ (read.locks[(size_t) i], written.locks[(size_t) i]) << i;
     EXPECT_FALSE (read.useFactory);
     EXPECT_TRUE (read.useExternal);
     EXPECT_TRUE (read.onePack);

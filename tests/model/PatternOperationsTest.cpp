@@ -203,7 +203,9 @@ TEST (PatternOperations, LockOperationTable)
                         EXPECT_TRUE (std::find (c.steps.begin(), c.steps.end(), s) != c.steps.end()) << c.what;
                     }
         if (c.expected.empty())
+        {
             EXPECT_EQ (changed, 0) << c.what;
+        }
     }
 
     // A track out of range writes nothing either.

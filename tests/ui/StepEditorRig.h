@@ -93,10 +93,10 @@ struct EditorWindow
     }
 
     // A press; a second press comes a second after the last event, so it never counts as a double click.
-    void press (juce::Point<int> p, juce::ModifierKeys mods = {}, bool rightButton = false)
+    void press (juce::Point<int> p, juce::ModifierKeys mods = {}, bool withRightButton = false)
     {
         send (p, mods.withoutMouseButtons(), 1000);
-        send (p, mods.withFlags (rightButton ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier), 10);
+        send (p, mods.withFlags (withRightButton ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier), 10);
     }
     void dragTo (juce::Point<int> p, juce::ModifierKeys mods = {})
     {
@@ -107,9 +107,9 @@ struct EditorWindow
         send (p, mods.withoutMouseButtons(), 20);
         pump (5);
     }
-    void click (juce::Point<int> p, juce::ModifierKeys mods = {}, bool rightButton = false)
+    void click (juce::Point<int> p, juce::ModifierKeys mods = {}, bool withRightButton = false)
     {
-        press (p, mods, rightButton);
+        press (p, mods, withRightButton);
         release (p, mods);
     }
 };

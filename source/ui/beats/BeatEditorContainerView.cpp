@@ -677,18 +677,18 @@ void BeatEditorContainerView::_selectTrackWithoutUndo (int track)
 
 void BeatEditorContainerView::onDidClickTrackName (int track, int modifierFlags)
 {
-    std::vector<bool> flags;
+    std::vector<bool> selected;
     int index = -1;
     for (int j = 0; j < numRows; ++j)
     {
         const int t = rows[(size_t) j]->getTrack();
-        flags.push_back (isRegionMode() && projectService.isTrackSelected (t));
+        selected.push_back (isRegionMode() && projectService.isTrackSelected (t));
         if (t == track)
             index = j;
     }
     const juce::ModifierKeys mods (modifierFlags);
     const int mode = mods.isShiftDown() ? 2 : mods.isCtrlDown() ? 1 : 0;
-    const auto result = applyClickSelection ({ flags, nameClickAnchor }, index, mode);
+    const auto result = applyClickSelection ({ selected, nameClickAnchor }, index, mode);
     nameClickAnchor = result.anchor;
 
     if (std::none_of (result.flags.begin(), result.flags.end(), [] (bool f) { return f; }))

@@ -110,8 +110,8 @@ void MotionMenuItem::paint (juce::Graphics& g)
         if (onHighlight)
             juce::MessageManager::callAsync ([report = onHighlight, highlighted] { report (highlighted); });
     }
-    const auto* item = getItem();
-    getLookAndFeel().drawPopupMenuItem (g, getLocalBounds(), false, item == nullptr || item->isEnabled, highlighted, false,
+    const auto* shownItem = getItem();
+    getLookAndFeel().drawPopupMenuItem (g, getLocalBounds(), false, shownItem == nullptr || shownItem->isEnabled, highlighted, false,
                                         false, label, {}, nullptr, nullptr);
 }
 

@@ -36,9 +36,9 @@ SingleTrackView::SingleTrackView (int trackToShow, const std::vector<BeatEventV3
         if (delegate != nullptr)
             delegate->onDidRequestTrackMenu (track);
     };
-    nameButton.onModifierClick = [this] (int flags) {
+    nameButton.onModifierClick = [this] (int modifierFlags) {
         if (delegate != nullptr)
-            delegate->onDidClickTrackName (track, flags);
+            delegate->onDidClickTrackName (track, modifierFlags);
     };
     soloButton.setLookAndFeel (&soloLook);
     muteButton.setLookAndFeel (&muteLook);

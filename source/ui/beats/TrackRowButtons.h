@@ -96,6 +96,7 @@ public:
     std::function<void (juce::ModifierKeys)> onModifierClick;
 
 protected:
+    using juce::TextButton::clicked;
     void clicked (const juce::ModifierKeys& modifiers) override
     {
         if (onModifierClick)

@@ -205,15 +205,15 @@ void GlobalFXPanelView::handleEffectMenuResult (SendSlotControls& slot, int resu
 {
     if (result <= 0)
         return;
-    const int effect = result - 2;
-    if (effect == slot.currentEffect())
+    const int chosenEffect = result - 2;
+    if (chosenEffect == slot.currentEffect())
         return;
     auto& type = slot.typeParameter;
-    setNormalisedInGesture (type, type.convertTo0to1 ((float) (effect + (slot.isSlot2 ? 1 : 0))));
-    if (effect < 0)
+    setNormalisedInGesture (type, type.convertTo0to1 ((float) (chosenEffect + (slot.isSlot2 ? 1 : 0))));
+    if (chosenEffect < 0)
         return;
     // A new effect starts from its own defaults.
-    const auto defaults = sendEffectDefaults (effect);
+    const auto defaults = sendEffectDefaults (chosenEffect);
     setNormalisedInGesture (slot.aParameter, defaults.a);
     setNormalisedInGesture (slot.bParameter, defaults.b);
 }
@@ -230,9 +230,9 @@ void GlobalFXPanelView::showEffectMenu (SendSlotControls& slot)
 
 void GlobalFXPanelView::refreshSlot (SendSlotControls& slot)
 {
-    const int effect = slot.currentEffect();
-    const bool off = effect == -1;
-    const auto& info = sendEffectInfo (effect);
+    const int slotEffect = slot.currentEffect();
+    const bool off = slotEffect == -1;
+    const auto& info = sendEffectInfo (slotEffect);
     slot.effectButton.setButtonText (off ? juce::String ("Off") : juce::String (info.buttonText));
 
     const juce::String name = off ? juce::String() : juce::String (info.name);
@@ -244,7 +244,7 @@ void GlobalFXPanelView::refreshSlot (SendSlotControls& slot)
     if (off)
         return;
 
-    const int f = juce::jlimit (0, numSendEffects - 1, effect);
+    const int f = juce::jlimit (0, numSendEffects - 1, slotEffect);
     const auto slug = sendEffectSlug (info.name);
     slot.aKnob.captionLabel.setText (info.captionA, juce::dontSendNotification);
     slot.bKnob.captionLabel.setText (info.captionB, juce::dontSendNotification);

@@ -217,7 +217,9 @@ TEST_F (LockLaneView, ARenderedPadRefusesStrokesButKeepsHold)
     juce::PopupMenu::MenuItemIterator it (menu.menu);
     while (it.next())
         if (it.getItem().itemID > 0)
+        {
             EXPECT_FALSE (it.getItem().isEnabled) << it.getItem().text;
+        }
     pointerGesture (view, { view.holdBounds (p).getCentre() });
     EXPECT_TRUE (service.getHeldLockParams()[(size_t) p]);
     service.renderedBeatFiles[pad] = {};

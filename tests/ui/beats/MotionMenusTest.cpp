@@ -286,7 +286,9 @@ TEST_F (Motions, ARenderedPadDisablesMotionsAndSaving)
     auto menu = view.buildMotionsMenu();
     for (const auto& [id, item] : entries (menu.menu))
         if (id >= 3 && id < 100000)
+        {
             EXPECT_FALSE (item.isEnabled) << item.text;
+        }
     editor->setRegionMode (false);
     EXPECT_FALSE (editor->motionsButton.isEnabled());
     service.renderedBeatFiles[pad] = {};

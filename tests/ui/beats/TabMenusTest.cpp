@@ -170,7 +170,9 @@ TEST_F (TabMenus, ParamMenuSetAllCopiesOneNoteToEveryNoteOfTheTrack)
         const auto lines = outlineMenu (ParamTabMenu::build (context, *editor).menu);
         EXPECT_EQ (findEntry (lines, "Set all") == "1 Set all", std::string (c.entry).size() > 0) << c.lane << " " << c.step;
         if (*c.entry != 0)
+        {
             EXPECT_EQ (context->items.front().text, c.entry);
+        }
     }
 
     // Velocity 87 on every note of the track, outside the range too, in one step.

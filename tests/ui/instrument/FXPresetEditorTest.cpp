@@ -127,7 +127,9 @@ TEST_F (FxEditorFixture, EveryEffectGetsItsStripsAndKnobs)
             }
         // Without strips the 70-high knob row is centred in the content area.
         if (c.strips.empty())
+        {
             EXPECT_NEAR (level.getBounds().getCentreY(), editor->contentArea.getCentreY(), 1) << name;
+        }
     }
 }
 
