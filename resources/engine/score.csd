@@ -34,6 +34,10 @@ ksmps = 32
 nchnls = 2
 0dbfs = 1
 
+; Controls that do not need every period are read every 128 frames (2.9 ms) whatever the period:
+; every fourth period of 32 frames, every second of 64, every period of 128.
+giReadEvery = max(1, int(128 / ksmps))
+
 ; ---------------------------------------------------------------------------------------------
 ; Every control channel the program writes is declared here, so none is ever created on the
 ; caller's thread at its first write. Per-track channels are word + track number 1..12.
@@ -331,10 +335,10 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   iexact = (iexact >= 1 ? 1 : 0)
   istartFrame = int(p2 * sr)
   ioff = (iexact == 1 ? istartFrame - int(istartFrame / ksmps) * ksmps : 0)
-  islowEvery = max(1, int(128 / ksmps))
+  islowEvery = giReadEvery
 
   ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every 128 frames
-  ; (2.9 ms; every fourth live period), which is plenty for controls and saves most of a voice's
+  ; (2.9 ms, giReadEvery periods), which is plenty for controls and saves most of a voice's
   ; control work. Everything that follows from them is worked out here too, so the periods
   ; between two reads only run the signal path. ---------------------------------------------------
   kcount init 0
@@ -930,7 +934,7 @@ endop
 
 instr 99
   ; An LFO at depth 0 or without a track adds nothing: it does not run. Which LFOs run is read
-  ; every fourth period (2.9 ms), like the voices' controls.
+  ; every 128 frames (2.9 ms), like the voices' controls.
   kread init 0
   kany init 0
   ; 1 while some LFO added its value last period (which must be cleared).
@@ -946,7 +950,7 @@ instr 99
     kt6 chnget "lfoTrack6"
     kt7 chnget "lfoTrack7"
     kt8 chnget "lfoTrack8"
-    kread = 4
+    kread = giReadEvery
     ; A track number rounds to 1 or more from 0.5 up (a NaN runs nothing). With no LFO on a
     ; track (a new project's state), nothing more is read.
     kany = 0
@@ -972,9 +976,9 @@ instr 99
 counted:
   kread -= 1
   ; With no LFO running and none to clear, only the transport's loop wraps are followed, at the
-  ; reads' rate (a wrap is a jump back by half a loop, which four periods cannot hide).
+  ; reads' rate (a wrap is a jump back by half a loop, which 2.9 ms cannot hide).
   if kany + kranLast != 0 kgoto active
-  if kread != 3 kgoto done
+  if kread != giReadEvery - 1 kgoto done
 active:
   klive chnget "lfoLive"
   kbeatIn chnget "lfoBeat"
@@ -1040,6 +1044,27 @@ instr 100
 endin
 
 ; ---------------------------------------------------------------------------------------------
+; A reverb into OUTL, OUTR with the feedback FB (0.5..0.99) and the loop cut-off FCO (1000..16000 Hz)
+; of an eight-line feedback network (reverbsc), built from parallel combs and all-passes instead
+; (freeverb): its room size, an input low-pass and its level are mapped from FB and FCO so that
+; its decay time (RT60), its brightness (spectral centroid) and its level follow the network's
+; (measured on impulse responses: within 10 % across both ranges) at about three quarters of its
+; cost. It has no modulation of its own, so a bus that wakes gives exactly what one that never
+; slept gives. Room and Gated keep the network: their early reflections and gate are voiced on
+; its slow build-up, and the combs there measured up to five times the decay time.
+#define REVERB(OUTL'OUTR'INL'INR'FB'FCO) #
+  krvFb = $FB.
+  krvFco = $FCO.
+  krvRoom bpf krvFb, 0.35, -0.16, 0.4, -0.0767, 0.5, 0.1322, 0.6, 0.3374, 0.7, 0.5331, 0.8, 0.7241, 0.85, 0.8152, 0.9, 0.9047, 0.93, 0.9574, 0.95, 0.9921, 0.97, 1.0266, 0.98, 1.0436, 0.99, 1.0603
+  krvCut bpf krvFco, 1000, 7722, 2000, 9982, 4000, 12895, 8000, 16008, 12000, 17472, 16000, 18187
+  krvGainFb bpf krvFb, 0.35, 0.69, 0.4, 0.784, 0.5, 0.967, 0.7, 1.334, 0.85, 1.622, 0.93, 1.786, 0.97, 1.868, 0.99, 1.908
+  krvGainFco bpf krvFco, 1000, 0.523, 2000, 0.656, 4000, 0.816, 8000, 1, 12000, 1.101, 16000, 1.156
+  krvGain = krvGainFb * krvGainFco
+  arvL butlp ($INL.) * krvGain, krvCut
+  arvR butlp ($INR.) * krvGain, krvCut
+  $OUTL., $OUTR. freeverb arvL, arvR, krvRoom, 0.5
+#
+
 ; Send effects. One slot: effect type 0..15 (fixed until the slot is re-initialised) with its two
 ; engine values; the output is the effect's return only (no dry signal).
 ;   0 Room: p1 size, p2 brightness        1 Reverb: p1 feedback, p2 tone Hz
@@ -1082,7 +1107,7 @@ endin
     ktone limit kp2, 1000, 16000
     apL delay ainL, 0.018
     apR delay ainR, 0.018
-    $OUTL., $OUTR. reverbsc apL, apR, kfb, ktone
+    $REVERB($OUTL.'$OUTR.'apL'apR'kfb'ktone)
     $OUTL. *= 0.9
     $OUTR. *= 0.9
 
@@ -1282,7 +1307,7 @@ endin
     ; Undimmed from the start, as it stays while nothing comes in.
     kg portk kg, 0.004, 1
     ag interp kg, 0, 0, 1
-    arL, arR reverbsc ainL, ainR, kfb, 8000
+    $REVERB(arL'arR'ainL'ainR'kfb'8000)
     $OUTL. = arL * ag
     $OUTR. = arR * ag
 
@@ -1347,7 +1372,7 @@ instr 201, 202, 203
     ainR = gaSend3R
   endif
 
-  ; The bus's controls, read every fourth period (2.9 ms) like the voices' own, with the slot
+  ; The bus's controls, read every 128 frames (2.9 ms) like the voices' own, with the slot
   ; gains they give.
   kread init 0
   kswitching init 0
@@ -1386,7 +1411,7 @@ instr 201, 202, 203
       kswitching = 1
       kfading = 1
     endif
-    kread = 4
+    kread = giReadEvery
   endif
   kread -= 1
 

@@ -874,6 +874,8 @@ TEST_F (SendBusSleep, AWokenBusReturnsExactlyWhatABusThatNeverSleptReturns)
     const BusCase cases[] = {
         { "Delay", 2 },
         { "Plate beside a Delay", 13, 2 },
+        { "Reverb", 1 },
+        { "Ducked reverb", 14 },
         { "Grit", 3 },
         { "Resonator", 7 },
         { "Wider", 11 },
@@ -906,8 +908,8 @@ TEST_F (SendBusSleep, AWokenBusReturnsExactlyWhatABusThatNeverSleptReturns)
         }
         EXPECT_LT (worst, 1e-9) << "first differs at period " << worstAt / 64;
 
-        // The return is there (against the dry hit at the start of the scene), and a Delay's
-        // or a Plate's still rings after the send closed (0.25 s after it opened).
+        // The return is there (against the dry hit at the start of the scene), and a delay's or
+        // a reverb's still rings after the send closed (0.25 s after it opened).
         const size_t open = slept.openPeriod * 64, closed = open + static_cast<size_t> (0.25 * 44100 / 32) * 64;
         Take wet, dry, tail;
         wet.samples.assign (slept.take.samples.begin() + static_cast<long> (open), slept.take.samples.end());
@@ -915,8 +917,10 @@ TEST_F (SendBusSleep, AWokenBusReturnsExactlyWhatABusThatNeverSleptReturns)
         dry.samples.resize (wet.samples.size(), 0.0);
         tail.samples.assign (slept.take.samples.begin() + static_cast<long> (closed), slept.take.samples.end());
         EXPECT_GT (wet.rmsDifference (dry), 0.003) << "the bus adds nothing";
-        if (bus.typeA == 2 || bus.typeA == 13)
+        if (bus.typeA == 1 || bus.typeA == 2 || bus.typeA == 13 || bus.typeA == 14)
+        {
             EXPECT_GT (tail.rms(), 0.002) << "the tail stopped with the send";
+        }
     }
 }
 
