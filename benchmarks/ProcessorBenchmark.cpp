@@ -20,6 +20,8 @@
 // unaffected by the machine's load. Without the valgrind headers the benchmark builds and runs
 // the same, untraced.
 
+#include "engine/CsoundEngine.h"
+#include "engine/EngineInterface.h"
 #include "engine/GrovikAudioProcessor.h"
 #include "model/ProgramFolders.h"
 
@@ -54,6 +56,8 @@ constexpr double rate = 48000.0;
 int blockSize = 128;
 constexpr double bpm = 124.0;
 double blockSeconds = blockSize / rate;
+// The engine's period in frames (the live one unless given).
+int periodFrames = grovik::livePeriodFrames;
 
 class PlayingHead final : public juce::AudioPlayHead
 {
@@ -149,6 +153,7 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     }
 
     auto processor = std::make_unique<grovik::GrovikAudioProcessor>();
+    processor->setEnginePeriodFrames (periodFrames);
     const auto beat = denseBeatState();
     processor->setStateInformation (beat.getData(), (int) beat.getSize());
     auto& parameters = processor->getParameters();
@@ -261,7 +266,7 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     processor->setPlayHead (nullptr);
 
     const double steadyAudio = blocks * blockSeconds;
-    std::printf ("host blocks of %d frames at %.0f Hz\n", blockSize, rate);
+    std::printf ("host blocks of %d frames at %.0f Hz, engine periods of %d frames\n", blockSize, rate, periodFrames);
     std::printf ("prepareToPlay: %.1f ms (%.1f ms of processing on its thread)\n", prepareSeconds * 1000.0,
                  prepareCpuSeconds * 1000.0);
     std::printf ("first block: %.3f ms = %.0f %% of the block's %.3f ms; its peak %.3f\n", first * 1000.0,
@@ -297,6 +302,8 @@ int main (int argc, char** argv)
         blockSize = juce::jlimit (1, 8192, std::atoi (argv[4]));
         blockSeconds = blockSize / rate;
     }
+    if (argc > 5)
+        periodFrames = juce::jlimit (1, grovik::CsoundEngine::maxTapPeriod, std::atoi (argv[5]));
 
     // Keep the benchmark away from the user's own settings and samples.
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brindlex-bench", "");

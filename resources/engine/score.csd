@@ -34,6 +34,10 @@ ksmps = 32
 nchnls = 2
 0dbfs = 1
 
+; Controls that do not need every period are read every 128 frames (2.9 ms) whatever the period:
+; every fourth period of 32 frames, every second of 64, every period of 128.
+giReadEvery = max(1, int(128 / ksmps))
+
 ; ---------------------------------------------------------------------------------------------
 ; Every control channel the program writes is declared here, so none is ever created on the
 ; caller's thread at its first write. Per-track channels are word + track number 1..12.
@@ -331,10 +335,10 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   iexact = (iexact >= 1 ? 1 : 0)
   istartFrame = int(p2 * sr)
   ioff = (iexact == 1 ? istartFrame - int(istartFrame / ksmps) * ksmps : 0)
-  islowEvery = max(1, int(128 / ksmps))
+  islowEvery = giReadEvery
 
   ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every 128 frames
-  ; (2.9 ms; every fourth live period), which is plenty for controls and saves most of a voice's
+  ; (2.9 ms, giReadEvery periods), which is plenty for controls and saves most of a voice's
   ; control work. Everything that follows from them is worked out here too, so the periods
   ; between two reads only run the signal path. ---------------------------------------------------
   kcount init 0
@@ -930,7 +934,7 @@ endop
 
 instr 99
   ; An LFO at depth 0 or without a track adds nothing: it does not run. Which LFOs run is read
-  ; every fourth period (2.9 ms), like the voices' controls.
+  ; every 128 frames (2.9 ms), like the voices' controls.
   kread init 0
   kany init 0
   ; 1 while some LFO added its value last period (which must be cleared).
@@ -946,7 +950,7 @@ instr 99
     kt6 chnget "lfoTrack6"
     kt7 chnget "lfoTrack7"
     kt8 chnget "lfoTrack8"
-    kread = 4
+    kread = giReadEvery
     ; A track number rounds to 1 or more from 0.5 up (a NaN runs nothing). With no LFO on a
     ; track (a new project's state), nothing more is read.
     kany = 0
@@ -972,9 +976,9 @@ instr 99
 counted:
   kread -= 1
   ; With no LFO running and none to clear, only the transport's loop wraps are followed, at the
-  ; reads' rate (a wrap is a jump back by half a loop, which four periods cannot hide).
+  ; reads' rate (a wrap is a jump back by half a loop, which 2.9 ms cannot hide).
   if kany + kranLast != 0 kgoto active
-  if kread != 3 kgoto done
+  if kread != giReadEvery - 1 kgoto done
 active:
   klive chnget "lfoLive"
   kbeatIn chnget "lfoBeat"
@@ -1369,7 +1373,7 @@ instr 201, 202, 203
     ainR = gaSend3R
   endif
 
-  ; The bus's controls, read every fourth period (2.9 ms) like the voices' own, with the slot
+  ; The bus's controls, read every 128 frames (2.9 ms) like the voices' own, with the slot
   ; gains they give.
   kread init 0
   kswitching init 0
@@ -1408,7 +1412,7 @@ instr 201, 202, 203
       kswitching = 1
       kfading = 1
     endif
-    kread = 4
+    kread = giReadEvery
   endif
   kread -= 1
 

@@ -24,7 +24,9 @@ public:
     static constexpr int tablesPerTrack = 8;
     static constexpr int maxLinesPerPeriod = 16;
     static constexpr int analyserCapacity = 16384;
-    static constexpr int maxTapPeriod = 64;
+    // The analyser tap copies one period at a time: room for every live period (32, 64 or 128
+    // frames) and more.
+    static constexpr int maxTapPeriod = 256;
     static constexpr int engineRate = 44100;
 
     CsoundEngine();

@@ -213,30 +213,33 @@ TEST (CsoundEngine, ClaimingAVoiceRaisesItsTableAndCapsTheOthers)
     engine.claimVoiceSlot (0, 8, 1.0);
 }
 
-TEST (CsoundEngine, AnalyserTapFollowsTheTappedTrackAndPeriodSize)
+TEST (CsoundEngine, AnalyserTapFollowsTheTappedTrackAtEveryLivePeriod)
 {
+    // Every period the live engine may run at is tapped whole.
+    for (const int period : { 32, 64, 128 })
     {
+        SCOPED_TRACE (testing::Message() << "periods of " << period);
         CsoundEngine engine;
-        startProbe (engine);
-        float out[256] = {};
+        startProbe (engine, period);
+        std::vector<float> out (1024);
         engine.performStep();
-        EXPECT_EQ (engine.readAudioFifo (out, 256), 0); // no track tapped
+        EXPECT_EQ (engine.readAudioFifo (out.data(), 1024), 0); // no track tapped
 
         engine.eqTapTrack = 2;
         engine.performStep();
         engine.performStep();
-        ASSERT_EQ (engine.readAudioFifo (out, 256), 64);
-        for (int i = 0; i < 64; ++i)
-            ASSERT_FLOAT_EQ (out[i], 0.5f);
-        EXPECT_EQ (engine.readAudioFifo (out, 256), 0);
+        ASSERT_EQ (engine.readAudioFifo (out.data(), 1024), 2 * period);
+        for (int i = 0; i < 2 * period; ++i)
+            ASSERT_FLOAT_EQ (out[(size_t) i], 0.5f);
+        EXPECT_EQ (engine.readAudioFifo (out.data(), 1024), 0);
     }
     {
         CsoundEngine engine;
-        startProbe (engine, 128); // a period larger than the tap buffer is never tapped
+        startProbe (engine, 2 * CsoundEngine::maxTapPeriod); // longer than the tap holds: never tapped
         engine.eqTapTrack = 0;
         float out[256] = {};
         engine.performStep();
-        EXPECT_EQ (engine.framesPerformed.load(), 128);
+        EXPECT_EQ (engine.framesPerformed.load(), 2 * CsoundEngine::maxTapPeriod);
         EXPECT_EQ (engine.readAudioFifo (out, 256), 0);
     }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <limits>
 #include <set>
@@ -231,42 +232,53 @@ TEST (ProcessorRealTime, LiveNotesStartOnTheirOwnFrameInsideThePeriod)
     BeatSpec wanted;
     wanted.notes[0][0] = everyBar ({ 0, 4, 8, 12 });
     const auto state = makeHostState (wanted);
-    const double rate = 44100.0, bpm = 123.0;
-    for (const int blockSize : { 128, 1024 })
+    const double bpm = 123.0;
+    // Above 44.1 kHz the engine's frames are resampled to the host's, and a host block that is
+    // not a whole number of engine periods ends inside one (its notes are started ahead).
+    struct Case
     {
-        SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+        juce::int64 rate;
+        int blockSize;
+    };
+    for (const auto c : { Case { 44100, 128 }, Case { 44100, 1024 }, Case { 48000, 128 }, Case { 48000, 333 },
+                          Case { 96000, 128 }, Case { 96000, 333 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, blocks of " << c.blockSize);
+        const double rate = (double) c.rate;
         GrovikAudioProcessor p;
         setState (p, state);
         TestPlayHead head;
         head.sampleRate = rate;
         head.bpm = bpm;
         p.setPlayHead (&head);
-        p.prepareToPlay (rate, blockSize);
+        p.prepareToPlay (rate, c.blockSize);
 
         std::vector<float> mono;
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, c.blockSize);
         while (mono.size() < (size_t) (5.5 * rate))
         {
             juce::MidiBuffer midi;
             p.processBlock (buffer, midi);
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < c.blockSize; ++i)
                 mono.push_back (0.5f * (buffer.getSample (0, i) + buffer.getSample (1, i)));
-            head.samplePosition += blockSize;
+            head.samplePosition += c.blockSize;
         }
         p.releaseResources();
         p.setPlayHead (nullptr);
 
-        // The first sample whose position reaches each beat (123 bpm is 196,800 ticks a second).
+        // The first sample whose position reaches each beat (a beat is 60 / 123 s).
         std::vector<juce::int64> beats;
         for (juce::int64 beat = 0; beat < 11; ++beat)
-            beats.push_back ((beat * 96000 * 44100 + 196799) / 196800);
+            beats.push_back ((beat * 60 * c.rate + 122) / 123);
         const auto onsets = findOnsets (mono, rate);
         ASSERT_GE (onsets.size(), beats.size());
+        // Every kick as far from its beat as the others, within one engine frame.
+        const double engineFrame = std::ceil (rate / 44100.0);
         std::set<juce::int64> offsets;
         for (size_t i = 2; i < beats.size(); ++i)
         {
-            EXPECT_NEAR ((double) (onsets[i] - beats[i]), (double) (onsets[1] - beats[1]), 1.0) << "kick " << i;
-            offsets.insert (beats[i] % 32);
+            EXPECT_NEAR ((double) (onsets[i] - beats[i]), (double) (onsets[1] - beats[1]), engineFrame) << "kick " << i;
+            offsets.insert (beats[i] * 44100 / c.rate % 32);
         }
         EXPECT_GE (offsets.size(), 6u); // the kicks fall on many frames of their periods
     }
