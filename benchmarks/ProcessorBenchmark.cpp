@@ -8,6 +8,9 @@
 //     block after the first, as a share of the block's duration;
 //   - a kit change of all twelve tracks, made on another thread while the blocks run: the worst
 //     block while it lasts;
+//   - the per-block profile: the median, 99th percentile and worst steady block, and the worst
+//     few blocks of the steady section and the kit change with what happened in them (where in
+//     the bar, the notes and FX-lane steps sent to the engine, whether a kit change was under way);
 // and writes the first 16 seconds of the output as "processor-render.wav" for listening and for
 // comparing renders of two builds.
 //
@@ -27,6 +30,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -114,6 +118,44 @@ juce::MemoryBlock denseBeatState()
     return block;
 }
 
+// One timed block of the profile.
+struct BlockRecord
+{
+    double took = 0.0;      // processing time, seconds
+    juce::int64 frame = 0;  // the host position at its start
+    int notes = 0;          // notes sent to the engine (with those started ahead of the next block)
+    int notesAhead = 0;
+    int fxSteps = 0;
+    bool kitChange = false;
+};
+
+void printProfile (std::vector<BlockRecord> records, int steadyBlocks)
+{
+    if (steadyBlocks <= 0)
+        return;
+    std::vector<double> steady;
+    for (int b = 0; b < steadyBlocks; ++b)
+        steady.push_back (records[(size_t) b].took);
+    std::sort (steady.begin(), steady.end());
+    const auto percent = [] (double seconds) { return seconds / blockSeconds * 100.0; };
+    const auto at = [&] (double q) { return steady[std::min (steady.size() - 1, (size_t) (q * (double) steady.size()))]; };
+    std::printf ("steady blocks: p50 %.3f ms = %.0f %%, p99 %.3f ms = %.0f %%, max %.3f ms = %.0f %%\n", at (0.5) * 1000.0,
+                 percent (at (0.5)), at (0.99) * 1000.0, percent (at (0.99)), steady.back() * 1000.0, percent (steady.back()));
+
+    std::sort (records.begin(), records.end(), [] (const BlockRecord& a, const BlockRecord& b) { return a.took > b.took; });
+    const double framesPerStep = rate * 60.0 / bpm / 4.0;
+    std::printf ("worst blocks (position as bar.step of the eight-bar beat; notes = sent to the engine, ahead = of those, started for the next block):\n");
+    for (size_t k = 0; k < std::min<size_t> (8, records.size()); ++k)
+    {
+        const auto& r = records[k];
+        const auto step = (juce::int64) ((double) r.frame / framesPerStep);
+        std::printf ("  %.3f ms = %3.0f %%  at %lld.%02lld (+%.0f frames)  notes %d (ahead %d)  fx steps %d%s\n", r.took * 1000.0,
+                     percent (r.took), (long long) (step / 16 % 8) + 1, (long long) (step % 16) + 1,
+                     (double) r.frame - (double) step * framesPerStep, r.notes, r.notesAhead, r.fxSteps,
+                     r.kitChange ? "  during the kit change" : "");
+    }
+}
+
 double secondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double> (Clock::now() - start).count();
@@ -180,12 +222,19 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     left.reserve (renderFrames + blockSize);
     right.reserve (renderFrames + blockSize);
     bool counted = false;
+    // The profile: steady blocks first, then those of the kit change (room made here, not while timing).
+    std::vector<BlockRecord> records;
+    bool recording = false, inKitChange = false;
+    records.reserve ((size_t) (steadySeconds / blockSeconds) + (size_t) (60.0 / blockSeconds));
+    auto& scheduler = processor->getScheduler();
     // The wall-clock time of the worst block of the kit change too: a block that waits (for the
     // engine's lock while another thread makes a table) costs no processing time.
     double worstWall = 0.0;
     auto block = [&]
     {
         midi.clear();
+        const int notesBefore = scheduler.notesSent.load(), aheadBefore = scheduler.notesStartedAhead.load(),
+                  fxBefore = scheduler.fxStepsSent.load();
         const auto wallStart = Clock::now();
         const auto start = threadCpuSeconds();
         if (counted)
@@ -194,6 +243,10 @@ int run (double steadySeconds, const juce::File& out, bool sends)
         if (counted)
             BRINDLEX_TOGGLE_COUNTED();
         const double took = threadCpuSeconds() - start;
+        if (recording && records.size() < records.capacity())
+            records.push_back ({ took, head.position, scheduler.notesSent.load() - notesBefore,
+                                 scheduler.notesStartedAhead.load() - aheadBefore, scheduler.fxStepsSent.load() - fxBefore,
+                                 inKitChange });
         worstWall = std::max (worstWall, secondsSince (wallStart));
         if (left.size() < renderFrames)
             for (int i = 0; i < blockSize; ++i)
@@ -217,6 +270,7 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     double total = 0.0, worst = 0.0;
     BRINDLEX_START_COUNTING();
     counted = true;
+    recording = true;
     for (int b = 0; b < blocks; ++b)
     {
         const double took = block();
@@ -234,6 +288,7 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     worstWall = 0.0;
     // Under valgrind the kit change would take many minutes and count nothing: it is left out.
     const bool changeKit = ! BRINDLEX_UNDER_VALGRIND();
+    inKitChange = true;
     for (int option : { 2, 1 })
     {
         if (! changeKit)
@@ -259,6 +314,7 @@ int run (double steadySeconds, const juce::File& out, bool sends)
         kit.join();
         changeSeconds = std::max (changeSeconds, secondsSince (changeStart));
     }
+    recording = false;
     while (left.size() < renderFrames)
         block();
 
@@ -279,6 +335,7 @@ int run (double steadySeconds, const juce::File& out, bool sends)
                      changeBlocks, changeSeconds * 1000.0, worstDuringChange * 1000.0, worstDuringChange / blockSeconds * 100.0);
     else
         std::printf ("kit change left out under valgrind\n");
+    printProfile (records, blocks);
     std::printf ("wall clock (includes waiting for a core on a busy machine): worst block before the change %.3f ms, during it %.3f ms\n",
                  worstWallBeforeChange * 1000.0, worstWall * 1000.0);
 

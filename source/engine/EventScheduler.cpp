@@ -304,6 +304,7 @@ void EventScheduler::sendEngineEvent (SequencerEngine& engine, const EngineEvent
     {
         case EngineEvent::Kind::note:
             engine.playNote (event.note);
+            notesSent.fetch_add (1, std::memory_order_relaxed);
             break;
         case EngineEvent::Kind::stopVoices:
             engine.stopAllVoices (*event.regions);
@@ -314,6 +315,7 @@ void EventScheduler::sendEngineEvent (SequencerEngine& engine, const EngineEvent
         case EngineEvent::Kind::fxStep:
             engine.sendFxStepEvents (*event.lanes, *event.rack, event.lengthInSteps, event.step, event.stepSeconds,
                                      event.leadSeconds);
+            fxStepsSent.fetch_add (1, std::memory_order_relaxed);
             break;
     }
 }
@@ -955,6 +957,7 @@ void EventScheduler::predictTail (BlockContext& b, int tail) noexcept
     auto barIndexOfLast = lastBarIndex;
     int jump = jumpBar.load (std::memory_order_relaxed);
     const auto& tables = b.tables;
+    const bool wrapPossible = transport.playing && transport.looping;
 
     for (int x = 0; x < tail; ++x)
     {
@@ -1038,36 +1041,75 @@ void EventScheduler::predictTail (BlockContext& b, int tail) noexcept
             && ! (slot >= 0 && slot < 16 && padLocked[(size_t) slot].load (std::memory_order_relaxed) != 0))
             p = b.snapshotSet.activeMutation.get();
         last = l;
-        if (p == nullptr || p->tracks == nullptr)
-            continue;
-
-        const double hp = h - f, t = l - f;
-        const int patternBeats = std::max (1, p->lengthBeats);
-        const int trackTotal = std::min ((int) p->tracks->size(), numTracks);
-        for (int i = 0; i < trackTotal; ++i)
+        // The earliest hit any track still has after this frame (loop-relative ticks).
+        double nextHit = std::numeric_limits<double>::infinity();
+        if (p != nullptr && p->tracks != nullptr)
         {
-            const auto* list = (*p->tracks)[(size_t) i].events.get();
-            if (list == nullptr || list->empty() || trackEnabled[(size_t) i].load (std::memory_order_relaxed) == 0
-                || tables.midiRoutings[(size_t) i] != 0)
-                continue;
-            auto n = firstEventAfter (*list, hp, cursor[(size_t) i]);
-            cursor[(size_t) i] = n;
-            for (; n < list->size() && (double) (*list)[n].startTick <= t; ++n)
+            const double hp = h - f, t = l - f;
+            const int patternBeats = std::max (1, p->lengthBeats);
+            const int trackTotal = std::min ((int) p->tracks->size(), numTracks);
+            for (int i = 0; i < trackTotal; ++i)
             {
-                const auto& e = (*list)[n];
-                if (e.startTick == triggered[(size_t) i])
+                const auto* list = (*p->tracks)[(size_t) i].events.get();
+                if (list == nullptr || list->empty() || trackEnabled[(size_t) i].load (std::memory_order_relaxed) == 0
+                    || tables.midiRoutings[(size_t) i] != 0)
                     continue;
-                triggered[(size_t) i] = e.startTick;
-                if (predictedCount >= maxPredictedNotes)
-                    return;
-                lastNoteTag = lastNoteTag % maxNoteTag + 1;
-                auto event = noteEvent (b, snap, patternBeats, i, e, k);
-                event.note.tag = lastNoteTag;
-                queueEngineEvent (event);
-                predicted[(size_t) predictedCount++] = { blockClock + k, origin + e.startTick, &e, i, lastNoteTag, false };
-                notesStartedAhead.fetch_add (1, std::memory_order_relaxed);
+                auto n = firstEventAfter (*list, hp, cursor[(size_t) i]);
+                for (; n < list->size() && (double) (*list)[n].startTick <= t; ++n)
+                {
+                    const auto& e = (*list)[n];
+                    if (e.startTick == triggered[(size_t) i])
+                        continue;
+                    triggered[(size_t) i] = e.startTick;
+                    if (predictedCount >= maxPredictedNotes)
+                        return;
+                    lastNoteTag = lastNoteTag % maxNoteTag + 1;
+                    auto event = noteEvent (b, snap, patternBeats, i, e, k);
+                    event.note.tag = lastNoteTag;
+                    queueEngineEvent (event);
+                    predicted[(size_t) predictedCount++] = { blockClock + k, origin + e.startTick, &e, i, lastNoteTag, false };
+                    notesStartedAhead.fetch_add (1, std::memory_order_relaxed);
+                }
+                cursor[(size_t) i] = n;
+                while (n < list->size() && (*list)[n].startTick == triggered[(size_t) i])
+                    ++n;
+                if (n < list->size())
+                    nextHit = std::min (nextHit, (double) (*list)[n].startTick);
             }
         }
+
+        // The frames after this one on which nothing can happen (no hit, pass, host loop wrap,
+        // bar jump or bar line with a pad waiting) only move the position: they are passed over
+        // in one step, up to the first frame that does something. Each check holds for a stretch
+        // of positions, so those frames form a run from x + 1 on.
+        if (! takesRuns || jump != -1 || b.M < minTicksPerSampleForRuns || x + 1 >= tail)
+            continue;
+        const bool wrapAhead = wrapPossible && b.loopEnd >= last;
+        const auto onlyMoves = [&] (int y) noexcept
+        {
+            const double ly = positionTicks (transport, b.numSamples + y) + shift;
+            if (wrapAhead && ly >= b.loopEnd)
+                return false;
+            if (queued != -1 && ly >= 0.0 && (barIndexOfLast == noBarIndex || floorDiv (ly, (double) ticksPerBar) != barIndexOfLast))
+                return false;
+            const double fy = ly < 0.0 ? 0.0 : std::floor (ly / lenTicks) * lenTicks;
+            return (std::int64_t) fy == origin && fy == f && ly - f < nextHit;
+        };
+        if (! onlyMoves (x + 1))
+            continue;
+        int quiet = tail - 1;
+        if (! onlyMoves (quiet))
+        {
+            int lo = x + 1;
+            while (quiet - lo > 1)
+            {
+                const int mid = lo + (quiet - lo) / 2;
+                (onlyMoves (mid) ? lo : quiet) = mid;
+            }
+            quiet = lo;
+        }
+        last = positionTicks (transport, b.numSamples + quiet) + shift;
+        x = quiet;
     }
 }
 

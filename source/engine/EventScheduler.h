@@ -280,6 +280,9 @@ public:
     // Counted for the views of tests and benchmarks: notes started ahead, and those released.
     std::atomic<int> notesStartedAhead { 0 };
     std::atomic<int> notesReleased { 0 };
+    // Counted for the benchmarks' per-block profile: notes and FX-lane steps sent to the engine.
+    std::atomic<int> notesSent { 0 };
+    std::atomic<int> fxStepsSent { 0 };
 
 private:
     struct BlockContext;

@@ -68,6 +68,7 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
       sampleStore (getFactorySamplesFolder()),
       parameters (*this, std::move (layout)),
       trackChannels (parameters.table),
+      parameterChanges (parameters.table),
       liveRenderer (liveEngine),
       userSettings (std::make_shared<UserSettingsStore>()),
       randomGenerator (std::random_device {}()),
@@ -330,6 +331,7 @@ bool GrovikAudioProcessor::resumeEngine()
     // in the host's first blocks.
     warmUpSendEffects (liveEngine, parameters.table);
     trackChannels.markDirty();
+    parameterChanges.bump();
     liveEngine.running.store (true);
     return true;
 }
@@ -356,6 +358,7 @@ bool GrovikAudioProcessor::startEngine()
         // already sounds the downbeat.
         sampleLoader.reloadForEngineStart();
         trackChannels.markDirty();
+        parameterChanges.bump();
         warmUpEngine (liveEngine, sampleStore, parameters.table);
         liveEngine.running.store (true);
     }
@@ -754,7 +757,7 @@ void GrovikAudioProcessor::handleMidiInput (const juce::MidiBuffer& midi) noexce
     }
 }
 
-void GrovikAudioProcessor::pushControlChannels() noexcept
+void GrovikAudioProcessor::pushControlChannels (bool parametersChanged) noexcept
 {
     auto& globals = liveEngine.channelPointers.globals;
     auto& scheduler = sequencer->getScheduler();
@@ -769,8 +772,11 @@ void GrovikAudioProcessor::pushControlChannels() noexcept
     if (trackChannels.takeDirty())
         pushTrackChannels (trackChannels, trackChannelNames, liveEngine);
     writeChannel (liveEngine, globals[2], globalChannelNames[2], values[2]);
-    pushSendBusChannels (parameters.table, liveEngine);
-    pushLfoChannels (parameters.table, liveEngine);
+    if (parametersChanged)
+    {
+        pushSendBusChannels (parameters.table, liveEngine);
+        pushLfoChannels (parameters.table, liveEngine);
+    }
     for (size_t i = 3; i < globalChannelNames.size(); ++i)
         writeChannel (liveEngine, globals[i], globalChannelNames[i], values[i]);
 }
@@ -1057,11 +1063,19 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
                                    liveEngine.running, this, &unhandledCommands };
     applyQueuedCommands (commandQueue, context);
 
-    // One section covers every engine call of the block, so a reset never lands in the middle.
-    refreshTrackParameterValues (parameters.table, trackChannels);
+    // The parameters are read, and the channels they feed written, only after a change (the count
+    // moves before the block that follows it). One section covers every engine call of the
+    // block, so a reset never lands in the middle.
+    const auto changes = parameterChanges.current();
+    const bool parametersChanged = changes != channelsTookChanges;
+    if (parametersChanged)
+        refreshTrackParameterValues (parameters.table, trackChannels);
     const bool inEngine = liveEngine.beginAudioSection();
     if (inEngine)
-        pushControlChannels();
+    {
+        pushControlChannels (parametersChanged);
+        channelsTookChanges = changes;
+    }
 
     updatePlayPosition (numSamples);
     fillTrackTables();

@@ -311,7 +311,9 @@ private:
     // Audio-thread steps of a block.
     void handleMidiInput (const juce::MidiBuffer& midi) noexcept;
     void followPadParameter() noexcept;
-    void pushControlChannels() noexcept;
+    // The channels that follow the transport, every block; with `parametersChanged` those of the
+    // send buses and the LFOs too, and the tracks' whenever their table is dirty.
+    void pushControlChannels (bool parametersChanged) noexcept;
     void updatePlayPosition (int numSamples) noexcept;
     void applyRenderedRequest() noexcept;
     void mixRenderedPads (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
@@ -326,6 +328,9 @@ private:
     HostParameters parameters;
     TrackChannelTable trackChannels;
     TrackChannelNames trackChannelNames;
+    ParameterChangeCount parameterChanges;
+    // The count of parameter changes that the engine's channels last took (audio thread).
+    std::uint32_t channelsTookChanges = 0;
 
     float engineTempo = 0.0f;
     // engineTempo as the message thread reads it; 0 until the first block.

@@ -176,6 +176,21 @@ void setChoiceIndex (juce::AudioParameterChoice& parameter, int index)
 }
 
 //==============================================================================
+ParameterChangeCount::ParameterChangeCount (const ProcessorParameters& p) : parameters (p)
+{
+    for (int i = 0; i < ProcessorParameters::numParameters; ++i)
+        if (auto* parameter = parameters.parameterAt (i))
+            parameter->addListener (this);
+}
+
+ParameterChangeCount::~ParameterChangeCount()
+{
+    for (int i = 0; i < ProcessorParameters::numParameters; ++i)
+        if (auto* parameter = parameters.parameterAt (i))
+            parameter->removeListener (this);
+}
+
+//==============================================================================
 TrackChannelTable::TrackChannelTable (const ProcessorParameters& parameters)
 {
     copyTrackParameterValues (parameters, *this);

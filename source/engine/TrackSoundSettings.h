@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace grovik
 {
@@ -77,11 +78,35 @@ private:
     std::atomic<bool> channelsDirty { false };
 };
 
+// Counts the changes of every parameter of the processor. Host automation, the editor and a
+// restored state all set parameters through their notifying setter, which tells this counter on
+// the thread that made the change: the audio thread reads the parameters again only when the
+// count has moved since its last look.
+class ParameterChangeCount final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ParameterChangeCount (const ProcessorParameters& parameters);
+    ~ParameterChangeCount() override;
+
+    std::uint32_t current() const noexcept { return count.load (std::memory_order_acquire); }
+    // Counts a change that came another way (an engine start: every channel is sent again).
+    void bump() noexcept { count.fetch_add (1, std::memory_order_acq_rel); }
+
+private:
+    void parameterValueChanged (int, float) override { bump(); }
+    void parameterGestureChanged (int, bool) override {}
+
+    const ProcessorParameters& parameters;
+    std::atomic<std::uint32_t> count { 1 };
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterChangeCount)
+};
+
 // Refills all twelve records from the current parameter values, then marks the table dirty.
 void copyTrackParameterValues (const ProcessorParameters& parameters, TrackChannelTable& table);
-// Audio thread, every block: takes the parameters' current values (host automation lands on the
-// block it belongs to, also in an offline bounce where no message loop runs). Marks the table
-// dirty and returns true when any value changed.
+// Audio thread, in the block after a parameter changed: takes the parameters' current values
+// (host automation lands on the block it belongs to, also in an offline bounce where no message
+// loop runs). Marks the table dirty and returns true when any value changed.
 bool refreshTrackParameterValues (const ProcessorParameters& parameters, TrackChannelTable& table) noexcept;
 
 // Writes a value through the parameter's host-notifying setter: snapped to a legal value of the

@@ -604,6 +604,8 @@ struct PlayTrace
     std::vector<float> output;
     std::vector<std::tuple<float, double, std::int32_t, float, int, int>> fields;
     std::vector<std::int64_t> blockStarts;
+    // Every note the engine got, with its tag (notes started ahead have one), and every release.
+    std::vector<std::tuple<std::int64_t, int, int>> taggedNotes, releases;
 };
 
 // A host session that exercises everything a sample can do: hits with nudges and ratchets on a
@@ -611,8 +613,10 @@ struct PlayTrace
 // that has its own lanes, pad switches (at the bar line and with grace), a bar jump, the engine
 // switched off and faded back in, a track disabled for a while, engine errors (one on a block's
 // last frame), the host jumping back, a stop and a start, and the host's loop wrapping inside blocks; in blocks of
-// uneven sizes. The engine works in periods of `framesPerPeriod` frames (0: none).
-PlayTrace playSession (bool takesRuns, double rate, double bpm, int framesPerPeriod = 0, bool engineErrors = true)
+// uneven sizes. The engine works in periods of `framesPerPeriod` frames (0: none). Without the
+// randomiser (whose passes are left to the blocks) more notes are started ahead.
+PlayTrace playSession (bool takesRuns, double rate, double bpm, int framesPerPeriod = 0, bool engineErrors = true,
+                       bool randomiser = true)
 {
     SchedulerHarness h (rate, bpm);
     h.scheduler.takesRuns = takesRuns;
@@ -639,7 +643,7 @@ PlayTrace playSession (bool takesRuns, double rate, double bpm, int framesPerPer
     mutatedLanes.set (0, 9, 3);
     h.set.activeMutation = makeSnapshot (mutation, 2, &mutatedLanes);
     h.set.activeMutation->hasOwnFxLanes = true;
-    h.scheduler.randomiserCycles = 2;
+    h.scheduler.randomiserCycles = randomiser ? 2 : 0;
     h.tables.midiRoutings[3] = 1;
     h.tables.midiChannels[3] = 5;
     h.tables.midiNotes[3] = 38;
@@ -717,6 +721,10 @@ PlayTrace playSession (bool takesRuns, double rate, double bpm, int framesPerPer
 
     for (const auto& e : h.engine.soundingNotes())
         trace.notes.push_back ({ e.sample, e.track, e.tableSlot, e.velocity, e.firstLock, e.loopSeconds });
+    for (const auto& e : h.engine.notes)
+        trace.taggedNotes.push_back ({ e.sample, e.track, e.tag });
+    for (const auto& r : h.engine.releases)
+        trace.releases.push_back ({ r.sample, r.track, r.tag });
     for (const auto& e : h.engine.fxSteps)
         trace.fxSteps.push_back ({ e.sample, e.step, e.leadSeconds, e.stepSeconds, e.lengthInSteps, e.firstRowValue });
     trace.fxStops = h.engine.fxStops;
@@ -729,14 +737,25 @@ PlayTrace playSession (bool takesRuns, double rate, double bpm, int framesPerPer
 }
 
 // Samples on which nothing can happen are taken in runs; a session played that way must come out
-// exactly as one that looks at every sample on its own.
+// exactly as one that looks at every sample on its own. With an engine in periods the same holds
+// for the frames after a block that the projection passes over: the same notes started ahead, on
+// the same frames with the same tags, and the same releases (the live onset tests cover the
+// projection's cases themselves).
 TEST (EventScheduler, RunsOfQuietSamplesPlayExactlyAsSampleBySample)
 {
+    for (const int period : { 0, 35 })
     for (const auto& [rate, bpm] : { std::pair { 44100.0, 123.0 }, std::pair { 48000.0, 124.0 }, std::pair { 96000.0, 87.5 } })
     {
-        SCOPED_TRACE (testing::Message() << rate << " Hz, " << bpm << " bpm");
-        const auto reference = playSession (false, rate, bpm);
-        const auto runs = playSession (true, rate, bpm);
+        SCOPED_TRACE (testing::Message() << rate << " Hz, " << bpm << " bpm, periods of " << period);
+        const bool whole = period == 0;
+        const auto reference = playSession (false, rate, bpm, period, whole, whole);
+        const auto runs = playSession (true, rate, bpm, period, whole, whole);
+        if (! whole)
+            EXPECT_GE (std::count_if (reference.taggedNotes.begin(), reference.taggedNotes.end(),
+                                      [] (const auto& n) { return std::get<2> (n) > 0; }),
+                       2);
+        EXPECT_EQ (runs.taggedNotes, reference.taggedNotes);
+        EXPECT_EQ (runs.releases, reference.releases);
 
         // The session reaches what it means to test.
         EXPECT_GT (reference.notes.size(), 100u);
@@ -744,8 +763,11 @@ TEST (EventScheduler, RunsOfQuietSamplesPlayExactlyAsSampleBySample)
         EXPECT_GT (reference.midi.size(), 20u);
         EXPECT_FALSE (reference.fxStops.empty());
         EXPECT_FALSE (reference.stops.empty());
-        EXPECT_GT (reference.mutations, 0);
-        EXPECT_NE (std::find (reference.output.begin(), reference.output.end(), 0.0f), reference.output.end());
+        if (whole)
+        {
+            EXPECT_GT (reference.mutations, 0);
+            EXPECT_NE (std::find (reference.output.begin(), reference.output.end(), 0.0f), reference.output.end());
+        }
         std::set<int> slots;
         for (const auto& f : reference.fields)
             slots.insert (std::get<4> (f));

@@ -322,15 +322,14 @@ TEST (ProcessorRealTime, HostRatesBelowTheEnginesPlayTheBeatOnItsGrid)
 }
 
 // An offline bounce runs no message loop: automation the host writes before a block reaches the
-// engine in that block.
-TEST (ProcessorRealTime, TrackAutomationReachesTheEngineInTheBlockItIsWrittenFor)
+// engine in that block. The plug-in's wrapper sets a parameter the host automates through its
+// notifying setter, as the editor does. Each change comes after a run of quiet blocks (which
+// send nothing), between host blocks of a few frames to a whole period, and for a track's, a
+// send bus's and an LFO's channel; a value set back to an earlier one arrives too.
+TEST (ProcessorRealTime, ParameterChangesReachTheEngineInTheBlockAfterThem)
 {
     GrovikAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-
     auto& parameters = p.getParameters();
     auto& csound = p.getLiveEngine().csound;
     struct Case
@@ -343,13 +342,30 @@ TEST (ProcessorRealTime, TrackAutomationReachesTheEngineInTheBlockItIsWrittenFor
         { parameters.volume[2], "volume3", -18.0f },
         { parameters.pan[0], "pan1", 0.5f },
         { parameters.decay[11], "decay12", 0.25f },
+        { parameters.sendVolume[1], "sendvol2", -12.0f },
+        { parameters.lfoDepth[4], "lfoDepth5", 0.75f },
+        { parameters.volume[2], "volume3", 0.0f },
     };
-    for (const auto& c : cases)
+    for (const int blockSize : { 1, 7, 32, 256 })
     {
-        SCOPED_TRACE (c.channel);
-        c.parameter->setValue (c.parameter->convertTo0to1 (c.plain));
-        p.processBlock (buffer, midi);
-        EXPECT_NEAR (csound.GetControlChannel (c.channel), c.plain, 0.01);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.channel << " in blocks of " << blockSize);
+            for (int b = 0; b < 5; ++b)
+                p.processBlock (buffer, midi);
+            const float before = (float) csound.GetControlChannel (c.channel);
+            // Away from the value first (so each block size sees a change), then to it.
+            const float away = c.parameter->convertFrom0to1 (c.parameter->convertTo0to1 (c.plain) < 0.5f ? 0.9f : 0.1f);
+            c.parameter->setValueNotifyingHost (c.parameter->convertTo0to1 (away));
+            p.processBlock (buffer, midi);
+            EXPECT_NEAR (csound.GetControlChannel (c.channel), away, 0.01);
+            EXPECT_NE (before, away);
+            c.parameter->setValueNotifyingHost (c.parameter->convertTo0to1 (c.plain));
+            p.processBlock (buffer, midi);
+            EXPECT_NEAR (csound.GetControlChannel (c.channel), c.plain, 0.01);
+        }
     }
     p.releaseResources();
 }
