@@ -1048,8 +1048,9 @@ endin
 ; of an eight-line feedback network (reverbsc), built from parallel combs and all-passes instead
 ; (freeverb): its room size, an input low-pass and its level are mapped from FB and FCO so that
 ; its decay time (RT60), its brightness (spectral centroid) and its level follow the network's
-; (measured on impulse responses: within 10 % across both ranges) at about three quarters of its
-; cost. It has no modulation of its own, so a bus that wakes gives exactly what one that never
+; (measured on impulse responses: within 10 % across both ranges). The combs cost three quarters
+; of the network, the input low-pass and the maps take part of that back: about a tenth less in
+; all. It has no modulation of its own, so a bus that wakes gives exactly what one that never
 ; slept gives. Room and Gated keep the network: their early reflections and gate are voiced on
 ; its slow build-up, and the combs there measured up to five times the decay time.
 #define REVERB(OUTL'OUTR'INL'INR'FB'FCO) #
