@@ -8,6 +8,21 @@ namespace grovik
 {
 namespace
 {
+// The last frame in [lo, hi] for which `holds` is true, where it holds at lo and, once it fails,
+// fails for every later frame: hi itself is tried first, then a binary search.
+template <typename Holds>
+int lastFrameWhere (int lo, int hi, Holds&& holds) noexcept
+{
+    if (holds (hi))
+        return hi;
+    while (hi - lo > 1)
+    {
+        const int mid = lo + (hi - lo) / 2;
+        (holds (mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
 // The index of the first note of a sorted list that starts after `h`. Starts from `hint` (the
 // answer for the previous sample, usually still right or a few notes short) and falls back to a
 // binary search when the hint is off.
@@ -1097,17 +1112,7 @@ void EventScheduler::predictTail (BlockContext& b, int tail) noexcept
         };
         if (! onlyMoves (x + 1))
             continue;
-        int quiet = tail - 1;
-        if (! onlyMoves (quiet))
-        {
-            int lo = x + 1;
-            while (quiet - lo > 1)
-            {
-                const int mid = lo + (quiet - lo) / 2;
-                (onlyMoves (mid) ? lo : quiet) = mid;
-            }
-            quiet = lo;
-        }
+        const int quiet = lastFrameWhere (x + 1, tail - 1, onlyMoves);
         last = positionTicks (transport, b.numSamples + quiet) + shift;
         x = quiet;
     }
@@ -1186,18 +1191,7 @@ int EventScheduler::quietRunAfter (const BlockContext& b, const SampleContext& s
     };
     if (! onlyPlays (j + 1))
         return 0;
-    int last = b.numSamples - 1;
-    if (! onlyPlays (last))
-    {
-        int quiet = j + 1;
-        while (last - quiet > 1)
-        {
-            const int mid = quiet + (last - quiet) / 2;
-            (onlyPlays (mid) ? quiet : last) = mid;
-        }
-        last = quiet;
-    }
-    return last - j;
+    return lastFrameWhere (j + 1, b.numSamples - 1, onlyPlays) - j;
 }
 
 void EventScheduler::playQuietRun (BlockContext& b, SampleContext& s, int run) noexcept
