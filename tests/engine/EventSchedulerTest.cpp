@@ -751,9 +751,11 @@ TEST (EventScheduler, RunsOfQuietSamplesPlayExactlyAsSampleBySample)
         const auto reference = playSession (false, rate, bpm, period, whole, whole);
         const auto runs = playSession (true, rate, bpm, period, whole, whole);
         if (! whole)
+        {
             EXPECT_GE (std::count_if (reference.taggedNotes.begin(), reference.taggedNotes.end(),
                                       [] (const auto& n) { return std::get<2> (n) > 0; }),
                        2);
+        }
         EXPECT_EQ (runs.taggedNotes, reference.taggedNotes);
         EXPECT_EQ (runs.releases, reference.releases);
 
