@@ -35,6 +35,8 @@ constexpr const char* csoundOptionsPlaceholder = "{{CSOPTIONS}}";
 constexpr std::array<int, 16> alwaysOnInstruments { 20, 99, 100, 201, 202, 203, 211, 212,
                                                     213, 214, 221, 222, 223, 224, 225, 230 };
 constexpr double alwaysOnSeconds = 1000000.0;
+// The three send buses among them.
+constexpr std::array<int, 3> sendBusInstruments { 201, 202, 203 };
 
 // The stored orchestra template (complete up to its open score section), as UTF-8 text.
 juce::String loadOrchestraTemplate();

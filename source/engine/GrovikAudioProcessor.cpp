@@ -274,12 +274,24 @@ void warmUpFxLanes (CsoundEngine& engine)
 }
 
 // A send bus builds an effect's buffers the first time that effect starts on it, so every
-// effect is started here on both slots of every bus (slot B one type ahead of slot A, then
-// off), and then the project's own: an effect switch while playing only clears buffers that
-// exist. Each switch waits for the bus's next read of its channels and its 10 ms fade-out.
+// effect is started here on both slots of every bus, and then the project's own: an effect
+// switch while playing only clears buffers that exist. A bus started anew sets up the effects
+// its channels name in the period it starts, without the channel read and the 10 ms fade-out a
+// switch while playing waits for, so each effect takes one period. A stopped bus keeps its
+// buffers for its next start; the three buses share their instances, and each instance goes
+// through every effect.
+void restartSendBuses (CsoundEngine& engine)
+{
+    for (const int instrument : sendBusInstruments)
+    {
+        engine.csound.KillInstances (instrument);
+        const double event[] = { (double) instrument, 0.0, alwaysOnSeconds };
+        engine.csound.Event ('i', event, 3, 0);
+    }
+}
+
 void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& parameters)
 {
-    const int periodsPerSwitch = 4 + periodsFor (engine, 0.01) + 2;
     for (int type = 1; type <= numSendEffects; ++type)
     {
         for (int bus = 0; bus < sendBusCount; ++bus)
@@ -288,10 +300,16 @@ void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& paramet
             engine.csound.SetControlChannel (sendBusChannelNames[first + 0], (double) (type - 1));
             engine.csound.SetControlChannel (sendBusChannelNames[first + 3], (double) type);
         }
-        performWarmUpPeriods (engine, periodsPerSwitch);
+        restartSendBuses (engine);
+        performWarmUpPeriods (engine, 1);
     }
+    // Then the project's effects come as a switch, after the last start has settled for 20 ms
+    // (a switch sooner after a start returns slightly differently at first): the bus's next
+    // channel read, its fade-out and the new effects' 20 ms fade-in. The first block thus finds
+    // the buses as a long warm-up left them, their reads every four periods in the same phase.
+    performWarmUpPeriods (engine, periodsFor (engine, 0.02));
     pushSendBusChannels (parameters, engine);
-    // The switch to the project's effects and their 20 ms fade-in.
+    const int periodsPerSwitch = 4 + periodsFor (engine, 0.01) + 2;
     performWarmUpPeriods (engine, periodsPerSwitch + periodsFor (engine, 0.02) + 1);
 }
 
