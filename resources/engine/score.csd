@@ -158,6 +158,8 @@ gkLfoTo[][] init 8, 2
 ; the sample tables).
 giRepeatL ftgen 0, 0, 131072, 2, 0
 giRepeatR ftgen 0, 0, 131072, 2, 0
+; The frame numbers 0..ksmps - 1 of a period, read whole by a voice's choke fade.
+giFrames ftgen 0, 0, -ksmps, -7, 0, ksmps, ksmps
 
 ; Vowel formants A, E, I, O, U (Hz); the filter weighs them 1, 0.6 and 0.35.
 giF1[] fillarray 730, 530, 300, 570, 330
@@ -348,6 +350,9 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   kchokeGain init 1
   ; With exact starts: where a choke's fade begins, in frames from the note's first (-1: none).
   kchokeAt init -1
+  ; Frames from the note's first to this period's first (0 in the first period, which plays from
+  ; the note's own frame).
+  knoteAt init -ksmps
   kgain init 0
   kvolGain init (ilockGain >= 0 ? ilockGain * ivel : 0)
   ; The voice's first period is the only one with kprocWas below 0: -1, every ramp rises from
@@ -360,6 +365,12 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; 1 during an exact start's onset (below).
   konset init iexact
   kfastSerial init -1
+  ; A steady period whose gains hold still (no decay, the same volume and pan as the last period)
+  ; plays on kfastHeld (the voice's serial, -1 otherwise): the frames as they are, scaled by the
+  ; held gains, with no gain ramps and none of the checks a steady period can skip.
+  kfastHeld init -1
+  kgLFed init 0
+  kgRFed init 0
   kmodWas init 0
   ; 1 until the first read has worked out the derived values.
   kstale init 1
@@ -579,9 +590,18 @@ derived:
         endif
       endif
     endif
+    ; Held gains: steady, no decay and no stage between the envelope and the volume, with the
+    ; gains the ramps were last given (a change of volume or pan still ramps, in this period).
+    kfastHeld = -1
+    if kfastSerial >= 0 && kproc == 0 && kdmul == 1 then
+      kgLHeld = kdecEnv * kgain * kpanL
+      kgRHeld = kdecEnv * kgain * kpanR
+      kfastHeld = (kgLHeld == kgLFed && kgRHeld == kgRFed ? kfastSerial : -1)
+    endif
     kcount = islowEvery
   endif
   kcount -= 1
+  knoteAt += ksmps
 
   ; --- the envelope (attack as a share of the note, never under 1 ms, then an exponential decay;
   ; decay 1 holds the sample as it is), a one-shot's end, the note's release and a choke's 5 ms
@@ -699,6 +719,7 @@ placed:
     endif
   endif
 read:
+  if kchoke < kfastHeld kgoto held
 
   ; With exact starts the onset is drawn frame by frame from the note's own first frame, the way
   ; a live voice draws it in periods of 32 frames whatever the export's period: the attack's
@@ -707,8 +728,6 @@ read:
   ; from the read position in the same way (each live period reaches the value of the position
   ; it began at), so a longer period cannot step over it.
   if iexact == 1 then
-    ; Frames since the note's first (for a choke's fade, at the end).
-    anote line 0, 1, sr
     if konset == 1 then
       ktrue = kt - ioff / sr
       konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) + 32 / sr ? 1 : 0)
@@ -740,6 +759,8 @@ read:
     kgR = kenvGain * kpanR
     agL interp kgL
     agR interp kgR
+    kgLFed = kgL
+    kgRFed = kgR
     if kprocPrev == 0 kgoto scaled
     if kprocPrev == 1 then
       agL = kgL
@@ -842,10 +863,18 @@ scaled:
 mixed:
   ; With exact starts a choke fades the voice over 5 ms from the choking note's own frame.
   if kchokeAt >= 0 then
-    achoke limit 1 - (anote - kchokeAt + 1) / (0.005 * sr), 0, 1
+    ; The frames since the note's first, as in the period: the first plays from the note's own.
+    aframe tablera giFrames, 0, 0
+    knoteFirst = knoteAt - (knoteAt > 0 ? ioff : 0)
+    achoke limit 1 - (aframe + knoteFirst - kchokeAt + 1) / (0.005 * sr), 0, 1
     aOutL *= achoke
     aOutR *= achoke
   endif
+  kgoto mix
+held:
+  aOutL = aL * kgLHeld
+  aOutR = aR * kgRHeld
+mix:
 
   gaDryL += aOutL
   gaDryR += aOutR
