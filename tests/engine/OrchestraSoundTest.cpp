@@ -1075,6 +1075,8 @@ TEST_F (SendBusSleep, AWokenBusReturnsExactlyWhatABusThatNeverSleptReturns)
         { "Grit", 3 },
         { "Resonator", 7 },
         { "Wider", 11 },
+        { "Room", 0 },
+        { "Gated beside a Room", 0, 5 },
     };
     for (const auto& bus : cases)
     {
@@ -1113,7 +1115,7 @@ TEST_F (SendBusSleep, AWokenBusReturnsExactlyWhatABusThatNeverSleptReturns)
         dry.samples.resize (wet.samples.size(), 0.0);
         tail.samples.assign (slept.take.samples.begin() + static_cast<long> (closed), slept.take.samples.end());
         EXPECT_GT (wet.rmsDifference (dry), 0.003) << "the bus adds nothing";
-        if (bus.typeA == 1 || bus.typeA == 2 || bus.typeA == 13 || bus.typeA == 14)
+        if (bus.typeA <= 2 || bus.typeA == 13 || bus.typeA == 14)
         {
             EXPECT_GT (tail.rms(), 0.002) << "the tail stopped with the send";
         }
