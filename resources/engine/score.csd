@@ -158,6 +158,8 @@ gkLfoTo[][] init 8, 2
 ; the sample tables).
 giRepeatL ftgen 0, 0, 131072, 2, 0
 giRepeatR ftgen 0, 0, 131072, 2, 0
+; The frame numbers 0..ksmps - 1 of a period, read whole by a voice's choke fade.
+giFrames ftgen 0, 0, -ksmps, -7, 0, ksmps, ksmps
 
 ; Vowel formants A, E, I, O, U (Hz); the filter weighs them 1, 0.6 and 0.35.
 giF1[] fillarray 730, 530, 300, 570, 330
@@ -348,6 +350,9 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   kchokeGain init 1
   ; With exact starts: where a choke's fade begins, in frames from the note's first (-1: none).
   kchokeAt init -1
+  ; Frames from the note's first to this period's first (0 in the first period, which plays from
+  ; the note's own frame).
+  knoteAt init -ksmps
   kgain init 0
   kvolGain init (ilockGain >= 0 ? ilockGain * ivel : 0)
   ; The voice's first period is the only one with kprocWas below 0: -1, every ramp rises from
@@ -360,6 +365,12 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; 1 during an exact start's onset (below).
   konset init iexact
   kfastSerial init -1
+  ; A steady period whose gains hold still (no decay, the same volume and pan as the last period)
+  ; plays on kfastHeld (the voice's serial, -1 otherwise): the frames as they are, scaled by the
+  ; held gains, with no gain ramps and none of the checks a steady period can skip.
+  kfastHeld init -1
+  kgLFed init 0
+  kgRFed init 0
   kmodWas init 0
   ; 1 until the first read has worked out the derived values.
   kstale init 1
@@ -579,9 +590,18 @@ derived:
         endif
       endif
     endif
+    ; Held gains: steady, no decay and no stage between the envelope and the volume, with the
+    ; gains the ramps were last given (a change of volume or pan still ramps, in this period).
+    kfastHeld = -1
+    if kfastSerial >= 0 && kproc == 0 && kdmul == 1 then
+      kgLHeld = kdecEnv * kgain * kpanL
+      kgRHeld = kdecEnv * kgain * kpanR
+      kfastHeld = (kgLHeld == kgLFed && kgRHeld == kgRFed ? kfastSerial : -1)
+    endif
     kcount = islowEvery
   endif
   kcount -= 1
+  knoteAt += ksmps
 
   ; --- the envelope (attack as a share of the note, never under 1 ms, then an exponential decay;
   ; decay 1 holds the sample as it is), a one-shot's end, the note's release and a choke's 5 ms
@@ -699,6 +719,7 @@ placed:
     endif
   endif
 read:
+  if kchoke < kfastHeld kgoto held
 
   ; With exact starts the onset is drawn frame by frame from the note's own first frame, the way
   ; a live voice draws it in periods of 32 frames whatever the export's period: the attack's
@@ -707,8 +728,6 @@ read:
   ; from the read position in the same way (each live period reaches the value of the position
   ; it began at), so a longer period cannot step over it.
   if iexact == 1 then
-    ; Frames since the note's first (for a choke's fade, at the end).
-    anote line 0, 1, sr
     if konset == 1 then
       ktrue = kt - ioff / sr
       konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) + 32 / sr ? 1 : 0)
@@ -740,6 +759,8 @@ read:
     kgR = kenvGain * kpanR
     agL interp kgL
     agR interp kgR
+    kgLFed = kgL
+    kgRFed = kgR
     if kprocPrev == 0 kgoto scaled
     if kprocPrev == 1 then
       agL = kgL
@@ -842,10 +863,18 @@ scaled:
 mixed:
   ; With exact starts a choke fades the voice over 5 ms from the choking note's own frame.
   if kchokeAt >= 0 then
-    achoke limit 1 - (anote - kchokeAt + 1) / (0.005 * sr), 0, 1
+    ; The frames since the note's first, as in the period: the first plays from the note's own.
+    aframe tablera giFrames, 0, 0
+    knoteFirst = knoteAt - (knoteAt > 0 ? ioff : 0)
+    achoke limit 1 - (aframe + knoteFirst - kchokeAt + 1) / (0.005 * sr), 0, 1
     aOutL *= achoke
     aOutR *= achoke
   endif
+  kgoto mix
+held:
+  aOutL = aL * kgLHeld
+  aOutR = aR * kgRHeld
+mix:
 
   gaDryL += aOutL
   gaDryR += aOutR
@@ -1051,8 +1080,9 @@ endin
 ; (measured on impulse responses: within 10 % across both ranges). The combs cost three quarters
 ; of the network, the input low-pass and the maps take part of that back: about a tenth less in
 ; all. It has no modulation of its own, so a bus that wakes gives exactly what one that never
-; slept gives. Room and Gated keep the network: their early reflections and gate are voiced on
-; its slow build-up, and the combs there measured up to five times the decay time.
+; slept gives. Room and Gated use FEEDBACK_NETWORK below: their early reflections and gate are
+; voiced on the network's slow build-up, and the combs there measured up to five times the decay
+; time.
 #define REVERB(OUTL'OUTR'INL'INR'FB'FCO) #
   krvFb = $FB.
   krvFco = $FCO.
@@ -1060,10 +1090,68 @@ endin
   krvCut bpf krvFco, 1000, 7722, 2000, 9982, 4000, 12895, 8000, 16008, 12000, 17472, 16000, 18187
   krvGainFb bpf krvFb, 0.35, 0.69, 0.4, 0.784, 0.5, 0.967, 0.7, 1.334, 0.85, 1.622, 0.93, 1.786, 0.97, 1.868, 0.99, 1.908
   krvGainFco bpf krvFco, 1000, 0.523, 2000, 0.656, 4000, 0.816, 8000, 1, 12000, 1.101, 16000, 1.156
-  krvGain = krvGainFb * krvGainFco
+  ; Long dark settings: much of the network's low end there lies under the output's DC blocker,
+  ; so through the plug-in it is shorter and quieter than the combs give; trimmed to match.
+  krvTrim bpf krvFco, 1000, 0.005, 2000, 0.0017, 4000, 0
+  krvRoom -= krvTrim * limit((krvFb - 0.93) / 0.06, 0, 1)
+  krvGain = krvGainFb * krvGainFco * ampdb(-limit((krvFb - 0.6) / 0.39, 0, 1) * (2.2 - 0.55 * log2(krvFco / 1000)))
   arvL butlp ($INL.) * krvGain, krvCut
   arvR butlp ($INR.) * krvGain, krvCut
   $OUTL., $OUTR. freeverb arvL, arvR, krvRoom, 0.5
+#
+
+; A reverb into OUTL, OUTR with the feedback per pass FB (0.4..0.97) and the loop cut-off FCO: an
+; eight-line feedback network voiced on the one Room and Gated were first built on (its decay
+; time, brightness, level and build-up measured on impulse responses stay within 10 %, at about
+; half its cost). Lines of 44..94 ms (mutually prime lengths at 44.1 kHz); the left input feeds the
+; odd lines, which make the left output, the right input the even ones, so a first echo stays on
+; its side. Each pass: a one-pole low-pass per line, then every line takes a quarter of the sum
+; of all lines minus one other line (an orthogonal mix, so only FB and the low-pass take energy
+; out), input added, all times FB. The low-pass sits at 0.8 times FCO: the old network's
+; modulated, interpolated reads took that much more top off each pass. Each line reads the
+; previous period's writes, so its delay opcode holds one period less than the line: every line
+; is far longer than any period. Nothing in it moves on its own clock, so a bus that wakes gives
+; exactly what one that never slept gives.
+#define FEEDBACK_NETWORK(OUTL'OUTR'INL'INR'FB'FCO) #
+  kfnG = $FB.
+  kfnCut = 0.8 * $FCO.
+  afnW1 init 0
+  afnW2 init 0
+  afnW3 init 0
+  afnW4 init 0
+  afnW5 init 0
+  afnW6 init 0
+  afnW7 init 0
+  afnW8 init 0
+  afn1 delay afnW1, 2207 / 44100 - ksmps / sr
+  afn2 delay afnW2, 1949 / 44100 - ksmps / sr
+  afn3 delay afnW3, 2473 / 44100 - ksmps / sr
+  afn4 delay afnW4, 2803 / 44100 - ksmps / sr
+  afn5 delay afnW5, 3259 / 44100 - ksmps / sr
+  afn6 delay afnW6, 3557 / 44100 - ksmps / sr
+  afn7 delay afnW7, 3923 / 44100 - ksmps / sr
+  afn8 delay afnW8, 4153 / 44100 - ksmps / sr
+  afn1 tone afn1, kfnCut
+  afn2 tone afn2, kfnCut
+  afn3 tone afn3, kfnCut
+  afn4 tone afn4, kfnCut
+  afn5 tone afn5, kfnCut
+  afn6 tone afn6, kfnCut
+  afn7 tone afn7, kfnCut
+  afn8 tone afn8, kfnCut
+  $OUTL. = afn1 + afn3 + afn5 + afn7
+  $OUTR. = afn2 + afn4 + afn6 + afn8
+  afnJ = ($OUTL. + $OUTR.) * 0.25
+  afnL = (afnJ + $INL.) * kfnG
+  afnR = (afnJ + $INR.) * kfnG
+  afnW1 = afnL - afn8 * kfnG
+  afnW2 = afnR - afn7 * kfnG
+  afnW3 = afnL - afn6 * kfnG
+  afnW4 = afnR - afn5 * kfnG
+  afnW5 = afnL - afn4 * kfnG
+  afnW6 = afnR - afn3 * kfnG
+  afnW7 = afnL - afn2 * kfnG
+  afnW8 = afnR - afn1 * kfnG
 #
 
 ; Send effects. One slot: effect type 0..15 (fixed until the slot is re-initialised) with its two
@@ -1080,28 +1168,57 @@ endin
 ; writes it out in place, slot B calls it as SendFx (an opcode of our own costs a call and copies
 ; its inputs every period, which slot A, always running, is spared).
 #define SEND_FX(OUTL'OUTR'TYPE'TIME) #
-  if $TYPE. == 0 then
-    ksize limit kp1, 0.1, 0.95
-    kbright limit kp2, 0, 1
-    ; Early reflections from a short multi-tap line, then a small diffuse tail.
-    kscale = 0.35 + 0.65 * ksize
-    amono = (ainL + ainR) * 0.5
-    abuf delayr 0.1
-    ae1 deltapi 0.0113 * kscale
-    ae2 deltapi 0.0171 * kscale
-    ae3 deltapi 0.0239 * kscale
-    ae4 deltapi 0.0317 * kscale
-    ae5 deltapi 0.0433 * kscale
-    ae6 deltapi 0.0587 * kscale
-    delayw amono
-    aeL = ae1 * 0.8 - ae3 * 0.55 + ae5 * 0.4
-    aeR = ae2 * 0.75 + ae4 * 0.5 - ae6 * 0.35
-    kcut = 2500 + 13000 * kbright
-    aeL tone aeL, kcut
-    aeR tone aeR, kcut
-    alL, alR reverbsc ainL * 0.5 + aeL * 0.5, ainR * 0.5 + aeR * 0.5, 0.35 + 0.5 * ksize, kcut
-    $OUTL. = aeL * 0.6 + alL * 0.9
-    $OUTR. = aeR * 0.6 + alR * 0.9
+  if $TYPE. == 0 || $TYPE. == 5 then
+    ; Room and Gated share one expansion of the network (its opcodes cost every engine start).
+    if $TYPE. == 0 then
+      ksize limit kp1, 0.1, 0.95
+      kbright limit kp2, 0, 1
+      ; Early reflections from a short multi-tap line, then a small diffuse tail.
+      kscale = 0.35 + 0.65 * ksize
+      amono = (ainL + ainR) * 0.5
+      abuf delayr 0.1
+      ae1 deltapi 0.0113 * kscale
+      ae2 deltapi 0.0171 * kscale
+      ae3 deltapi 0.0239 * kscale
+      ae4 deltapi 0.0317 * kscale
+      ae5 deltapi 0.0433 * kscale
+      ae6 deltapi 0.0587 * kscale
+      delayw amono
+      aeL = ae1 * 0.8 - ae3 * 0.55 + ae5 * 0.4
+      aeR = ae2 * 0.75 + ae4 * 0.5 - ae6 * 0.35
+      kcut = 2500 + 13000 * kbright
+      aeL tone aeL, kcut
+      aeR tone aeR, kcut
+      anetInL = ainL * 0.5 + aeL * 0.5
+      anetInR = ainR * 0.5 + aeR * 0.5
+      knetFb = 0.35 + 0.5 * ksize
+    else
+      ; Gated reverb: a dense reverb whose tail is cut once the input has been quiet for the
+      ; gate time.
+      knetFb limit kp1, 0.7, 0.97
+      kgate limit kp2, 0.05, 0.6
+      kin max_k ainL + ainR, 1, 1
+      ktimer init 0
+      if kin > 0.03 then
+        ktimer = kgate
+      else
+        ktimer = max(0, ktimer - ksmps / sr)
+      endif
+      kopen = (ktimer > 0 ? 1 : 0)
+      kopen portk kopen, 0.006
+      aopen interp kopen
+      anetInL = ainL
+      anetInR = ainR
+      kcut = 10000
+    endif
+    $FEEDBACK_NETWORK(anetL'anetR'anetInL'anetInR'knetFb'kcut)
+    if $TYPE. == 0 then
+      $OUTL. = aeL * 0.6 + anetL * 0.315
+      $OUTR. = aeR * 0.6 + anetR * 0.315
+    else
+      $OUTL. = anetL * aopen * 0.42
+      $OUTR. = anetR * aopen * 0.42
+    endif
 
   elseif $TYPE. == 1 then
     kfb limit kp1, 0.5, 0.99
@@ -1162,24 +1279,6 @@ endin
     $OUTL. butlp $OUTL., ktone
     $OUTR. butlp $OUTR., ktone
 
-  elseif $TYPE. == 5 then
-    ; Gated reverb: a dense reverb whose tail is cut once the input has been quiet for the gate
-    ; time.
-    kfb limit kp1, 0.7, 0.97
-    kgate limit kp2, 0.05, 0.6
-    kin max_k ainL + ainR, 1, 1
-    ktimer init 0
-    if kin > 0.03 then
-      ktimer = kgate
-    else
-      ktimer = max(0, ktimer - ksmps / sr)
-    endif
-    kopen = (ktimer > 0 ? 1 : 0)
-    kopen portk kopen, 0.006
-    aopen interp kopen
-    arL, arR reverbsc ainL, ainR, kfb, 10000
-    $OUTL. = arL * aopen * 1.2
-    $OUTR. = arR * aopen * 1.2
 
   elseif $TYPE. == 6 then
     kamt limit kp1, 0, 1

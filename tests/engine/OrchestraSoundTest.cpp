@@ -659,6 +659,167 @@ TEST_F (OrchestraSound, ASteadyVoiceAnswersChokesControlsAndItsEndAtOnce)
     }
 }
 
+// Two voices of one sustained sound, track 1 alone on the left and track 2 alone on the right, each
+// started on its own frame: the right side is the reference for whatever the left one's track does.
+class MirroredVoices : public OrchestraSound
+{
+protected:
+    void SetUp() override
+    {
+        OrchestraSound::SetUp();
+        if (HasFatalFailure())
+            return;
+        set ("pan1", -1.0);
+        set ("pan2", 1.0);
+        // Tables are normalised to full scale: 12 dB down keeps the mix below the soft ceiling.
+        set ("volume1", -12.0);
+        set ("volume2", -12.0);
+    }
+
+    // Both tracks play `wave` (one channel's frames, written to both channels, normalised).
+    void use (const char* name, const std::vector<float>& wave)
+    {
+        juce::AudioBuffer<float> buffer (2, (int) wave.size());
+        for (int i = 0; i < (int) wave.size(); ++i)
+        {
+            buffer.setSample (0, i, wave[(size_t) i]);
+            buffer.setSample (1, i, wave[(size_t) i]);
+        }
+        const auto file = juce::File (brindlex::test::privateRoot()).getChildFile ("sound-fixtures").getChildFile (name);
+        ASSERT_TRUE (brindlex::test::writeWavFile (file, buffer));
+        tables[0] = load (0, file, (int) wave.size());
+        tables[1] = load (1, file, (int) wave.size());
+    }
+
+    // Silence, and long enough for the output stage's DC blockers to forget an earlier difference
+    // between the sides.
+    void settle()
+    {
+        quiet();
+        perform (0.6);
+    }
+
+    void start (int frame)
+    {
+        for (int track = 0; track < 2; ++track)
+        {
+            auto p = makeNoteEvent (track, 1.0, 127, tables[track], { 0, 0, 0, 0, 0 }, {});
+            p[1] = liveEventStartSeconds (frame, 32);
+            sendNoteEvent (engine, p);
+        }
+    }
+
+    // Frame of the first sample where the two sides part by more than `tolerance` of the right one
+    // (-1: none), searched from `from`.
+    static int firstParting (const Take& take, double tolerance, int from = 0)
+    {
+        for (size_t i = (size_t) from * 2; i + 1 < take.samples.size(); i += 2)
+            if (std::abs (take.samples[i] - take.samples[i + 1]) > tolerance * std::max (0.01, std::abs (take.samples[i + 1])))
+                return (int) (i / 2);
+        return -1;
+    }
+
+    int tables[2] {};
+};
+
+// A choke fades a voice from the choking note's own frame, whether it comes in the voice's first
+// period or long after, and whichever frame either note starts on.
+TEST_F (MirroredVoices, AChokeFadesAVoiceFromTheChokingNotesOwnFrame)
+{
+    struct Case
+    {
+        int noteFrame;
+        int chokePeriod;
+        int chokeFrame;
+    };
+    // Two tones: no frame is silent.
+    std::vector<float> tone (44100);
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        const double t = (double) i / 44100.0;
+        tone[i] = (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 180.0 * t)
+                           + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 1234.0 * t + 0.3));
+    }
+    use ("tones.wav", tone);
+
+    const Case cases[] = { { 0, 40, 5 }, { 13, 40, 27 }, { 31, 41, 0 }, { 20, 0, 25 }, { 7, 1, 3 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "note on frame " << c.noteFrame << ", choke in period " << c.chokePeriod << " on frame " << c.chokeFrame);
+        settle();
+        start (c.noteFrame);
+        Take take;
+        for (int period = 0; period < c.chokePeriod + 12; ++period)
+        {
+            if (period == c.chokePeriod)
+                sendChokeEvent (engine, 0, liveEventStartSeconds (c.chokeFrame, 32));
+            const auto one = perform (32.0 / 44100.0 + 1.0e-9);
+            take.samples.insert (take.samples.end(), one.samples.begin(), one.samples.end());
+        }
+        ASSERT_GT (take.peak(), 0.2);
+        EXPECT_EQ (firstParting (take, 1.0e-9), c.chokePeriod * 32 + c.chokeFrame);
+        // 5 ms later the left voice is gone (the output stage's DC blocker only settles).
+        double left = 0.0, right = 0.0;
+        for (size_t i = (size_t) (c.chokePeriod * 32 + c.chokeFrame + 230) * 2; i + 1 < take.samples.size(); i += 2)
+        {
+            left = std::max (left, std::abs (take.samples[i]));
+            right = std::max (right, std::abs (take.samples[i + 1]));
+        }
+        EXPECT_LT (left, 0.05 * right);
+    }
+}
+
+// A steady voice's gains hold exactly between changes, and a change of volume ramps over one
+// period from the old gain to the new one instead of stepping.
+TEST_F (MirroredVoices, ASteadyVoicesVolumeRampsToANewValueAndHoldsIt)
+{
+    // A sine at a quarter of the sample rate (peaks on every second frame): the output stage's DC
+    // blockers pass it with no phase shift worth the name, so the sides' ratio is the gains' ratio.
+    std::vector<float> quarter (44100);
+    for (size_t i = 0; i < quarter.size(); ++i)
+        quarter[i] = i % 4 == 1 ? 0.25f : (i % 4 == 3 ? -0.25f : 0.0f);
+    use ("quarter.wav", quarter);
+
+    for (const double db : { -24.0, -6.0 })
+    {
+        SCOPED_TRACE (testing::Message() << db << " dB");
+        set ("volume1", -12.0);
+        settle();
+        start (11);
+        const Take before = perform (0.1);
+        EXPECT_EQ (firstParting (before, 1.0e-9, 64), -1);
+
+        set ("volume1", db);
+        const Take after = perform (0.1);
+        const int parting = firstParting (after, 1.0e-6);
+        ASSERT_GE (parting, 0);
+        // The change is read within four periods.
+        EXPECT_LT (parting, 4 * 32);
+        const double share = std::pow (10.0, (db + 12.0) / 20.0);
+        const auto peak = [&] (int frame) { return std::abs (after.samples[(size_t) frame * 2 + 1]) > 0.1; };
+        const auto ratio = [&] (int frame) { return after.samples[(size_t) frame * 2] / after.samples[(size_t) frame * 2 + 1]; };
+        // Over the first half of its period the gain has moved at most half the way (a step would
+        // move all the way at once) ...
+        int peaks = 0;
+        for (int f = parting; f < parting + 16; ++f)
+            if (peak (f))
+            {
+                EXPECT_LT (std::abs (ratio (f) - 1.0), 0.55 * std::abs (share - 1.0)) << "at frame " << f - parting << " of the change";
+                ++peaks;
+            }
+        EXPECT_GE (peaks, 7);
+        // ... and from a period on it holds at its new value.
+        peaks = 0;
+        for (int f = parting + 32; f < (int) after.samples.size() / 2; ++f)
+            if (peak (f))
+            {
+                EXPECT_NEAR (ratio (f), share, share * 0.003) << "at frame " << f;
+                ++peaks;
+            }
+        EXPECT_GT (peaks, 1000);
+    }
+}
+
 TEST_F (OrchestraSound, AVoiceLetsGoOfItsTableWithinAQuarterSecondOfItsEndOrAChoke)
 {
     ASSERT_EQ (engine.csound.CompileOrc ("instr 150\n iact active p4\n chnset iact, \"probeActive\"\n turnoff\nendin\n"), 0);
@@ -914,6 +1075,8 @@ TEST_F (SendBusSleep, AWokenBusReturnsExactlyWhatABusThatNeverSleptReturns)
         { "Grit", 3 },
         { "Resonator", 7 },
         { "Wider", 11 },
+        { "Room", 0 },
+        { "Gated beside a Room", 0, 5 },
     };
     for (const auto& bus : cases)
     {
@@ -952,7 +1115,7 @@ TEST_F (SendBusSleep, AWokenBusReturnsExactlyWhatABusThatNeverSleptReturns)
         dry.samples.resize (wet.samples.size(), 0.0);
         tail.samples.assign (slept.take.samples.begin() + static_cast<long> (closed), slept.take.samples.end());
         EXPECT_GT (wet.rmsDifference (dry), 0.003) << "the bus adds nothing";
-        if (bus.typeA == 1 || bus.typeA == 2 || bus.typeA == 13 || bus.typeA == 14)
+        if (bus.typeA <= 2 || bus.typeA == 13 || bus.typeA == 14)
         {
             EXPECT_GT (tail.rms(), 0.002) << "the tail stopped with the send";
         }

@@ -1,10 +1,9 @@
-// The Reverb and the Ducked reverb send effects run on a comb-and-all-pass reverb voiced to the
-// eight-line feedback network they were first built on (Room and Gated keep the network: their
-// early reflections and gate sit on its slow build-up, and a comb reverb there measured up to 5
-// times the decay time). The network, in the form those effects had, is compiled here as the
-// reference: at each effect's defaults and at the ends of both controls, the effect's impulse
-// response through the real orchestra keeps the reference's decay time and brightness within
-// 10 % and its level within 2 dB.
+// The reverbs among the send effects were first voiced on an eight-line feedback network with
+// modulated delay lines. The Reverb and the Ducked reverb now run on a comb-and-all-pass reverb,
+// Room and Gated on a fixed eight-line network of their own; the first network, in the form each
+// effect had, is compiled here as the reference: at each effect's defaults and at the ends of
+// both controls, the effect's impulse response through the real orchestra keeps the reference's
+// decay time and brightness within 10 % and its level within 2 dB.
 #include "engine/CsoundAdapter.h"
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
@@ -24,8 +23,9 @@ using namespace grovik;
 constexpr double rate = 44100.0;
 constexpr double renderSeconds = 3.0;
 
-// Reverb (1) and Ducked reverb (14) as they were on the network: p4 the effect type, p5 and p6 its
-// two engine values, p7 the height of the impulse into both inputs at the start.
+// Room (0), Reverb (1), Gated (5) and Ducked reverb (14) as they were on the network: p4 the
+// effect type, p5 and p6 its two engine values, p7 the height of the impulse into both inputs at
+// the start.
 const char* const referenceCsd = R"(<CsoundSynthesizer>
 <CsOptions>
 </CsOptions>
@@ -42,7 +42,44 @@ instr 1
   kp2 init p6
   ainL mpulse p7, 0
   ainR = ainL
-  if itype == 1 then
+  if itype == 0 then
+    ksize limit kp1, 0.1, 0.95
+    kbright limit kp2, 0, 1
+    kscale = 0.35 + 0.65 * ksize
+    amono = (ainL + ainR) * 0.5
+    abuf delayr 0.1
+    ae1 deltapi 0.0113 * kscale
+    ae2 deltapi 0.0171 * kscale
+    ae3 deltapi 0.0239 * kscale
+    ae4 deltapi 0.0317 * kscale
+    ae5 deltapi 0.0433 * kscale
+    ae6 deltapi 0.0587 * kscale
+    delayw amono
+    aeL = ae1 * 0.8 - ae3 * 0.55 + ae5 * 0.4
+    aeR = ae2 * 0.75 + ae4 * 0.5 - ae6 * 0.35
+    kcut = 2500 + 13000 * kbright
+    aeL tone aeL, kcut
+    aeR tone aeR, kcut
+    alL, alR reverbsc ainL * 0.5 + aeL * 0.5, ainR * 0.5 + aeR * 0.5, 0.35 + 0.5 * ksize, kcut
+    aL = aeL * 0.6 + alL * 0.9
+    aR = aeR * 0.6 + alR * 0.9
+  elseif itype == 5 then
+    kfb limit kp1, 0.7, 0.97
+    kgate limit kp2, 0.05, 0.6
+    kin max_k ainL + ainR, 1, 1
+    ktimer init 0
+    if kin > 0.03 then
+      ktimer = kgate
+    else
+      ktimer = max(0, ktimer - ksmps / sr)
+    endif
+    kopen = (ktimer > 0 ? 1 : 0)
+    kopen portk kopen, 0.006
+    aopen interp kopen
+    arL, arR reverbsc ainL, ainR, kfb, 10000
+    aL = arL * aopen * 1.2
+    aR = arR * aopen * 1.2
+  elseif itype == 1 then
     kfb limit kp1, 0.5, 0.99
     ktone limit kp2, 1000, 16000
     apL delay ainL, 0.018
@@ -68,8 +105,11 @@ instr 1
     aL = arL * ag
     aR = arR * ag
   endif
-  ; The output stage's headroom, as the plug-in's output has it.
-  outs aL * 0.6, aR * 0.6
+  ; The output stage's headroom and DC blocker, as the plug-in's output has them (the blocker's
+  ; slow release shapes the end of a short decay or a gate).
+  aL dcblock aL * 0.6, 0.999
+  aR dcblock aR * 0.6, 0.999
+  outs aL, aR
 endin
 </CsInstruments>
 <CsScore>
@@ -210,11 +250,16 @@ struct Setting
 TEST (SendReverbs, KeepTheDecayTimeAndBrightnessOfTheNetworkTheyWereVoicedOn)
 {
     std::vector<Setting> settings;
-    const auto reverb = sendEffectDefaults (1);
-    settings.push_back ({ "Reverb", 1, reverb.a, reverb.b, 0.5 });
-    for (const float a : { 0.0f, 1.0f })
-        for (const float b : { 0.0f, 1.0f })
-            settings.push_back ({ "Reverb", 1, a, b, 0.5 });
+    // Room's smallest sizes are mostly its early reflections, a short Gated reverb mostly the
+    // network's first echoes before the gate shuts: the corners hold both.
+    for (const auto& [name, type] : { std::pair { "Room", 0 }, std::pair { "Reverb", 1 }, std::pair { "Gated", 5 } })
+    {
+        const auto defaults = sendEffectDefaults (type);
+        settings.push_back ({ name, type, defaults.a, defaults.b, 0.5 });
+        for (const float a : { 0.0f, 1.0f })
+            for (const float b : { 0.0f, 1.0f })
+                settings.push_back ({ name, type, a, b, 0.5 });
+    }
     // A Ducked reverb's duck swells back over its second control (up to 2 s here), which would
     // swamp a long decay: the decay is measured with an impulse under the duck's threshold, the
     // duck with its shortest swell.
