@@ -206,11 +206,30 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   itab = int(p5)
   inargs pcount
 
+  istart = p6
+  iend = p7
+  irev = p8
+  iloop = p9
+  ilkPitch = p11
+  ilkFilter = p12
+  ilkDecay = p13
+  ilkCrush = p14
+  ilkPan = p15
+  ilkVol = p16
+  ilkAttack = p17
+  ilkReso = p18
+  ilkDrive = p19
+  ilkSend1 = p23
+  ilkSend2 = p24
+  ilkSend3 = p25
+  ; A short line (exports) leaves fields out: those read as 0. Only such a line pays for the
+  ; checks, which every live note (all 25 fields) skips at once (an i-time jump, so the periods
+  ; do not test it again).
+  if inargs >= 25 igoto fullLine
   istart = (inargs >= 6 ? p6 : 0)
   iend = (inargs >= 7 ? p7 : 0)
   irev = (inargs >= 8 ? p8 : 0)
   iloop = (inargs >= 9 ? p9 : 0)
-
   ilkPitch = (inargs >= 11 ? p11 : 0)
   ilkFilter = (inargs >= 12 ? p12 : 0)
   ilkDecay = (inargs >= 13 ? p13 : 0)
@@ -223,6 +242,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ilkSend1 = (inargs >= 23 ? p23 : 0)
   ilkSend2 = (inargs >= 24 ? p24 : 0)
   ilkSend3 = (inargs >= 25 ? p25 : 0)
+fullLine:
 
   ; Channels of this track (names built once in the header), clamped every period. The twelve
   ; voices share their instances, and a name longer than the one an instance holds is made anew;
@@ -265,38 +285,28 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; file's channels, interleaved (converted samples are stereo, others may have more; channels 1
   ; and 2 are played); a table the program fills itself has no file behind it (nsamp 0) and holds
   ; the left channel's frames, then the right's, at the engine's rate.
-  if nsamp(itab) > 0 then
-    iplanar = 0
-    ichn = ftchnls(itab)
-    iframes = nsamp(itab)
-  else
-    iplanar = 1
-    ichn = 2
-    iframes = int(ftlen(itab) / 2)
-  endif
+  ; (Decided by i-time choices, not if-blocks: an if-block on i-time values is tested again in
+  ; every period of the note.)
+  iplanar = (nsamp(itab) > 0 ? 0 : 1)
+  ichn = (iplanar == 0 ? ftchnls(itab) : 2)
+  iframes = (iplanar == 0 ? nsamp(itab) : int(ftlen(itab) / 2))
   if ichn < 1 || iframes < 2 then
     turnoff
     igoto done
   endif
 
   ; Region: all zero (or an empty range) plays the whole sample.
-  if iend <= istart then
-    istart = 0
-    iend = iframes
-  endif
+  if iend > istart igoto regionSet
+  istart = 0
+  iend = iframes
+regionSet:
   istart limit istart, 0, iframes - 1
   iend limit iend, istart + 1, iframes
   ilen = iend - istart
   idur = (p3 > 0.002 ? p3 : 0.002)
 
   ; Volume: a lock of 0.1 is silence, other locks dB / 24 + 2.
-  if ilkVol != 0 && ilkVol < 0.5 then
-    ilockGain = 0
-  elseif ilkVol != 0 then
-    ilockGain = ampdb(limit((ilkVol - 2) * 24, -120, 6))
-  else
-    ilockGain = -1
-  endif
+  ilockGain = (ilkVol == 0 ? -1 : (ilkVol < 0.5 ? 0 : ampdb(limit((ilkVol - 2) * 24, -120, 6))))
 
   ibaseRate = ftsr(itab) / sr
   ifadeFrames = 0.002 * sr
@@ -307,28 +317,41 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 
   ; Each lock replaces its channel: the value is channel x use + lock, so an unlocked control
   ; (use 1, lock 0) and a locked one (use 0) need no branch when the controls are read.
-  iuPitch = (ilkPitch == 0 ? 1 : 0)
-  ivPitch = (ilkPitch == 0 ? 0 : limit(ilkPitch - 2, -1, 1))
-  iuDecay = (ilkDecay == 0 ? 1 : 0)
-  ivDecay = (ilkDecay == 0 ? 0 : ilkDecay - 2)
-  iuAttack = (ilkAttack == 0 ? 1 : 0)
-  ivAttack = (ilkAttack == 0 ? 0 : ilkAttack - 2)
-  iuFilter = (ilkFilter == 0 ? 1 : 0)
-  ivFilter = (ilkFilter == 0 ? 0 : ilkFilter - 2)
-  iuCrush = (ilkCrush == 0 ? 1 : 0)
-  ivCrush = (ilkCrush == 0 ? 0 : ilkCrush - 2)
-  iuDrive = (ilkDrive == 0 ? 1 : 0)
-  ivDrive = (ilkDrive == 0 ? 0 : ilkDrive - 2)
-  iuPan = (ilkPan == 0 ? 1 : 0)
-  ivPan = (ilkPan == 0 ? 0 : ilkPan - 2)
-  iuReso = (ilkReso == 0 ? 1 : 0)
-  ivReso = (ilkReso == 0 ? 0 : ilkReso - 2)
-  iuSend1 = (ilkSend1 == 0 ? 1 : 0)
-  ivSend1 = (ilkSend1 == 0 ? 0 : ilkSend1 - 2)
-  iuSend2 = (ilkSend2 == 0 ? 1 : 0)
-  ivSend2 = (ilkSend2 == 0 ? 0 : ilkSend2 - 2)
-  iuSend3 = (ilkSend3 == 0 ? 1 : 0)
-  ivSend3 = (ilkSend3 == 0 ? 0 : ilkSend3 - 2)
+  ; ilocked is 1 for a lock (any value but 0) and 0 without one, worked out as plain arithmetic:
+  ; a branch per lock costs a note start several steps more.
+  ilocked = ceil(limit(abs(ilkPitch), 0, 1))
+  iuPitch = 1 - ilocked
+  ivPitch = limit(ilkPitch - 2, -1, 1) * ilocked
+  ilocked = ceil(limit(abs(ilkDecay), 0, 1))
+  iuDecay = 1 - ilocked
+  ivDecay = (ilkDecay - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkAttack), 0, 1))
+  iuAttack = 1 - ilocked
+  ivAttack = (ilkAttack - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkFilter), 0, 1))
+  iuFilter = 1 - ilocked
+  ivFilter = (ilkFilter - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkCrush), 0, 1))
+  iuCrush = 1 - ilocked
+  ivCrush = (ilkCrush - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkDrive), 0, 1))
+  iuDrive = 1 - ilocked
+  ivDrive = (ilkDrive - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkPan), 0, 1))
+  iuPan = 1 - ilocked
+  ivPan = (ilkPan - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkReso), 0, 1))
+  iuReso = 1 - ilocked
+  ivReso = (ilkReso - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkSend1), 0, 1))
+  iuSend1 = 1 - ilocked
+  ivSend1 = (ilkSend1 - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkSend2), 0, 1))
+  iuSend2 = 1 - ilocked
+  ivSend2 = (ilkSend2 - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkSend3), 0, 1))
+  iuSend3 = 1 - ilocked
+  ivSend3 = (ilkSend3 - 2) * ilocked
   ; A steady period (see below) must end before the note's release can begin.
   ifastEnd = p3 - 6 * ksmps / sr
   ; With exact starts the note begins ioff frames into its first period (the frame the engine
