@@ -54,9 +54,9 @@ giTrackDefaults[] fillarray 0, 0, 0, 0, 0, 0, 0, \
                             250, 0, 2, 8000, 0, 0.71, \
                             3500, 0, 2
 
-; Every track's names, built once here (track x 28 + word), so a voice never builds text when a
-; note starts.
-gSTrackChannels[] init 364
+; Every track's names, built once here ([track][word]), so a voice never builds text when a note
+; starts.
+gSTrackChannels[][] init 13, 28
 itrack = 1
 while itrack <= 12 do
   iword = 0
@@ -64,7 +64,7 @@ while itrack <= 12 do
     Sname sprintf "%s%d", gSTrackWords[iword], itrack
     chn_k Sname, 3
     chnset giTrackDefaults[iword], Sname
-    gSTrackChannels[itrack * 28 + iword] = Sname
+    gSTrackChannels[itrack][iword] = Sname
     iword += 1
   od
   itrack += 1
@@ -98,13 +98,15 @@ while ilfo <= 8 do
   ilfo += 1
 od
 
-chn_k "eqtap", 3
-chn_k "eqbypass", 3
+; The voices read these three straight from the global variables the channels are (chnexport),
+; with no name to look up when a note starts.
+gkEqTap chnexport "eqtap", 3
+gkEqBypass chnexport "eqbypass", 3
 chn_k "tempo", 3
 chn_k "lfoLive", 3
 ; Every note starts on its own frame inside the period: 1 in exports (instances are built as
 ; notes need them), 2 live (the program builds the instances ahead, before the first period).
-chn_k "exactStarts", 3
+gkExactStarts chnexport "exactStarts", 3
 chn_k "lfoBeat", 3
 chn_k "lfoPatternBeats", 3
 chnset 120, "tempo"
@@ -247,35 +249,34 @@ fullLine:
   ; Channels of this track (names built once in the header), clamped every period. The twelve
   ; voices share their instances, and a name longer than the one an instance holds is made anew;
   ; taken before anything can end the note, so a note without a table sizes them too.
-  ic = itrack * 28
-  Spitch = gSTrackChannels[ic + 3]
-  Svol = gSTrackChannels[ic + 0]
-  Span = gSTrackChannels[ic + 2]
-  Sdecay = gSTrackChannels[ic + 7]
-  Sattack = gSTrackChannels[ic + 12]
-  Sdj = gSTrackChannels[ic + 8]
-  Sreso = gSTrackChannels[ic + 9]
-  Scrush = gSTrackChannels[ic + 10]
-  Sdrive = gSTrackChannels[ic + 4]
-  SdriveMode = gSTrackChannels[ic + 11]
-  Ss1 = gSTrackChannels[ic + 5]
-  Ss2 = gSTrackChannels[ic + 6]
-  Ss3 = gSTrackChannels[ic + 1]
-  Sbf = gSTrackChannels[ic + 13]
-  Sbg = gSTrackChannels[ic + 14]
-  Sbq = gSTrackChannels[ic + 15]
-  Slf = gSTrackChannels[ic + 16]
-  Slg = gSTrackChannels[ic + 17]
-  Slq = gSTrackChannels[ic + 18]
-  Spf = gSTrackChannels[ic + 19]
-  Spg = gSTrackChannels[ic + 20]
-  Spq = gSTrackChannels[ic + 21]
-  Shf = gSTrackChannels[ic + 22]
-  Shg = gSTrackChannels[ic + 23]
-  Shq = gSTrackChannels[ic + 24]
-  Sqf = gSTrackChannels[ic + 25]
-  Sqg = gSTrackChannels[ic + 26]
-  Sqq = gSTrackChannels[ic + 27]
+  Spitch = gSTrackChannels[itrack][3]
+  Svol = gSTrackChannels[itrack][0]
+  Span = gSTrackChannels[itrack][2]
+  Sdecay = gSTrackChannels[itrack][7]
+  Sattack = gSTrackChannels[itrack][12]
+  Sdj = gSTrackChannels[itrack][8]
+  Sreso = gSTrackChannels[itrack][9]
+  Scrush = gSTrackChannels[itrack][10]
+  Sdrive = gSTrackChannels[itrack][4]
+  SdriveMode = gSTrackChannels[itrack][11]
+  Ss1 = gSTrackChannels[itrack][5]
+  Ss2 = gSTrackChannels[itrack][6]
+  Ss3 = gSTrackChannels[itrack][1]
+  Sbf = gSTrackChannels[itrack][13]
+  Sbg = gSTrackChannels[itrack][14]
+  Sbq = gSTrackChannels[itrack][15]
+  Slf = gSTrackChannels[itrack][16]
+  Slg = gSTrackChannels[itrack][17]
+  Slq = gSTrackChannels[itrack][18]
+  Spf = gSTrackChannels[itrack][19]
+  Spg = gSTrackChannels[itrack][20]
+  Spq = gSTrackChannels[itrack][21]
+  Shf = gSTrackChannels[itrack][22]
+  Shg = gSTrackChannels[itrack][23]
+  Shq = gSTrackChannels[itrack][24]
+  Sqf = gSTrackChannels[itrack][25]
+  Sqg = gSTrackChannels[itrack][26]
+  Sqq = gSTrackChannels[itrack][27]
 
   if itab < 1 || itab > 96 then
     turnoff
@@ -356,7 +357,7 @@ regionSet:
   ifastEnd = p3 - 6 * ksmps / sr
   ; With exact starts the note begins ioff frames into its first period (the frame the engine
   ; starts it on: its start time in whole frames, on the period grid).
-  iexact chnget "exactStarts"
+  iexact = i(gkExactStarts)
   iexact = (iexact >= 1 ? 1 : 0)
   istartFrame = int(p2 * sr)
   ioff = (iexact == 1 ? istartFrame - int(istartFrame / ksmps) * ksmps : 0)
@@ -560,11 +561,11 @@ derived:
         kdtone = 14000 - kdrive * 5000
       endif
     endif
-    ktap chnget "eqtap"
+    ktap = gkEqTap
     ; Only while a band works are the bypass, the frequencies and the widths read.
     keq = 0
     if keqWant > 0.01 then
-      kbypass chnget "eqbypass"
+      kbypass = gkEqBypass
       keq = (kbypass == itrack ? 0 : 1)
     endif
     if keq == 1 then
