@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #if defined(__linux__)
  #include <sys/mman.h>
@@ -169,17 +170,49 @@ void CsoundEngine::resetWhenIdle()
     }
 }
 
+namespace
+{
+bool isTableRequestValid (int table, int frames) noexcept
+{
+    return table >= 1 && frames > 0 && frames <= std::numeric_limits<int>::max() / 2;
+}
+
+// GEN02 with one value and a negative size: the table gets its exact length, and nothing is
+// normalised or read.
+void appendTableStatement (std::string& text, int table, int frames)
+{
+    char line[128];
+    std::snprintf (line, sizeof (line), "giBrindlexSampleTable ftgen %d, 0, -%d, -2, 0\n", table, frames * 2);
+    text += line;
+}
+} // namespace
+
 bool CsoundEngine::fillStereoTable (int table, const float* left, const float* right, int frames, double gain)
 {
-    if (! started.load() || table < 1 || frames <= 0 || left == nullptr || right == nullptr || ! std::isfinite (gain)
-        || frames > std::numeric_limits<int>::max() / 2)
+    if (! started.load() || ! isTableRequestValid (table, frames) || left == nullptr || right == nullptr
+        || ! std::isfinite (gain))
         return false;
+    return makeStereoTables (&table, &frames, 1) && copyIntoStereoTable (table, left, right, frames, gain);
+}
 
-    // GEN02 with one value and a negative size: the table gets its exact length, and nothing is
-    // normalised or read.
-    char text[128];
-    std::snprintf (text, sizeof (text), "giBrindlexSampleTable ftgen %d, 0, -%d, -2, 0\n", table, frames * 2);
-    if (csound.CompileOrc (text) != 0)
+bool CsoundEngine::makeStereoTables (const int* tables, const int* frames, int count)
+{
+    if (! started.load() || tables == nullptr || frames == nullptr || count <= 0)
+        return false;
+    std::string text;
+    for (int i = 0; i < count; ++i)
+    {
+        if (! isTableRequestValid (tables[i], frames[i]))
+            return false;
+        appendTableStatement (text, tables[i], frames[i]);
+    }
+    return csound.CompileOrc (text.c_str()) == 0;
+}
+
+bool CsoundEngine::copyIntoStereoTable (int table, const float* left, const float* right, int frames, double gain)
+{
+    if (! started.load() || ! isTableRequestValid (table, frames) || left == nullptr || right == nullptr
+        || ! std::isfinite (gain))
         return false;
 
     double* values = nullptr;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace grovik
 {
@@ -450,17 +451,21 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int
     return prepared;
 }
 
-SampleTableLoader::TableLoad SampleTableLoader::finishTable (int track, int slot, PreparedTable& prepared)
+SampleTableLoader::TableLoad SampleTableLoader::finishTable (int track, int slot, PreparedTable& prepared, bool tableMade)
 {
     if (prepared.outcome != TableLoad::done)
         return prepared.outcome;
 
+    const auto fill = [&]
+    {
+        const int table = sampleTableNumber (track, slot);
+        const auto* left = prepared.samples.getReadPointer (0);
+        const auto* right = prepared.samples.getReadPointer (1);
+        return (tableMade && live.copyIntoStereoTable (table, left, right, prepared.frames, prepared.gain))
+               || live.fillStereoTable (table, left, right, prepared.frames, prepared.gain);
+    };
     // Not started: nothing to fill now; the engine start loads every track's choice again.
-    const bool filled = prepared.frames > 0
-                        && (! live.started.load()
-                            || (prepared.decoded
-                                && live.fillStereoTable (sampleTableNumber (track, slot), prepared.samples.getReadPointer (0),
-                                                         prepared.samples.getReadPointer (1), prepared.frames, prepared.gain)));
+    const bool filled = prepared.frames > 0 && (! live.started.load() || (prepared.decoded && fill()));
     if (filled)
         recordTable (track, slot, prepared.frames, prepared.path);
     else
@@ -600,6 +605,26 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read)
     for (auto& slot : store.currentSlot)
         slot.store (0);
 
+    // One compile makes every track's table; one it could not make is made on its own below.
+    std::array<bool, numTracks> made {};
+    if (live.started.load())
+    {
+        std::vector<int> tables, frames;
+        for (int t = 0; t < numTracks; ++t)
+        {
+            const auto& prepared = read.tables[(size_t) t];
+            if (read.paths[(size_t) t].isNotEmpty() && prepared.outcome == TableLoad::done && prepared.decoded
+                && prepared.frames > 0)
+            {
+                tables.push_back (sampleTableNumber (t, 0));
+                frames.push_back (prepared.frames);
+                made[(size_t) t] = true;
+            }
+        }
+        if (! tables.empty())
+            live.makeStereoTables (tables.data(), frames.data(), (int) tables.size());
+    }
+
     for (int t = 0; t < numTracks; ++t)
     {
         const auto& path = read.paths[(size_t) t];
@@ -607,7 +632,7 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read)
             continue;
         try
         {
-            if (finishTable (t, 0, read.tables[(size_t) t]) != TableLoad::refused)
+            if (finishTable (t, 0, read.tables[(size_t) t], made[(size_t) t]) != TableLoad::refused)
                 continue;
         }
         catch (const std::bad_alloc&)

@@ -147,7 +147,9 @@ private:
     // table and records nothing. Throws std::bad_alloc for a file whose samples do not fit.
     PreparedTable prepareTable (int track, int slot, const juce::String& path, bool decode);
     // Fills the table (when the live engine runs) and records it, as the prepared file allows.
-    TableLoad finishTable (int track, int slot, PreparedTable& prepared);
+    // `tableMade`: the table was made for it already (it is then only copied into when its size
+    // is right).
+    TableLoad finishTable (int track, int slot, PreparedTable& prepared, bool tableMade = false);
 
     // The engine start's reading, done on its own thread: per track, the path chosen (empty for
     // none) and the file prepared for slot 0.

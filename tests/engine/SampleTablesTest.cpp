@@ -574,6 +574,38 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
     }
 }
 
+TEST_F (LoaderFixture, TablesMadeTogetherHaveTheirOwnSizesAndTakeTheirSamples)
+{
+    const int tables[] = { 3, 40, 96 };
+    const int frames[] = { 1, 4410, 70000 };
+    ASSERT_TRUE (live.makeStereoTables (tables, frames, 3));
+    for (int i = 0; i < 3; ++i)
+    {
+        double* values = nullptr;
+        ASSERT_EQ (live.csound.GetTable (tables[i], &values), frames[i] * 2);
+        EXPECT_EQ (values[0], 0.0);
+        EXPECT_EQ (values[frames[i] * 2 - 1], 0.0);
+    }
+
+    std::vector<float> left (4410, 0.25f), right (4410, -0.5f);
+    EXPECT_TRUE (live.copyIntoStereoTable (40, left.data(), right.data(), 4410, 2.0));
+    double* values = nullptr;
+    ASSERT_EQ (live.csound.GetTable (40, &values), 8820);
+    EXPECT_EQ (values[0], 0.5);
+    EXPECT_EQ (values[4409], 0.5);
+    EXPECT_EQ (values[4410], -1.0);
+    EXPECT_EQ (values[8819], -1.0);
+    // Only into a table of exactly that size.
+    EXPECT_FALSE (live.copyIntoStereoTable (40, left.data(), right.data(), 4000, 1.0));
+    EXPECT_FALSE (live.copyIntoStereoTable (95, left.data(), right.data(), 4410, 1.0));
+
+    // One request that cannot be a table, and nothing is made.
+    const int withBad[] = { 5, 0 };
+    const int badFrames[] = { 100, 100 };
+    EXPECT_FALSE (live.makeStereoTables (withBad, badFrames, 2));
+    EXPECT_EQ (live.csound.TableLength (5), -1);
+}
+
 TEST_F (LoaderFixture, AReadAheadThrownAwayLeavesTheNextStartToReadTheChoicesThen)
 {
     const auto first = sample ("first.wav", 44100.0, 2, 300);
