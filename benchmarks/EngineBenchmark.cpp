@@ -249,7 +249,7 @@ public:
     double worstAfterWarmUp = 0.0;
 
 private:
-    void set (const std::string& name, double v) { engine.csound.SetControlChannel (name.c_str(), v); }
+    void set (const std::string& name, double v) { engine.setControlChannel (name.c_str(), v); }
 
     void pushBlockChannels()
     {

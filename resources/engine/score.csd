@@ -54,9 +54,13 @@ giTrackDefaults[] fillarray 0, 0, 0, 0, 0, 0, 0, \
                             250, 0, 2, 8000, 0, 0.71, \
                             3500, 0, 2
 
-; Every track's names, built once here ([track][word]), so a voice never builds text when a note
-; starts.
-gSTrackChannels[][] init 13, 28
+; The voices read their track's settings from this table (track x 28 + word), not from the
+; channels: a voice that looks channels up by name pays for it at every note start. The program
+; copies the track channels into it before every period and finds it through the channel
+; "trackValuesTable"; until then it holds the neutral values.
+giTrackValues ftgen 0, 0, -364, -2, 0
+chn_k "trackValuesTable", 3
+chnset giTrackValues, "trackValuesTable"
 itrack = 1
 while itrack <= 12 do
   iword = 0
@@ -64,7 +68,7 @@ while itrack <= 12 do
     Sname sprintf "%s%d", gSTrackWords[iword], itrack
     chn_k Sname, 3
     chnset giTrackDefaults[iword], Sname
-    gSTrackChannels[itrack][iword] = Sname
+    tabw_i giTrackDefaults[iword], itrack * 28 + iword, giTrackValues
     iword += 1
   od
   itrack += 1
@@ -246,37 +250,8 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ilkSend3 = (inargs >= 25 ? p25 : 0)
 fullLine:
 
-  ; Channels of this track (names built once in the header), clamped every period. The twelve
-  ; voices share their instances, and a name longer than the one an instance holds is made anew;
-  ; taken before anything can end the note, so a note without a table sizes them too.
-  Spitch = gSTrackChannels[itrack][3]
-  Svol = gSTrackChannels[itrack][0]
-  Span = gSTrackChannels[itrack][2]
-  Sdecay = gSTrackChannels[itrack][7]
-  Sattack = gSTrackChannels[itrack][12]
-  Sdj = gSTrackChannels[itrack][8]
-  Sreso = gSTrackChannels[itrack][9]
-  Scrush = gSTrackChannels[itrack][10]
-  Sdrive = gSTrackChannels[itrack][4]
-  SdriveMode = gSTrackChannels[itrack][11]
-  Ss1 = gSTrackChannels[itrack][5]
-  Ss2 = gSTrackChannels[itrack][6]
-  Ss3 = gSTrackChannels[itrack][1]
-  Sbf = gSTrackChannels[itrack][13]
-  Sbg = gSTrackChannels[itrack][14]
-  Sbq = gSTrackChannels[itrack][15]
-  Slf = gSTrackChannels[itrack][16]
-  Slg = gSTrackChannels[itrack][17]
-  Slq = gSTrackChannels[itrack][18]
-  Spf = gSTrackChannels[itrack][19]
-  Spg = gSTrackChannels[itrack][20]
-  Spq = gSTrackChannels[itrack][21]
-  Shf = gSTrackChannels[itrack][22]
-  Shg = gSTrackChannels[itrack][23]
-  Shq = gSTrackChannels[itrack][24]
-  Sqf = gSTrackChannels[itrack][25]
-  Sqg = gSTrackChannels[itrack][26]
-  Sqq = gSTrackChannels[itrack][27]
+  ; This track's settings in the table of track values (word w at ic + w), clamped when read.
+  ic = itrack * 28
 
   if itab < 1 || itab > 96 then
     turnoff
@@ -410,22 +385,22 @@ regionSet:
   kmS3 init 0
   kmA init 0
   if kcount == 0 then
-    kpitchCh chnget Spitch
-    kdecayCh chnget Sdecay
-    kattCh chnget Sattack
-    kdjCh chnget Sdj
-    kcrushCh chnget Scrush
-    kdriveCh chnget Sdrive
-    kpanCh chnget Span
-    kvolDb chnget Svol
-    ks1Ch chnget Ss1
-    ks2Ch chnget Ss2
-    ks3Ch chnget Ss3
-    kbg chnget Sbg
-    klg chnget Slg
-    kpg chnget Spg
-    khg chnget Shg
-    kqg chnget Sqg
+    kpitchCh tab ic + 3, giTrackValues
+    kdecayCh tab ic + 7, giTrackValues
+    kattCh tab ic + 12, giTrackValues
+    kdjCh tab ic + 8, giTrackValues
+    kcrushCh tab ic + 10, giTrackValues
+    kdriveCh tab ic + 4, giTrackValues
+    kpanCh tab ic + 2, giTrackValues
+    kvolDb tab ic + 0, giTrackValues
+    ks1Ch tab ic + 5, giTrackValues
+    ks2Ch tab ic + 6, giTrackValues
+    ks3Ch tab ic + 1, giTrackValues
+    kbg tab ic + 14, giTrackValues
+    klg tab ic + 17, giTrackValues
+    kpg tab ic + 20, giTrackValues
+    khg tab ic + 23, giTrackValues
+    kqg tab ic + 26, giTrackValues
     ; A NaN anywhere makes the sum a NaN: only then is each value checked (a NaN takes the
     ; neutral value).
     ksum = kpitchCh + kdecayCh + kattCh + kdjCh + kcrushCh + kdriveCh + kpanCh + kvolDb + ks1Ch + ks2Ch + ks3Ch + kbg + klg + kpg + khg + kqg
@@ -538,13 +513,13 @@ regionSet:
 derived:
     ; Resonance and the drive's character matter only while their stage works.
     if kdjAbs > 0.005 then
-      kresoCh chnget Sreso
+      kresoCh tab ic + 9, giTrackValues
       kresoCh = (kresoCh == kresoCh ? limit(kresoCh, 0, 1) : 0)
       kreso limit kresoCh * iuReso + ivReso + kmR, 0, 1
       kq = 0.707 + kreso * kreso * 11
     endif
     if kdrive > 0.001 then
-      kdriveMode chnget SdriveMode
+      kdriveMode tab ic + 11, giTrackValues
       kdriveMode = (kdriveMode == kdriveMode ? limit(kdriveMode, 0, 2) : 0)
       kdriveMode = round(kdriveMode)
       kg = ampdb(kdrive * 30)
@@ -569,25 +544,25 @@ derived:
       keq = (kbypass == itrack ? 0 : 1)
     endif
     if keq == 1 then
-      kbf chnget Sbf
+      kbf tab ic + 13, giTrackValues
       kbf = (kbf == kbf ? limit(kbf, 40, 16000) : 1000)
-      kbq chnget Sbq
+      kbq tab ic + 15, giTrackValues
       kbq = (kbq == kbq ? limit(kbq, 0.5, 8) : 2)
-      klf chnget Slf
+      klf tab ic + 16, giTrackValues
       klf = (klf == klf ? limit(klf, 40, 16000) : 100)
-      klq chnget Slq
+      klq tab ic + 18, giTrackValues
       klq = (klq == klq ? limit(klq, 0.5, 8) : 0.71)
-      kpf chnget Spf
+      kpf tab ic + 19, giTrackValues
       kpf = (kpf == kpf ? limit(kpf, 40, 16000) : 250)
-      kpq chnget Spq
+      kpq tab ic + 21, giTrackValues
       kpq = (kpq == kpq ? limit(kpq, 0.5, 8) : 2)
-      khf chnget Shf
+      khf tab ic + 22, giTrackValues
       khf = (khf == khf ? limit(khf, 40, 16000) : 8000)
-      khq chnget Shq
+      khq tab ic + 24, giTrackValues
       khq = (khq == khq ? limit(khq, 0.5, 8) : 0.71)
-      kqf chnget Sqf
+      kqf tab ic + 25, giTrackValues
       kqf = (kqf == kqf ? limit(kqf, 40, 16000) : 3500)
-      kqq chnget Sqq
+      kqq tab ic + 27, giTrackValues
       kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
     endif
     kadv = kstep

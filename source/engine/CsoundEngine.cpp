@@ -107,6 +107,7 @@ int CsoundEngine::performStep()
         scoreLines.pop();
     }
 
+    mirrorTrackChannels();
     const int result = csound.PerformKsmps();
 
     if (eqTapTrack.load (std::memory_order_relaxed) >= 0 && ksmps > 0 && ksmps <= maxTapPeriod
@@ -116,6 +117,24 @@ int CsoundEngine::performStep()
     framesPerformed.fetch_add (ksmps);
     performing.store (false);
     return result;
+}
+
+void CsoundEngine::mirrorTrackChannels() noexcept
+{
+    auto* values = channelPointers.trackValues;
+    if (values == nullptr || ! channelsWritten.exchange (false, std::memory_order_relaxed))
+        return;
+    const auto wordsPerTrack = channelPointers.tracks[0].size();
+    for (size_t t = 0; t < channelPointers.tracks.size(); ++t)
+        for (size_t w = 0; w < wordsPerTrack; ++w)
+            if (const double* channel = channelPointers.tracks[t][w])
+                values[(t + 1) * wordsPerTrack + w] = *channel;
+}
+
+void CsoundEngine::setControlChannel (const char* name, double value)
+{
+    csound.SetControlChannel (name, value);
+    markChannelsWritten();
 }
 
 void CsoundEngine::tapAnalyser()

@@ -65,6 +65,9 @@ public:
         std::array<double*, 33> sendBuses {};
         std::array<double*, 40> lfos {};
         std::array<double*, 6> globals {};
+        // The orchestra's table of track values, which its voices read instead of the track
+        // channels (track x 28 + word, track 1..12); nullptr when the orchestra has none.
+        double* trackValues = nullptr;
     };
     ChannelPointers channelPointers;
 
@@ -75,6 +78,16 @@ public:
     bool needsPerform = true;
     float previousFrame[2] = { 0.0f, 0.0f };
     float nextFrame[2] = { 0.0f, 0.0f };
+
+    // Copies every track channel into the orchestra's table of track values when a channel was
+    // written since the last copy (the thread that performs, before each period; nothing when the
+    // pointers are not resolved).
+    void mirrorTrackChannels() noexcept;
+
+    // Sets a control channel by name and has the next period see it in the table of track values
+    // too. Writers through the resolved pointers call markChannelsWritten instead.
+    void setControlChannel (const char* name, double value);
+    void markChannelsWritten() noexcept { channelsWritten.store (true, std::memory_order_relaxed); }
 
     // Runs one engine period: hands over up to sixteen queued score lines (at most one table load),
     // performs, taps the analyser and advances the clock. Returns the library's result (0 while the
@@ -141,6 +154,8 @@ private:
     ScoreLineQueue scoreLines { static_cast<std::size_t> (scoreLineQueueSize) };
     juce::CriticalSection scoreLock;
 
+    // A channel was written since the table of track values was last brought up to date.
+    std::atomic<bool> channelsWritten { true };
     std::atomic<bool> performing { false };
     std::atomic<bool> audioSectionBusy { false };
     // Touched only by the thread that performs (the audio thread inside its section).

@@ -230,14 +230,29 @@ void resolveChannelPointers (CsoundEngine& engine)
         pointers.lfos[i] = csound.GetControlChannelPointer (lfoChannelNames[i]);
     for (size_t i = 0; i < globalChannelNames.size(); ++i)
         pointers.globals[i] = csound.GetControlChannelPointer (globalChannelNames[i]);
+    pointers.trackValues = findTrackValuesTable (csound);
+    engine.markChannelsWritten();
+}
+
+double* findTrackValuesTable (Csound& csound)
+{
+    bool ok = false;
+    const double number = csound.GetControlChannel ("trackValuesTable", &ok);
+    double* values = nullptr;
+    if (! ok || number < 1.0 || csound.GetTable ((int) number, &values) != trackValuesTableSize)
+        return nullptr;
+    return values;
 }
 
 void writeChannel (CsoundEngine& engine, double* pointer, const char* name, double value) noexcept
 {
     if (pointer != nullptr)
+    {
         Csound::WriteControlChannel (pointer, value);
+        engine.markChannelsWritten();
+    }
     else
-        engine.csound.SetControlChannel (name, value);
+        engine.setControlChannel (name, value);
 }
 
 //==============================================================================

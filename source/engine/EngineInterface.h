@@ -124,6 +124,11 @@ void buildTrackChannelNames (TrackChannelNames& names);
 // Finds the pointers of every channel the audio block writes (after a start, off the audio
 // thread), so the block writes them without looking names up.
 void resolveChannelPointers (CsoundEngine& engine);
+
+// The orchestra's table of track values: what its voices read of each track channel (track x 28 +
+// word, track 1..12), found through the channel "trackValuesTable"; nullptr when it has none.
+constexpr int trackValuesTableSize = (channelTracks + 1) * channelsPerTrack;
+double* findTrackValuesTable (Csound& csound);
 // Writes one channel through its pointer (by name when it has none).
 void writeChannel (CsoundEngine& engine, double* pointer, const char* name, double value) noexcept;
 

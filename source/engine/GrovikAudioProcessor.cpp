@@ -242,6 +242,7 @@ void performWarmUpPeriods (CsoundEngine& engine, int periods)
 {
     for (int period = 0; period < periods; ++period)
     {
+        engine.mirrorTrackChannels();
         engine.csound.PerformKsmps();
         engine.framesPerformed.fetch_add (engine.ksmps);
     }

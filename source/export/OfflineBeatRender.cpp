@@ -228,9 +228,16 @@ void AudioExportService::pushRenderChannels()
         csound.SetControlChannel (lfoChannelNames[i], s.lfoChannels[i]);
     csound.SetControlChannel ("lfoLive", 0.0);
     csound.SetControlChannel ("exactStarts", 1.0);
+    // The voices read the track settings from the orchestra's table of track values, which the
+    // render fills once: its channels hold still.
+    auto* trackValues = findTrackValuesTable (csound);
     for (size_t t = 0; t < (size_t) numTracks; ++t)
         for (size_t w = 0; w < (size_t) channelsPerTrack; ++w)
+        {
             csound.SetControlChannel (trackChannelNames[t][w].c_str(), s.trackChannels[t][w]);
+            if (trackValues != nullptr)
+                trackValues[(t + 1) * (size_t) channelsPerTrack + w] = s.trackChannels[t][w];
+        }
 }
 
 bool AudioExportService::performOffline (const juce::String& csd, juce::AudioBuffer<float>& rendered, bool logFailures)

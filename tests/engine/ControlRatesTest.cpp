@@ -51,7 +51,7 @@ public:
         set ("lfoLive", 0.0); // LFOs on the engine's own clock
     }
 
-    void set (const std::string& name, double value) { engine.csound.SetControlChannel (name.c_str(), value); }
+    void set (const std::string& name, double value) { engine.setControlChannel (name.c_str(), value); }
 
     int now() const { return (int) left.size(); }
 

@@ -101,7 +101,7 @@ protected:
         set ("lfoLive", 2.0);
     }
 
-    void set (const char* name, double value) { engine.csound.SetControlChannel (name, value); }
+    void set (const char* name, double value) { engine.setControlChannel (name, value); }
     void set (const std::string& name, double value) { set (name.c_str(), value); }
 
     int load (int track, const juce::File& wav, int frames)
@@ -970,7 +970,7 @@ class SendBusSleep : public ::testing::Test
 protected:
     static constexpr int hitFrames = 8820;
 
-    static void set (CsoundEngine& e, const char* name, double value) { e.csound.SetControlChannel (name, value); }
+    static void set (CsoundEngine& e, const char* name, double value) { e.setControlChannel (name, value); }
 
     static bool start (CsoundEngine& e, bool keepAwake)
     {

@@ -153,7 +153,7 @@ Response orchestraResponse (int type, double p1, double p2, double impulse)
     engine.running = true;
     if (engine.csound.CompileOrc ("instr 150\n aimp mpulse p4, 0\n gaSend1L += aimp\n gaSend1R += aimp\nendin\n") != 0)
         return out;
-    auto set = [&] (const char* name, double value) { engine.csound.SetControlChannel (name, value); };
+    auto set = [&] (const char* name, double value) { engine.setControlChannel (name, value); };
     set ("tempo", 120.0);
     set ("sendtype1", type);
     set ("senda1", p1);
