@@ -1120,6 +1120,10 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     updatePlayPosition (numSamples);
     fillTrackTables();
+    // A start is news to the sequencer (no earlier block could start its notes ahead): with the
+    // engine silent, its period is made to begin here so the downbeat is not a period late.
+    if (inEngine && transport.state == TransportState::startedThisBlock)
+        liveRenderer.beginPeriodHereIfSilent();
 
     // The engine's channel count is written by its start, which a restart runs on the message
     // thread while no block is inside the section: read it only from inside.
