@@ -37,6 +37,8 @@ nchnls = 2
 ; Controls that do not need every period are read every 128 frames (2.9 ms) whatever the period:
 ; every fourth period of 32 frames, every second of 64, every period of 128.
 giReadEvery = max(1, int(128 / ksmps))
+; A sounding send bus measures its output every 512 frames (11.6 ms).
+giMeasureEvery = max(1, int(512 / ksmps))
 
 ; ---------------------------------------------------------------------------------------------
 ; Every control channel the program writes is declared here, so none is ever created on the
@@ -1140,7 +1142,7 @@ endin
 ; The effect reads ainL, ainR, kp1 and kp2 (NaN-free) and writes OUTL, OUTR. Slot A of every bus
 ; writes it out in place, slot B calls it as SendFx (an opcode of our own costs a call and copies
 ; its inputs every period, which slot A, always running, is spared).
-#define SEND_FX(OUTL'OUTR'TYPE'TIME) #
+#define SEND_FX(OUTL'OUTR'TYPE'TIME'KSTILL) #
   if $TYPE. == 0 || $TYPE. == 1 || $TYPE. == 5 || $TYPE. == 14 then
     ; The four reverbs share one expansion of the network (its opcodes cost every engine start).
     if $TYPE. == 0 then
@@ -1234,7 +1236,9 @@ endin
 
   elseif $TYPE. == 2 || $TYPE. == 4 then
     ; Delay (clean, filtered feedback) and Tape echo (wow and flutter, saturating, darker).
-    ; TIME: the delay time, smoothed by the bus (see DELAY_TIME).
+    ; TIME: the delay time, smoothed by the bus; KSTILL: that time while it holds still, else -1
+    ; (see DELAY_TIME). A Delay whose time holds still reads its taps at that time once a period
+    ; rather than frame by frame: the same frames at a fraction of the cost.
     kfb limit kp1, 0, 0.95
     if $TYPE. == 4 then
       awow poscil 0.0012, 0.55
@@ -1242,12 +1246,16 @@ endin
       atimeL = $TIME. + awow + aflut
       awow2 poscil 0.0012, 0.55, -1, 0.3
       atimeR = $TIME. + awow2 - aflut
-    else
+    elseif $KSTILL. < 0 then
       atimeL = $TIME.
       atimeR = $TIME.
     endif
     abufL delayr 3
-    adL deltap3 atimeL
+    if $TYPE. == 2 && $KSTILL. >= 0 then
+      adL deltap3 $KSTILL.
+    else
+      adL deltap3 atimeL
+    endif
     afbL atone adL, ($TYPE. == 4 ? 120 : 50)
     afbL tone afbL, ($TYPE. == 4 ? 4000 : 9000)
     if $TYPE. == 4 then
@@ -1255,7 +1263,11 @@ endin
     endif
     delayw ainL + afbL * kfb
     abufR delayr 3
-    adR deltap3 atimeR
+    if $TYPE. == 2 && $KSTILL. >= 0 then
+      adR deltap3 $KSTILL.
+    else
+      adR deltap3 atimeR
+    endif
     afbR atone adR, ($TYPE. == 4 ? 120 : 50)
     afbR tone afbR, ($TYPE. == 4 ? 4000 : 9000)
     if $TYPE. == 4 then
@@ -1403,24 +1415,29 @@ endin
   endif
 #
 
-opcode SendFx, aa, aaikka
-  ainL, ainR, itype, kp1, kp2, atime xin
+opcode SendFx, aa, aaikkak
+  ainL, ainR, itype, kp1, kp2, atime, kstill xin
   kp1 = (kp1 == kp1 ? kp1 : 0)
   kp2 = (kp2 == kp2 ? kp2 : 0)
-  $SEND_FX(aL'aR'itype'atime)
+  $SEND_FX(aL'aR'itype'atime'kstill)
   xout aL, aR
 endop
 
 ; The delay time of a Delay or Tape echo slot (TYPE: its effect type; P2: its beats) into ATIME,
-; glided over changes. The bus runs it whether or not its effects run, so a bus that wakes echoes
-; exactly when one that never slept would; it starts at its value rather than gliding up from 0.
-#define DELAY_TIME(ATIME'KTIME'P2'TYPE) #
+; glided over changes, and into KSTILL while it holds still (the same value as the last period's,
+; so ATIME is that value in every frame), else -1. The bus runs it whether or not its effects run,
+; so a bus that wakes echoes exactly when one that never slept would; it starts at its value
+; rather than gliding up from 0.
+#define DELAY_TIME(ATIME'KTIME'KSTILL'KLAST'P2'TYPE) #
   if $TYPE. == 2 || $TYPE. == 4 then
     $KTIME. = ($P2. == $P2. ? $P2. : 0)
     $KTIME. limit limit($KTIME., 0.0625, 4) * 60 / gkTempo, 0.005, 2.9
     i$KTIME. = limit(limit(i($P2.) == i($P2.) ? i($P2.) : 0, 0.0625, 4) * 60 / i(gkTempo), 0.005, 2.9)
     $KTIME. portk $KTIME., 0.05, i$KTIME.
     $ATIME. interp $KTIME., 0, 0, i$KTIME.
+    $KLAST. init i$KTIME.
+    $KSTILL. = ($KTIME. == $KLAST. ? $KTIME. : -1)
+    $KLAST. = $KTIME.
   endif
 #
 
@@ -1545,11 +1562,11 @@ effects:
   kfresh init 1
   atimeA init 0
   atimeB init 0
-  $DELAY_TIME(atimeA'ktimeA'kp2'itypeA)
-  $DELAY_TIME(atimeB'ktimeB'kp2B'itypeB - 1)
+  $DELAY_TIME(atimeA'ktimeA'kstillA'klastA'kp2'itypeA)
+  $DELAY_TIME(atimeB'ktimeB'kstillB'klastB'kp2B'itypeB - 1)
   ; Slot A's effect, written out here (slot B calls it as SendFx).
   if kawake == 1 then
-    $SEND_FX(aAL'aAR'itypeA'atimeA)
+    $SEND_FX(aAL'aAR'itypeA'atimeA'kstillA)
   else
     aAL = 0
     aAR = 0
@@ -1565,7 +1582,7 @@ effects:
       abInR = aAR * kgA
     endif
     if kawake == 1 then
-      aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B, atimeB
+      aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B, atimeB, kstillB
     else
       aBL = 0
       aBR = 0
@@ -1610,9 +1627,17 @@ faded:
       aL butterlp aL, khc
       aR butterlp aR, khc
     endif
-    koutL max_k aL, 1, 1
-    koutR max_k aR, 1, 1
-    klastOut = max(koutL, koutR)
+    ; While it sounds well above the sleep's threshold, its peak is measured every 512 frames
+    ; (11.6 ms) rather than every period: it sleeps that much later at most. Once a measure
+    ; finds it near the threshold, every period is measured again.
+    kmeasureIn init 0
+    kmeasureIn -= 1
+    if klastOut <= 1e-4 || kmeasureIn <= 0 then
+      koutL max_k aL, 1, 1
+      koutR max_k aR, 1, 1
+      klastOut = max(koutL, koutR)
+      kmeasureIn = giMeasureEvery
+    endif
     gaMixL += aL
     gaMixR += aR
   else
