@@ -56,9 +56,9 @@ giTrackDefaults[] fillarray 0, 0, 0, 0, 0, 0, 0, \
                             250, 0, 2, 8000, 0, 0.71, \
                             3500, 0, 2
 
-; Every track's names, built once here (track x 28 + word), so a voice never builds text when a
-; note starts.
-gSTrackChannels[] init 364
+; Every track's names, built once here ([track][word]), so a voice never builds text when a note
+; starts.
+gSTrackChannels[][] init 13, 28
 itrack = 1
 while itrack <= 12 do
   iword = 0
@@ -66,7 +66,7 @@ while itrack <= 12 do
     Sname sprintf "%s%d", gSTrackWords[iword], itrack
     chn_k Sname, 3
     chnset giTrackDefaults[iword], Sname
-    gSTrackChannels[itrack * 28 + iword] = Sname
+    gSTrackChannels[itrack][iword] = Sname
     iword += 1
   od
   itrack += 1
@@ -100,13 +100,15 @@ while ilfo <= 8 do
   ilfo += 1
 od
 
-chn_k "eqtap", 3
-chn_k "eqbypass", 3
+; The voices read these three straight from the global variables the channels are (chnexport),
+; with no name to look up when a note starts.
+gkEqTap chnexport "eqtap", 3
+gkEqBypass chnexport "eqbypass", 3
 chn_k "tempo", 3
 chn_k "lfoLive", 3
 ; Every note starts on its own frame inside the period: 1 in exports (instances are built as
 ; notes need them), 2 live (the program builds the instances ahead, before the first period).
-chn_k "exactStarts", 3
+gkExactStarts chnexport "exactStarts", 3
 chn_k "lfoBeat", 3
 chn_k "lfoPatternBeats", 3
 chnset 120, "tempo"
@@ -208,11 +210,30 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   itab = int(p5)
   inargs pcount
 
+  istart = p6
+  iend = p7
+  irev = p8
+  iloop = p9
+  ilkPitch = p11
+  ilkFilter = p12
+  ilkDecay = p13
+  ilkCrush = p14
+  ilkPan = p15
+  ilkVol = p16
+  ilkAttack = p17
+  ilkReso = p18
+  ilkDrive = p19
+  ilkSend1 = p23
+  ilkSend2 = p24
+  ilkSend3 = p25
+  ; A short line (exports) leaves fields out: those read as 0. Only such a line pays for the
+  ; checks, which every live note (all 25 fields) skips at once (an i-time jump, so the periods
+  ; do not test it again).
+  if inargs >= 25 igoto fullLine
   istart = (inargs >= 6 ? p6 : 0)
   iend = (inargs >= 7 ? p7 : 0)
   irev = (inargs >= 8 ? p8 : 0)
   iloop = (inargs >= 9 ? p9 : 0)
-
   ilkPitch = (inargs >= 11 ? p11 : 0)
   ilkFilter = (inargs >= 12 ? p12 : 0)
   ilkDecay = (inargs >= 13 ? p13 : 0)
@@ -225,39 +246,39 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ilkSend1 = (inargs >= 23 ? p23 : 0)
   ilkSend2 = (inargs >= 24 ? p24 : 0)
   ilkSend3 = (inargs >= 25 ? p25 : 0)
+fullLine:
 
   ; Channels of this track (names built once in the header), clamped every period. The twelve
   ; voices share their instances, and a name longer than the one an instance holds is made anew;
   ; taken before anything can end the note, so a note without a table sizes them too.
-  ic = itrack * 28
-  Spitch = gSTrackChannels[ic + 3]
-  Svol = gSTrackChannels[ic + 0]
-  Span = gSTrackChannels[ic + 2]
-  Sdecay = gSTrackChannels[ic + 7]
-  Sattack = gSTrackChannels[ic + 12]
-  Sdj = gSTrackChannels[ic + 8]
-  Sreso = gSTrackChannels[ic + 9]
-  Scrush = gSTrackChannels[ic + 10]
-  Sdrive = gSTrackChannels[ic + 4]
-  SdriveMode = gSTrackChannels[ic + 11]
-  Ss1 = gSTrackChannels[ic + 5]
-  Ss2 = gSTrackChannels[ic + 6]
-  Ss3 = gSTrackChannels[ic + 1]
-  Sbf = gSTrackChannels[ic + 13]
-  Sbg = gSTrackChannels[ic + 14]
-  Sbq = gSTrackChannels[ic + 15]
-  Slf = gSTrackChannels[ic + 16]
-  Slg = gSTrackChannels[ic + 17]
-  Slq = gSTrackChannels[ic + 18]
-  Spf = gSTrackChannels[ic + 19]
-  Spg = gSTrackChannels[ic + 20]
-  Spq = gSTrackChannels[ic + 21]
-  Shf = gSTrackChannels[ic + 22]
-  Shg = gSTrackChannels[ic + 23]
-  Shq = gSTrackChannels[ic + 24]
-  Sqf = gSTrackChannels[ic + 25]
-  Sqg = gSTrackChannels[ic + 26]
-  Sqq = gSTrackChannels[ic + 27]
+  Spitch = gSTrackChannels[itrack][3]
+  Svol = gSTrackChannels[itrack][0]
+  Span = gSTrackChannels[itrack][2]
+  Sdecay = gSTrackChannels[itrack][7]
+  Sattack = gSTrackChannels[itrack][12]
+  Sdj = gSTrackChannels[itrack][8]
+  Sreso = gSTrackChannels[itrack][9]
+  Scrush = gSTrackChannels[itrack][10]
+  Sdrive = gSTrackChannels[itrack][4]
+  SdriveMode = gSTrackChannels[itrack][11]
+  Ss1 = gSTrackChannels[itrack][5]
+  Ss2 = gSTrackChannels[itrack][6]
+  Ss3 = gSTrackChannels[itrack][1]
+  Sbf = gSTrackChannels[itrack][13]
+  Sbg = gSTrackChannels[itrack][14]
+  Sbq = gSTrackChannels[itrack][15]
+  Slf = gSTrackChannels[itrack][16]
+  Slg = gSTrackChannels[itrack][17]
+  Slq = gSTrackChannels[itrack][18]
+  Spf = gSTrackChannels[itrack][19]
+  Spg = gSTrackChannels[itrack][20]
+  Spq = gSTrackChannels[itrack][21]
+  Shf = gSTrackChannels[itrack][22]
+  Shg = gSTrackChannels[itrack][23]
+  Shq = gSTrackChannels[itrack][24]
+  Sqf = gSTrackChannels[itrack][25]
+  Sqg = gSTrackChannels[itrack][26]
+  Sqq = gSTrackChannels[itrack][27]
 
   if itab < 1 || itab > 96 then
     turnoff
@@ -267,38 +288,28 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; file's channels, interleaved (converted samples are stereo, others may have more; channels 1
   ; and 2 are played); a table the program fills itself has no file behind it (nsamp 0) and holds
   ; the left channel's frames, then the right's, at the engine's rate.
-  if nsamp(itab) > 0 then
-    iplanar = 0
-    ichn = ftchnls(itab)
-    iframes = nsamp(itab)
-  else
-    iplanar = 1
-    ichn = 2
-    iframes = int(ftlen(itab) / 2)
-  endif
+  ; (Decided by i-time choices, not if-blocks: an if-block on i-time values is tested again in
+  ; every period of the note.)
+  iplanar = (nsamp(itab) > 0 ? 0 : 1)
+  ichn = (iplanar == 0 ? ftchnls(itab) : 2)
+  iframes = (iplanar == 0 ? nsamp(itab) : int(ftlen(itab) / 2))
   if ichn < 1 || iframes < 2 then
     turnoff
     igoto done
   endif
 
   ; Region: all zero (or an empty range) plays the whole sample.
-  if iend <= istart then
-    istart = 0
-    iend = iframes
-  endif
+  if iend > istart igoto regionSet
+  istart = 0
+  iend = iframes
+regionSet:
   istart limit istart, 0, iframes - 1
   iend limit iend, istart + 1, iframes
   ilen = iend - istart
   idur = (p3 > 0.002 ? p3 : 0.002)
 
   ; Volume: a lock of 0.1 is silence, other locks dB / 24 + 2.
-  if ilkVol != 0 && ilkVol < 0.5 then
-    ilockGain = 0
-  elseif ilkVol != 0 then
-    ilockGain = ampdb(limit((ilkVol - 2) * 24, -120, 6))
-  else
-    ilockGain = -1
-  endif
+  ilockGain = (ilkVol == 0 ? -1 : (ilkVol < 0.5 ? 0 : ampdb(limit((ilkVol - 2) * 24, -120, 6))))
 
   ibaseRate = ftsr(itab) / sr
   ifadeFrames = 0.002 * sr
@@ -309,33 +320,46 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 
   ; Each lock replaces its channel: the value is channel x use + lock, so an unlocked control
   ; (use 1, lock 0) and a locked one (use 0) need no branch when the controls are read.
-  iuPitch = (ilkPitch == 0 ? 1 : 0)
-  ivPitch = (ilkPitch == 0 ? 0 : limit(ilkPitch - 2, -1, 1))
-  iuDecay = (ilkDecay == 0 ? 1 : 0)
-  ivDecay = (ilkDecay == 0 ? 0 : ilkDecay - 2)
-  iuAttack = (ilkAttack == 0 ? 1 : 0)
-  ivAttack = (ilkAttack == 0 ? 0 : ilkAttack - 2)
-  iuFilter = (ilkFilter == 0 ? 1 : 0)
-  ivFilter = (ilkFilter == 0 ? 0 : ilkFilter - 2)
-  iuCrush = (ilkCrush == 0 ? 1 : 0)
-  ivCrush = (ilkCrush == 0 ? 0 : ilkCrush - 2)
-  iuDrive = (ilkDrive == 0 ? 1 : 0)
-  ivDrive = (ilkDrive == 0 ? 0 : ilkDrive - 2)
-  iuPan = (ilkPan == 0 ? 1 : 0)
-  ivPan = (ilkPan == 0 ? 0 : ilkPan - 2)
-  iuReso = (ilkReso == 0 ? 1 : 0)
-  ivReso = (ilkReso == 0 ? 0 : ilkReso - 2)
-  iuSend1 = (ilkSend1 == 0 ? 1 : 0)
-  ivSend1 = (ilkSend1 == 0 ? 0 : ilkSend1 - 2)
-  iuSend2 = (ilkSend2 == 0 ? 1 : 0)
-  ivSend2 = (ilkSend2 == 0 ? 0 : ilkSend2 - 2)
-  iuSend3 = (ilkSend3 == 0 ? 1 : 0)
-  ivSend3 = (ilkSend3 == 0 ? 0 : ilkSend3 - 2)
+  ; ilocked is 1 for a lock (any value but 0) and 0 without one, worked out as plain arithmetic:
+  ; a branch per lock costs a note start several steps more.
+  ilocked = ceil(limit(abs(ilkPitch), 0, 1))
+  iuPitch = 1 - ilocked
+  ivPitch = limit(ilkPitch - 2, -1, 1) * ilocked
+  ilocked = ceil(limit(abs(ilkDecay), 0, 1))
+  iuDecay = 1 - ilocked
+  ivDecay = (ilkDecay - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkAttack), 0, 1))
+  iuAttack = 1 - ilocked
+  ivAttack = (ilkAttack - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkFilter), 0, 1))
+  iuFilter = 1 - ilocked
+  ivFilter = (ilkFilter - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkCrush), 0, 1))
+  iuCrush = 1 - ilocked
+  ivCrush = (ilkCrush - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkDrive), 0, 1))
+  iuDrive = 1 - ilocked
+  ivDrive = (ilkDrive - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkPan), 0, 1))
+  iuPan = 1 - ilocked
+  ivPan = (ilkPan - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkReso), 0, 1))
+  iuReso = 1 - ilocked
+  ivReso = (ilkReso - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkSend1), 0, 1))
+  iuSend1 = 1 - ilocked
+  ivSend1 = (ilkSend1 - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkSend2), 0, 1))
+  iuSend2 = 1 - ilocked
+  ivSend2 = (ilkSend2 - 2) * ilocked
+  ilocked = ceil(limit(abs(ilkSend3), 0, 1))
+  iuSend3 = 1 - ilocked
+  ivSend3 = (ilkSend3 - 2) * ilocked
   ; A steady period (see below) must end before the note's release can begin.
   ifastEnd = p3 - 6 * ksmps / sr
   ; With exact starts the note begins ioff frames into its first period (the frame the engine
   ; starts it on: its start time in whole frames, on the period grid).
-  iexact chnget "exactStarts"
+  iexact = i(gkExactStarts)
   iexact = (iexact >= 1 ? 1 : 0)
   istartFrame = int(p2 * sr)
   ioff = (iexact == 1 ? istartFrame - int(istartFrame / ksmps) * ksmps : 0)
@@ -539,11 +563,11 @@ derived:
         kdtone = 14000 - kdrive * 5000
       endif
     endif
-    ktap chnget "eqtap"
+    ktap = gkEqTap
     ; Only while a band works are the bypass, the frequencies and the widths read.
     keq = 0
     if keqWant > 0.01 then
-      kbypass chnget "eqbypass"
+      kbypass = gkEqBypass
       keq = (kbypass == itrack ? 0 : 1)
     endif
     if keq == 1 then

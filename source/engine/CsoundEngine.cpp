@@ -5,6 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+
+#if defined(__linux__)
+ #include <sys/mman.h>
+ #include <unistd.h>
+#endif
 
 namespace grovik
 {
@@ -24,6 +30,26 @@ void lowerTo (std::atomic<std::int64_t>& entry, std::int64_t cap) noexcept
     while (current > cap && ! entry.compare_exchange_weak (current, cap))
     {
     }
+}
+
+// Maps the pages of fresh memory about to be written in one call. The engine allocates a new
+// table without touching it, so the copy into it would otherwise fault once per 4 KiB page, and
+// on a virtual machine a fault costs ten times what the kernel takes to map the same page in
+// bulk: a kit's tables took tens of milliseconds of the engine start in faults alone. Where the
+// call is unknown the copy faults the pages in as before.
+void mapForWriting (void* start, std::size_t bytes) noexcept
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto pageSize = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+    if (pageSize == 0 || bytes < pageSize)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t> (start) + pageSize - 1) & ~(pageSize - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t> (start) + bytes) & ~(pageSize - 1);
+    if (end > begin)
+        juce::ignoreUnused (::madvise (reinterpret_cast<void*> (begin), end - begin, MADV_POPULATE_WRITE));
+#else
+    juce::ignoreUnused (start, bytes);
+#endif
 }
 
 void raiseTo (std::atomic<std::int64_t>& entry, std::int64_t value) noexcept
@@ -144,22 +170,55 @@ void CsoundEngine::resetWhenIdle()
     }
 }
 
+namespace
+{
+bool isTableRequestValid (int table, int frames) noexcept
+{
+    return table >= 1 && frames > 0 && frames <= std::numeric_limits<int>::max() / 2;
+}
+
+// GEN02 with one value and a negative size: the table gets its exact length, and nothing is
+// normalised or read.
+void appendTableStatement (std::string& text, int table, int frames)
+{
+    char line[128];
+    std::snprintf (line, sizeof (line), "giBrindlexSampleTable ftgen %d, 0, -%d, -2, 0\n", table, frames * 2);
+    text += line;
+}
+} // namespace
+
 bool CsoundEngine::fillStereoTable (int table, const float* left, const float* right, int frames, double gain)
 {
-    if (! started.load() || table < 1 || frames <= 0 || left == nullptr || right == nullptr || ! std::isfinite (gain)
-        || frames > std::numeric_limits<int>::max() / 2)
+    if (! started.load() || ! isTableRequestValid (table, frames) || left == nullptr || right == nullptr
+        || ! std::isfinite (gain))
         return false;
+    return makeStereoTables (&table, &frames, 1) && copyIntoStereoTable (table, left, right, frames, gain);
+}
 
-    // GEN02 with one value and a negative size: the table gets its exact length, and nothing is
-    // normalised or read.
-    char text[128];
-    std::snprintf (text, sizeof (text), "giBrindlexSampleTable ftgen %d, 0, -%d, -2, 0\n", table, frames * 2);
-    if (csound.CompileOrc (text) != 0)
+bool CsoundEngine::makeStereoTables (const int* tables, const int* frames, int count)
+{
+    if (! started.load() || tables == nullptr || frames == nullptr || count <= 0)
+        return false;
+    std::string text;
+    for (int i = 0; i < count; ++i)
+    {
+        if (! isTableRequestValid (tables[i], frames[i]))
+            return false;
+        appendTableStatement (text, tables[i], frames[i]);
+    }
+    return csound.CompileOrc (text.c_str()) == 0;
+}
+
+bool CsoundEngine::copyIntoStereoTable (int table, const float* left, const float* right, int frames, double gain)
+{
+    if (! started.load() || ! isTableRequestValid (table, frames) || left == nullptr || right == nullptr
+        || ! std::isfinite (gain))
         return false;
 
     double* values = nullptr;
     if (csound.GetTable (table, &values) != frames * 2 || values == nullptr)
         return false;
+    mapForWriting (values, (std::size_t) frames * 2 * sizeof (double));
     // The left channel's frames, then the right's: the voice reads each half with one
     // interpolating table read.
     for (int i = 0; i < frames; ++i)

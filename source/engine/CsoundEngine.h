@@ -107,6 +107,15 @@ public:
     // started or refused the table.
     bool fillStereoTable (int table, const float* left, const float* right, int frames, double gain = 1.0);
 
+    // Off the audio thread, for tables no voice reads: makes each table `tables[i]` hold
+    // `frames[i]` stereo frames of silence in one orchestra compile (a compile costs about half a
+    // millisecond whatever it holds, so a kit's twelve tables take one instead of twelve). False
+    // when the engine is not started or refused any of them; those it made exist all the same.
+    bool makeStereoTables (const int* tables, const int* frames, int count);
+    // Copies two channels into a table of exactly `frames` stereo frames, as fillStereoTable
+    // does; false when the table does not exist at that size.
+    bool copyIntoStereoTable (int table, const float* left, const float* right, int frames, double gain = 1.0);
+
     // Marks a table busy for a new voice and lets the track's other tables go free soon.
     void claimVoiceSlot (int track, int table, double durationSeconds) noexcept;
 

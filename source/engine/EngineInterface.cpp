@@ -390,8 +390,10 @@ FxLanePFields makeFxLaneEvent (int fxType, double startTime, double stepDuration
 
 int sendChokeEvent (CsoundEngine& engine, int track, double startSeconds) noexcept
 {
-    const double p[4] = { chokeInstrument, startSeconds, 0.01, static_cast<double> (track + firstVoiceInstrument) };
-    return engine.csound.Event ('i', p, 4, 0);
+    // All five of the choke's fields (no voice to release): an event short of the fields its
+    // instrument reads makes the engine format a warning on every note.
+    const double p[5] = { chokeInstrument, startSeconds, 0.01, static_cast<double> (track + firstVoiceInstrument), 0.0 };
+    return engine.csound.Event ('i', p, 5, 0);
 }
 
 double taggedVoiceInstrument (int track, int tag) noexcept

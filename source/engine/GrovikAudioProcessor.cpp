@@ -375,10 +375,15 @@ bool GrovikAudioProcessor::startEngine()
     {
         // No sample load may meet the engine between its reset and its start.
         const juce::ScopedLock loads (sampleLoader.getLoadLock());
+        // The sample files are read and decoded while the engine compiles and starts.
+        sampleLoader.beginEngineStartRead();
         const auto result = startLiveEngine (liveEngine, csd, hostSampleRate.load(), enginePeriodFrames, &stages);
         stageStart = juce::Time::getMillisecondCounterHiRes();
         if (! result.ok)
+        {
+            sampleLoader.dropEngineStartRead();
             return false;
+        }
 
         liveEngine.frameInPeriod.store (0);
         liveEngine.channels = 2;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace grovik
 {
@@ -50,6 +51,7 @@ SampleTableLoader::SampleTableLoader (FactorySampleStore& s, CsoundEngine& liveE
 SampleTableLoader::~SampleTableLoader()
 {
     stopRequests();
+    dropEngineStartRead();
 }
 
 void SampleTableLoader::stopRequests()
@@ -381,7 +383,10 @@ SampleTableLoader::TableLoad SampleTableLoader::loadTable (int track, int slot, 
         return TableLoad::notNow;
     try
     {
-        return loadTableUnchecked (track, slot, path);
+        // Decoded only for an engine that can take the table now; a later engine start reads the
+        // file again.
+        auto prepared = prepareTable (track, slot, path, live.started.load());
+        return finishTable (track, slot, prepared);
     }
     catch (const std::bad_alloc&)
     {
@@ -390,8 +395,9 @@ SampleTableLoader::TableLoad SampleTableLoader::loadTable (int track, int slot, 
     }
 }
 
-SampleTableLoader::TableLoad SampleTableLoader::loadTableUnchecked (int track, int slot, const juce::String& path)
+SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int slot, const juce::String& path, bool decode)
 {
+    PreparedTable prepared;
     // Only a regular file is opened: a FIFO or a device would block the load, and every thread
     // that waits for it, for ever.
     const juce::File source = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
@@ -400,15 +406,15 @@ SampleTableLoader::TableLoad SampleTableLoader::loadTableUnchecked (int track, i
         reader.reset (formats.createReaderFor (source));
 
     const auto length = reader != nullptr ? framesTheFileHolds (*reader, source.getSize()) : 0;
+    // Unreadable, missing or empty: the track plays nothing from this table.
     if (reader == nullptr || length <= 0)
-    {
-        // Unreadable, missing or empty: the track plays nothing from this table.
-        recordTable (track, slot, 0, {});
-        return TableLoad::done;
-    }
+        return prepared;
     // Bounded before anything is allocated for it.
     if (! isPlausibleRate (reader->sampleRate) || (double) length > maxSampleSeconds * reader->sampleRate)
-        return TableLoad::refused;
+    {
+        prepared.outcome = TableLoad::refused;
+        return prepared;
+    }
 
     const int table = sampleTableNumber (track, slot);
     // Exports load the same file through a table-load line, so the file must be one a line can name.
@@ -427,31 +433,44 @@ SampleTableLoader::TableLoad SampleTableLoader::loadTableUnchecked (int track, i
     {
         const auto converted = writeConvertedFile (track, slot, source, *reader, (int) length, frames);
         reader.reset();
+        // Never loaded, so never recorded as loaded: the table counts as empty.
         if (converted == juce::File() || ! buildTableLoadLine (table, converted.getFullPathName(), line))
-        {
-            // Never loaded, so never recorded as loaded: the table counts as empty.
-            recordTable (track, slot, 0, {});
-            return TableLoad::done;
-        }
+            return prepared;
         pathToLoad = converted.getFullPathName();
     }
+    reader.reset();
 
-    if (! fillLiveTable (table, juce::File (pathToLoad), frames))
+    if (decode)
     {
-        recordTable (track, slot, 0, {});
-        return TableLoad::done;
+        if (! readTableSamples (juce::File (pathToLoad), formats, frames, prepared.samples, prepared.gain))
+            return prepared;
+        prepared.decoded = true;
     }
-
-    recordTable (track, slot, frames, pathToLoad);
-    return TableLoad::done;
+    prepared.path = pathToLoad;
+    prepared.frames = frames;
+    return prepared;
 }
 
-bool SampleTableLoader::fillLiveTable (int table, const juce::File& file, int frames)
+SampleTableLoader::TableLoad SampleTableLoader::finishTable (int track, int slot, PreparedTable& prepared, bool tableMade)
 {
+    if (prepared.outcome != TableLoad::done)
+        return prepared.outcome;
+
+    const auto fill = [&]
+    {
+        const int table = sampleTableNumber (track, slot);
+        const auto* left = prepared.samples.getReadPointer (0);
+        const auto* right = prepared.samples.getReadPointer (1);
+        return (tableMade && live.copyIntoStereoTable (table, left, right, prepared.frames, prepared.gain))
+               || live.fillStereoTable (table, left, right, prepared.frames, prepared.gain);
+    };
     // Not started: nothing to fill now; the engine start loads every track's choice again.
-    if (! live.started.load())
-        return true;
-    return fillTableFromFile (live, table, file, formats, frames);
+    const bool filled = prepared.frames > 0 && (! live.started.load() || (prepared.decoded && fill()));
+    if (filled)
+        recordTable (track, slot, prepared.frames, prepared.path);
+    else
+        recordTable (track, slot, 0, {});
+    return TableLoad::done;
 }
 
 bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats, int frames,
@@ -487,7 +506,93 @@ bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file,
            && engine.fillStereoTable (table, samples.getReadPointer (0), samples.getReadPointer (1), frames, gain);
 }
 
+std::array<juce::String, numTracks> SampleTableLoader::engineStartPaths() const
+{
+    std::array<juce::String, numTracks> paths;
+    for (int t = 0; t < numTracks; ++t)
+    {
+        // The engine start may run on a host's thread while the message thread changes choices.
+        const auto choice = store.getChoice (t);
+        const int option = choice.option;
+        if (option == 0)
+        {
+            const auto& custom = choice.customPath;
+            if (custom.isNotEmpty() && juce::File::isAbsolutePath (custom) && juce::File (custom).existsAsFile())
+                paths[(size_t) t] = custom;
+        }
+        else if (option >= 1 && option <= store.factoryOptionCount[(size_t) t])
+        {
+            paths[(size_t) t] = store.factoryOptionPath (t, option);
+        }
+    }
+    return paths;
+}
+
+void SampleTableLoader::readForEngineStart (EngineStartRead& read)
+{
+    try
+    {
+        for (int t = 0; t < numTracks; ++t)
+        {
+            const auto& path = read.paths[(size_t) t];
+            if (path.isEmpty())
+                continue;
+            try
+            {
+                read.tables[(size_t) t] = prepareTable (t, 0, path, true);
+            }
+            catch (const std::bad_alloc&)
+            {
+                read.tables[(size_t) t] = {};
+                read.tables[(size_t) t].outcome = TableLoad::refused;
+            }
+        }
+    }
+    catch (...)
+    {
+        // Handed to the engine start, which meets it as it would have met it reading there.
+        read.error = std::current_exception();
+    }
+}
+
+void SampleTableLoader::beginEngineStartRead()
+{
+    dropEngineStartRead();
+    auto read = std::make_unique<EngineStartRead>();
+    read->paths = engineStartPaths();
+    auto* r = read.get();
+    read->thread = std::thread ([this, r] { readForEngineStart (*r); });
+    startRead = std::move (read);
+}
+
+void SampleTableLoader::dropEngineStartRead()
+{
+    if (startRead != nullptr && startRead->thread.joinable())
+        startRead->thread.join();
+    startRead.reset();
+}
+
 void SampleTableLoader::reloadForEngineStart()
+{
+    std::unique_ptr<EngineStartRead> read;
+    if (startRead != nullptr)
+    {
+        if (startRead->thread.joinable())
+            startRead->thread.join();
+        read = std::move (startRead);
+    }
+    else
+    {
+        read = std::make_unique<EngineStartRead>();
+        read->paths = engineStartPaths();
+        readForEngineStart (*read);
+    }
+    if (read->error != nullptr)
+        std::rethrow_exception (read->error);
+    finishEngineStart (*read);
+}
+
+void SampleTableLoader::finishEngineStart (EngineStartRead& read)
 {
     dropRequests();
     const juce::ScopedLock sl (pendingLock);
@@ -500,21 +605,41 @@ void SampleTableLoader::reloadForEngineStart()
     for (auto& slot : store.currentSlot)
         slot.store (0);
 
+    // One compile makes every track's table; one it could not make is made on its own below.
+    std::array<bool, numTracks> made {};
+    if (live.started.load())
+    {
+        std::vector<int> tables, frames;
+        for (int t = 0; t < numTracks; ++t)
+        {
+            const auto& prepared = read.tables[(size_t) t];
+            if (read.paths[(size_t) t].isNotEmpty() && prepared.outcome == TableLoad::done && prepared.decoded
+                && prepared.frames > 0)
+            {
+                tables.push_back (sampleTableNumber (t, 0));
+                frames.push_back (prepared.frames);
+                made[(size_t) t] = true;
+            }
+        }
+        if (! tables.empty())
+            live.makeStereoTables (tables.data(), frames.data(), (int) tables.size());
+    }
+
     for (int t = 0; t < numTracks; ++t)
     {
-        // The engine start may run on a host's thread while the message thread changes choices.
-        const auto choice = store.getChoice (t);
-        const int option = choice.option;
-        if (option == 0)
+        const auto& path = read.paths[(size_t) t];
+        if (path.isEmpty())
+            continue;
+        try
         {
-            const auto& custom = choice.customPath;
-            if (custom.isNotEmpty() && juce::File::isAbsolutePath (custom) && juce::File (custom).existsAsFile())
-                convertSampleForEngine (t, 0, custom);
+            if (finishTable (t, 0, read.tables[(size_t) t], made[(size_t) t]) != TableLoad::refused)
+                continue;
         }
-        else if (option >= 1 && option <= store.factoryOptionCount[(size_t) t])
+        catch (const std::bad_alloc&)
         {
-            convertSampleForEngine (t, 0, store.factoryOptionPath (t, option));
         }
+        recordTable (t, 0, 0, {});
+        reportRefused (t, path);
     }
 }
 } // namespace grovik

@@ -7,9 +7,11 @@
 
 #include <array>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace grovik
 {
@@ -82,8 +84,16 @@ public:
     void stopRequests();
 
     // The engine start: forget every table, free every slot, drop pending loads and load each
-    // track's chosen sample into slot 0.
+    // track's chosen sample into slot 0. When beginEngineStartRead ran first, its reading is
+    // waited for and used; otherwise the files are read here.
     void reloadForEngineStart();
+    // Starts reading and decoding each track's chosen sample on a thread of its own, so the
+    // files are read while the engine compiles and starts rather than after. The caller holds the
+    // load lock from here until reloadForEngineStart (or dropEngineStartRead) has run, so no other
+    // load converts or reads a file meanwhile.
+    void beginEngineStartRead();
+    // Waits for a reading begun and throws it away (an engine that failed to start).
+    void dropEngineStartRead();
 
     bool hasPendingLoad (int track) const;
     // Held by every load; whoever resets or starts the live engine holds it too, so a load never
@@ -120,9 +130,41 @@ private:
         notNow    // no table is free, or the track or slot is not valid: the path waits
     };
     TableLoad loadTable (int track, int slot, const juce::String& path);
-    TableLoad loadTableUnchecked (int track, int slot, const juce::String& path);
+
+    // A file made ready for a table, before anything about the table changes: its outcome, the
+    // file the table names (the converted one when converted; empty for an unusable file), its
+    // frames and, when decoded, its samples and their gain.
+    struct PreparedTable
+    {
+        TableLoad outcome = TableLoad::done;
+        juce::String path;
+        int frames = 0;
+        bool decoded = false;
+        juce::AudioBuffer<float> samples;
+        double gain = 1.0;
+    };
+    // Opens, checks, converts when needed and (with `decode`) decodes the file; changes no
+    // table and records nothing. Throws std::bad_alloc for a file whose samples do not fit.
+    PreparedTable prepareTable (int track, int slot, const juce::String& path, bool decode);
+    // Fills the table (when the live engine runs) and records it, as the prepared file allows.
+    // `tableMade`: the table was made for it already (it is then only copied into when its size
+    // is right).
+    TableLoad finishTable (int track, int slot, PreparedTable& prepared, bool tableMade = false);
+
+    // The engine start's reading, done on its own thread: per track, the path chosen (empty for
+    // none) and the file prepared for slot 0.
+    struct EngineStartRead
+    {
+        std::array<juce::String, numTracks> paths;
+        std::array<PreparedTable, numTracks> tables;
+        std::exception_ptr error;
+        std::thread thread;
+    };
+    std::array<juce::String, numTracks> engineStartPaths() const;
+    void readForEngineStart (EngineStartRead& read);
+    void finishEngineStart (EngineStartRead& read);
+    std::unique_ptr<EngineStartRead> startRead;
     void reportRefused (int track, const juce::String& path);
-    bool fillLiveTable (int table, const juce::File& file, int frames);
     void recordTable (int track, int slot, int frames, const juce::String& path);
     juce::File writeConvertedFile (int track, int slot, const juce::File& source, juce::AudioFormatReader& reader,
                                    int length, int& frames);

@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -509,30 +511,121 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
     ASSERT_TRUE (writeWav (root.getChildFile ("RIM").getChildFile ("r1.wav"), 44100.0, 2, 300));
     store.scanFactorySamples();
     const auto custom = sample ("custom.wav", 44100.0, 2, 400);
+    const auto converted = sample ("mono.wav", 22050.0, 1, 1000);
+    const auto overlong = sample ("long.wav", 8000.0, 1, (int) (8000 * (SampleTableLoader::maxSampleSeconds + 0.5)));
+    std::vector<std::pair<int, juce::String>> refused;
+    loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
 
-    store.sampleOption[0] = 2;                    // factory option 2
-    store.sampleOption[1] = 5;                    // beyond the list: skipped
-    store.sampleOption[2] = 0;                    // custom file
-    store.customPath[2] = custom.getFullPathName();
-    store.sampleOption[3] = 0;                    // custom file that is missing: skipped
-    store.customPath[3] = root.getChildFile ("gone.wav").getFullPathName();
-    store.currentSlot[0].store (5);
-    live.voiceEnds[0][5].store (12345);
-    store.setLoadedTablePath (6, 4, "/stale.wav");
+    // Read on the starting thread, or read ahead while the engine is reset and started anew (as
+    // the processor does): the tables come out the same.
+    for (const bool readAhead : { false, true })
+    {
+        SCOPED_TRACE (readAhead ? "read ahead" : "read at the start");
+        refused.clear();
+        store.sampleOption[0] = 2;                    // factory option 2
+        store.sampleOption[1] = 5;                    // beyond the list: skipped
+        store.sampleOption[2] = 0;                    // custom file
+        store.customPath[2] = custom.getFullPathName();
+        store.sampleOption[3] = 0;                    // custom file that is missing: skipped
+        store.customPath[3] = root.getChildFile ("gone.wav").getFullPathName();
+        store.sampleOption[4] = 0;                    // converted to 44.1 kHz stereo
+        store.customPath[4] = converted.getFullPathName();
+        store.sampleOption[5] = 0;                    // too long: refused and reported
+        store.customPath[5] = overlong.getFullPathName();
+        store.currentSlot[0].store (5);
+        live.voiceEnds[0][5].store (12345);
+        store.setLoadedTablePath (6, 4, "/stale.wav");
 
+        if (readAhead)
+        {
+            loader->beginEngineStartRead();
+            ASSERT_TRUE (grovik::startLiveEngine (live, grovik::buildLiveCsd(), 44100.0).ok);
+        }
+        loader->reloadForEngineStart();
+
+        EXPECT_EQ (slotOf (0), 0);
+        EXPECT_EQ (live.voiceEnds[0][5].load(), 0);
+        EXPECT_EQ (store.getLoadedTablePath (6, 4), juce::String());
+        EXPECT_EQ (live.sampleFrames[0][0].load(), 200);
+        EXPECT_EQ (live.sampleFrames[2][0].load(), 400);
+        EXPECT_EQ (live.sampleFrames[4][0].load(), 2000);
+        EXPECT_EQ (store.getLoadedTablePath (1, 0), juce::String());
+        EXPECT_EQ (store.getLoadedTablePath (3, 0), juce::String());
+        EXPECT_EQ (store.getLoadedTablePath (5, 0), juce::String());
+        EXPECT_EQ (liveTableFrames (0, 0), 200);
+        EXPECT_EQ (liveTableFrames (2, 0), 400);
+        EXPECT_EQ (liveTableFrames (4, 0), 2000);
+        EXPECT_EQ (liveTableFrames (1, 0), -1);
+        EXPECT_EQ (liveTableFrames (3, 0), -1);
+        EXPECT_EQ (liveTableFrames (5, 0), -1);
+        EXPECT_EQ (refused, (std::vector<std::pair<int, juce::String>> { { 5, overlong.getFullPathName() } }));
+
+        // Each table holds its own file at full scale, both channels.
+        double* values = nullptr;
+        ASSERT_EQ (live.csound.GetTable (grovik::sampleTableNumber (2, 0), &values), 800);
+        double peakLeft = 0.0, peakRight = 0.0;
+        for (int i = 0; i < 400; ++i)
+        {
+            peakLeft = std::max (peakLeft, std::abs (values[i]));
+            peakRight = std::max (peakRight, std::abs (values[400 + i]));
+        }
+        EXPECT_NEAR (peakLeft, 1.0, 1e-6);
+        EXPECT_NEAR (peakRight, 1.0, 1e-6);
+    }
+}
+
+TEST_F (LoaderFixture, TablesMadeTogetherHaveTheirOwnSizesAndTakeTheirSamples)
+{
+    const int tables[] = { 3, 40, 96 };
+    const int frames[] = { 1, 4410, 70000 };
+    ASSERT_TRUE (live.makeStereoTables (tables, frames, 3));
+    for (int i = 0; i < 3; ++i)
+    {
+        double* values = nullptr;
+        ASSERT_EQ (live.csound.GetTable (tables[i], &values), frames[i] * 2);
+        EXPECT_EQ (values[0], 0.0);
+        EXPECT_EQ (values[frames[i] * 2 - 1], 0.0);
+    }
+
+    std::vector<float> left (4410, 0.25f), right (4410, -0.5f);
+    EXPECT_TRUE (live.copyIntoStereoTable (40, left.data(), right.data(), 4410, 2.0));
+    double* values = nullptr;
+    ASSERT_EQ (live.csound.GetTable (40, &values), 8820);
+    EXPECT_EQ (values[0], 0.5);
+    EXPECT_EQ (values[4409], 0.5);
+    EXPECT_EQ (values[4410], -1.0);
+    EXPECT_EQ (values[8819], -1.0);
+    // Only into a table of exactly that size.
+    EXPECT_FALSE (live.copyIntoStereoTable (40, left.data(), right.data(), 4000, 1.0));
+    EXPECT_FALSE (live.copyIntoStereoTable (95, left.data(), right.data(), 4410, 1.0));
+
+    // One request that cannot be a table, and nothing is made.
+    const int withBad[] = { 5, 0 };
+    const int badFrames[] = { 100, 100 };
+    EXPECT_FALSE (live.makeStereoTables (withBad, badFrames, 2));
+    EXPECT_EQ (live.csound.TableLength (5), -1);
+}
+
+TEST_F (LoaderFixture, AReadAheadThrownAwayLeavesTheNextStartToReadTheChoicesThen)
+{
+    const auto first = sample ("first.wav", 44100.0, 2, 300);
+    const auto second = sample ("second.wav", 44100.0, 2, 700);
+    store.sampleOption[7] = 0;
+    store.customPath[7] = first.getFullPathName();
+
+    // An engine that failed to start: its reading is dropped, and the next start reads the
+    // choices as they are by then.
+    loader->beginEngineStartRead();
+    loader->dropEngineStartRead();
+    store.customPath[7] = second.getFullPathName();
     loader->reloadForEngineStart();
+    EXPECT_EQ (live.sampleFrames[7][0].load(), 700);
+    EXPECT_EQ (liveTableFrames (7, 0), 700);
+    EXPECT_EQ (store.getLoadedTablePath (7, 0), second.getFullPathName());
 
-    EXPECT_EQ (slotOf (0), 0);
-    EXPECT_EQ (live.voiceEnds[0][5].load(), 0);
-    EXPECT_EQ (store.getLoadedTablePath (6, 4), juce::String());
-    EXPECT_EQ (live.sampleFrames[0][0].load(), 200);
-    EXPECT_EQ (live.sampleFrames[2][0].load(), 400);
-    EXPECT_EQ (store.getLoadedTablePath (1, 0), juce::String());
-    EXPECT_EQ (store.getLoadedTablePath (3, 0), juce::String());
-    EXPECT_EQ (liveTableFrames (0, 0), 200);
-    EXPECT_EQ (liveTableFrames (2, 0), 400);
-    EXPECT_EQ (liveTableFrames (1, 0), -1);
-    EXPECT_EQ (liveTableFrames (3, 0), -1);
+    // A reading begun and never used is waited for when the loader goes.
+    loader->beginEngineStartRead();
+    loader.reset();
 }
 
 TEST_F (LoaderFixture, ChoosingOptionsAndCustomSamples)
