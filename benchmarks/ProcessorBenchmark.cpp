@@ -15,6 +15,7 @@
 // comparing renders of two builds.
 //
 // usage: brindlex_bench_ProcessorBenchmark [seconds of steady play] [output folder] [dry|sends] [host block size]
+//        [engine period in frames (default: the processor's choice for the block size)]
 //
 // Under callgrind (valgrind --tool=callgrind --collect-atstart=no ...) only the steady blocks'
 // processBlock calls are counted: instrumentation starts with the steady section and collection
@@ -61,8 +62,8 @@ constexpr double rate = 48000.0;
 int blockSize = 128;
 constexpr double bpm = 124.0;
 double blockSeconds = blockSize / rate;
-// The engine's period in frames (the live one unless given).
-int periodFrames = grovik::livePeriodFrames;
+// The engine's period in frames when given (0: the one the processor chooses for the block size).
+int periodFrames = 0;
 
 class PlayingHead final : public juce::AudioPlayHead
 {
@@ -226,6 +227,7 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     const double prepareCpuSeconds = threadCpuSeconds() - prepareCpuStart;
     const long prepareFaults = threadMinorFaults() - prepareFaultsStart;
     const auto stages = processor->getLastEngineStartStages();
+    const int enginePeriod = processor->getLiveEngine().ksmps;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -335,7 +337,7 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     processor->setPlayHead (nullptr);
 
     const double steadyAudio = blocks * blockSeconds;
-    std::printf ("host blocks of %d frames at %.0f Hz, engine periods of %d frames\n", blockSize, rate, periodFrames);
+    std::printf ("host blocks of %d frames at %.0f Hz, engine periods of %d frames\n", blockSize, rate, enginePeriod);
     std::printf ("prepareToPlay: %.1f ms (%.1f ms of processing on its thread, %ld pages touched first)\n",
                  prepareSeconds * 1000.0, prepareCpuSeconds * 1000.0, prepareFaults);
     std::printf ("engine start stages (ms): text %.1f, reset %.1f, compile %.1f, start %.1f, tables %.1f, warm-up %.1f; total %.1f\n",

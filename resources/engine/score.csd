@@ -37,6 +37,8 @@ nchnls = 2
 ; Controls that do not need every period are read every 128 frames (2.9 ms) whatever the period:
 ; every fourth period of 32 frames, every second of 64, every period of 128.
 giReadEvery = max(1, int(128 / ksmps))
+; A sounding send bus measures its output every 512 frames (11.6 ms).
+giMeasureEvery = max(1, int(512 / ksmps))
 
 ; ---------------------------------------------------------------------------------------------
 ; Every control channel the program writes is declared here, so none is ever created on the
@@ -1072,39 +1074,12 @@ instr 100
 endin
 
 ; ---------------------------------------------------------------------------------------------
-; A reverb into OUTL, OUTR with the feedback FB (0.5..0.99) and the loop cut-off FCO (1000..16000 Hz)
-; of an eight-line feedback network (reverbsc), built from parallel combs and all-passes instead
-; (freeverb): its room size, an input low-pass and its level are mapped from FB and FCO so that
-; its decay time (RT60), its brightness (spectral centroid) and its level follow the network's
-; (measured on impulse responses: within 10 % across both ranges). The combs cost three quarters
-; of the network, the input low-pass and the maps take part of that back: about a tenth less in
-; all. It has no modulation of its own, so a bus that wakes gives exactly what one that never
-; slept gives. Room and Gated use FEEDBACK_NETWORK below: their early reflections and gate are
-; voiced on the network's slow build-up, and the combs there measured up to five times the decay
-; time.
-#define REVERB(OUTL'OUTR'INL'INR'FB'FCO) #
-  krvFb = $FB.
-  krvFco = $FCO.
-  krvRoom bpf krvFb, 0.35, -0.16, 0.4, -0.0767, 0.5, 0.1322, 0.6, 0.3374, 0.7, 0.5331, 0.8, 0.7241, 0.85, 0.8152, 0.9, 0.9047, 0.93, 0.9574, 0.95, 0.9921, 0.97, 1.0266, 0.98, 1.0436, 0.99, 1.0603
-  krvCut bpf krvFco, 1000, 7722, 2000, 9982, 4000, 12895, 8000, 16008, 12000, 17472, 16000, 18187
-  krvGainFb bpf krvFb, 0.35, 0.69, 0.4, 0.784, 0.5, 0.967, 0.7, 1.334, 0.85, 1.622, 0.93, 1.786, 0.97, 1.868, 0.99, 1.908
-  krvGainFco bpf krvFco, 1000, 0.523, 2000, 0.656, 4000, 0.816, 8000, 1, 12000, 1.101, 16000, 1.156
-  ; Long dark settings: much of the network's low end there lies under the output's DC blocker,
-  ; so through the plug-in it is shorter and quieter than the combs give; trimmed to match.
-  krvTrim bpf krvFco, 1000, 0.005, 2000, 0.0017, 4000, 0
-  krvRoom -= krvTrim * limit((krvFb - 0.93) / 0.06, 0, 1)
-  krvGain = krvGainFb * krvGainFco * ampdb(-limit((krvFb - 0.6) / 0.39, 0, 1) * (2.2 - 0.55 * log2(krvFco / 1000)))
-  arvL butlp ($INL.) * krvGain, krvCut
-  arvR butlp ($INR.) * krvGain, krvCut
-  $OUTL., $OUTR. freeverb arvL, arvR, krvRoom, 0.5
-#
-
-; A reverb into OUTL, OUTR with the feedback per pass FB (0.4..0.97) and the loop cut-off FCO: an
-; eight-line feedback network voiced on the one Room and Gated were first built on (its decay
-; time, brightness, level and build-up measured on impulse responses stay within 10 %, at about
-; half its cost). Lines of 44..94 ms (mutually prime lengths at 44.1 kHz); the left input feeds the
-; odd lines, which make the left output, the right input the even ones, so a first echo stays on
-; its side. Each pass: a one-pole low-pass per line, then every line takes a quarter of the sum
+; A reverb into OUTL, OUTR with the feedback per pass FB (0.35..0.99) and the loop cut-off FCO: an
+; eight-line feedback network voiced on the one the four reverbs (Room, Reverb, Gated, Ducked
+; reverb) were first built on (its decay time, brightness, level and build-up measured on impulse
+; responses stay within 10 %, at about half its cost). Lines of 44..94 ms (mutually prime lengths
+; at 44.1 kHz); the left input feeds the odd lines, which make the left output, the right input
+; the even ones, so a first echo stays on its side. Each pass: a one-pole low-pass per line, then every line takes a quarter of the sum
 ; of all lines minus one other line (an orthogonal mix, so only FB and the low-pass take energy
 ; out), input added, all times FB. The low-pass sits at 0.8 times FCO: the old network's
 ; modulated, interpolated reads took that much more top off each pass. Each line reads the
@@ -1166,9 +1141,9 @@ endin
 ; The effect reads ainL, ainR, kp1 and kp2 (NaN-free) and writes OUTL, OUTR. Slot A of every bus
 ; writes it out in place, slot B calls it as SendFx (an opcode of our own costs a call and copies
 ; its inputs every period, which slot A, always running, is spared).
-#define SEND_FX(OUTL'OUTR'TYPE'TIME) #
-  if $TYPE. == 0 || $TYPE. == 5 then
-    ; Room and Gated share one expansion of the network (its opcodes cost every engine start).
+#define SEND_FX(OUTL'OUTR'TYPE'TIME'KSTILL) #
+  if $TYPE. == 0 || $TYPE. == 1 || $TYPE. == 5 || $TYPE. == 14 then
+    ; The four reverbs share one expansion of the network (its opcodes cost every engine start).
     if $TYPE. == 0 then
       ksize limit kp1, 0.1, 0.95
       kbright limit kp2, 0, 1
@@ -1191,7 +1166,7 @@ endin
       anetInL = ainL * 0.5 + aeL * 0.5
       anetInR = ainR * 0.5 + aeR * 0.5
       knetFb = 0.35 + 0.5 * ksize
-    else
+    elseif $TYPE. == 5 then
       ; Gated reverb: a dense reverb whose tail is cut once the input has been quiet for the
       ; gate time.
       knetFb limit kp1, 0.7, 0.97
@@ -1209,28 +1184,60 @@ endin
       anetInL = ainL
       anetInR = ainR
       kcut = 10000
+    elseif $TYPE. == 1 then
+      ; Reverb: a long hall after an 18 ms pre-delay. The halls (this one and the Ducked reverb)
+      ; were voiced on a network whose tail darkened faster than this one's at the same tone: the
+      ; tone maps to a lower loop cut-off, and the level lost there is made up (decay time,
+      ; brightness and level measured on impulse responses against that network across both
+      ; controls: within 3 % and 0.5 dB).
+      knetFb limit kp1, 0.5, 0.99
+      ktone limit kp2, 1000, 16000
+      kcut bpf ktone, 1000, 750, 2000, 1575, 4000, 3250, 8000, 6000, 12000, 8250, 16000, 9375
+      kwetDb bpf ktone, 1000, 1.9, 2000, 1.5, 4000, 1.1, 8000, 0.9, 12000, 0.75, 16000, 0.8
+      kwet = 0.315 * ampdb(kwetDb)
+      anetInL delay ainL, 0.018
+      anetInR delay ainR, 0.018
+    else
+      ; Ducked reverb: the tail ducks under the input and swells back over p2 beats.
+      knetFb limit kp1, 0.5, 0.99
+      kbeats limit kp2, 0.25, 4
+      krelease = kbeats * 60 / gkTempo
+      kin max_k ainL + ainR, 1, 1
+      kduck init 0
+      if kin > 0.03 then
+        kduck = 1
+      else
+        kduck = max(0, kduck - ksmps / (sr * krelease))
+      endif
+      kg = 1 - 0.9 * kduck
+      ; Undimmed from the start, as it stays while nothing comes in.
+      kg portk kg, 0.004, 1
+      ag interp kg, 0, 0, 1
+      anetInL = ainL
+      anetInR = ainR
+      ; Its tone of 8 kHz as a loop cut-off and a level measured as the Reverb's are.
+      kcut = 7100
     endif
     $FEEDBACK_NETWORK(anetL'anetR'anetInL'anetInR'knetFb'kcut)
     if $TYPE. == 0 then
       $OUTL. = aeL * 0.6 + anetL * 0.315
       $OUTR. = aeR * 0.6 + anetR * 0.315
-    else
+    elseif $TYPE. == 5 then
       $OUTL. = anetL * aopen * 0.42
       $OUTR. = anetR * aopen * 0.42
+    elseif $TYPE. == 1 then
+      $OUTL. = anetL * kwet
+      $OUTR. = anetR * kwet
+    else
+      $OUTL. = anetL * ag * 0.36
+      $OUTR. = anetR * ag * 0.36
     endif
-
-  elseif $TYPE. == 1 then
-    kfb limit kp1, 0.5, 0.99
-    ktone limit kp2, 1000, 16000
-    apL delay ainL, 0.018
-    apR delay ainR, 0.018
-    $REVERB($OUTL.'$OUTR.'apL'apR'kfb'ktone)
-    $OUTL. *= 0.9
-    $OUTR. *= 0.9
 
   elseif $TYPE. == 2 || $TYPE. == 4 then
     ; Delay (clean, filtered feedback) and Tape echo (wow and flutter, saturating, darker).
-    ; TIME: the delay time, smoothed by the bus (see DELAY_TIME).
+    ; TIME: the delay time, smoothed by the bus; KSTILL: that time while it holds still, else -1
+    ; (see DELAY_TIME). A Delay whose time holds still reads its taps at that time once a period
+    ; rather than frame by frame: the same frames at a fraction of the cost.
     kfb limit kp1, 0, 0.95
     if $TYPE. == 4 then
       awow poscil 0.0012, 0.55
@@ -1238,12 +1245,16 @@ endin
       atimeL = $TIME. + awow + aflut
       awow2 poscil 0.0012, 0.55, -1, 0.3
       atimeR = $TIME. + awow2 - aflut
-    else
+    elseif $KSTILL. < 0 then
       atimeL = $TIME.
       atimeR = $TIME.
     endif
     abufL delayr 3
-    adL deltap3 atimeL
+    if $TYPE. == 2 && $KSTILL. >= 0 then
+      adL deltap3 $KSTILL.
+    else
+      adL deltap3 atimeL
+    endif
     afbL atone adL, ($TYPE. == 4 ? 120 : 50)
     afbL tone afbL, ($TYPE. == 4 ? 4000 : 9000)
     if $TYPE. == 4 then
@@ -1251,7 +1262,11 @@ endin
     endif
     delayw ainL + afbL * kfb
     abufR delayr 3
-    adR deltap3 atimeR
+    if $TYPE. == 2 && $KSTILL. >= 0 then
+      adR deltap3 $KSTILL.
+    else
+      adR deltap3 atimeR
+    endif
     afbR atone adR, ($TYPE. == 4 ? 120 : 50)
     afbR tone afbR, ($TYPE. == 4 ? 4000 : 9000)
     if $TYPE. == 4 then
@@ -1390,26 +1405,6 @@ endin
     $OUTL. *= 1.4
     $OUTR. *= 1.4
 
-  elseif $TYPE. == 14 then
-    ; Ducked reverb: the tail ducks under the input and swells back over p2 beats.
-    kfb limit kp1, 0.5, 0.99
-    kbeats limit kp2, 0.25, 4
-    krelease = kbeats * 60 / gkTempo
-    kin max_k ainL + ainR, 1, 1
-    kduck init 0
-    if kin > 0.03 then
-      kduck = 1
-    else
-      kduck = max(0, kduck - ksmps / (sr * krelease))
-    endif
-    kg = 1 - 0.9 * kduck
-    ; Undimmed from the start, as it stays while nothing comes in.
-    kg portk kg, 0.004, 1
-    ag interp kg, 0, 0, 1
-    $REVERB(arL'arR'ainL'ainR'kfb'8000)
-    $OUTL. = arL * ag
-    $OUTR. = arR * ag
-
   else
     kfreq limit kp1, 20, 5000
     kmix limit kp2, 0, 1
@@ -1419,24 +1414,29 @@ endin
   endif
 #
 
-opcode SendFx, aa, aaikka
-  ainL, ainR, itype, kp1, kp2, atime xin
+opcode SendFx, aa, aaikkak
+  ainL, ainR, itype, kp1, kp2, atime, kstill xin
   kp1 = (kp1 == kp1 ? kp1 : 0)
   kp2 = (kp2 == kp2 ? kp2 : 0)
-  $SEND_FX(aL'aR'itype'atime)
+  $SEND_FX(aL'aR'itype'atime'kstill)
   xout aL, aR
 endop
 
 ; The delay time of a Delay or Tape echo slot (TYPE: its effect type; P2: its beats) into ATIME,
-; glided over changes. The bus runs it whether or not its effects run, so a bus that wakes echoes
-; exactly when one that never slept would; it starts at its value rather than gliding up from 0.
-#define DELAY_TIME(ATIME'KTIME'P2'TYPE) #
+; glided over changes, and into KSTILL while it holds still (the same value as the last period's,
+; so ATIME is that value in every frame), else -1. The bus runs it whether or not its effects run,
+; so a bus that wakes echoes exactly when one that never slept would; it starts at its value
+; rather than gliding up from 0.
+#define DELAY_TIME(ATIME'KTIME'KSTILL'KLAST'P2'TYPE) #
   if $TYPE. == 2 || $TYPE. == 4 then
     $KTIME. = ($P2. == $P2. ? $P2. : 0)
     $KTIME. limit limit($KTIME., 0.0625, 4) * 60 / gkTempo, 0.005, 2.9
     i$KTIME. = limit(limit(i($P2.) == i($P2.) ? i($P2.) : 0, 0.0625, 4) * 60 / i(gkTempo), 0.005, 2.9)
     $KTIME. portk $KTIME., 0.05, i$KTIME.
     $ATIME. interp $KTIME., 0, 0, i$KTIME.
+    $KLAST. init i$KTIME.
+    $KSTILL. = ($KTIME. == $KLAST. ? $KTIME. : -1)
+    $KLAST. = $KTIME.
   endif
 #
 
@@ -1561,11 +1561,11 @@ effects:
   kfresh init 1
   atimeA init 0
   atimeB init 0
-  $DELAY_TIME(atimeA'ktimeA'kp2'itypeA)
-  $DELAY_TIME(atimeB'ktimeB'kp2B'itypeB - 1)
+  $DELAY_TIME(atimeA'ktimeA'kstillA'klastA'kp2'itypeA)
+  $DELAY_TIME(atimeB'ktimeB'kstillB'klastB'kp2B'itypeB - 1)
   ; Slot A's effect, written out here (slot B calls it as SendFx).
   if kawake == 1 then
-    $SEND_FX(aAL'aAR'itypeA'atimeA)
+    $SEND_FX(aAL'aAR'itypeA'atimeA'kstillA)
   else
     aAL = 0
     aAR = 0
@@ -1581,7 +1581,7 @@ effects:
       abInR = aAR * kgA
     endif
     if kawake == 1 then
-      aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B, atimeB
+      aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B, atimeB, kstillB
     else
       aBL = 0
       aBR = 0
@@ -1626,9 +1626,17 @@ faded:
       aL butterlp aL, khc
       aR butterlp aR, khc
     endif
-    koutL max_k aL, 1, 1
-    koutR max_k aR, 1, 1
-    klastOut = max(koutL, koutR)
+    ; While it sounds well above the sleep's threshold, its peak is measured every 512 frames
+    ; (11.6 ms) rather than every period: it sleeps that much later at most. Once a measure
+    ; finds it near the threshold, every period is measured again.
+    kmeasureIn init 0
+    kmeasureIn -= 1
+    if klastOut <= 1e-4 || kmeasureIn <= 0 then
+      koutL max_k aL, 1, 1
+      koutR max_k aR, 1, 1
+      klastOut = max(koutL, koutR)
+      kmeasureIn = giMeasureEvery
+    endif
     gaMixL += aL
     gaMixR += aR
   else

@@ -62,6 +62,17 @@ juce::String liveCsoundOptions (int periodFrames)
     return "-odac -+rtaudio=null -+rtmidi=null -b128 -B128 --ksmps=" + juce::String (periodFrames) + " --sample-accurate -d";
 }
 
+int livePeriodForBlock (double hostSampleRate, int maximumBlockSize) noexcept
+{
+    if (! (hostSampleRate > 0.0) || maximumBlockSize <= 0)
+        return livePeriodFrames;
+    const double blockEngineFrames = maximumBlockSize * (double) CsoundEngine::engineRate / hostSampleRate;
+    for (const int period : { 128, 64 })
+        if (period <= blockEngineFrames * 1.25)
+            return period;
+    return livePeriodFrames;
+}
+
 juce::String buildLiveCsd (const juce::String& templateText, int periodFrames)
 {
     std::string score = "\n";

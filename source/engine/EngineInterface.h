@@ -25,9 +25,18 @@ struct FxRackState;
 // table while it holds the lock its period also takes, so a kit change stalled the audio thread for
 // several milliseconds per large sample. "--sample-accurate": the sequencer starts every note on
 // its own frame inside the period (liveEventStartSeconds).
-// The live period ("--ksmps") is `livePeriodFrames`; the other sizes are for measuring.
+// The live period ("--ksmps") is chosen from the host's block (livePeriodForBlock);
+// `livePeriodFrames` is the shortest, for engines started without a host.
 constexpr int livePeriodFrames = 32;
 juce::String liveCsoundOptions (int periodFrames = livePeriodFrames);
+
+// The live period for a host that asks for at most `maximumBlockSize` frames at `hostSampleRate`:
+// the longest of 32, 64 and 128 engine frames that is no more than a quarter longer than such a
+// block. Every period pays the fixed work of every running instrument (always-on stages, buses,
+// each voice's control code), so 128 frames cost about a fifth less than 32 for the same sound;
+// but a block pays for every period it starts, notes' set-up included, so a period much longer
+// than the block would pile several blocks' work into one of them.
+int livePeriodForBlock (double hostSampleRate, int maximumBlockSize) noexcept;
 constexpr const char* csoundOptionsPlaceholder = "{{CSOPTIONS}}";
 
 // Instruments that run for the whole performance, in the order the live score starts them (the

@@ -202,17 +202,20 @@ void GrovikAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
         gain.store (1.0f, std::memory_order_relaxed);
     // Room for a busy block's MIDI, so adding events on the audio thread does not allocate.
     const auto midiCapacity = (size_t) juce::jmax (4096, maximumBlockSize * 16);
+    const int period = fixedEnginePeriodFrames > 0 ? fixedEnginePeriodFrames : livePeriodForBlock (sampleRate, maximumBlockSize);
 
-    // The same rate and a block size the buffers already serve: the running engine stays, its
-    // voices end, and the host's first block plays from a clean start in milliseconds instead of
-    // compiling and loading every sample again.
-    if (sampleRate == hostSampleRate.load() && midiCapacity <= blockMidiCapacity && resumeEngine())
+    // The same rate, period and a block size the buffers already serve: the running engine stays,
+    // its voices end, and the host's first block plays from a clean start in milliseconds instead
+    // of compiling and loading every sample again.
+    if (sampleRate == hostSampleRate.load() && period == enginePeriodFrames.load() && midiCapacity <= blockMidiCapacity
+        && resumeEngine())
     {
         masterBus.prepare (sampleRate);
         return;
     }
 
     hostSampleRate.store (sampleRate);
+    enginePeriodFrames.store (period);
     masterBus.prepare (sampleRate);
     blockMidiCapacity = juce::jmax (blockMidiCapacity, midiCapacity);
     blockMidi.ensureSize (blockMidiCapacity);
@@ -366,7 +369,8 @@ bool GrovikAudioProcessor::startEngine()
         stageStart = now;
     };
 
-    const auto csd = buildLiveCsd (enginePeriodFrames);
+    const int period = enginePeriodFrames.load();
+    const auto csd = buildLiveCsd (period);
     {
         const juce::ScopedLock sl (engineReadyLock);
         engineReady = false;
@@ -378,7 +382,7 @@ bool GrovikAudioProcessor::startEngine()
         const juce::ScopedLock loads (sampleLoader.getLoadLock());
         // The sample files are read and decoded while the engine compiles and starts.
         sampleLoader.beginEngineStartRead();
-        const auto result = startLiveEngine (liveEngine, csd, hostSampleRate.load(), enginePeriodFrames, &stages);
+        const auto result = startLiveEngine (liveEngine, csd, hostSampleRate.load(), period, &stages);
         stageStart = juce::Time::getMillisecondCounterHiRes();
         if (! result.ok)
         {
@@ -1117,6 +1121,10 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     updatePlayPosition (numSamples);
     fillTrackTables();
+    // A start is news to the sequencer (no earlier block could start its notes ahead): with the
+    // engine silent, its period is made to begin here so the downbeat is not a period late.
+    if (inEngine && transport.state == TransportState::startedThisBlock)
+        liveRenderer.beginPeriodHereIfSilent();
 
     // The engine's channel count is written by its start, which a restart runs on the message
     // thread while no block is inside the section: read it only from inside.

@@ -220,9 +220,9 @@ public:
     CsoundEngine& getLiveEngine() noexcept { return liveEngine; }
     CsoundEngine& getOfflineEngine() noexcept { return offlineEngine; }
     EventScheduler& getScheduler() noexcept { return sequencer->getScheduler(); }
-    // Frames per period of the live engine, taken when the engine starts (other sizes are for
-    // measuring); set before prepareToPlay.
-    void setEnginePeriodFrames (int frames) noexcept { enginePeriodFrames = frames; }
+    // Frames per period of the live engine, fixed for measuring and testing (0, the default, has
+    // prepareToPlay choose it from the host's block: livePeriodForBlock); set before prepareToPlay.
+    void setEnginePeriodFrames (int frames) noexcept { fixedEnginePeriodFrames = frames; }
     juce::File getConversionFolder() const { return conversionFolder; }
     // The registered audio formats; reading through it is safe from worker threads.
     juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
@@ -380,7 +380,9 @@ private:
     bool fxLanesResendPending = false;
     // Written by prepareToPlay on the host's thread, read by the engine start on any thread.
     std::atomic<double> hostSampleRate { 44100.0 };
-    int enginePeriodFrames = livePeriodFrames;
+    int fixedEnginePeriodFrames = 0;
+    // The period the next engine start compiles with, written by prepareToPlay like the rate.
+    std::atomic<int> enginePeriodFrames { livePeriodFrames };
     EngineStartStages lastEngineStart;
 
     // Rendered playback (audio thread): requests, the sounding voice and the fading tail.

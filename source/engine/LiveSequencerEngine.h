@@ -29,6 +29,14 @@ public:
     void sendFxStepEvents (const FxLanes& lanes, const FxRackState& rack, int lengthInSteps, int step,
                            double stepSeconds, double leadSeconds) noexcept override;
 
+    // At a transport start, before the block's notes are sent: when what is left of the period
+    // already performed is silence, it is dropped, so the next period begins on the block's first
+    // frame and the start's downbeat lands on its own frame (otherwise it could only begin after
+    // the rest of the period, up to a whole period late). Dropping silence is not heard; the
+    // engine's own timeline moves on by those frames. Returns whether the next frame pulled
+    // begins a period.
+    bool beginPeriodHereIfSilent() noexcept;
+
 private:
     // Both pulls: the frames written, and in `result` the engine's error when it failed (0 else).
     int pull (float* left, float* right, int count, int& result) noexcept;

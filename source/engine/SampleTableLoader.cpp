@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <system_error>
 #include <vector>
 
 namespace grovik
@@ -561,7 +562,15 @@ void SampleTableLoader::beginEngineStartRead()
     auto read = std::make_unique<EngineStartRead>();
     read->paths = engineStartPaths();
     auto* r = read.get();
-    read->thread = std::thread ([this, r] { readForEngineStart (*r); });
+    try
+    {
+        read->thread = std::thread ([this, r] { readForEngineStart (*r); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the engine start reads the files itself, as it did before.
+        return;
+    }
     startRead = std::move (read);
 }
 

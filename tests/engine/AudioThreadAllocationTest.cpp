@@ -553,8 +553,10 @@ TEST (AudioThreadAllocations, TheRealProcessorAndEngineAllocateNothingAfterWarmU
         peak = rig.play (4 * rig.barSamples());
     }
     expectNoCountedHeapUse();
-    // The counted pass really played: the engine ran through it and sounded.
-    EXPECT_GT (rig.processor.getLiveEngine().framesPerformed.load() - framesBefore, 4 * rig.barSamples() * 44100 / 48000 - 64);
+    // The counted pass really played: the engine ran through it (less at most two of its periods
+    // at the ends) and sounded.
+    const auto& engine = rig.processor.getLiveEngine();
+    EXPECT_GT (engine.framesPerformed.load() - framesBefore, 4 * rig.barSamples() * 44100 / 48000 - 2 * engine.ksmps);
     EXPECT_GT (peak, 0.1f);
 #endif
 }

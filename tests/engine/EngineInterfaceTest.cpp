@@ -44,6 +44,25 @@ TEST (EngineInterface, LiveCsdTextIsTemplateWithOptionsThenScoreThenClosingTags)
     EXPECT_TRUE (buildLiveCsd (juce::String()).endsWith ("i230 0 1000000\ne\n</CsScore>\n</CsoundSynthesizer>\n"));
 }
 
+// The period follows the block's length in engine frames (44.1 kHz), never much longer than it.
+TEST (EngineInterface, LivePeriodFollowsTheHostsBlock)
+{
+    const struct
+    {
+        double rate;
+        int block;
+        int period;
+    } cases[] = {
+        { 48000.0, 32, 32 },    { 48000.0, 48, 32 },   { 48000.0, 64, 64 },   { 48000.0, 100, 64 },
+        { 48000.0, 128, 128 },  { 48000.0, 4096, 128 }, { 44100.0, 128, 128 }, { 96000.0, 128, 64 },
+        { 96000.0, 256, 128 },  { 192000.0, 128, 32 },  { 22050.0, 32, 64 },
+        // Nothing to go by: the shortest.
+        { 0.0, 512, 32 },       { 48000.0, 0, 32 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (livePeriodForBlock (c.rate, c.block), c.period) << c.block << " frames at " << c.rate << " Hz";
+}
+
 TEST (EngineInterface, FillCsdOptionsReplacesEveryPlaceholder)
 {
     EXPECT_EQ (fillCsdOptions ("x{{CSOPTIONS}}y{{CSOPTIONS}}", "-W"), "x-Wy-W");

@@ -1,5 +1,6 @@
 // A host deactivating and activating the plug-in again: at the same rate the running engine is
-// kept (its voices end), at another rate it is built anew; and a host doing so from its own audio
+// kept (its voices end), at another rate, or with blocks that need another period, it is built
+// anew; and a host doing so from its own audio
 // thread (as offline exports do) while the message thread runs the timer, loads kits and paints
 // the editor. The threaded case is also run under ThreadSanitizer and AddressSanitizer (see the
 // README's "Sanitizer runs").
@@ -72,12 +73,15 @@ TEST (ProcessorReactivation, TheSameRateKeepsTheEngineAndEndsItsVoicesAnotherRat
         double rate;
         int blockSize;
         bool kept;
+        int period;
     } cases[] = {
-        { "same rate and block size", 48000.0, 512, true },
-        { "same rate, smaller blocks", 48000.0, 128, true },
-        { "another rate", 44100.0, 512, false },
-        { "back at that rate", 44100.0, 512, true },
-        { "blocks larger than ever served", 44100.0, 8192, false },
+        { "same rate and block size", 48000.0, 512, true, 128 },
+        { "same rate, smaller blocks", 48000.0, 128, true, 128 },
+        { "same rate, blocks that need a shorter period", 48000.0, 32, false, 32 },
+        { "same rate, larger blocks again", 48000.0, 512, false, 128 },
+        { "another rate", 44100.0, 512, false, 128 },
+        { "back at that rate", 44100.0, 512, true, 128 },
+        { "blocks larger than ever served", 44100.0, 8192, false, 128 },
     };
     for (const auto& c : cases)
     {
@@ -92,6 +96,7 @@ TEST (ProcessorReactivation, TheSameRateKeepsTheEngineAndEndsItsVoicesAnotherRat
         p.releaseResources();
         p.prepareToPlay (c.rate, c.blockSize);
         EXPECT_EQ (engine.starts.load() == before, c.kept);
+        EXPECT_EQ (engine.ksmps, c.period);
         EXPECT_TRUE (p.isEngineReady());
         // Whether kept or rebuilt, nothing of the earlier performance sounds on.
         EXPECT_LT (play (p, head, c.blockSize, 4), 1.0e-4f);

@@ -78,6 +78,61 @@ TEST (ProcessorRealTime, TheFirstBlockAfterPrepareToPlayPlaysTheDownbeat)
         }
 }
 
+// A host that starts its transport after a silent stop (blocks that end inside an engine period)
+// hears the downbeat where it comes right after prepareToPlay, at every live period: the
+// start is news no earlier block could prepare for, so the silent rest of the period is dropped.
+TEST (ProcessorRealTime, ADownbeatAfterASilentStopIsOnItsFrameAtEveryPeriod)
+{
+    ASSERT_TRUE (installFactorySamples());
+    const auto state = kickOnTheBeatState();
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const int period : { 32, 64, 128 })
+        {
+            std::vector<juce::int64> firstOnsets;
+            for (const bool stoppedFirst : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << rate << " Hz, periods of " << period << (stoppedFirst ? ", after a stop" : ""));
+                GrovikAudioProcessor p;
+                p.setEnginePeriodFrames (period);
+                TestPlayHead head;
+                head.sampleRate = rate;
+                p.setPlayHead (&head);
+                p.prepareToPlay (rate, 512);
+                setState (p, state);
+                juce::AudioBuffer<float> buffer (2, 512);
+                // 37 stopped blocks of 333 frames leave the engine inside a period at both rates
+                // and every period.
+                head.playing = ! stoppedFirst;
+                for (int b = 0; stoppedFirst && b < 37; ++b)
+                {
+                    juce::MidiBuffer midi;
+                    buffer.setSize (2, 333, false, false, true);
+                    p.processBlock (buffer, midi);
+                    ASSERT_LT (peakOf (buffer), 1.0e-6f);
+                }
+                head.playing = true;
+                std::vector<float> mono;
+                for (int b = 0; b < 8; ++b)
+                {
+                    juce::MidiBuffer midi;
+                    buffer.setSize (2, b % 2 == 0 ? 512 : 333, false, false, true);
+                    p.processBlock (buffer, midi);
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        mono.push_back (0.5f * (buffer.getSample (0, i) + buffer.getSample (1, i)));
+                    head.samplePosition += buffer.getNumSamples();
+                }
+                const auto onsets = findOnsets (mono, rate);
+                ASSERT_FALSE (onsets.empty());
+                firstOnsets.push_back (onsets.front());
+                p.releaseResources();
+                p.setPlayHead (nullptr);
+            }
+            // Within one engine frame (the resampler keeps its phase across the dropped frames).
+            EXPECT_NEAR ((double) firstOnsets[1], (double) firstOnsets[0], std::ceil (rate / 44100.0))
+                << rate << " Hz, periods of " << period;
+        }
+}
+
 // A host may release the plug-in and process again before it prepares it: nothing may switch on
 // the engine it released.
 TEST (ProcessorRealTime, ABlockAfterReleaseLeavesTheReleasedEngineOff)

@@ -1,7 +1,6 @@
 // The reverbs among the send effects were first voiced on an eight-line feedback network with
-// modulated delay lines. The Reverb and the Ducked reverb now run on a comb-and-all-pass reverb,
-// Room and Gated on a fixed eight-line network of their own; the first network, in the form each
-// effect had, is compiled here as the reference: at each effect's defaults and at the ends of
+// modulated delay lines. They now run on a fixed eight-line network of their own; the first
+// network, in the form each effect had, is compiled here as the reference: at each effect's defaults and at the ends of
 // both controls, the effect's impulse response through the real orchestra keeps the reference's
 // decay time and brightness within 10 % and its level within 2 dB.
 #include "engine/CsoundAdapter.h"
