@@ -258,12 +258,9 @@ double* findTrackValuesTable (Csound& csound)
 void writeChannel (CsoundEngine& engine, double* pointer, const char* name, double value) noexcept
 {
     if (pointer != nullptr)
-    {
         Csound::WriteControlChannel (pointer, value);
-        engine.markChannelsWritten();
-    }
     else
-        engine.setControlChannel (name, value);
+        engine.csound.SetControlChannel (name, value);
 }
 
 //==============================================================================
@@ -365,6 +362,9 @@ void pushTrackChannels (const TrackChannelTable& table, const TrackChannelNames&
         for (size_t w = 0; w < static_cast<size_t> (channelsPerTrack); ++w)
             writeChannel (engine, engine.channelPointers.tracks[t][w], names[t][w].c_str(),
                           table[static_cast<int> (t)].get (trackChannelRecordIndex[w]));
+    // Only the track channels reach the voices through the table of track values: the transport
+    // and bus channels written every block leave it alone.
+    engine.markChannelsWritten();
 }
 
 //==============================================================================
