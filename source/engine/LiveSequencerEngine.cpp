@@ -75,75 +75,97 @@ int LiveSequencerEngine::pull (float* left, float* right, int count, int& result
     return done;
 }
 
+const double* LiveSequencerEngine::performPeriod (int& result) noexcept
+{
+    if ((result = engine.performStep()) != 0)
+        return nullptr;
+    const double* frames = engine.csound.GetSpout();
+    if (frames == nullptr)
+        result = -1;
+    return frames;
+}
+
+// Without straight-line vectorising: it packs the four interpolation values into one register
+// and unpacks them on every frame, which costs more than the frame's own arithmetic.
+__attribute__ ((optimize ("no-tree-slp-vectorize")))
 int LiveSequencerEngine::pullResampled (float* left, float* right, int count, int& result) noexcept
 {
     // Linear interpolation between the engine's frames, with the state kept in locals for the run.
+    // `unread` counts the performed period's frames not yet taken into the interpolation (0: the
+    // next one taken needs a new period); the engine keeps it as a position and a flag.
     const int ksmps = engine.ksmps;
     const int channels = std::max (1, (int) engine.channels);
     const int rightChannel = std::min (1, channels - 1);
-    int position = engine.frameInPeriod.load (std::memory_order_relaxed);
-    double phase = engine.resamplePhase;
     const double ratio = engine.resampleRatio;
-    float previous[2] = { engine.previousFrame[0], engine.previousFrame[1] };
-    float next[2] = { engine.nextFrame[0], engine.nextFrame[1] };
-    bool needsPerform = engine.needsPerform;
-    const double* spout = nullptr;
-
-    const auto perform = [&]() noexcept
-    {
-        needsPerform = false;
-        if ((result = engine.performStep()) != 0)
-            return false;
-        position = 0;
-        spout = nullptr;
-        return true;
-    };
+    double phase = engine.resamplePhase;
+    // Four plain values rather than pairs, which the compiler would pack and unpack per frame.
+    float previousLeft = engine.previousFrame[0], previousRight = engine.previousFrame[1];
+    float nextLeft = engine.nextFrame[0], nextRight = engine.nextFrame[1];
+    int unread = unreadFrames();
+    const double* frame = nullptr;
 
     int done = 0;
     bool failed = false;
-    for (; done < count && ! failed; ++done)
+    while (done < count && ! failed)
     {
-        if (needsPerform && ! perform())
-            break;
-
-        left[done] = previous[0] + (next[0] - previous[0]) * (float) phase;
-        right[done] = previous[1] + (next[1] - previous[1]) * (float) phase;
-
-        // Below the engine's rate one output sample spans more than one engine frame: consume as
-        // many as the ratio says, performing a new period whenever one runs out.
-        phase += ratio;
-        while (phase >= 1.0)
+        if (unread == 0)
         {
-            phase -= 1.0;
-            if (needsPerform && ! perform())
-            {
-                failed = true;
+            if ((frame = performPeriod (result)) == nullptr)
                 break;
-            }
-            if (spout == nullptr && (spout = engine.csound.GetSpout()) == nullptr)
+            unread = ksmps;
+        }
+        else if (frame == nullptr)
+        {
+            if ((frame = engine.csound.GetSpout()) == nullptr)
             {
                 result = -1;
-                failed = true;
                 break;
             }
-            previous[0] = next[0];
-            previous[1] = next[1];
-            next[0] = (float) spout[position * channels];
-            next[1] = (float) spout[position * channels + rightChannel];
-            if (position + 1 >= ksmps)
-                needsPerform = true;
-            else
-                ++position;
+            frame += (ksmps - unread) * channels;
+        }
+
+        // The frames this period still holds; the loop leaves when they run out.
+        while (done < count)
+        {
+            const auto fraction = (float) phase;
+            left[done] = previousLeft + (nextLeft - previousLeft) * fraction;
+            right[done] = previousRight + (nextRight - previousRight) * fraction;
+            ++done;
+
+            // Below the engine's rate one output frame spans more than one engine frame: take as
+            // many as the ratio says, performing a new period whenever one runs out.
+            phase += ratio;
+            while (phase >= 1.0)
+            {
+                phase -= 1.0;
+                if (unread == 0)
+                {
+                    if ((frame = performPeriod (result)) == nullptr)
+                    {
+                        failed = true;
+                        break;
+                    }
+                    unread = ksmps;
+                }
+                previousLeft = nextLeft;
+                previousRight = nextRight;
+                nextLeft = (float) frame[0];
+                nextRight = (float) frame[rightChannel];
+                frame += channels;
+                --unread;
+            }
+            if (failed || unread == 0)
+                break;
         }
     }
 
-    engine.needsPerform = needsPerform;
+    engine.needsPerform = unread == 0;
     engine.resamplePhase = phase;
-    engine.previousFrame[0] = previous[0];
-    engine.previousFrame[1] = previous[1];
-    engine.nextFrame[0] = next[0];
-    engine.nextFrame[1] = next[1];
-    engine.frameInPeriod.store (position, std::memory_order_relaxed);
+    engine.previousFrame[0] = previousLeft;
+    engine.previousFrame[1] = previousRight;
+    engine.nextFrame[0] = nextLeft;
+    engine.nextFrame[1] = nextRight;
+    engine.frameInPeriod.store (unread == 0 ? ksmps - 1 : ksmps - unread, std::memory_order_relaxed);
     // A frame whose engine period failed is written but not counted.
     return failed ? done - 1 : done;
 }
@@ -241,6 +263,11 @@ int LiveSequencerEngine::periodFrames() const noexcept
     return std::max (1, (int) engine.ksmps);
 }
 
+int LiveSequencerEngine::unreadFrames() const noexcept
+{
+    return engine.needsPerform ? 0 : std::max (0, engine.ksmps - engine.frameInPeriod.load (std::memory_order_relaxed));
+}
+
 int LiveSequencerEngine::framesPerformedAfter (int frames) const noexcept
 {
     const int ksmps = engine.ksmps;
@@ -252,48 +279,55 @@ int LiveSequencerEngine::framesPerformedAfter (int frames) const noexcept
         const int end = (engine.frameInPeriod.load (std::memory_order_relaxed) % ksmps + frames % ksmps) % ksmps;
         return end == 0 ? 0 : ksmps - end;
     }
-    // Step the resampler as the pull will: `frames` output frames, then count those that follow
-    // and need no new period before they are written.
-    int position = engine.frameInPeriod.load (std::memory_order_relaxed);
+    // Step the resampler as the pull will (`unread` as there): `frames` output frames, then count
+    // those that follow and need no new period before they are written.
+    int unread = unreadFrames();
     double phase = engine.resamplePhase;
     const double ratio = engine.resampleRatio;
-    bool needsPerform = engine.needsPerform;
-    const auto advance = [&]() noexcept
+    // The scheduler asks about the frames after a block, then about the frames after none once
+    // that block is pulled: the same state, stepped once.
+    if (frames == 0 && tailCache.valid && tailCache.unread == unread && tailCache.phase == phase
+        && tailCache.ratio == ratio && tailCache.ksmps == ksmps)
+        return tailCache.tail;
+
+    for (int i = 0; i < frames; ++i)
     {
+        if (unread == 0)
+            unread = ksmps;
+        phase += ratio;
+        while (phase >= 1.0)
+        {
+            phase -= 1.0;
+            if (unread == 0)
+                unread = ksmps;
+            --unread;
+        }
+    }
+    tailCache.ksmps = ksmps;
+    tailCache.ratio = ratio;
+    tailCache.unread = unread;
+    tailCache.phase = phase;
+    int tail = 0;
+    while (unread != 0 && tail < 8 * ksmps)
+    {
+        ++tail;
         bool performed = false;
         phase += ratio;
         while (phase >= 1.0)
         {
             phase -= 1.0;
-            if (needsPerform)
+            if (unread == 0)
             {
-                needsPerform = false;
-                position = 0;
+                unread = ksmps;
                 performed = true;
             }
-            if (position + 1 >= ksmps)
-                needsPerform = true;
-            else
-                ++position;
+            --unread;
         }
-        return performed;
-    };
-    for (int i = 0; i < frames; ++i)
-    {
-        if (needsPerform)
-        {
-            needsPerform = false;
-            position = 0;
-        }
-        advance();
-    }
-    int tail = 0;
-    while (! needsPerform && tail < 8 * ksmps)
-    {
-        ++tail;
-        if (advance())
+        if (performed)
             break;
     }
+    tailCache.tail = tail;
+    tailCache.valid = true;
     return tail;
 }
 

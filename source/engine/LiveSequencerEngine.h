@@ -41,8 +41,24 @@ private:
     // Both pulls: the frames written, and in `result` the engine's error when it failed (0 else).
     int pull (float* left, float* right, int count, int& result) noexcept;
     int pullResampled (float* left, float* right, int count, int& result) noexcept;
+    // Performs a period: its frames, or null with the engine's error in `result`.
+    const double* performPeriod (int& result) noexcept;
+
+    // The period's frames the resampler has not yet taken into its interpolation (0: the next one
+    // it takes needs a new period).
+    int unreadFrames() const noexcept;
 
     CsoundEngine& engine;
+    // The last answer of framesPerformedAfter, for the resampler state it stepped to.
+    mutable struct
+    {
+        bool valid = false;
+        int ksmps = 0;
+        double ratio = 0.0;
+        int unread = 0;
+        double phase = 0.0;
+        int tail = 0;
+    } tailCache;
     // p2 of the events sent next (liveEventStartSeconds).
     double eventStartSeconds = 0.0;
 };

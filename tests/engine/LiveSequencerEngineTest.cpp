@@ -129,6 +129,56 @@ TEST (LiveSequencerEngine, RunsOfFramesAreTheFramesSinglePullsGive)
     }
 }
 
+// What the engine predicts of its periods holds when the frames are pulled: the scheduler starts
+// notes ahead on those predictions. Upsampled (a period can only begin before an output frame)
+// and downsampled (one output frame can read past a period's end), from many pull positions.
+TEST (LiveSequencerEngine, PeriodPredictionsMatchThePulls)
+{
+    for (const double hostRate : { 48000.0, 96000.0, 32000.0, 22050.0 })
+    {
+        SCOPED_TRACE (hostRate);
+        CsoundEngine engine;
+        startCounter (engine, hostRate);
+        LiveSequencerEngine live (engine);
+        const bool upsampled = hostRate > 44100.0;
+
+        const auto pullOne = [&]
+        {
+            const auto before = engine.framesPerformed.load();
+            float frame[2] = {};
+            EXPECT_EQ (live.pullFrame (frame), 0);
+            return engine.framesPerformed.load() != before;
+        };
+
+        int round = 0;
+        for (const int ahead : { 0, 1, 5, 31, 32, 33, 47, 0, 64, 100, 3, 17, 0, 2, 129, 40, 40, 40, 7, 90 })
+        {
+            SCOPED_TRACE (round++);
+            // After `ahead` pulls the engine is in the state this answer described.
+            const int performedAfterAhead = live.framesPerformedAfter (ahead);
+            for (int i = 0; i < ahead; ++i)
+                pullOne();
+            EXPECT_EQ (live.framesPerformedAfter (0), performedAfterAhead);
+
+            // The next period is performed by the pull that needs its first frame: upsampled,
+            // before that pull's frame is written, so what is left of the period is the pulls
+            // before it; downsampled, a pull can write its frame and then read past the end, and
+            // that frame counts as performed.
+            const int before = live.framesBeforeNextPeriod();
+            const int performedNow = live.framesPerformedAfter (0);
+            int quiet = 0;
+            while (! pullOne())
+                ASSERT_LE (++quiet, 4 * engine.ksmps);
+            EXPECT_LE (before, quiet);
+            EXPECT_LE (quiet - before, (int) std::ceil (hostRate / 44100.0));
+            if (upsampled)
+                EXPECT_EQ (performedNow, quiet);
+            else
+                EXPECT_TRUE (performedNow == quiet || performedNow == quiet + 1) << performedNow << " " << quiet;
+        }
+    }
+}
+
 // A note claims its table's voice for the region's duration, and not at all for a table without
 // a sample.
 TEST (LiveSequencerEngine, NotesClaimTheirTableOnlyWithASample)
