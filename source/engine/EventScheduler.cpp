@@ -448,6 +448,22 @@ int EventScheduler::writeEngineFrames (juce::AudioBuffer<float>& buffer, int out
     {
         const int want = std::min (engineChunk, count - done);
         const int pulled = engine.pullFrames (frames[0], frames[1], want);
+        // Mostly the gain holds still: a plain scaled copy per channel.
+        if (engineGain == engineGainTarget)
+        {
+            const float gain = engineGain;
+            for (int c = 0; c < outChannels; ++c)
+            {
+                float* o = out[c] + done;
+                const float* f = frames[c];
+                for (int i = 0; i < pulled; ++i)
+                    o[i] = f[i] * gain;
+            }
+            done += pulled;
+            if (pulled < want)
+                break;
+            continue;
+        }
         for (int i = 0; i < pulled; ++i)
         {
             if (engineGain < engineGainTarget)
