@@ -41,6 +41,23 @@ void removeSessionOnlyAttributes (juce::XmlElement& project)
         }
 }
 
+// The RMS level of n samples for the meters, summed in eight running parts so the loop runs on
+// vector registers (the order of the sum moves the meter by float rounding only).
+float rmsLevel (const float* samples, int n) noexcept
+{
+    float parts[8] {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            parts[k] += samples[i + k] * samples[i + k];
+    for (; i < n; ++i)
+        parts[0] += samples[i] * samples[i];
+    float sum = 0.0f;
+    for (const float part : parts)
+        sum += part;
+    return n > 0 ? std::sqrt (sum / (float) n) : 0.0f;
+}
+
 // Tempi a step can be timed by.
 bool isUsableTempo (double bpm) noexcept
 {
@@ -1157,21 +1174,13 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     if (numSamples > 0 && buffer.getNumChannels() >= 2)
     {
-        meterLeft.store (buffer.getRMSLevel (0, 0, numSamples), std::memory_order_relaxed);
-        meterRight.store (buffer.getRMSLevel (1, 0, numSamples), std::memory_order_relaxed);
+        meterLeft.store (rmsLevel (buffer.getReadPointer (0), numSamples), std::memory_order_relaxed);
+        meterRight.store (rmsLevel (buffer.getReadPointer (1), numSamples), std::memory_order_relaxed);
     }
 
     bool foundNonFinite = false;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        auto* samples = buffer.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-            {
-                samples[i] = 0.0f;
-                foundNonFinite = true;
-            }
-    }
+        foundNonFinite = silenceNonFinite (buffer.getWritePointer (c), numSamples) || foundNonFinite;
     if (foundNonFinite)
         nonFiniteBlocks.fetch_add (1, std::memory_order_relaxed);
 

@@ -65,6 +65,24 @@ BiquadCoefficients normalised (double b0, double b1, double b2, double a0, doubl
 }
 } // namespace
 
+// Sets the samples that are not numbers (or infinite) to silence; whether there were any. On the
+// bits, without a branch per sample.
+bool silenceNonFinite (float* samples, int n) noexcept
+{
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+    std::uint32_t found = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof bits);
+        const std::uint32_t bad = (bits & exponentBits) == exponentBits ? 0xffffffffu : 0u;
+        found |= bad;
+        bits &= ~bad;
+        std::memcpy (samples + i, &bits, sizeof bits);
+    }
+    return found != 0;
+}
+
 void tanhInPlace (float* values, int n) noexcept
 {
     // tanh |x| = expm1 (2|x|) / (expm1 (2|x|) + 2). From |x| = 20 on it is 1 in double
@@ -157,9 +175,8 @@ void MasterBus::prepare (double newSampleRate)
     attackCoefficient = static_cast<float> (std::exp (-1.0 / (sampleRate * 0.003)));
     releaseCoefficient = static_cast<float> (std::exp (-1.0 / (sampleRate * 0.06)));
 
-    std::fill (std::begin (delayLeft), std::end (delayLeft), 0.0f);
-    std::fill (std::begin (delayRight), std::end (delayRight), 0.0f);
-    writeIndex = 0;
+    std::fill (std::begin (historyLeft), std::end (historyLeft), 0.0f);
+    std::fill (std::begin (historyRight), std::end (historyRight), 0.0f);
     envelopeGain = 1.0f;
 }
 
@@ -211,13 +228,8 @@ void MasterBus::process (float* left, float* right, int n, const MasterBusSettin
 
     // Whatever reaches the output stage must be a number: a bad sample becomes silence and
     // never gets into the filter state.
-    for (int i = 0; i < n; ++i)
-    {
-        if (! std::isfinite (left[i]))
-            left[i] = 0.0f;
-        if (! std::isfinite (right[i]))
-            right[i] = 0.0f;
-    }
+    silenceNonFinite (left, n);
+    silenceNonFinite (right, n);
 
     setTargetGains (settings.lowDb, settings.midDb, settings.highDb);
     processEq (left, right, n);
@@ -305,37 +317,44 @@ void MasterBus::processCompressor (float* left, float* right, int n, const Maste
     const float outputGain = settings.volumeDb > -100.0f ? std::pow (10.0f, settings.volumeDb * 0.05f) : 0.0f;
 
     float g = envelopeGain;
-    int w = writeIndex;
 
-    // The envelope runs sample by sample; the saturation then takes a chunk's values at once.
-    constexpr int saturationChunk = 64;
-    float saturating[2][saturationChunk];
-    for (int start = 0; start < n; start += saturationChunk)
+    // A chunk at a time: the envelope runs sample by sample on the new inputs; the look-ahead
+    // line (the history, then the chunk) gives each output its input from 63 samples before, and
+    // the mix, the saturation and the volume take the chunk's values at once.
+    constexpr int chunk = 64;
+    float gains[chunk];
+    float lineLeft[lookAheadSamples + chunk];
+    float lineRight[lookAheadSamples + chunk];
+    float saturating[2][chunk];
+    for (int start = 0; start < n; start += chunk)
     {
-        const int length = std::min (saturationChunk, n - start);
+        const int length = std::min (chunk, n - start);
+        const float* inLeft = left + start;
+        const float* inRight = right + start;
         for (int j = 0; j < length; ++j)
         {
-            const int i = start + j;
-            delayLeft[w] = left[i];
-            delayRight[w] = right[i];
-
             // Both channels drive one gain. Without punch the ratio is 1: no gain reduction.
-            const float peak = std::max (std::abs (left[i]), std::abs (right[i]));
+            const float peak = std::max (std::abs (inLeft[j]), std::abs (inRight[j]));
             const float staticGain = peak <= threshold || exponent == 0.0f ? 1.0f : std::pow (threshold / peak, exponent);
 
             const float f = g > staticGain ? attackCoefficient : releaseCoefficient;
             g = staticGain + (g - staticGain) * f;
-
-            // The sample written 63 samples ago.
-            const int r = (w + 1) & (ringSize - 1);
-            const float xl = delayLeft[r];
-            const float xr = delayRight[r];
-
-            saturating[0][j] = 1.5f * (dry * xl + wetScale * g * xl);
-            saturating[1][j] = 1.5f * (dry * xr + wetScale * g * xr);
-
-            w = (w + 1) & (ringSize - 1);
+            gains[j] = g;
         }
+
+        std::copy (std::begin (historyLeft), std::end (historyLeft), lineLeft);
+        std::copy (std::begin (historyRight), std::end (historyRight), lineRight);
+        std::copy (inLeft, inLeft + length, lineLeft + lookAheadSamples);
+        std::copy (inRight, inRight + length, lineRight + lookAheadSamples);
+        for (int j = 0; j < length; ++j)
+        {
+            const float xl = lineLeft[j];
+            const float xr = lineRight[j];
+            saturating[0][j] = 1.5f * (dry * xl + wetScale * gains[j] * xl);
+            saturating[1][j] = 1.5f * (dry * xr + wetScale * gains[j] * xr);
+        }
+        std::copy (lineLeft + length, lineLeft + length + lookAheadSamples, historyLeft);
+        std::copy (lineRight + length, lineRight + length + lookAheadSamples, historyRight);
 
         tanhInPlace (saturating[0], length);
         tanhInPlace (saturating[1], length);
@@ -347,7 +366,6 @@ void MasterBus::processCompressor (float* left, float* right, int n, const Maste
     }
 
     envelopeGain = g;
-    writeIndex = w;
 }
 
 //==============================================================================

@@ -32,6 +32,9 @@ BiquadCoefficients designShelfBand (bool highShelf, double sampleRate, double fr
 // Cookbook peaking filter at 1 kHz with Q 0.7.
 BiquadCoefficients designBellBand (double sampleRate, double gainDb);
 
+// Sets the samples that are not numbers or infinite to silence; whether there were any.
+bool silenceNonFinite (float* samples, int n) noexcept;
+
 // The hyperbolic tangent of each of n values, in place: worked out in double precision, so each
 // result is the float nearest the exact value (a whole block of values at once, without a
 // library call per value).
@@ -73,7 +76,6 @@ public:
     float getEnvelopeGain() const noexcept { return envelopeGain; }
 
 private:
-    static constexpr int ringSize = 64;
     static constexpr int chunkSize = 32;
 
     double sampleRate = 44100.0;
@@ -82,9 +84,9 @@ private:
     double currentGainDb[numBands] {};
     BiquadCoefficients bands[numBands] {};
     double bandState[numBands][4] {};
-    float delayLeft[ringSize] {};
-    float delayRight[ringSize] {};
-    int writeIndex = 0;
+    // The last lookAheadSamples inputs, oldest first: what the compressor's output still owes.
+    float historyLeft[lookAheadSamples] {};
+    float historyRight[lookAheadSamples] {};
     float envelopeGain = 1.0f;
     float attackCoefficient = 0.005f;
     float releaseCoefficient = 0.3f;

@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -373,5 +374,37 @@ TEST (MasterBus, SaturationTanhIsTheNearestFloatEverywhere)
     EXPECT_EQ (special[2], 1.0f);
     EXPECT_EQ (special[3], -1.0f);
     EXPECT_TRUE (std::isnan (special[4]));
+}
+// The output's last guard: only values that are not numbers or infinite become silence, and it
+// says whether it found any. Extremes that are numbers (the largest, the smallest, negative zero)
+// pass untouched.
+TEST (MasterBus, NonFiniteSamplesAndOnlyThoseBecomeSilence)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float negativeNan = -std::numeric_limits<float>::quiet_NaN();
+    float samples[] = { 0.5f, inf, -0.0f, std::numeric_limits<float>::max(), -inf, std::numeric_limits<float>::denorm_min(),
+                        negativeNan, -std::numeric_limits<float>::max(), std::numeric_limits<float>::signaling_NaN() };
+    const bool expectSilenced[] = { false, true, false, false, true, false, true, false, true };
+    const auto original = std::vector<float> (std::begin (samples), std::end (samples));
+
+    EXPECT_TRUE (grovik::silenceNonFinite (samples, (int) std::size (samples)));
+    for (size_t i = 0; i < std::size (samples); ++i)
+    {
+        if (expectSilenced[i])
+        {
+            EXPECT_EQ (samples[i], 0.0f) << i;
+            EXPECT_FALSE (std::signbit (samples[i])) << i;
+        }
+        else
+        {
+            EXPECT_EQ (std::memcmp (&samples[i], &original[i], sizeof (float)), 0) << i;
+        }
+    }
+
+    // Numbers alone: nothing found, nothing changed; and an empty run.
+    float numbers[] = { 1.0f, -1.0f, 0.0f, 3.0e38f };
+    EXPECT_FALSE (grovik::silenceNonFinite (numbers, 4));
+    EXPECT_EQ (numbers[3], 3.0e38f);
+    EXPECT_FALSE (grovik::silenceNonFinite (numbers, 0));
 }
 } // namespace
