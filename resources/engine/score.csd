@@ -267,7 +267,7 @@ regionSet:
   istart limit istart, 0, iframes - 1
   iend limit iend, istart + 1, iframes
   ilen = iend - istart
-  idur = (p3 > 0.002 ? p3 : 0.002)
+  idur limit p3, 0.002, 1e300
 
   ; Volume: a lock of 0.1 is silence, other locks dB / 24 + 2.
   ilockGain = (p16 == 0 ? -1 : (p16 < 0.5 ? 0 : ampdb(limit((p16 - 2) * 24, -120, 6))))
@@ -279,53 +279,13 @@ regionSet:
   ; the table's frames around the first it plays.
   ipath = (iloop != 0 ? 2 : (irev != 0 ? 1 : 0))
 
-  ; Each lock replaces its channel: the value is channel x use + lock, so an unlocked control
-  ; (use 1, lock 0) and a locked one (use 0) need no branch when the controls are read.
-  ; ilocked is 1 for a lock (any value but 0) and 0 without one, worked out as plain arithmetic:
-  ; a branch per lock costs a note start several steps more. The locks' fields: p11 Pitch, p12
-  ; Filter, p13 Decay, p14 Crush, p15 Pan, p16 Volume, p17 Attack, p18 Reso, p19 Drive, p23..p25
-  ; Send 1..3.
-  ilocked = ceil(limit(abs(p11), 0, 1))
-  iuPitch = 1 - ilocked
-  ivPitch = limit(p11 - 2, -1, 1) * ilocked
-  ilocked = ceil(limit(abs(p13), 0, 1))
-  iuDecay = 1 - ilocked
-  ivDecay = (p13 - 2) * ilocked
-  ilocked = ceil(limit(abs(p17), 0, 1))
-  iuAttack = 1 - ilocked
-  ivAttack = (p17 - 2) * ilocked
-  ilocked = ceil(limit(abs(p12), 0, 1))
-  iuFilter = 1 - ilocked
-  ivFilter = (p12 - 2) * ilocked
-  ilocked = ceil(limit(abs(p14), 0, 1))
-  iuCrush = 1 - ilocked
-  ivCrush = (p14 - 2) * ilocked
-  ilocked = ceil(limit(abs(p19), 0, 1))
-  iuDrive = 1 - ilocked
-  ivDrive = (p19 - 2) * ilocked
-  ilocked = ceil(limit(abs(p15), 0, 1))
-  iuPan = 1 - ilocked
-  ivPan = (p15 - 2) * ilocked
-  ilocked = ceil(limit(abs(p18), 0, 1))
-  iuReso = 1 - ilocked
-  ivReso = (p18 - 2) * ilocked
-  ilocked = ceil(limit(abs(p23), 0, 1))
-  iuSend1 = 1 - ilocked
-  ivSend1 = (p23 - 2) * ilocked
-  ilocked = ceil(limit(abs(p24), 0, 1))
-  iuSend2 = 1 - ilocked
-  ivSend2 = (p24 - 2) * ilocked
-  ilocked = ceil(limit(abs(p25), 0, 1))
-  iuSend3 = 1 - ilocked
-  ivSend3 = (p25 - 2) * ilocked
   ; A steady period (see below) must end before the note's release can begin.
   ifastEnd = p3 - 6 * ksmps / sr
   ; With exact starts the note begins ioff frames into its first period (the frame the engine
   ; starts it on: its start time in whole frames, on the period grid).
-  iexact = i(gkExactStarts)
-  iexact = (iexact >= 1 ? 1 : 0)
+  iexact limit floor(i(gkExactStarts)), 0, 1
   istartFrame = int(p2 * sr)
-  ioff = (iexact == 1 ? istartFrame - int(istartFrame / ksmps) * ksmps : 0)
+  ioff = (istartFrame - int(istartFrame / ksmps) * ksmps) * iexact
   islowEvery = giReadEvery
   ; Constants of the periods, worked out here: an i-time expression inside the periods' code
   ; would be an init step of its own, and would pin that code to the init pass (below).
@@ -333,7 +293,6 @@ regionSet:
   ichokeStep = ksmps / ichokeFrames
   iliveStep = 32 / sr
   iliveRate = sr / 32
-  ilastRead = ilen - 1
   ioneShot = 1 - int(ipath / 2)
   iendAt = ilen + (1 - ioneShot) * 1e300
   inegPeriod = -ksmps
@@ -356,12 +315,12 @@ regionSet:
   ; the note's own frame).
   knoteAt init -ksmps
   kgain init 0
-  kvolGain init (ilockGain >= 0 ? ilockGain * ivel : 0)
+  kvolGain init limit(ilockGain, 0, 1e300) * ivel
   ; (As a k-variable, so the test of it in the periods' code needs no init step.)
   klockGain init ilockGain
   ; The voice's first period is the only one with kprocWas below 0: -1, every ramp rises from
   ; silence; -2 (exact starts), its gains hold as after a switch of paths.
-  kprocWas init (iexact == 1 ? -2 : -1)
+  kprocWas init -1 - iexact
   kprocPrev init -1
   ; The first period plays only from the note's own frame on, so it advances over those frames.
   kbefore init ioff
@@ -479,28 +438,42 @@ perfChanged:
     igoto perfTimes
     if kchg + kstale == 0 kgoto derived
     kstale = 0
+    ; Each lock (0: none) replaces its track's value; the lock's field is read here, in the
+    ; periods, as the read of a field at the note's start is an init step of its own. The locks'
+    ; fields: p11 Pitch, p12 Filter, p13 Decay, p14 Crush, p15 Pan, p16 Volume, p17 Attack,
+    ; p18 Reso, p19 Drive, p23..p25 Send 1..3.
     kpitchCh limit kpitchCh, -1, 1
-    kpitchN limit kpitchCh * iuPitch + ivPitch + kmP, -2, 2
+    klock = p11
+    kpitchN limit (klock == 0 ? kpitchCh : limit(klock - 2, -1, 1)) + kmP, -2, 2
     krate = ibaseRate * semitone(kpitchN * 12)
     kdecayCh limit kdecayCh, 0.05, 1
-    kdecay limit kdecayCh * iuDecay + ivDecay + kmD, 0.05, 1
+    klock = p13
+    kdecay limit (klock == 0 ? kdecayCh : klock - 2) + kmD, 0.05, 1
     kattCh limit kattCh, 0, 0.95
-    kattack limit kattCh * iuAttack + ivAttack + kmA * 0.95, 0, 0.95
+    klock = p17
+    kattack limit (klock == 0 ? kattCh : klock - 2) + kmA * 0.95, 0, 0.95
     kdjCh limit kdjCh, -1, 1
-    kdj limit kdjCh * iuFilter + ivFilter + kmF, -1, 1
+    klock = p12
+    kdj limit (klock == 0 ? kdjCh : klock - 2) + kmF, -1, 1
     kcrushCh limit kcrushCh, 0, 1
-    kcrush limit kcrushCh * iuCrush + ivCrush + kmC, 0, 1
+    klock = p14
+    kcrush limit (klock == 0 ? kcrushCh : klock - 2) + kmC, 0, 1
     kdriveCh limit kdriveCh, 0, 1
-    kdrive limit kdriveCh * iuDrive + ivDrive + kmDr, 0, 1
+    klock = p19
+    kdrive limit (klock == 0 ? kdriveCh : klock - 2) + kmDr, 0, 1
     kpanCh limit kpanCh, -1, 1
-    kpan limit kpanCh * iuPan + ivPan + kmPan, -1, 1
+    klock = p15
+    kpan limit (klock == 0 ? kpanCh : klock - 2) + kmPan, -1, 1
     kvolDb limit kvolDb, -120, 6
     ks1Ch limit ks1Ch, 0, 1
     ks2Ch limit ks2Ch, 0, 1
     ks3Ch limit ks3Ch, 0, 1
-    ksend1 limit ks1Ch * iuSend1 + ivSend1 + kmS1, 0, 1
-    ksend2 limit ks2Ch * iuSend2 + ivSend2 + kmS2, 0, 1
-    ksend3 limit ks3Ch * iuSend3 + ivSend3 + kmS3, 0, 1
+    klock = p23
+    ksend1 limit (klock == 0 ? ks1Ch : klock - 2) + kmS1, 0, 1
+    klock = p24
+    ksend2 limit (klock == 0 ? ks2Ch : klock - 2) + kmS2, 0, 1
+    klock = p25
+    ksend3 limit (klock == 0 ? ks3Ch : klock - 2) + kmS3, 0, 1
     kdmul = (kdecay >= 0.995 ? 1 : exp(inegPeriod / (sr * (0.012 + kdecay * kdecay * 1.4))))
     kdjAbs = abs(kdj)
     if kdjAbs > 0.005 then
@@ -513,25 +486,28 @@ perfChanged:
       kq2 = 2 ^ (15 - kcrush * 12)
       kfold = 1 + kcrush * kcrush * 24
     endif
-    ; The EQ: the five gains say whether any band works.
-    kbg limit kbg, -12, 12
-    klg limit klg, -12, 12
-    kpg limit kpg, -12, 12
-    khg limit khg, -12, 12
-    kqg limit kqg, -12, 12
-    kbgAbs = abs(kbg)
-    klgAbs = abs(klg)
-    kpgAbs = abs(kpg)
-    khgAbs = abs(khg)
-    kqgAbs = abs(kqg)
-    ; (Whether any band works; their gains are worked out only then.)
-    keqWant = (kbgAbs > 0.01 || klgAbs > 0.01 || kpgAbs > 0.01 || khgAbs > 0.01 || kqgAbs > 0.01 ? 1 : 0)
-    if keqWant == 1 then
-      kbA = ampdb(kbg)
-      klA = ampdb(klg)
-      kpA = ampdb(kpg)
-      khA = ampdb(khg)
-      kqA = ampdb(kqg)
+    ; The EQ: the five gains say whether any band works (all five at 0, the usual case, at once).
+    keqWant = 0
+    if kbg * kbg + klg * klg + kpg * kpg + khg * khg + kqg * kqg != 0 then
+      kbg limit kbg, -12, 12
+      klg limit klg, -12, 12
+      kpg limit kpg, -12, 12
+      khg limit khg, -12, 12
+      kqg limit kqg, -12, 12
+      kbgAbs = abs(kbg)
+      klgAbs = abs(klg)
+      kpgAbs = abs(kpg)
+      khgAbs = abs(khg)
+      kqgAbs = abs(kqg)
+      ; (Their gains are worked out only while a band works.)
+      keqWant = (kbgAbs > 0.01 || klgAbs > 0.01 || kpgAbs > 0.01 || khgAbs > 0.01 || kqgAbs > 0.01 ? 1 : 0)
+      if keqWant == 1 then
+        kbA = ampdb(kbg)
+        klA = ampdb(klg)
+        kpA = ampdb(kpg)
+        khA = ampdb(khg)
+        kqA = ampdb(kqg)
+      endif
     endif
     ; The volume's gain and the equal-power pan (unity in the centre).
     if klockGain < 0 then
@@ -553,7 +529,8 @@ derived:
     ; Resonance and the drive's character matter only while their stage works.
     if kdjAbs > 0.005 then
       kresoCh = (kresoCh == kresoCh ? limit(kresoCh, 0, 1) : 0)
-      kreso limit kresoCh * iuReso + ivReso + kmR, 0, 1
+      klock = p18
+      kreso limit (klock == 0 ? kresoCh : klock - 2) + kmR, 0, 1
       kq = 0.707 + kreso * kreso * 11
     endif
     if kdrive > 0.001 then
