@@ -1492,36 +1492,44 @@ instr 201, 202, 203
   ; and in the bus's first period, whose output rises from silence.
   kfading init 1
   if kread == 0 then
-    ktypeA chnget Stype
-    ktypeA = (ktypeA == ktypeA ? limit(ktypeA, 0, 15) : 0)
-    ktypeB chnget StypeB
-    ktypeB = (ktypeB == ktypeB ? limit(ktypeB, 0, 16) : 0)
-    ktypeA = int(ktypeA)
-    ktypeB = int(ktypeB)
-    kp1 chnget Sa
-    kp1 = (kp1 == kp1 ? kp1 : 0)
-    kp2 chnget Sb
-    kp2 = (kp2 == kp2 ? kp2 : 0)
+    krawTypeA chnget Stype
+    krawTypeB chnget StypeB
+    krawP1 chnget Sa
+    krawP2 chnget Sb
     kp1B chnget SaB
     kp2B chnget SbB
-    kkeep chnget Skeep
-    kkeep = (kkeep == kkeep ? limit(kkeep, 0, 1) : 1)
-    klc chnget Slc
-    klc = (klc == klc ? limit(klc, 0, 1000) : 0)
-    khc chnget Shc
-    khc = (khc == khc ? limit(khc, 0, 20000) : 0)
-    kvol chnget Svol
-    kvol = (kvol == kvol ? limit(kvol, -120, 12) : 0)
-    kvolB chnget SvolB
+    krawKeep chnget Skeep
+    krawLc chnget Slc
+    krawHc chnget Shc
+    krawVol chnget Svol
+    krawVolB chnget SvolB
     kkeepAwake chnget "sendawake"
-    kvolB = (kvolB == kvolB ? limit(kvolB, -120, 12) : 0)
-    kgATo = ampdb(kvol) * (kvol <= -119.5 ? 0 : 1)
-    kgBTo = ampdb(kvolB) * (kvolB <= -119.5 ? 0 : 1)
-    ; A type change fades the bus out over 10 ms, then starts the new effects (fading them in).
-    kchanged changed ktypeA, ktypeB
-    if kchanged == 1 then
-      kswitching = 1
-      kfading = 1
+    ; What follows from the values is worked out again only when one of them moved (a NaN
+    ; counts as moved every time).
+    kreadFirst init 1
+    kmoved changed krawTypeA, krawTypeB, krawP1, krawP2, krawKeep, krawLc, krawHc, krawVol, krawVolB
+    if kmoved == 1 || kreadFirst == 1 then
+      kreadFirst = 0
+      ktypeA = (krawTypeA == krawTypeA ? limit(krawTypeA, 0, 15) : 0)
+      ktypeB = (krawTypeB == krawTypeB ? limit(krawTypeB, 0, 16) : 0)
+      ktypeA = int(ktypeA)
+      ktypeB = int(ktypeB)
+      kp1 = (krawP1 == krawP1 ? krawP1 : 0)
+      kp2 = (krawP2 == krawP2 ? krawP2 : 0)
+      kkeep = (krawKeep == krawKeep ? limit(krawKeep, 0, 1) : 1)
+      klc = (krawLc == krawLc ? limit(krawLc, 0, 1000) : 0)
+      khc = (krawHc == krawHc ? limit(krawHc, 0, 20000) : 0)
+      kvol = (krawVol == krawVol ? limit(krawVol, -120, 12) : 0)
+      kvolB = (krawVolB == krawVolB ? limit(krawVolB, -120, 12) : 0)
+      kgATo = ampdb(kvol) * (kvol <= -119.5 ? 0 : 1)
+      kgBTo = ampdb(kvolB) * (kvolB <= -119.5 ? 0 : 1)
+      ; A type change fades the bus out over 10 ms, then starts the new effects (fading them
+      ; in). The types move only with the values, so they are compared only then.
+      kchanged changed ktypeA, ktypeB
+      if kchanged == 1 then
+        kswitching = 1
+        kfading = 1
+      endif
     endif
     kread = giReadEvery
   endif
