@@ -1083,14 +1083,17 @@ endin
 ; at 44.1 kHz); the left input feeds the odd lines, which make the left output, the right input
 ; the even ones, so a first echo stays on its side. Each pass: a one-pole low-pass per line, then every line takes a quarter of the sum
 ; of all lines minus one other line (an orthogonal mix, so only FB and the low-pass take energy
-; out), input added, all times FB. The low-pass sits at 0.8 times FCO: the old network's
+; out), input added, all times FB; INGAIN scales both inputs (folded into the loop's own
+; multiplications: (J + c IN) FB = (J / c + IN) (c FB)). The low-pass sits at 0.8 times FCO: the old network's
 ; modulated, interpolated reads took that much more top off each pass. Each line reads the
 ; previous period's writes, so its delay opcode holds one period less than the line: every line
 ; is far longer than any period. Nothing in it moves on its own clock, so a bus that wakes gives
 ; exactly what one that never slept gives.
-#define FEEDBACK_NETWORK(OUTL'OUTR'INL'INR'FB'FCO) #
+#define FEEDBACK_NETWORK(OUTL'OUTR'INL'INR'FB'FCO'INGAIN) #
   kfnG = $FB.
   kfnCut = 0.8 * $FCO.
+  kfnJ = 0.25 / $INGAIN.
+  kfnGIn = kfnG * $INGAIN.
   afnW1 init 0
   afnW2 init 0
   afnW3 init 0
@@ -1115,11 +1118,12 @@ endin
   afn6 tone afn6, kfnCut
   afn7 tone afn7, kfnCut
   afn8 tone afn8, kfnCut
-  $OUTL. = afn1 + afn3 + afn5 + afn7
-  $OUTR. = afn2 + afn4 + afn6 + afn8
-  afnJ = ($OUTL. + $OUTR.) * 0.25
-  afnL = (afnJ + $INL.) * kfnG
-  afnR = (afnJ + $INR.) * kfnG
+  ; One sum opcode per side adds in the same order as a chain of additions, at less cost.
+  $OUTL. sum afn1, afn3, afn5, afn7
+  $OUTR. sum afn2, afn4, afn6, afn8
+  afnJ = ($OUTL. + $OUTR.) * kfnJ
+  afnL = (afnJ + $INL.) * kfnGIn
+  afnR = (afnJ + $INR.) * kfnGIn
   afnW1 = afnL - afn8 * kfnG
   afnW2 = afnR - afn7 * kfnG
   afnW3 = afnL - afn6 * kfnG
@@ -1149,9 +1153,11 @@ endin
     if $TYPE. == 0 then
       ksize limit kp1, 0.1, 0.95
       kbright limit kp2, 0, 1
-      ; Early reflections from a short multi-tap line, then a small diffuse tail.
+      ; Early reflections from a short multi-tap line, then a small diffuse tail. The line holds
+      ; twice the mono sum and the taps weigh half, and the network takes its input's halving
+      ; as its input gain: halving is exact, so this is the same sound in fewer operations.
       kscale = 0.35 + 0.65 * ksize
-      amono = (ainL + ainR) * 0.5
+      amono = ainL + ainR
       abuf delayr 0.1
       ae1 deltapi 0.0113 * kscale
       ae2 deltapi 0.0171 * kscale
@@ -1160,13 +1166,14 @@ endin
       ae5 deltapi 0.0433 * kscale
       ae6 deltapi 0.0587 * kscale
       delayw amono
-      aeL = ae1 * 0.8 - ae3 * 0.55 + ae5 * 0.4
-      aeR = ae2 * 0.75 + ae4 * 0.5 - ae6 * 0.35
+      aeL = ae1 * 0.4 - ae3 * 0.275 + ae5 * 0.2
+      aeR = ae2 * 0.375 + ae4 * 0.25 - ae6 * 0.175
       kcut = 2500 + 13000 * kbright
       aeL tone aeL, kcut
       aeR tone aeR, kcut
-      anetInL = ainL * 0.5 + aeL * 0.5
-      anetInR = ainR * 0.5 + aeR * 0.5
+      anetInL = ainL + aeL
+      anetInR = ainR + aeR
+      knetIn = 0.5
       knetFb = 0.35 + 0.5 * ksize
     elseif $TYPE. == 5 then
       ; Gated reverb: a dense reverb whose tail is cut once the input has been quiet for the
@@ -1184,6 +1191,7 @@ endin
       kopen portk kopen, 0.006
       aopen interp kopen
       anetInL = ainL
+      knetIn = 1
       anetInR = ainR
       kcut = 10000
     elseif $TYPE. == 1 then
@@ -1198,6 +1206,7 @@ endin
       kwetDb bpf ktone, 1000, 1.9, 2000, 1.5, 4000, 1.1, 8000, 0.9, 12000, 0.75, 16000, 0.8
       kwet = 0.315 * ampdb(kwetDb)
       anetInL delay ainL, 0.018
+      knetIn = 1
       anetInR delay ainR, 0.018
     else
       ; Ducked reverb: the tail ducks under the input and swells back over p2 beats.
@@ -1216,11 +1225,12 @@ endin
       kg portk kg, 0.004, 1
       ag interp kg, 0, 0, 1
       anetInL = ainL
+      knetIn = 1
       anetInR = ainR
       ; Its tone of 8 kHz as a loop cut-off and a level measured as the Reverb's are.
       kcut = 7100
     endif
-    $FEEDBACK_NETWORK(anetL'anetR'anetInL'anetInR'knetFb'kcut)
+    $FEEDBACK_NETWORK(anetL'anetR'anetInL'anetInR'knetFb'kcut'knetIn)
     if $TYPE. == 0 then
       $OUTL. = aeL * 0.6 + anetL * 0.315
       $OUTR. = aeR * 0.6 + anetR * 0.315
@@ -1428,17 +1438,20 @@ endop
 ; glided over changes, and into KSTILL while it holds still (the same value as the last period's,
 ; so ATIME is that value in every frame), else -1. The bus runs it whether or not its effects run,
 ; so a bus that wakes echoes exactly when one that never slept would; it starts at its value
-; rather than gliding up from 0.
+; rather than gliding up from 0. A Delay reads ATIME only while the time moves, so only then is
+; it written: the glide's line last saw the value that held still, so it starts from there.
 #define DELAY_TIME(ATIME'KTIME'KSTILL'KLAST'P2'TYPE) #
   if $TYPE. == 2 || $TYPE. == 4 then
     $KTIME. = ($P2. == $P2. ? $P2. : 0)
     $KTIME. limit limit($KTIME., 0.0625, 4) * 60 / gkTempo, 0.005, 2.9
     i$KTIME. = limit(limit(i($P2.) == i($P2.) ? i($P2.) : 0, 0.0625, 4) * 60 / i(gkTempo), 0.005, 2.9)
     $KTIME. portk $KTIME., 0.05, i$KTIME.
-    $ATIME. interp $KTIME., 0, 0, i$KTIME.
     $KLAST. init i$KTIME.
     $KSTILL. = ($KTIME. == $KLAST. ? $KTIME. : -1)
     $KLAST. = $KTIME.
+    if $TYPE. == 4 || $KSTILL. < 0 then
+      $ATIME. interp $KTIME., 0, 0, i$KTIME.
+    endif
   endif
 #
 
@@ -1481,36 +1494,44 @@ instr 201, 202, 203
   ; and in the bus's first period, whose output rises from silence.
   kfading init 1
   if kread == 0 then
-    ktypeA chnget Stype
-    ktypeA = (ktypeA == ktypeA ? limit(ktypeA, 0, 15) : 0)
-    ktypeB chnget StypeB
-    ktypeB = (ktypeB == ktypeB ? limit(ktypeB, 0, 16) : 0)
-    ktypeA = int(ktypeA)
-    ktypeB = int(ktypeB)
-    kp1 chnget Sa
-    kp1 = (kp1 == kp1 ? kp1 : 0)
-    kp2 chnget Sb
-    kp2 = (kp2 == kp2 ? kp2 : 0)
+    krawTypeA chnget Stype
+    krawTypeB chnget StypeB
+    krawP1 chnget Sa
+    krawP2 chnget Sb
     kp1B chnget SaB
     kp2B chnget SbB
-    kkeep chnget Skeep
-    kkeep = (kkeep == kkeep ? limit(kkeep, 0, 1) : 1)
-    klc chnget Slc
-    klc = (klc == klc ? limit(klc, 0, 1000) : 0)
-    khc chnget Shc
-    khc = (khc == khc ? limit(khc, 0, 20000) : 0)
-    kvol chnget Svol
-    kvol = (kvol == kvol ? limit(kvol, -120, 12) : 0)
-    kvolB chnget SvolB
+    krawKeep chnget Skeep
+    krawLc chnget Slc
+    krawHc chnget Shc
+    krawVol chnget Svol
+    krawVolB chnget SvolB
     kkeepAwake chnget "sendawake"
-    kvolB = (kvolB == kvolB ? limit(kvolB, -120, 12) : 0)
-    kgATo = ampdb(kvol) * (kvol <= -119.5 ? 0 : 1)
-    kgBTo = ampdb(kvolB) * (kvolB <= -119.5 ? 0 : 1)
-    ; A type change fades the bus out over 10 ms, then starts the new effects (fading them in).
-    kchanged changed ktypeA, ktypeB
-    if kchanged == 1 then
-      kswitching = 1
-      kfading = 1
+    ; What follows from the values is worked out again only when one of them moved (a NaN
+    ; counts as moved every time).
+    kreadFirst init 1
+    kmoved changed krawTypeA, krawTypeB, krawP1, krawP2, krawKeep, krawLc, krawHc, krawVol, krawVolB
+    if kmoved == 1 || kreadFirst == 1 then
+      kreadFirst = 0
+      ktypeA = (krawTypeA == krawTypeA ? limit(krawTypeA, 0, 15) : 0)
+      ktypeB = (krawTypeB == krawTypeB ? limit(krawTypeB, 0, 16) : 0)
+      ktypeA = int(ktypeA)
+      ktypeB = int(ktypeB)
+      kp1 = (krawP1 == krawP1 ? krawP1 : 0)
+      kp2 = (krawP2 == krawP2 ? krawP2 : 0)
+      kkeep = (krawKeep == krawKeep ? limit(krawKeep, 0, 1) : 1)
+      klc = (krawLc == krawLc ? limit(krawLc, 0, 1000) : 0)
+      khc = (krawHc == krawHc ? limit(krawHc, 0, 20000) : 0)
+      kvol = (krawVol == krawVol ? limit(krawVol, -120, 12) : 0)
+      kvolB = (krawVolB == krawVolB ? limit(krawVolB, -120, 12) : 0)
+      kgATo = ampdb(kvol) * (kvol <= -119.5 ? 0 : 1)
+      kgBTo = ampdb(kvolB) * (kvolB <= -119.5 ? 0 : 1)
+      ; A type change fades the bus out over 10 ms, then starts the new effects (fading them
+      ; in). The types move only with the values, so they are compared only then.
+      kchanged changed ktypeA, ktypeB
+      if kchanged == 1 then
+        kswitching = 1
+        kfading = 1
+      endif
     endif
     kread = giReadEvery
   endif
@@ -1565,22 +1586,26 @@ effects:
   atimeB init 0
   $DELAY_TIME(atimeA'ktimeA'kstillA'klastA'kp2'itypeA)
   $DELAY_TIME(atimeB'ktimeB'kstillB'klastB'kp2B'itypeB - 1)
-  ; Slot A's effect, written out here (slot B calls it as SendFx).
+  ; Slot A's effect, written out here (slot B calls it as SendFx), straight into the bus's
+  ; output.
   if kawake == 1 then
-    $SEND_FX(aAL'aAR'itypeA'atimeA'kstillA)
+    $SEND_FX(aL'aR'itypeA'atimeA'kstillA)
   else
-    aAL = 0
-    aAR = 0
+    aL = 0
+    aR = 0
   endif
+  ; A gain that has all but reached its target is taken as the target (a billionth off), so a
+  ; still gain of 1 costs no multiplication.
   kgA portk kgATo, 0.005
+  kgA = (abs(kgA - kgATo) < 1e-9 ? kgATo : kgA)
   kgB portk kgBTo, 0.005
   if itypeB >= 1 then
     if kkeep >= 0.5 then
       abInL = ainL
       abInR = ainR
     else
-      abInL = aAL * kgA
-      abInR = aAR * kgA
+      abInL = aL * kgA
+      abInR = aR * kgA
     endif
     if kawake == 1 then
       aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B, atimeB, kstillB
@@ -1589,15 +1614,15 @@ effects:
       aBR = 0
     endif
     if kkeep >= 0.5 then
-      aL = aAL * kgA + aBL * kgB
-      aR = aAR * kgA + aBR * kgB
+      aL = aL * kgA + aBL * kgB
+      aR = aR * kgA + aBR * kgB
     else
       aL = aBL * kgB
       aR = aBR * kgB
     endif
-  else
-    aL = aAL * kgA
-    aR = aAR * kgA
+  elseif kgA != 1 then
+    aL *= kgA
+    aR *= kgA
   endif
   ; The effects' fade-in; once it has reached 1 for a whole period it is left out.
   kfadeHeld init 0
@@ -1644,7 +1669,12 @@ faded:
   else
     klastOut = 0
   endif
-  chnset kawake, Srunning
+  ; Written when it changes: the channel keeps its value, and a write takes the channel's lock.
+  kreported init -1
+  if kawake != kreported then
+    chnset kawake, Srunning
+    kreported = kawake
+  endif
 endin
 
 ; ---------------------------------------------------------------------------------------------
