@@ -218,42 +218,28 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   iend = p7
   irev = p8
   iloop = p9
-  ilkPitch = p11
-  ilkFilter = p12
-  ilkDecay = p13
-  ilkCrush = p14
-  ilkPan = p15
-  ilkVol = p16
-  ilkAttack = p17
-  ilkReso = p18
-  ilkDrive = p19
-  ilkSend1 = p23
-  ilkSend2 = p24
-  ilkSend3 = p25
   ; A short line (exports) leaves fields out: those read as 0. Only such a line pays for the
   ; checks, which every live note (all 25 fields) skips at once (an i-time jump, so the periods
-  ; do not test it again).
+  ; do not test it again). The locks are read straight from their fields (a copy of each is an
+  ; init step more at every note's start), so a short line sets those fields it left out.
   if inargs >= 25 igoto fullLine
   istart = (inargs >= 6 ? p6 : 0)
   iend = (inargs >= 7 ? p7 : 0)
   irev = (inargs >= 8 ? p8 : 0)
   iloop = (inargs >= 9 ? p9 : 0)
-  ilkPitch = (inargs >= 11 ? p11 : 0)
-  ilkFilter = (inargs >= 12 ? p12 : 0)
-  ilkDecay = (inargs >= 13 ? p13 : 0)
-  ilkCrush = (inargs >= 14 ? p14 : 0)
-  ilkPan = (inargs >= 15 ? p15 : 0)
-  ilkVol = (inargs >= 16 ? p16 : 0)
-  ilkAttack = (inargs >= 17 ? p17 : 0)
-  ilkReso = (inargs >= 18 ? p18 : 0)
-  ilkDrive = (inargs >= 19 ? p19 : 0)
-  ilkSend1 = (inargs >= 23 ? p23 : 0)
-  ilkSend2 = (inargs >= 24 ? p24 : 0)
-  ilkSend3 = (inargs >= 25 ? p25 : 0)
+  p11 = (inargs >= 11 ? p11 : 0)
+  p12 = (inargs >= 12 ? p12 : 0)
+  p13 = (inargs >= 13 ? p13 : 0)
+  p14 = (inargs >= 14 ? p14 : 0)
+  p15 = (inargs >= 15 ? p15 : 0)
+  p16 = (inargs >= 16 ? p16 : 0)
+  p17 = (inargs >= 17 ? p17 : 0)
+  p18 = (inargs >= 18 ? p18 : 0)
+  p19 = (inargs >= 19 ? p19 : 0)
+  p23 = (inargs >= 23 ? p23 : 0)
+  p24 = (inargs >= 24 ? p24 : 0)
+  p25 = (inargs >= 25 ? p25 : 0)
 fullLine:
-
-  ; This track's settings in the table of track values (word w at ic + w), clamped when read.
-  ic = itrack * 28
 
   if itab < 1 || itab > 96 then
     turnoff
@@ -281,10 +267,10 @@ regionSet:
   istart limit istart, 0, iframes - 1
   iend limit iend, istart + 1, iframes
   ilen = iend - istart
-  idur = (p3 > 0.002 ? p3 : 0.002)
+  idur limit p3, 0.002, 1e300
 
   ; Volume: a lock of 0.1 is silence, other locks dB / 24 + 2.
-  ilockGain = (ilkVol == 0 ? -1 : (ilkVol < 0.5 ? 0 : ampdb(limit((ilkVol - 2) * 24, -120, 6))))
+  ilockGain = (p16 == 0 ? -1 : (p16 < 0.5 ? 0 : ampdb(limit((p16 - 2) * 24, -120, 6))))
 
   ibaseRate = ftsr(itab) / sr
   ifadeFrames = 0.002 * sr
@@ -293,52 +279,26 @@ regionSet:
   ; the table's frames around the first it plays.
   ipath = (iloop != 0 ? 2 : (irev != 0 ? 1 : 0))
 
-  ; Each lock replaces its channel: the value is channel x use + lock, so an unlocked control
-  ; (use 1, lock 0) and a locked one (use 0) need no branch when the controls are read.
-  ; ilocked is 1 for a lock (any value but 0) and 0 without one, worked out as plain arithmetic:
-  ; a branch per lock costs a note start several steps more.
-  ilocked = ceil(limit(abs(ilkPitch), 0, 1))
-  iuPitch = 1 - ilocked
-  ivPitch = limit(ilkPitch - 2, -1, 1) * ilocked
-  ilocked = ceil(limit(abs(ilkDecay), 0, 1))
-  iuDecay = 1 - ilocked
-  ivDecay = (ilkDecay - 2) * ilocked
-  ilocked = ceil(limit(abs(ilkAttack), 0, 1))
-  iuAttack = 1 - ilocked
-  ivAttack = (ilkAttack - 2) * ilocked
-  ilocked = ceil(limit(abs(ilkFilter), 0, 1))
-  iuFilter = 1 - ilocked
-  ivFilter = (ilkFilter - 2) * ilocked
-  ilocked = ceil(limit(abs(ilkCrush), 0, 1))
-  iuCrush = 1 - ilocked
-  ivCrush = (ilkCrush - 2) * ilocked
-  ilocked = ceil(limit(abs(ilkDrive), 0, 1))
-  iuDrive = 1 - ilocked
-  ivDrive = (ilkDrive - 2) * ilocked
-  ilocked = ceil(limit(abs(ilkPan), 0, 1))
-  iuPan = 1 - ilocked
-  ivPan = (ilkPan - 2) * ilocked
-  ilocked = ceil(limit(abs(ilkReso), 0, 1))
-  iuReso = 1 - ilocked
-  ivReso = (ilkReso - 2) * ilocked
-  ilocked = ceil(limit(abs(ilkSend1), 0, 1))
-  iuSend1 = 1 - ilocked
-  ivSend1 = (ilkSend1 - 2) * ilocked
-  ilocked = ceil(limit(abs(ilkSend2), 0, 1))
-  iuSend2 = 1 - ilocked
-  ivSend2 = (ilkSend2 - 2) * ilocked
-  ilocked = ceil(limit(abs(ilkSend3), 0, 1))
-  iuSend3 = 1 - ilocked
-  ivSend3 = (ilkSend3 - 2) * ilocked
   ; A steady period (see below) must end before the note's release can begin.
   ifastEnd = p3 - 6 * ksmps / sr
   ; With exact starts the note begins ioff frames into its first period (the frame the engine
   ; starts it on: its start time in whole frames, on the period grid).
-  iexact = i(gkExactStarts)
-  iexact = (iexact >= 1 ? 1 : 0)
+  iexact limit floor(i(gkExactStarts)), 0, 1
   istartFrame = int(p2 * sr)
-  ioff = (iexact == 1 ? istartFrame - int(istartFrame / ksmps) * ksmps : 0)
+  ioff = (istartFrame - int(istartFrame / ksmps) * ksmps) * iexact
   islowEvery = giReadEvery
+  ; Constants of the periods, worked out here: an i-time expression inside the periods' code
+  ; would be an init step of its own, and would pin that code to the init pass (below).
+  ichokeFrames = 0.005 * sr
+  ichokeStep = ksmps / ichokeFrames
+  iliveStep = 32 / sr
+  iliveRate = sr / 32
+  ioneShot = 1 - int(ipath / 2)
+  iendAt = ilen + (1 - ioneShot) * 1e300
+  inegPeriod = -ksmps
+  ioffSeconds = ioff / sr
+  iperiodSeconds = ksmps / sr
+  iendByPeriod = ioneShot * (1 - iexact)
 
   ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every 128 frames
   ; (2.9 ms, giReadEvery periods), which is plenty for controls and saves most of a voice's
@@ -355,16 +315,21 @@ regionSet:
   ; the note's own frame).
   knoteAt init -ksmps
   kgain init 0
-  kvolGain init (ilockGain >= 0 ? ilockGain * ivel : 0)
+  kvolGain init limit(ilockGain, 0, 1e300) * ivel
+  ; (As a k-variable, so the test of it in the periods' code needs no init step.)
+  klockGain init ilockGain
   ; The voice's first period is the only one with kprocWas below 0: -1, every ramp rises from
   ; silence; -2 (exact starts), its gains hold as after a switch of paths.
-  kprocWas init (iexact == 1 ? -2 : -1)
+  kprocWas init -1 - iexact
   kprocPrev init -1
   ; The first period plays only from the note's own frame on, so it advances over those frames.
   kbefore init ioff
   kadv init 0
   ; 1 during an exact start's onset (below).
   konset init iexact
+  kexact init iexact
+  ; 1 once the stages between the envelope and the volume are set up (below).
+  kstagesReady init 0
   kfastSerial init -1
   ; A steady period whose gains hold still (no decay, the same volume and pan as the last period)
   ; plays on kfastHeld (the voice's serial, -1 otherwise): the frames as they are, scaled by the
@@ -386,23 +351,49 @@ regionSet:
   kmS2 init 0
   kmS3 init 0
   kmA init 0
+  ; The track's words as k-variables, named here (the periods never run these lines: a
+  ; variable must be written before the code that reads it, and the row read below writes
+  ; its outputs only as arguments).
+  kgoto trackWords
+  kvolDb = 0
+  ks3Ch = 0
+  kpanCh = 0
+  kpitchCh = 0
+  kdriveCh = 0
+  ks1Ch = 0
+  ks2Ch = 0
+  kdecayCh = 0
+  kdjCh = 0
+  kresoCh = 0
+  kcrushCh = 0
+  kdriveMode = 0
+  kattCh = 0
+  kbf = 0
+  kbg = 0
+  kbq = 0
+  klf = 0
+  klg = 0
+  klq = 0
+  kpf = 0
+  kpg = 0
+  kpq = 0
+  khf = 0
+  khg = 0
+  khq = 0
+  kqf = 0
+  kqg = 0
+  kqq = 0
+trackWords:
   if kcount == 0 then
-    kpitchCh tab ic + 3, giTrackValues
-    kdecayCh tab ic + 7, giTrackValues
-    kattCh tab ic + 12, giTrackValues
-    kdjCh tab ic + 8, giTrackValues
-    kcrushCh tab ic + 10, giTrackValues
-    kdriveCh tab ic + 4, giTrackValues
-    kpanCh tab ic + 2, giTrackValues
-    kvolDb tab ic + 0, giTrackValues
-    ks1Ch tab ic + 5, giTrackValues
-    ks2Ch tab ic + 6, giTrackValues
-    ks3Ch tab ic + 1, giTrackValues
-    kbg tab ic + 14, giTrackValues
-    klg tab ic + 17, giTrackValues
-    kpg tab ic + 20, giTrackValues
-    khg tab ic + 23, giTrackValues
-    kqg tab ic + 26, giTrackValues
+    ; The whole row of this track's words in one step (one init step at the note's start, where
+    ; a read per word costs one each).
+    vtabk itrack, giTrackValues, kvolDb, ks3Ch, kpanCh, kpitchCh, kdriveCh, ks1Ch, ks2Ch, \
+          kdecayCh, kdjCh, kresoCh, kcrushCh, kdriveMode, kattCh, kbf, kbg, kbq, klf, klg, klq, \
+          kpf, kpg, kpq, khf, khg, khq, kqf, kqg, kqq
+    ; The periods' code from here to each "perf" label needs no init step (its comparisons and
+    ; jumps would only be worked out on the note's first values and thrown away), so the init
+    ; pass jumps over it: a jump at init only, which the periods never take.
+    igoto perfChanged
     ; A NaN anywhere makes the sum a NaN: only then is each value checked (a NaN takes the
     ; neutral value).
     ksum = kpitchCh + kdecayCh + kattCh + kdjCh + kcrushCh + kdriveCh + kpanCh + kvolDb + ks1Ch + ks2Ch + ks3Ch + kbg + klg + kpg + khg + kqg
@@ -440,34 +431,50 @@ regionSet:
       kmA = gkMod[itrack][10]
       kmodWas = kmodOn
     endif
+perfChanged:
     ; What follows from these values alone is worked out again only when one of them changed
     ; (or at the first read).
     kchg changed kpitchCh, kdecayCh, kattCh, kdjCh, kcrushCh, kdriveCh, kpanCh, kvolDb, ks1Ch, ks2Ch, ks3Ch, kbg, klg, kpg, khg, kqg, kmP, kmF, kmR, kmD, kmPan, kmDr, kmC, kmS1, kmS2, kmS3, kmA
+    igoto perfTimes
     if kchg + kstale == 0 kgoto derived
     kstale = 0
+    ; Each lock (0: none) replaces its track's value; the lock's field is read here, in the
+    ; periods, as the read of a field at the note's start is an init step of its own. The locks'
+    ; fields: p11 Pitch, p12 Filter, p13 Decay, p14 Crush, p15 Pan, p16 Volume, p17 Attack,
+    ; p18 Reso, p19 Drive, p23..p25 Send 1..3.
     kpitchCh limit kpitchCh, -1, 1
-    kpitchN limit kpitchCh * iuPitch + ivPitch + kmP, -2, 2
+    klock = p11
+    kpitchN limit (klock == 0 ? kpitchCh : limit(klock - 2, -1, 1)) + kmP, -2, 2
     krate = ibaseRate * semitone(kpitchN * 12)
     kdecayCh limit kdecayCh, 0.05, 1
-    kdecay limit kdecayCh * iuDecay + ivDecay + kmD, 0.05, 1
+    klock = p13
+    kdecay limit (klock == 0 ? kdecayCh : klock - 2) + kmD, 0.05, 1
     kattCh limit kattCh, 0, 0.95
-    kattack limit kattCh * iuAttack + ivAttack + kmA * 0.95, 0, 0.95
+    klock = p17
+    kattack limit (klock == 0 ? kattCh : klock - 2) + kmA * 0.95, 0, 0.95
     kdjCh limit kdjCh, -1, 1
-    kdj limit kdjCh * iuFilter + ivFilter + kmF, -1, 1
+    klock = p12
+    kdj limit (klock == 0 ? kdjCh : klock - 2) + kmF, -1, 1
     kcrushCh limit kcrushCh, 0, 1
-    kcrush limit kcrushCh * iuCrush + ivCrush + kmC, 0, 1
+    klock = p14
+    kcrush limit (klock == 0 ? kcrushCh : klock - 2) + kmC, 0, 1
     kdriveCh limit kdriveCh, 0, 1
-    kdrive limit kdriveCh * iuDrive + ivDrive + kmDr, 0, 1
+    klock = p19
+    kdrive limit (klock == 0 ? kdriveCh : klock - 2) + kmDr, 0, 1
     kpanCh limit kpanCh, -1, 1
-    kpan limit kpanCh * iuPan + ivPan + kmPan, -1, 1
+    klock = p15
+    kpan limit (klock == 0 ? kpanCh : klock - 2) + kmPan, -1, 1
     kvolDb limit kvolDb, -120, 6
     ks1Ch limit ks1Ch, 0, 1
     ks2Ch limit ks2Ch, 0, 1
     ks3Ch limit ks3Ch, 0, 1
-    ksend1 limit ks1Ch * iuSend1 + ivSend1 + kmS1, 0, 1
-    ksend2 limit ks2Ch * iuSend2 + ivSend2 + kmS2, 0, 1
-    ksend3 limit ks3Ch * iuSend3 + ivSend3 + kmS3, 0, 1
-    kdmul = (kdecay >= 0.995 ? 1 : exp(-ksmps / (sr * (0.012 + kdecay * kdecay * 1.4))))
+    klock = p23
+    ksend1 limit (klock == 0 ? ks1Ch : klock - 2) + kmS1, 0, 1
+    klock = p24
+    ksend2 limit (klock == 0 ? ks2Ch : klock - 2) + kmS2, 0, 1
+    klock = p25
+    ksend3 limit (klock == 0 ? ks3Ch : klock - 2) + kmS3, 0, 1
+    kdmul = (kdecay >= 0.995 ? 1 : exp(inegPeriod / (sr * (0.012 + kdecay * kdecay * 1.4))))
     kdjAbs = abs(kdj)
     if kdjAbs > 0.005 then
       ; DJ filter: below 0 a low-pass closing from 20 kHz to 55 Hz, above 0 a high-pass opening
@@ -479,53 +486,58 @@ regionSet:
       kq2 = 2 ^ (15 - kcrush * 12)
       kfold = 1 + kcrush * kcrush * 24
     endif
-    ; The EQ: the five gains say whether any band works.
-    kbg limit kbg, -12, 12
-    klg limit klg, -12, 12
-    kpg limit kpg, -12, 12
-    khg limit khg, -12, 12
-    kqg limit kqg, -12, 12
-    kbgAbs = abs(kbg)
-    klgAbs = abs(klg)
-    kpgAbs = abs(kpg)
-    khgAbs = abs(khg)
-    kqgAbs = abs(kqg)
-    keqWant = max(kbgAbs, klgAbs, kpgAbs, khgAbs, kqgAbs)
-    kbA = ampdb(kbg)
-    klA = ampdb(klg)
-    kpA = ampdb(kpg)
-    khA = ampdb(khg)
-    kqA = ampdb(kqg)
+    ; The EQ: the five gains say whether any band works (all five at 0, the usual case, at once).
+    keqWant = 0
+    if kbg * kbg + klg * klg + kpg * kpg + khg * khg + kqg * kqg != 0 then
+      kbg limit kbg, -12, 12
+      klg limit klg, -12, 12
+      kpg limit kpg, -12, 12
+      khg limit khg, -12, 12
+      kqg limit kqg, -12, 12
+      kbgAbs = abs(kbg)
+      klgAbs = abs(klg)
+      kpgAbs = abs(kpg)
+      khgAbs = abs(khg)
+      kqgAbs = abs(kqg)
+      ; (Their gains are worked out only while a band works.)
+      keqWant = (kbgAbs > 0.01 || klgAbs > 0.01 || kpgAbs > 0.01 || khgAbs > 0.01 || kqgAbs > 0.01 ? 1 : 0)
+      if keqWant == 1 then
+        kbA = ampdb(kbg)
+        klA = ampdb(klg)
+        kpA = ampdb(kpg)
+        khA = ampdb(khg)
+        kqA = ampdb(kqg)
+      endif
+    endif
     ; The volume's gain and the equal-power pan (unity in the centre).
-    if ilockGain < 0 then
+    if klockGain < 0 then
       kvolGain = ampdb(kvolDb) * ivel
       if kvolDb <= -119.5 then
         kvolGain = 0
       endif
     endif
     kpanAngle = (kpan + 1) * $M_PI / 4
-    kpanL = cos(kpanAngle) * sqrt(2)
-    kpanR = sin(kpanAngle) * sqrt(2)
+    kpanL = cos(kpanAngle) * 1.4142135623730951
+    kpanR = sin(kpanAngle) * 1.4142135623730951
     ; The advance per period, where a one-shot's end fade begins, how long the attack lasts and
     ; whether any send is open: what the periods between two reads need of these.
     kstep = krate * ksmps
     kfadeFrom = ilen - (krate * ifadeFrames + 1)
-    kattLen = max(0.001, kattack * idur)
+    kattLen limit kattack * idur, 0.001, 1e300
     ksendAny = ksend1 + ksend2 + ksend3
 derived:
     ; Resonance and the drive's character matter only while their stage works.
     if kdjAbs > 0.005 then
-      kresoCh tab ic + 9, giTrackValues
       kresoCh = (kresoCh == kresoCh ? limit(kresoCh, 0, 1) : 0)
-      kreso limit kresoCh * iuReso + ivReso + kmR, 0, 1
+      klock = p18
+      kreso limit (klock == 0 ? kresoCh : klock - 2) + kmR, 0, 1
       kq = 0.707 + kreso * kreso * 11
     endif
     if kdrive > 0.001 then
-      kdriveMode tab ic + 11, giTrackValues
       kdriveMode = (kdriveMode == kdriveMode ? limit(kdriveMode, 0, 2) : 0)
       kdriveMode = round(kdriveMode)
       kg = ampdb(kdrive * 30)
-      kwet = min(1, kdrive * 5)
+      kwet limit kdrive * 5, 0, 1
       kmakeup = ampdb(-kdrive * 6)
       if kdriveMode < 0.5 then
         kn = 1 / tanh(kg)
@@ -539,32 +551,22 @@ derived:
       endif
     endif
     ktap = gkEqTap
-    ; Only while a band works are the bypass, the frequencies and the widths read.
+    ; Only while a band works are the bypass read and the frequencies and widths checked.
     keq = 0
-    if keqWant > 0.01 then
+    if keqWant == 1 then
       kbypass = gkEqBypass
       keq = (kbypass == itrack ? 0 : 1)
     endif
     if keq == 1 then
-      kbf tab ic + 13, giTrackValues
       kbf = (kbf == kbf ? limit(kbf, 40, 16000) : 1000)
-      kbq tab ic + 15, giTrackValues
       kbq = (kbq == kbq ? limit(kbq, 0.5, 8) : 2)
-      klf tab ic + 16, giTrackValues
       klf = (klf == klf ? limit(klf, 40, 16000) : 100)
-      klq tab ic + 18, giTrackValues
       klq = (klq == klq ? limit(klq, 0.5, 8) : 0.71)
-      kpf tab ic + 19, giTrackValues
       kpf = (kpf == kpf ? limit(kpf, 40, 16000) : 250)
-      kpq tab ic + 21, giTrackValues
       kpq = (kpq == kpq ? limit(kpq, 0.5, 8) : 2)
-      khf tab ic + 22, giTrackValues
       khf = (khf == khf ? limit(khf, 40, 16000) : 8000)
-      khq tab ic + 24, giTrackValues
       khq = (khq == khq ? limit(khq, 0.5, 8) : 0.71)
-      kqf tab ic + 25, giTrackValues
       kqf = (kqf == kqf ? limit(kqf, 40, 16000) : 3500)
-      kqq tab ic + 27, giTrackValues
       kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
     endif
     kadv = kstep
@@ -579,16 +581,17 @@ derived:
     ; path (a choke still ends them at once, because a steady period compares the choke mark with
     ; kfastSerial, the voice's serial).
     kfastSerial = -1
+perfTimes:
     ktNow timeinsts
     ; A voice released early (see instr 1) is never steady: its release gain must keep falling.
     kreleased release
+    igoto perfCounted
     if kprocWas == kproc && kprocPrev == kproc && kchokeGain == 1 && kendFade == 1 && konset == 0 && kreleased == 0 && ktNow >= kattLen && ktNow <= ifastEnd then
       kfastSerial = iserial
       kgain = kvolGain
-      if ipath < 2 then
-        if kpos + islowEvery * kstep > kfadeFrom then
-          kfastSerial = -1
-        endif
+      ; (A one-shot's end fade near: ioneShot is 0 for a loop.)
+      if (kpos + islowEvery * kstep - kfadeFrom) * ioneShot > 0 then
+        kfastSerial = -1
       endif
     endif
     ; Held gains: steady, no decay and no stage between the envelope and the volume, with the
@@ -600,9 +603,11 @@ derived:
       kfastHeld = (kgLHeld == kgLFed && kgRHeld == kgRFed ? kfastSerial : -1)
     endif
     kcount = islowEvery
+perfCounted:
   endif
   kcount -= 1
   knoteAt += ksmps
+  igoto perfTime
 
   ; --- the envelope (attack as a share of the note, never under 1 ms, then an exponential decay;
   ; decay 1 holds the sample as it is), a one-shot's end, the note's release and a choke's 5 ms
@@ -617,39 +622,38 @@ derived:
   kprocWas = kproc
   kadv = kstep - kbefore * krate
   kbefore = 0
+perfTime:
   kt timeinsts
-  if ipath < 2 then
-    ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end;
-    ; with exact starts the fade is drawn frame by frame (below).
-    if iexact == 0 && kpos > kfadeFrom then
-      kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
-    endif
-    if kpos + kadv >= ilen then
-      turnoff
-    endif
+  igoto perfRelease
+  ; A one-shot fades over its last 2 ms (at the pitched rate) and stops at the region's end;
+  ; with exact starts the fade is drawn frame by frame (below). (iendByPeriod is 0 for a loop
+  ; and with exact starts, and a loop's iendAt is out of reach.)
+  if (kpos - kfadeFrom) * iendByPeriod > 0 then
+    kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
   endif
-  if iexact == 1 then
-    katt = 1
-  else
-    katt = min(1, kt / kattLen)
+  if kpos + kadv >= iendAt then
+    turnoff
   endif
+  ; (With exact starts the attack is drawn below: 1 here.)
+  katt limit kt / kattLen + iexact, 0, 1
   kenv = katt * kdecEnv * kendFade
   if kchoke >= iserial then
-    if iexact == 1 then
+    if kexact == 1 then
       ; The fade is drawn frame by frame from the choking note's own frame (below); the voice
       ; ends with the period in which it reaches silence.
       kchokeAt = (kchokeAt < 0 ? gkChokeFrame[iinstr] - istartFrame : kchokeAt)
-      if kt * sr - ioff >= kchokeAt + 0.005 * sr then
+      if kt * sr - ioff >= kchokeAt + ichokeFrames then
         turnoff
       endif
     else
-      kchokeGain = kchokeGain - ksmps / (0.005 * sr)
+      kchokeGain = kchokeGain - ichokeStep
       if kchokeGain <= 0 then
         kchokeGain = 0
         turnoff
       endif
     endif
   endif
+perfRelease:
   krel linsegr 1, 1, 1, 0.005, 0
   kgain = kvolGain * krel * kchokeGain
   kgoto play
@@ -729,12 +733,15 @@ read:
   ; from the read position in the same way (each live period reaches the value of the position
   ; it began at), so a longer period cannot step over it.
   if iexact == 1 then
+    igoto perfOnset
     if konset == 1 then
-      ktrue = kt - ioff / sr
-      konset = (ktrue - ksmps / sr < max(kattLen, 32 / sr) + 32 / sr ? 1 : 0)
+      ktrue = kt - ioffSeconds
+      konset = (ktrue - iperiodSeconds < (kattLen > iliveStep ? kattLen : iliveStep) + iliveStep ? 1 : 0)
       kperLive = 32 / (sr * kattLen)
+perfOnset:
       atrue interp ktrue
-      alive = atrue * (sr / 32)
+      igoto perfGains
+      alive = atrue * iliveRate
       abefore = ceil(alive) - 1
       aatt0 limit abefore * kperLive, 0, 1
       aatt1 limit (abefore + 1) * kperLive, 0, 1
@@ -743,11 +750,19 @@ read:
       aL *= aon
       aR *= aon
     endif
-    if ipath < 2 && kpos > kfadeFrom then
+    if (kpos - kfadeFrom) * ioneShot > 0 then
       aend limit (ilen + 32 * krate - abs(aoff)) / (krate * ifadeFrames + 1), 0, 1
       aL *= aend
       aR *= aend
     endif
+  endif
+
+  ; The stages between the envelope and the volume are set up only when the note first takes
+  ; them (most notes never do): a note's start skips their init steps, and the period that first
+  ; takes them runs those steps then, so they start from the same state as at the note's start.
+  if kproc == 1 && kstagesReady == 0 then
+    kstagesReady = 1
+    reinit stages
   endif
 
   ; Each path's gain ramps run only while the path is taken, so in the first period after a
@@ -758,8 +773,10 @@ read:
     kenvGain = kenv * kgain
     kgL = kenvGain * kpanL
     kgR = kenvGain * kpanR
+perfGains:
     agL interp kgL
     agR interp kgR
+    igoto perfRise
     kgLFed = kgL
     kgRFed = kgR
     if kprocPrev == 0 kgoto scaled
@@ -770,6 +787,7 @@ read:
     if kprocPrev < 0 then
       aOutL = aL * agL
       aOutR = aR * agR
+perfRise:
       arise interp 1
       aOutL *= arise
       aOutR *= arise
@@ -779,6 +797,9 @@ scaled:
     aOutL = aL * agL
     aOutR = aR * agR
   else
+stages:
+    istagesReady = i(kstagesReady)
+    if istagesReady == 0 igoto perfStagesSet
     aenv interp kenv
     kgL = kgain * kpanL
     kgR = kgain * kpanR
@@ -860,14 +881,19 @@ scaled:
     ; The pan folded into the gain.
     aOutL = aL * agL
     aOutR = aR * agR
+perfStagesSet:
+    rireturn
   endif
 mixed:
+  igoto perfChokeFade
   ; With exact starts a choke fades the voice over 5 ms from the choking note's own frame.
   if kchokeAt >= 0 then
     ; The frames since the note's first, as in the period: the first plays from the note's own.
+perfChokeFade:
     aframe tablera giFrames, 0, 0
+    igoto perfEnd
     knoteFirst = knoteAt - (knoteAt > 0 ? ioff : 0)
-    achoke limit 1 - (aframe + knoteFirst - kchokeAt + 1) / (0.005 * sr), 0, 1
+    achoke limit 1 - (aframe + knoteFirst - kchokeAt + 1) / ichokeFrames, 0, 1
     aOutL *= achoke
     aOutR *= achoke
   endif
@@ -893,6 +919,7 @@ mix:
       gaSend3R += aOutR * ksend3
     endif
   endif
+perfEnd:
 done:
 endin
 
