@@ -525,6 +525,9 @@ perfChanged:
     kfadeFrom = ilen - (krate * ifadeFrames + 1)
     kattLen limit kattack * idur, 0.001, 1e300
     ksendAny = ksend1 + ksend2 + ksend3
+    ; Whether the filter, drive or crush works (with the EQ and the analyser, read below, whether
+    ; the signal takes the stages between the envelope and the volume).
+    kstagesWork = (kdjAbs > 0.005 || kdrive > 0.001 || kcrush > 0.001 ? 1 : 0)
 derived:
     ; Resonance and the drive's character matter only while their stage works.
     if kdjAbs > 0.005 then
@@ -575,7 +578,7 @@ derived:
     kwhole = (kstep == ksmps && frac(kpos) == 0 ? 1 : 0)
     ; Whether any stage between the envelope and the volume works (or the analyser listens):
     ; without one, the envelope rides on the volume's gain and the signal is scaled once.
-    kproc = (kdjAbs > 0.005 || kdrive > 0.001 || kcrush > 0.001 || keq == 1 || ktap == itrack ? 1 : 0)
+    kproc = (kstagesWork == 1 || keq == 1 || ktap == itrack ? 1 : 0)
     ; Steady: the attack (and an exact start's onset) is over, no end fade, release, choke or
     ; switch of paths is near (nor was one in the last period, whose gains the switch held). The periods from this read to the next then run only the signal
     ; path (a choke still ends them at once, because a steady period compares the choke mark with
@@ -586,21 +589,30 @@ perfTimes:
     ; A voice released early (see instr 1) is never steady: its release gain must keep falling.
     kreleased release
     igoto perfCounted
-    if kprocWas == kproc && kprocPrev == kproc && kchokeGain == 1 && kendFade == 1 && konset == 0 && kreleased == 0 && ktNow >= kattLen && ktNow <= ifastEnd then
-      kfastSerial = iserial
-      kgain = kvolGain
-      ; (A one-shot's end fade near: ioneShot is 0 for a loop.)
-      if (kpos + islowEvery * kstep - kfadeFrom) * ioneShot > 0 then
-        kfastSerial = -1
+    ; (Tested a pair at a time, the onset first: a note's first periods stop at the first pair.)
+    if konset == 0 && kprocWas == kproc then
+      if kprocPrev == kproc && kchokeGain == 1 then
+        if kendFade == 1 && kreleased == 0 then
+          if ktNow >= kattLen && ktNow <= ifastEnd then
+            kfastSerial = iserial
+            kgain = kvolGain
+            ; (A one-shot's end fade near: ioneShot is 0 for a loop.)
+            if (kpos + islowEvery * kstep - kfadeFrom) * ioneShot > 0 then
+              kfastSerial = -1
+            endif
+          endif
+        endif
       endif
     endif
     ; Held gains: steady, no decay and no stage between the envelope and the volume, with the
     ; gains the ramps were last given (a change of volume or pan still ramps, in this period).
     kfastHeld = -1
-    if kfastSerial >= 0 && kproc == 0 && kdmul == 1 then
-      kgLHeld = kdecEnv * kgain * kpanL
-      kgRHeld = kdecEnv * kgain * kpanR
-      kfastHeld = (kgLHeld == kgLFed && kgRHeld == kgRFed ? kfastSerial : -1)
+    if kfastSerial >= 0 then
+      if kproc == 0 && kdmul == 1 then
+        kgLHeld = kdecEnv * kgain * kpanL
+        kgRHeld = kdecEnv * kgain * kpanR
+        kfastHeld = (kgLHeld == kgLFed && kgRHeld == kgRFed ? kfastSerial : -1)
+      endif
     endif
     kcount = islowEvery
 perfCounted:
