@@ -163,9 +163,11 @@ gkModOn[] init 13
 gkLfoTo[][] init 8, 2
 
 ; Slice buffer of the Repeat lane effect (about 2.97 s per channel; automatic numbers start above
-; the sample tables).
-giRepeatL ftgen 0, 0, 131072, 2, 0
-giRepeatR ftgen 0, 0, 131072, 2, 0
+; the sample tables). Silence, not normalised (-2): a normalising GEN reads every value of the
+; fresh table once, which maps its 2 MB page by page at every engine start for nothing; the pages
+; are mapped as the effect first records into them.
+giRepeatL ftgen 0, 0, 131072, -2, 0
+giRepeatR ftgen 0, 0, 131072, -2, 0
 ; The frame numbers 0..ksmps - 1 of a period, read whole by a voice's choke fade.
 giFrames ftgen 0, 0, -ksmps, -7, 0, ksmps, ksmps
 

@@ -102,21 +102,22 @@ void Csound::SetMessageCallback()
 
 void Csound::Reset()
 {
-    if (instance == nullptr)
+    if (instance == nullptr || ! used)
         return;
     csoundReset (cs (instance));
+    used = false;
     SetMessageCallback();
 }
 
 int Csound::SetOption (const char* option)
 {
-    return instance != nullptr ? csoundSetOption (cs (instance), option) : -1;
+    return instance != nullptr ? csoundSetOption (cs (use()), option) : -1;
 }
 
 void Csound::SetHostImplementedAudioIO (bool hostDoesIO)
 {
     if (instance != nullptr)
-        csoundSetHostImplementedAudioIO (cs (instance), hostDoesIO ? 1 : 0, 0);
+        csoundSetHostImplementedAudioIO (cs (use()), hostDoesIO ? 1 : 0, 0);
 }
 
 int Csound::CompileCSD (const char* text, int mode, int async)
@@ -125,7 +126,7 @@ int Csound::CompileCSD (const char* text, int mode, int async)
     if (instance == nullptr || text == nullptr || mode != 1)
         return -1;
     const std::lock_guard<std::mutex> lock (compileMutex());
-    return csoundCompileCsdText (cs (instance), text);
+    return csoundCompileCsdText (cs (use()), text);
 }
 
 int Csound::CompileOrc (const char* orchestraText)
@@ -135,7 +136,7 @@ int Csound::CompileOrc (const char* orchestraText)
     TREE* tree = nullptr;
     {
         const std::lock_guard<std::mutex> lock (compileMutex());
-        tree = csoundParseOrc (cs (instance), orchestraText);
+        tree = csoundParseOrc (cs (use()), orchestraText);
     }
     if (tree == nullptr)
         return -1;
@@ -145,7 +146,7 @@ int Csound::CompileOrc (const char* orchestraText)
     return result;
 }
 
-int Csound::Start() { return instance != nullptr ? csoundStart (cs (instance)) : -1; }
+int Csound::Start() { return instance != nullptr ? csoundStart (cs (use())) : -1; }
 
 int Csound::GetKsmps() const
 {
@@ -165,10 +166,10 @@ int Csound::Event (char type, const double* pfields, long count, int async)
         return -1;
     if (async != 0)
     {
-        csoundScoreEventAsync (cs (instance), type, pfields, count);
+        csoundScoreEventAsync (cs (use()), type, pfields, count);
         return 0;
     }
-    return csoundScoreEvent (cs (instance), type, pfields, count);
+    return csoundScoreEvent (cs (use()), type, pfields, count);
 }
 
 void Csound::EventString (const char* line, int async)
@@ -176,9 +177,9 @@ void Csound::EventString (const char* line, int async)
     if (instance == nullptr)
         return;
     if (async != 0)
-        csoundInputMessageAsync (cs (instance), line);
+        csoundInputMessageAsync (cs (use()), line);
     else
-        csoundInputMessage (cs (instance), line);
+        csoundInputMessage (cs (use()), line);
 }
 
 int Csound::PerformKsmps() { return instance != nullptr ? csoundPerformKsmps (cs (instance)) : 1; }
@@ -186,7 +187,7 @@ int Csound::PerformKsmps() { return instance != nullptr ? csoundPerformKsmps (cs
 int Csound::KillInstances (int instrument)
 {
     // Mode 0: every instance of the instrument; no release segment.
-    return instance != nullptr ? csoundKillInstance (cs (instance), (double) instrument, nullptr, 0, 0) : -1;
+    return instance != nullptr ? csoundKillInstance (cs (use()), (double) instrument, nullptr, 0, 0) : -1;
 }
 
 void Csound::GetAudioChannel (const char* name, double* samples)
@@ -203,7 +204,7 @@ const double* Csound::GetSpout() const
 void Csound::SetControlChannel (const char* name, double value)
 {
     if (instance != nullptr)
-        csoundSetControlChannel (cs (instance), name, value);
+        csoundSetControlChannel (cs (use()), name, value);
 }
 
 double* Csound::GetControlChannelPointer (const char* name)
@@ -211,7 +212,7 @@ double* Csound::GetControlChannelPointer (const char* name)
     if (instance == nullptr || name == nullptr)
         return nullptr;
     MYFLT* pointer = nullptr;
-    if (csoundGetChannelPtr (cs (instance), &pointer, name, CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL) != CSOUND_SUCCESS)
+    if (csoundGetChannelPtr (cs (use()), &pointer, name, CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL) != CSOUND_SUCCESS)
         return nullptr;
     return pointer;
 }
@@ -249,7 +250,7 @@ int Csound::GetTable (int table, double** values)
         *values = nullptr;
     if (instance == nullptr || values == nullptr)
         return -1;
-    return csoundGetTable (cs (instance), values, table);
+    return csoundGetTable (cs (use()), values, table);
 }
 
 std::vector<Csound::ChannelInfo> Csound::ListChannels() const

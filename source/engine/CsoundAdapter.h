@@ -26,6 +26,9 @@ public:
     // Drops every engine message. The library forgets the callback on reset, so Reset()
     // installs it again.
     void SetMessageCallback();
+    // Brings the instance back to the state creation left it in. An instance nothing has been
+    // given since its creation or last reset is in that state already and is left alone (a reset
+    // rebuilds the library's opcode tables, milliseconds of every engine start).
     void Reset();
     int SetOption (const char* option);
     // Declares that the program moves the audio itself, so a period never sleeps to real time.
@@ -74,7 +77,15 @@ public:
     static juce::File getOpcodeFolder();
 
 private:
+    // The instance, for a call that may change its state: it then needs a reset to be fresh.
+    void* use() noexcept
+    {
+        used = true;
+        return instance;
+    }
+
     void* instance = nullptr;
+    bool used = false;
 
     JUCE_DECLARE_NON_COPYABLE (Csound)
 };

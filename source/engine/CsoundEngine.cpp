@@ -1,16 +1,13 @@
 #include "engine/CsoundEngine.h"
 
+#include "engine/PageMapping.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
-
-#if defined(__linux__)
- #include <sys/mman.h>
- #include <unistd.h>
-#endif
 
 namespace grovik
 {
@@ -30,26 +27,6 @@ void lowerTo (std::atomic<std::int64_t>& entry, std::int64_t cap) noexcept
     while (current > cap && ! entry.compare_exchange_weak (current, cap))
     {
     }
-}
-
-// Maps the pages of fresh memory about to be written in one call. The engine allocates a new
-// table without touching it, so the copy into it would otherwise fault once per 4 KiB page, and
-// on a virtual machine a fault costs ten times what the kernel takes to map the same page in
-// bulk: a kit's tables took tens of milliseconds of the engine start in faults alone. Where the
-// call is unknown the copy faults the pages in as before.
-void mapForWriting (void* start, std::size_t bytes) noexcept
-{
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    const auto pageSize = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
-    if (pageSize == 0 || bytes < pageSize)
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t> (start) + pageSize - 1) & ~(pageSize - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t> (start) + bytes) & ~(pageSize - 1);
-    if (end > begin)
-        juce::ignoreUnused (::madvise (reinterpret_cast<void*> (begin), end - begin, MADV_POPULATE_WRITE));
-#else
-    juce::ignoreUnused (start, bytes);
-#endif
 }
 
 void raiseTo (std::atomic<std::int64_t>& entry, std::int64_t value) noexcept

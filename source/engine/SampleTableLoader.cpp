@@ -2,6 +2,7 @@
 
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
+#include "engine/PageMapping.h"
 #include "engine/SampleRateConversion.h"
 #include "model/RegularFiles.h"
 
@@ -485,6 +486,9 @@ bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats
     // plays channels 1 and 2.
     const int channels = juce::jlimit (2, 64, (int) reader->numChannels);
     samples.setSize (channels, frames);
+    // The engine start reads every track's sample into fresh buffers like this one.
+    for (int c = 0; c < channels; ++c)
+        mapForWriting (samples.getWritePointer (c), (size_t) frames * sizeof (float));
     samples.clear();
     if (! reader->read (&samples, 0, frames, 0, true, true))
         return false;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -97,6 +99,49 @@ TEST (CsoundEngine, LoadsNoExternalOpcodeLibraries)
     EXPECT_EQ (builtIn.csound.CompileCSD (csd ("a1 oscili 0.1, 440").toRawUTF8(), 1, 0), 0);
     CsoundEngine external;
     EXPECT_NE (external.csound.CompileCSD (csd ("a1 fractalnoise 0.1, 1").toRawUTF8(), 1, 0), 0);
+}
+
+// A reset may skip an instance nothing was given since its last reset, so every call that leaves
+// something behind has to count as use: after it, the reset must still bring the probe up as on a
+// fresh instance (its own ksmps, no stray channel, no stray table).
+TEST (CsoundEngine, ResetLeavesNothingOfWhatTheInstanceWasGiven)
+{
+    struct Use
+    {
+        const char* what;
+        std::function<void (grovik::Csound&)> give;
+    };
+    const Use uses[] = {
+        { "nothing", [] (grovik::Csound&) {} },
+        { "an option", [] (grovik::Csound& c) { c.SetOption ("--ksmps=64"); } },
+        { "a channel value", [] (grovik::Csound& c) { c.SetControlChannel ("leftover", 1.0); } },
+        { "a channel pointer", [] (grovik::Csound& c) { c.GetControlChannelPointer ("leftover"); } },
+        { "an orchestra", [] (grovik::Csound& c) { c.CompileOrc ("sr = 44100\nksmps = 64\ngi7 ftgen 7, 0, 16, 10, 1\n"); } },
+        { "a score event", [] (grovik::Csound& c) { c.EventString ("f 7 0 16 10 1", 0); } },
+        { "a start", [] (grovik::Csound& c) {
+              c.SetOption ("--ksmps=64");
+              c.CompileCSD (probeCsd (16).toRawUTF8(), 1, 0);
+              c.Start();
+              c.CompileOrc ("gi7 ftgen 7, 0, 16, 10, 1\n");
+              c.SetControlChannel ("leftover", 1.0);
+          } },
+    };
+    for (const auto& use : uses)
+    {
+        CsoundEngine engine;
+        use.give (engine.csound);
+        engine.csound.Reset();
+        startProbe (engine, 32);
+        EXPECT_EQ (engine.csound.GetKsmps(), 32) << use.what;
+        const auto channels = engine.csound.ListChannels();
+        EXPECT_TRUE (std::none_of (channels.begin(), channels.end(), [] (const auto& c) { return c.name == "leftover"; }))
+            << use.what;
+        EXPECT_EQ (engine.csound.TableLength (7), -1) << use.what;
+        // And the instance works as a fresh one does.
+        engine.queueScoreLine ("i 50 0 0.01 0");
+        engine.performStep();
+        EXPECT_EQ (channelInt (engine, "count"), 1) << use.what;
+    }
 }
 
 TEST (CsoundEngine, DoesNothingWhileNotRunning)
