@@ -1122,17 +1122,22 @@ endin
 ; at 44.1 kHz); the left input feeds the odd lines, which make the left output, the right input
 ; the even ones, so a first echo stays on its side. Each pass: a one-pole low-pass per line, then every line takes a quarter of the sum
 ; of all lines minus one other line (an orthogonal mix, so only FB and the low-pass take energy
-; out), input added, all times FB; INGAIN scales both inputs (folded into the loop's own
-; multiplications: (J + c IN) FB = (J / c + IN) (c FB)). The low-pass sits at 0.8 times FCO: the old network's
+; out), input added, all times FB; INGAIN scales both inputs. The low-pass sits at 0.8 times FCO: the old network's
 ; modulated, interpolated reads took that much more top off each pass. Each line reads the
 ; previous period's writes, so its delay opcode holds one period less than the line: every line
 ; is far longer than any period. Nothing in it moves on its own clock, so a bus that wakes gives
 ; exactly what one that never slept gives.
+; The mix is worked out in weighted sums (ntrpol x, y, p gives (1 - p) x + p y for any p, in one
+; loop over the period, where a - b * k takes two): with T the sum of all lines, G = FB and c =
+; INGAIN, a line's write G (T / 4 + c IN) - G y is (1 + G) S - G y, where
+; S = (G T / 4 + c G IN) / (1 + G) = (1 - b) A + b IN with b = c G / (1 + G) and
+; A = T G / 4 / ((1 + G) (1 - b)).
 #define FEEDBACK_NETWORK(OUTL'OUTR'INL'INR'FB'FCO'INGAIN) #
   kfnG = $FB.
   kfnCut = 0.8 * $FCO.
-  kfnJ = 0.25 / $INGAIN.
-  kfnGIn = kfnG * $INGAIN.
+  kfnB = kfnG * $INGAIN. / (1 + kfnG)
+  kfnA = 0.25 * kfnG / ((1 + kfnG) * (1 - kfnB))
+  kfnP = -kfnG
   afnW1 init 0
   afnW2 init 0
   afnW3 init 0
@@ -1160,17 +1165,17 @@ endin
   ; One sum opcode per side adds in the same order as a chain of additions, at less cost.
   $OUTL. sum afn1, afn3, afn5, afn7
   $OUTR. sum afn2, afn4, afn6, afn8
-  afnJ = ($OUTL. + $OUTR.) * kfnJ
-  afnL = (afnJ + $INL.) * kfnGIn
-  afnR = (afnJ + $INR.) * kfnGIn
-  afnW1 = afnL - afn8 * kfnG
-  afnW2 = afnR - afn7 * kfnG
-  afnW3 = afnL - afn6 * kfnG
-  afnW4 = afnR - afn5 * kfnG
-  afnW5 = afnL - afn4 * kfnG
-  afnW6 = afnR - afn3 * kfnG
-  afnW7 = afnL - afn2 * kfnG
-  afnW8 = afnR - afn1 * kfnG
+  afnA = ($OUTL. + $OUTR.) * kfnA
+  afnL ntrpol afnA, $INL., kfnB
+  afnR ntrpol afnA, $INR., kfnB
+  afnW1 ntrpol afnL, afn8, kfnP
+  afnW2 ntrpol afnR, afn7, kfnP
+  afnW3 ntrpol afnL, afn6, kfnP
+  afnW4 ntrpol afnR, afn5, kfnP
+  afnW5 ntrpol afnL, afn4, kfnP
+  afnW6 ntrpol afnR, afn3, kfnP
+  afnW7 ntrpol afnL, afn2, kfnP
+  afnW8 ntrpol afnR, afn1, kfnP
 #
 
 ; Send effects. One slot: effect type 0..15 (fixed until the slot is re-initialised) with its two
@@ -1271,8 +1276,11 @@ endin
     endif
     $FEEDBACK_NETWORK(anetL'anetR'anetInL'anetInR'knetFb'kcut'knetIn)
     if $TYPE. == 0 then
-      $OUTL. = aeL * 0.6 + anetL * 0.315
-      $OUTR. = aeR * 0.6 + anetR * 0.315
+      ; 0.6 aeL + 0.315 anetL, as a weighted sum.
+      $OUTL. ntrpol aeL, anetL, 0.315 / 0.915
+      $OUTR. ntrpol aeR, anetR, 0.315 / 0.915
+      $OUTL. *= 0.915
+      $OUTR. *= 0.915
     elseif $TYPE. == 5 then
       $OUTL. = anetL * aopen * 0.42
       $OUTR. = anetR * aopen * 0.42
@@ -1302,11 +1310,11 @@ endin
     endif
     abufL delayr 3
     if $TYPE. == 2 && $KSTILL. >= 0 then
-      adL deltap3 $KSTILL.
+      $OUTL. deltap3 $KSTILL.
     else
-      adL deltap3 atimeL
+      $OUTL. deltap3 atimeL
     endif
-    afbL atone adL, ($TYPE. == 4 ? 120 : 50)
+    afbL atone $OUTL., ($TYPE. == 4 ? 120 : 50)
     afbL tone afbL, ($TYPE. == 4 ? 4000 : 9000)
     if $TYPE. == 4 then
       afbL = tanh(afbL * 1.3) / 1.3
@@ -1314,22 +1322,20 @@ endin
     delayw ainL + afbL * kfb
     abufR delayr 3
     if $TYPE. == 2 && $KSTILL. >= 0 then
-      adR deltap3 $KSTILL.
+      $OUTR. deltap3 $KSTILL.
     else
-      adR deltap3 atimeR
+      $OUTR. deltap3 atimeR
     endif
-    afbR atone adR, ($TYPE. == 4 ? 120 : 50)
+    afbR atone $OUTR., ($TYPE. == 4 ? 120 : 50)
     afbR tone afbR, ($TYPE. == 4 ? 4000 : 9000)
     if $TYPE. == 4 then
       afbR = tanh(afbR * 1.3) / 1.3
     endif
     delayw ainR + afbR * kfb
+    ; The taps are read straight into the output.
     if $TYPE. == 4 then
-      $OUTL. tone adL, 6000
-      $OUTR. tone adR, 6000
-    else
-      $OUTL. = adL
-      $OUTR. = adR
+      $OUTL. tone $OUTL., 6000
+      $OUTR. tone $OUTR., 6000
     endif
 
   elseif $TYPE. == 3 then
