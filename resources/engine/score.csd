@@ -58,8 +58,8 @@ giTrackDefaults[] fillarray 0, 0, 0, 0, 0, 0, 0, \
 
 ; The voices read their track's settings from this table (track x 28 + word), not from the
 ; channels: a voice that looks channels up by name pays for it at every note start. The program
-; copies the track channels into it before every period and finds it through the channel
-; "trackValuesTable"; until then it holds the neutral values.
+; copies the track channels into it before the next period whenever it has written them, and
+; finds it through the channel "trackValuesTable"; until then it holds the neutral values.
 giTrackValues ftgen 0, 0, -364, -2, 0
 chn_k "trackValuesTable", 3
 chnset giTrackValues, "trackValuesTable"

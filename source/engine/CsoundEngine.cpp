@@ -105,7 +105,7 @@ void CsoundEngine::mirrorTrackChannels() noexcept
     for (size_t t = 0; t < channelPointers.tracks.size(); ++t)
         for (size_t w = 0; w < wordsPerTrack; ++w)
             if (const double* channel = channelPointers.tracks[t][w])
-                values[(t + 1) * wordsPerTrack + w] = *channel;
+                values[trackValueIndex (t, w, wordsPerTrack)] = *channel;
 }
 
 void CsoundEngine::setControlChannel (const char* name, double value)
@@ -185,8 +185,8 @@ void appendTableStatement (std::string& text, int table, int frames)
 
 bool CsoundEngine::fillStereoTable (int table, const float* left, const float* right, int frames, double gain)
 {
-    if (! started.load() || ! isTableRequestValid (table, frames) || left == nullptr || right == nullptr
-        || ! std::isfinite (gain))
+    // The table is made only for a copy that can succeed (both calls check the rest).
+    if (left == nullptr || right == nullptr || ! std::isfinite (gain))
         return false;
     return makeStereoTables (&table, &frames, 1) && copyIntoStereoTable (table, left, right, frames, gain);
 }

@@ -8,11 +8,19 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace grovik
 {
+// Where word `word` of track `track` (0..11) sits in the orchestra's table of track values: the
+// orchestra numbers its tracks 1..12, one row of `wordsPerTrack` words each.
+constexpr std::size_t trackValueIndex (std::size_t track, std::size_t word, std::size_t wordsPerTrack) noexcept
+{
+    return (track + 1) * wordsPerTrack + word;
+}
+
 // One Csound instance and what the rest of the program shares with it while it runs: the queue
 // of text score lines, the engine clock, the per-table voice timing, the analyser tap and the
 // resampling state of the render step. The processor owns two: the live engine (run by the audio

@@ -177,17 +177,17 @@ bool LiveSequencerEngine::beginPeriodHereIfSilent() noexcept
         return false;
     if (framesBeforeNextPeriod() == 0)
         return true;
-    const double* spout = engine.csound.GetSpout();
-    if (spout == nullptr)
-        return false;
-    const int channels = std::max (1, (int) engine.channels);
     // The frames not yet written: at the orchestra's rate from the pull position on; resampled,
     // the two the interpolation holds and those not yet taken into it.
-    const int position = engine.frameInPeriod.load (std::memory_order_relaxed);
     if (engine.resampling
         && (engine.previousFrame[0] != 0.0f || engine.previousFrame[1] != 0.0f || engine.nextFrame[0] != 0.0f
             || engine.nextFrame[1] != 0.0f))
         return false;
+    const double* spout = engine.csound.GetSpout();
+    if (spout == nullptr)
+        return false;
+    const int channels = std::max (1, (int) engine.channels);
+    const int position = engine.frameInPeriod.load (std::memory_order_relaxed);
     for (int i = std::max (0, position) * channels; i < ksmps * channels; ++i)
         if (spout[i] != 0.0)
             return false;

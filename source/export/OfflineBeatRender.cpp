@@ -236,7 +236,7 @@ void AudioExportService::pushRenderChannels()
         {
             csound.SetControlChannel (trackChannelNames[t][w].c_str(), s.trackChannels[t][w]);
             if (trackValues != nullptr)
-                trackValues[(t + 1) * (size_t) channelsPerTrack + w] = s.trackChannels[t][w];
+                trackValues[trackValueIndex (t, w, (size_t) channelsPerTrack)] = s.trackChannels[t][w];
         }
 }
 
