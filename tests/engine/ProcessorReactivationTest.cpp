@@ -54,7 +54,7 @@ TEST (ProcessorReactivation, TheSameRateKeepsTheEngineAndEndsItsVoicesAnotherRat
     ASSERT_TRUE (installFactorySamples());
     GrovikAudioProcessor p;
     // A crash on the downbeat: its tail rings for seconds.
-    const auto state = makeHostState ({ { { 0, { { 10, { 0 } } } } } });
+    const auto state = makeHostState ({ { { 0, { { 10, { 0 } } } } }, false, true, {} });
     p.setStateInformation (state.getData(), (int) state.getSize());
     TestPlayHead head;
     head.sampleRate = 48000.0;
@@ -122,7 +122,7 @@ TEST (ProcessorReactivation, AHostReactivatesFromItsOwnThreadWhileTheMessageThre
     ASSERT_NE (tight, nullptr);
 
     GrovikAudioProcessor p;
-    const auto state = makeHostState ({ { { 0, { { 0, everyBar ({ 0, 4, 8, 12 }) } } } } });
+    const auto state = makeHostState ({ { { 0, { { 0, everyBar ({ 0, 4, 8, 12 }) } } } }, false, true, {} });
     p.setStateInformation (state.getData(), (int) state.getSize());
     TestPlayHead head;
     head.sampleRate = 48000.0;
