@@ -143,11 +143,15 @@ gaMixR init 0
 gaTap init 0
 
 gkTempo init 120
-; Choke bookkeeping, indexed by voice instrument (2..13).
+; Choke bookkeeping, indexed by voice instrument (2..13): the last serial given to a voice, the
+; serial up to which the voices are choked (the mark) and the frame the last choke that raised the
+; mark starts on. Chokes write them at init, the voices read them in their periods: every init of
+; a period runs before any period's code, so a choke reaches the older voices in the period it
+; starts in, and is ordered with the notes of that period as they were sent. (An i-array, as an
+; element of a k-array is only written in the periods.)
 giVoiceSerial[] init 14
-gkChokedUpTo[] init 14
-; The frame the last choke that raised a voice's mark starts on (exports' exact starts).
-gkChokeFrame[] init 14
+giChokedUpTo[] init 14
+giChokeFrame[] init 14
 ; FX-lane bookkeeping, indexed by instrument - 200: the serial of the last effect started, the
 ; serial up to which 209 stopped them, the instance that owns each type's output, and when each
 ; type's current run ends (score seconds).
@@ -178,9 +182,10 @@ giF3[] fillarray 2440, 2480, 2900, 2410, 2240
 
 ; ---------------------------------------------------------------------------------------------
 ; Choke: ends every voice of instrument p4 that started before it, with the voices' short
-; release. Every voice takes a serial number at init; the choke notes, at init, the last serial
-; given so far and publishes it in its first period. A note sent in the same period after the
-; choke initialises later, gets a higher serial and plays on.
+; release. Every voice takes a serial number at init; the choke raises the mark, at init, to the
+; last serial given so far. A note sent in the same period after the choke initialises later,
+; gets a higher serial and plays on. (A voice chokes its own track's older voices itself, the
+; same way: see the voices.)
 ; With p5 (and p4 0) it releases one voice instead: the newest whose p1 is exactly p5 (the
 ; program tags a note it starts ahead of its block with a fraction of its instrument number, and
 ; releases it when the host's next block does not play it). The voice fades over its 5 ms release.
@@ -188,8 +193,8 @@ instr 1
   iinstr = int(p4)
   if iinstr >= 2 && iinstr <= 13 then
     ilast = giVoiceSerial[iinstr]
-    gkChokeFrame[iinstr] = (ilast > gkChokedUpTo[iinstr] ? int(p2 * sr) : gkChokeFrame[iinstr])
-    gkChokedUpTo[iinstr] = (gkChokedUpTo[iinstr] > ilast ? gkChokedUpTo[iinstr] : ilast)
+    giChokeFrame[iinstr] = (ilast > giChokedUpTo[iinstr] ? int(p2 * sr) : giChokeFrame[iinstr])
+    giChokedUpTo[iinstr] = (giChokedUpTo[iinstr] > ilast ? giChokedUpTo[iinstr] : ilast)
   endif
   inargs pcount
   itagged = (inargs >= 5 ? p5 : 0)
@@ -210,8 +215,18 @@ endin
 instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   itrack = int(p1) - 1            ; 1..12, as in the channel names
   iinstr = int(p1)
-  giVoiceSerial[iinstr] = giVoiceSerial[iinstr] + 1
-  iserial = giVoiceSerial[iinstr]
+  ; A note chokes its own track's older voices: the mark rises to the last serial given before
+  ; this voice's, from this note's frame (unless the mark already stood there), before any other
+  ; check, so a note that plays nothing still chokes. The program sends no choke of its own for
+  ; the note's track.
+  ilast = giVoiceSerial[iinstr]
+  istartFrame = int(p2 * sr)
+  giChokeFrame[iinstr] = (ilast > giChokedUpTo[iinstr] ? istartFrame : giChokeFrame[iinstr])
+  giChokedUpTo[iinstr] = ilast
+  iserial = ilast + 1
+  giVoiceSerial[iinstr] = iserial
+  ; (Read in the periods by this index: an i-time index would read the mark at init only.)
+  kinstr init iinstr
   ivel = (p4 == p4 ? limit(p4, 0, 1) : 0)
   itab = int(p5)
   inargs pcount
@@ -286,7 +301,6 @@ regionSet:
   ; With exact starts the note begins ioff frames into its first period (the frame the engine
   ; starts it on: its start time in whole frames, on the period grid).
   iexact limit floor(i(gkExactStarts)), 0, 1
-  istartFrame = int(p2 * sr)
   ioff = (istartFrame - int(istartFrame / ksmps) * ksmps) * iexact
   islowEvery = giReadEvery
   ; Constants of the periods, worked out here: an i-time expression inside the periods' code
@@ -627,7 +641,7 @@ perfCounted:
   ; decay 1 holds the sample as it is), a one-shot's end, the note's release and a choke's 5 ms
   ; fade: all of it constant or a plain decay in a steady period ------------------------------
   kdecEnv *= kdmul
-  kchoke = gkChokedUpTo[iinstr]
+  kchoke = giChokedUpTo[kinstr]
   if kchoke < kfastSerial kgoto steady
   kprocPrev = kprocWas
   if kprocWas == -2 then
@@ -655,7 +669,7 @@ perfTime:
     if kexact == 1 then
       ; The fade is drawn frame by frame from the choking note's own frame (below); the voice
       ; ends with the period in which it reaches silence.
-      kchokeAt = (kchokeAt < 0 ? gkChokeFrame[iinstr] - istartFrame : kchokeAt)
+      kchokeAt = (kchokeAt < 0 ? giChokeFrame[kinstr] - istartFrame : kchokeAt)
       if kt * sr - ioff >= kchokeAt + ichokeFrames then
         turnoff
       endif

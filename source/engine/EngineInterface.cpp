@@ -468,7 +468,8 @@ bool sendTrackNote (CsoundEngine& engine, int track, int slot, double durationSe
     if (track < 0 || track > 11 || slot < 0 || slot > 7 || ! (durationSeconds > 0.0))
         return false;
 
-    sendChokeEvent (engine, track, startSeconds);
+    // The note chokes its own track's older voices itself, at its start (one event, not two);
+    // the other tracks of its choke group take a choke event each.
     const int group = chokeGroups[static_cast<size_t> (track)];
     if (group != 0)
         for (int other = 0; other < 12; ++other)

@@ -244,9 +244,10 @@ int sendNoteEvent (CsoundEngine& engine, const NotePFields& pfields) noexcept;
 int sendFxLaneEvent (CsoundEngine& engine, const FxLanePFields& pfields) noexcept;
 
 // Plays one note of a track as the sequencer does: nothing when the duration is not above 0 (no
-// sample in the table); otherwise chokes the track's own voices, then every other track in the
-// same choke group (0 = none), in track order, records the voice and sends the 25-field note
-// (tagged when `tag` is 1..maxVoiceTag). Returns whether the note was sent.
+// sample in the table); otherwise chokes every other track in the same choke group (0 = none), in
+// track order, records the voice and sends the 25-field note (tagged when `tag` is
+// 1..maxVoiceTag), which chokes its own track's older voices as it starts. Returns whether the
+// note was sent.
 bool sendTrackNote (CsoundEngine& engine, int track, int slot, double durationSeconds, int velocity,
                     const RegionFrameValues& region, const std::array<float, 15>& lockValues,
                     const std::array<int, 12>& chokeGroups, double startSeconds = 0.0, int tag = 0) noexcept;

@@ -58,8 +58,8 @@ struct PlaybackTrackTables
     TrackTableValues read() const noexcept;
 };
 
-// One engine note the sequencer starts: the engine side plays its choke sequence (own choke,
-// choke group), claims the voice and sends the note event.
+// One engine note the sequencer starts: the engine side chokes the note's choke group, claims
+// the voice and sends the note event (which chokes its own track's older voices).
 struct SequencerNote
 {
     int track = 0;

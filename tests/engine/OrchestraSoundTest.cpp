@@ -769,6 +769,80 @@ TEST_F (MirroredVoices, AChokeFadesAVoiceFromTheChokingNotesOwnFrame)
     }
 }
 
+// A note chokes its own track's older voices itself, as a choke on its frame would, with no
+// choke sent: a silent note (velocity 0) on the left track fades the left voice from the silent
+// note's own frame, whether it comes in the voice's first period or long after. A voice the left
+// track starts after the silent note, in the same period or the next, plays on beside its mirror.
+TEST_F (MirroredVoices, ANoteChokesItsOwnTracksOlderVoicesFromItsFrameAndNoLaterOne)
+{
+    std::vector<float> tone (44100);
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        const double t = (double) i / 44100.0;
+        tone[i] = (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 180.0 * t)
+                           + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 1234.0 * t + 0.3));
+    }
+    use ("tones.wav", tone);
+    const auto silentNote = [this] (int frame)
+    {
+        auto p = makeNoteEvent (0, 1.0, 0, tables[0], { 0, 0, 0, 0, 0 }, {});
+        p[1] = liveEventStartSeconds (frame, 32);
+        sendNoteEvent (engine, p);
+    };
+
+    struct Case
+    {
+        int voiceFrame;
+        int silentPeriod;
+        int silentFrame;
+        bool silentFirst;  // the silent note comes before the voices (which then play on)
+    };
+    const Case cases[] = { { 0, 40, 5, false }, { 13, 0, 27, false }, { 31, 41, 0, false }, { 7, 1, 3, false },
+                           { 20, 0, 4, true }, { 9, 0, 9, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "voices on frame " << c.voiceFrame << ", silent note in period "
+                                         << c.silentPeriod << " on frame " << c.silentFrame
+                                         << (c.silentFirst ? ", sent first" : ""));
+        settle();
+        if (c.silentFirst)
+            silentNote (c.silentFrame);
+        else
+            start (c.voiceFrame);
+        Take take;
+        for (int period = 0; period < c.silentPeriod + 12; ++period)
+        {
+            if (period == c.silentPeriod)
+            {
+                if (c.silentFirst)
+                    start (c.voiceFrame);
+                else
+                    silentNote (c.silentFrame);
+            }
+            const auto one = perform (32.0 / 44100.0 + 1.0e-9);
+            take.samples.insert (take.samples.end(), one.samples.begin(), one.samples.end());
+        }
+        ASSERT_GT (take.peak(), 0.2);
+        if (c.silentFirst)
+        {
+            EXPECT_EQ (firstParting (take, 1.0e-9), -1);
+            double leftTail = 0.0;
+            for (size_t i = take.samples.size() - 4 * 64; i < take.samples.size(); i += 2)
+                leftTail = std::max (leftTail, std::abs (take.samples[i]));
+            EXPECT_GT (leftTail, 0.1);
+            continue;
+        }
+        EXPECT_EQ (firstParting (take, 1.0e-9), c.silentPeriod * 32 + c.silentFrame);
+        double left = 0.0, right = 0.0;
+        for (size_t i = (size_t) (c.silentPeriod * 32 + c.silentFrame + 230) * 2; i + 1 < take.samples.size(); i += 2)
+        {
+            left = std::max (left, std::abs (take.samples[i]));
+            right = std::max (right, std::abs (take.samples[i + 1]));
+        }
+        EXPECT_LT (left, 0.05 * right);
+    }
+}
+
 // A steady voice's gains hold exactly between changes, and a change of volume ramps over one
 // period from the old gain to the new one instead of stepping.
 TEST_F (MirroredVoices, ASteadyVoicesVolumeRampsToANewValueAndHoldsIt)
