@@ -12,6 +12,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__linux__)
+ #include <sched.h>
+#endif
+
 namespace grovik
 {
 namespace
@@ -620,6 +624,18 @@ struct TableCopy
     void run() const noexcept { CsoundEngine::copyStereoFrames (values, left, right, frames, gain); }
 };
 
+// The cores this thread may run on (what the host or the user allowed the process), at least one.
+int coresToRunOn()
+{
+#if defined(__linux__)
+    cpu_set_t cores;
+    CPU_ZERO (&cores);
+    if (::sched_getaffinity (0, sizeof (cores), &cores) == 0)
+        return std::max (1, CPU_COUNT (&cores));
+#endif
+    return std::max (1, juce::SystemStats::getNumCpus());
+}
+
 // Joins the copying thread however the scope is left, so it never outlives the samples it reads.
 struct JoinOnExit
 {
@@ -694,13 +710,9 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
         reportRefused (t, path);
     }
 
-    // A table is recorded (and so may be played) only once its samples are in.
-    const auto copyAndRecord = [this, &read] (const TableCopy& copy)
-    {
-        copy.run();
-        recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
-    };
-    std::vector<TableCopy> elsewhere;
+    // A table is recorded (and so may be played) only once its samples are in; with `meanwhile`,
+    // every table but the one it reads is recorded after it, however the copies were made.
+    std::vector<TableCopy> later;
     if (meanwhile)
         for (auto it = copies.begin(); it != copies.end();)
         {
@@ -708,37 +720,41 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
                 ++it;
             else
             {
-                elsewhere.push_back (*it);
+                later.push_back (*it);
                 it = copies.erase (it);
             }
         }
 
     std::thread copier;
     const JoinOnExit join { copier };
-    if (! elsewhere.empty())
+    // Another thread only helps where another core can run it.
+    if (! later.empty() && coresToRunOn() > 1)
     {
         try
         {
-            copier = std::thread ([&elsewhere] {
-                for (const auto& copy : elsewhere)
+            copier = std::thread ([&later] {
+                for (const auto& copy : later)
                     copy.run();
             });
         }
         catch (const std::system_error&)
         {
-            // No thread to be had: the copies are made here first.
-            copies.insert (copies.end(), elsewhere.begin(), elsewhere.end());
-            elsewhere.clear();
         }
     }
+    if (! copier.joinable())
+        for (const auto& copy : later)
+            copy.run();
 
     for (const auto& copy : copies)
-        copyAndRecord (copy);
+    {
+        copy.run();
+        recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
+    }
     if (meanwhile)
         meanwhile();
     if (copier.joinable())
         copier.join();
-    for (const auto& copy : elsewhere)
+    for (const auto& copy : later)
         recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
 }
 } // namespace grovik

@@ -89,8 +89,9 @@ public:
     // With `meanwhile`, the samples are copied into their tables on a thread of their own while
     // `meanwhile` runs here (it may perform the engine's periods): the copies first write
     // megabytes of fresh table memory, which another core does in the time this one spends on
-    // the engine. Only the table of track `trackReadMeanwhile` is filled and recorded before
-    // `meanwhile` starts; every table is when this returns.
+    // the engine (with a single core to run on, they are made here first). Only the table of
+    // track `trackReadMeanwhile` is recorded before `meanwhile` starts; every table is when this
+    // returns.
     void reloadForEngineStart (const std::function<void()>& meanwhile = {}, int trackReadMeanwhile = -1);
     // Starts reading and decoding each track's chosen sample on a thread of its own, so the
     // files are read while the engine compiles and starts rather than after. The caller holds the

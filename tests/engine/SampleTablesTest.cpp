@@ -17,6 +17,7 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <sched.h>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -524,9 +525,11 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
         const char* name;
         bool readAhead;
         bool performMeanwhile;
+        bool oneCore;
     };
-    for (const auto& c : { Case { "read at the start", false, false }, Case { "read ahead", true, false },
-                           Case { "copied while the engine performs", true, true } })
+    for (const auto& c : { Case { "read at the start", false, false, false }, Case { "read ahead", true, false, false },
+                           Case { "copied while the engine performs", true, true, false },
+                           Case { "copied first, with one core to run on", true, true, true } })
     {
         SCOPED_TRACE (c.name);
         const bool readAhead = c.readAhead;
@@ -556,6 +559,20 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
             live.sampleFrames[0][0].store (-1);
             live.sampleFrames[4][0].store (-1);
             bool ran = false;
+            cpu_set_t allowed;
+            ASSERT_EQ (::sched_getaffinity (0, sizeof (allowed), &allowed), 0);
+            if (c.oneCore)
+            {
+                cpu_set_t one;
+                CPU_ZERO (&one);
+                for (std::size_t cpu = 0; cpu < (std::size_t) CPU_SETSIZE; ++cpu)
+                    if (CPU_ISSET (cpu, &allowed))
+                    {
+                        CPU_SET (cpu, &one);
+                        break;
+                    }
+                ASSERT_EQ (::sched_setaffinity (0, sizeof (one), &one), 0);
+            }
             loader->reloadForEngineStart ([&]
             {
                 ran = true;
@@ -572,6 +589,7 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
                 for (int period = 0; period < 50; ++period)
                     live.csound.PerformKsmps();
             }, 2);
+            ASSERT_EQ (::sched_setaffinity (0, sizeof (allowed), &allowed), 0);
             EXPECT_TRUE (ran);
         }
         else
