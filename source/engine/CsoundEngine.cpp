@@ -207,13 +207,27 @@ bool CsoundEngine::makeStereoTables (const int* tables, const int* frames, int c
 
 bool CsoundEngine::copyIntoStereoTable (int table, const float* left, const float* right, int frames, double gain)
 {
-    if (! started.load() || ! isTableRequestValid (table, frames) || left == nullptr || right == nullptr
-        || ! std::isfinite (gain))
+    if (left == nullptr || right == nullptr || ! std::isfinite (gain))
         return false;
+    auto* values = stereoTableValues (table, frames);
+    if (values == nullptr)
+        return false;
+    copyStereoFrames (values, left, right, frames, gain);
+    return true;
+}
 
+double* CsoundEngine::stereoTableValues (int table, int frames)
+{
+    if (! started.load() || ! isTableRequestValid (table, frames))
+        return nullptr;
     double* values = nullptr;
     if (csound.GetTable (table, &values) != frames * 2 || values == nullptr)
-        return false;
+        return nullptr;
+    return values;
+}
+
+void CsoundEngine::copyStereoFrames (double* values, const float* left, const float* right, int frames, double gain) noexcept
+{
     mapForWriting (values, (std::size_t) frames * 2 * sizeof (double));
     // The left channel's frames, then the right's: the voice reads each half with one
     // interpolating table read.
@@ -222,7 +236,6 @@ bool CsoundEngine::copyIntoStereoTable (int table, const float* left, const floa
         values[i] = left[i] * gain;
         values[frames + i] = right[i] * gain;
     }
-    return true;
 }
 
 void CsoundEngine::claimVoiceSlot (int track, int table, double durationSeconds) noexcept

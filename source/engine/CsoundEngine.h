@@ -136,6 +136,13 @@ public:
     // Copies two channels into a table of exactly `frames` stereo frames, as fillStereoTable
     // does; false when the table does not exist at that size.
     bool copyIntoStereoTable (int table, const float* left, const float* right, int frames, double gain = 1.0);
+    // The values of a table of exactly `frames` stereo frames: nullptr when the engine is not
+    // started or has no such table at that size. Off the audio thread.
+    double* stereoTableValues (int table, int frames);
+    // Writes `frames` frames of each channel, times `gain`, into `values` (from stereoTableValues):
+    // all of the left channel, then all of the right. Needs nothing of the engine, so it may run
+    // on any thread while the engine performs, for a table no voice reads yet.
+    static void copyStereoFrames (double* values, const float* left, const float* right, int frames, double gain) noexcept;
 
     // Marks a table busy for a new voice and lets the track's other tables go free soon.
     void claimVoiceSlot (int track, int table, double durationSeconds) noexcept;

@@ -343,10 +343,12 @@ void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& paramet
 // filters' memory) is done too. Every lane and send effect builds its buffers (above). The
 // periods run until those notes have ended. The next period the audio thread asks for is still
 // the first it hears, so no note moves.
+constexpr int warmUpTrack = numTracks - 1;
+
 void warmUpEngine (CsoundEngine& engine, const FactorySampleStore& store, const ProcessorParameters& parameters)
 {
     static const std::array<float, numLockParams> noLocks {};
-    constexpr int track = numTracks - 1;
+    constexpr int track = warmUpTrack;
     // Without a sample the voice takes its names and ends at once.
     const int slot = juce::jlimit (0, CsoundEngine::tablesPerTrack - 1, store.currentSlot[(size_t) track].load());
     const int table = engine.sampleFrames[(size_t) track][(size_t) slot].load() > 0 ? sampleTableNumber (track, slot) : 0;
@@ -410,15 +412,20 @@ bool GrovikAudioProcessor::startEngine()
         liveEngine.frameInPeriod.store (0);
         liveEngine.channels = 2;
 
-        // Every track's table is filled before the engine plays a period, so the first block
-        // already sounds the downbeat.
-        sampleLoader.reloadForEngineStart();
-        trackChannels.markDirty();
-        parameterChanges.bump();
+        // Every track's table is filled before the engine plays a period for the host, so the
+        // first block already sounds the downbeat. The warm-up reads one track's table, filled
+        // first; the others are filled on another thread while it runs.
+        sampleLoader.reloadForEngineStart ([&]
+        {
+            trackChannels.markDirty();
+            parameterChanges.bump();
+            endStage (stages.tables);
+            warmUpEngine (liveEngine, sampleStore, parameters.table);
+            endStage (stages.warmUp);
+        }, warmUpTrack);
+        // Whatever copying outlasted the warm-up.
         endStage (stages.tables);
-        warmUpEngine (liveEngine, sampleStore, parameters.table);
         liveEngine.running.store (true);
-        endStage (stages.warmUp);
     }
     lastEngineStart = stages;
 

@@ -585,7 +585,7 @@ void SampleTableLoader::dropEngineStartRead()
     startRead.reset();
 }
 
-void SampleTableLoader::reloadForEngineStart()
+void SampleTableLoader::reloadForEngineStart (const std::function<void()>& meanwhile, int trackReadMeanwhile)
 {
     std::unique_ptr<EngineStartRead> read;
     if (startRead != nullptr)
@@ -602,10 +602,37 @@ void SampleTableLoader::reloadForEngineStart()
     }
     if (read->error != nullptr)
         std::rethrow_exception (read->error);
-    finishEngineStart (*read);
+    finishEngineStart (*read, meanwhile, trackReadMeanwhile);
 }
 
-void SampleTableLoader::finishEngineStart (EngineStartRead& read)
+namespace
+{
+// A decoded sample bound for the table made for it.
+struct TableCopy
+{
+    int track = 0;
+    double* values = nullptr;
+    const float* left = nullptr;
+    const float* right = nullptr;
+    int frames = 0;
+    double gain = 1.0;
+
+    void run() const noexcept { CsoundEngine::copyStereoFrames (values, left, right, frames, gain); }
+};
+
+// Joins the copying thread however the scope is left, so it never outlives the samples it reads.
+struct JoinOnExit
+{
+    std::thread& thread;
+    ~JoinOnExit()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+} // namespace
+
+void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::function<void()>& meanwhile, int trackReadMeanwhile)
 {
     dropRequests();
     const juce::ScopedLock sl (pendingLock);
@@ -638,14 +665,26 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read)
             live.makeStereoTables (tables.data(), frames.data(), (int) tables.size());
     }
 
+    // The tables made above only need their samples copied in; every other track is finished
+    // here and now, as a single load would be (that may compile a table, which no period may
+    // meet).
+    std::vector<TableCopy> copies;
     for (int t = 0; t < numTracks; ++t)
     {
         const auto& path = read.paths[(size_t) t];
         if (path.isEmpty())
             continue;
+        auto& prepared = read.tables[(size_t) t];
+        if (made[(size_t) t] && prepared.samples.getNumChannels() >= 2)
+            if (auto* values = live.stereoTableValues (sampleTableNumber (t, 0), prepared.frames))
+            {
+                copies.push_back ({ t, values, prepared.samples.getReadPointer (0), prepared.samples.getReadPointer (1),
+                                    prepared.frames, prepared.gain });
+                continue;
+            }
         try
         {
-            if (finishTable (t, 0, read.tables[(size_t) t], made[(size_t) t]) != TableLoad::refused)
+            if (finishTable (t, 0, prepared, false) != TableLoad::refused)
                 continue;
         }
         catch (const std::bad_alloc&)
@@ -654,5 +693,52 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read)
         recordTable (t, 0, 0, {});
         reportRefused (t, path);
     }
+
+    // A table is recorded (and so may be played) only once its samples are in.
+    const auto copyAndRecord = [this, &read] (const TableCopy& copy)
+    {
+        copy.run();
+        recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
+    };
+    std::vector<TableCopy> elsewhere;
+    if (meanwhile)
+        for (auto it = copies.begin(); it != copies.end();)
+        {
+            if (it->track == trackReadMeanwhile)
+                ++it;
+            else
+            {
+                elsewhere.push_back (*it);
+                it = copies.erase (it);
+            }
+        }
+
+    std::thread copier;
+    const JoinOnExit join { copier };
+    if (! elsewhere.empty())
+    {
+        try
+        {
+            copier = std::thread ([&elsewhere] {
+                for (const auto& copy : elsewhere)
+                    copy.run();
+            });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the copies are made here first.
+            copies.insert (copies.end(), elsewhere.begin(), elsewhere.end());
+            elsewhere.clear();
+        }
+    }
+
+    for (const auto& copy : copies)
+        copyAndRecord (copy);
+    if (meanwhile)
+        meanwhile();
+    if (copier.joinable())
+        copier.join();
+    for (const auto& copy : elsewhere)
+        recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
 }
 } // namespace grovik

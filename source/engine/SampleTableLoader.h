@@ -86,7 +86,12 @@ public:
     // The engine start: forget every table, free every slot, drop pending loads and load each
     // track's chosen sample into slot 0. When beginEngineStartRead ran first, its reading is
     // waited for and used; otherwise the files are read here.
-    void reloadForEngineStart();
+    // With `meanwhile`, the samples are copied into their tables on a thread of their own while
+    // `meanwhile` runs here (it may perform the engine's periods): the copies first write
+    // megabytes of fresh table memory, which another core does in the time this one spends on
+    // the engine. Only the table of track `trackReadMeanwhile` is filled and recorded before
+    // `meanwhile` starts; every table is when this returns.
+    void reloadForEngineStart (const std::function<void()>& meanwhile = {}, int trackReadMeanwhile = -1);
     // Starts reading and decoding each track's chosen sample on a thread of its own, so the
     // files are read while the engine compiles and starts rather than after. The caller holds the
     // load lock from here until reloadForEngineStart (or dropEngineStartRead) has run, so no other
@@ -162,7 +167,7 @@ private:
     };
     std::array<juce::String, numTracks> engineStartPaths() const;
     void readForEngineStart (EngineStartRead& read);
-    void finishEngineStart (EngineStartRead& read);
+    void finishEngineStart (EngineStartRead& read, const std::function<void()>& meanwhile, int trackReadMeanwhile);
     std::unique_ptr<EngineStartRead> startRead;
     void reportRefused (int track, const juce::String& path);
     void recordTable (int track, int slot, int frames, const juce::String& path);

@@ -517,10 +517,19 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
     loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
 
     // Read on the starting thread, or read ahead while the engine is reset and started anew (as
-    // the processor does): the tables come out the same.
-    for (const bool readAhead : { false, true })
+    // the processor does), and copied in on the starting thread or on another while the engine
+    // performs (as the processor's warm-up does): the tables come out the same.
+    struct Case
     {
-        SCOPED_TRACE (readAhead ? "read ahead" : "read at the start");
+        const char* name;
+        bool readAhead;
+        bool performMeanwhile;
+    };
+    for (const auto& c : { Case { "read at the start", false, false }, Case { "read ahead", true, false },
+                           Case { "copied while the engine performs", true, true } })
+    {
+        SCOPED_TRACE (c.name);
+        const bool readAhead = c.readAhead;
         refused.clear();
         store.sampleOption[0] = 2;                    // factory option 2
         store.sampleOption[1] = 5;                    // beyond the list: skipped
@@ -541,7 +550,34 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
             loader->beginEngineStartRead();
             ASSERT_TRUE (grovik::startLiveEngine (live, grovik::buildLiveCsd(), 44100.0).ok);
         }
-        loader->reloadForEngineStart();
+        if (c.performMeanwhile)
+        {
+            // Marks that only a recording overwrites: a table is recorded once its samples are in.
+            live.sampleFrames[0][0].store (-1);
+            live.sampleFrames[4][0].store (-1);
+            bool ran = false;
+            loader->reloadForEngineStart ([&]
+            {
+                ran = true;
+                // The track read meanwhile is filled and recorded first; the others only later.
+                EXPECT_EQ (live.sampleFrames[2][0].load(), 400);
+                double* values = nullptr;
+                ASSERT_EQ (live.csound.GetTable (grovik::sampleTableNumber (2, 0), &values), 800);
+                double peak = 0.0;
+                for (int i = 0; i < 800; ++i)
+                    peak = std::max (peak, std::abs (values[i]));
+                EXPECT_NEAR (peak, 1.0, 1e-6);
+                EXPECT_EQ (live.sampleFrames[0][0].load(), -1);
+                EXPECT_EQ (live.sampleFrames[4][0].load(), -1);
+                for (int period = 0; period < 50; ++period)
+                    live.csound.PerformKsmps();
+            }, 2);
+            EXPECT_TRUE (ran);
+        }
+        else
+        {
+            loader->reloadForEngineStart();
+        }
 
         EXPECT_EQ (slotOf (0), 0);
         EXPECT_EQ (live.voiceEnds[0][5].load(), 0);
