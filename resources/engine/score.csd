@@ -207,29 +207,45 @@ endin
 ; ---------------------------------------------------------------------------------------------
 ; Track voices. p3 duration (s), p4 velocity 0..1, p5 sample table, p6..p10 region frames
 ; (start, end, reverse, loop, reserved; all 0 = whole sample), p11..p25 locks in the order
-; Pitch, Filter, Decay, Crush, Pan, Volume, Attack, Reso, Drive, Low, Mid, High, Send 1..3.
-; Export lines may end after p5 or p10: absent fields read as 0.
+; Pitch, Filter, Decay, Crush, Pan, Volume, Attack, Reso, Drive, Low, Mid, High, Send 1..3,
+; p26 the other tracks whose older voices the note chokes (its choke group: 1 for track 1, 2 for
+; track 2, 4 for track 3 and so on, summed).
+; Export lines may end after p5, p10 or p25: absent fields read as 0.
 ;
 ; A voice reads its table only until p3 (plus a 5 ms release) or until a choke's 5 ms fade, so
 ; the program can reload the table 0.25 s after either.
 instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   itrack = int(p1) - 1            ; 1..12, as in the channel names
   iinstr = int(p1)
+  inargs pcount
   ; A note chokes its own track's older voices: the mark rises to the last serial given before
   ; this voice's, from this note's frame (unless the mark already stood there), before any other
-  ; check, so a note that plays nothing still chokes. The program sends no choke of its own for
-  ; the note's track.
+  ; check, so a note that plays nothing still chokes. Then the same for each other track in p26.
+  ; The program sends no choke events for a live note.
   ilast = giVoiceSerial[iinstr]
   istartFrame = int(p2 * sr)
   giChokeFrame[iinstr] = (ilast > giChokedUpTo[iinstr] ? istartFrame : giChokeFrame[iinstr])
   giChokedUpTo[iinstr] = ilast
   iserial = ilast + 1
   giVoiceSerial[iinstr] = iserial
+  ; (A pass for each track up to the last one named, as a label more costs every instance the
+  ; engine builds: a track not named keeps its mark and frame.)
+  ichokes = (inargs >= 26 ? int(p26) : 0)
+  if ichokes <= 0 || ichokes >= 4096 igoto othersChoked
+  iother = 2
+chokeOther:
+  inamed = ichokes % 2
+  iotherLast = (inamed == 1 ? giVoiceSerial[iother] : giChokedUpTo[iother])
+  giChokeFrame[iother] = (iotherLast > giChokedUpTo[iother] ? istartFrame : giChokeFrame[iother])
+  giChokedUpTo[iother] = iotherLast
+  ichokes = int(ichokes / 2)
+  iother += 1
+  if ichokes > 0 igoto chokeOther
+othersChoked:
   ; (Read in the periods by this index: an i-time index would read the mark at init only.)
   kinstr init iinstr
   ivel = (p4 == p4 ? limit(p4, 0, 1) : 0)
   itab = int(p5)
-  inargs pcount
 
   istart = p6
   iend = p7

@@ -468,18 +468,21 @@ bool sendTrackNote (CsoundEngine& engine, int track, int slot, double durationSe
     if (track < 0 || track > 11 || slot < 0 || slot > 7 || ! (durationSeconds > 0.0))
         return false;
 
-    // The note chokes its own track's older voices itself, at its start (one event, not two);
-    // the other tracks of its choke group take a choke event each.
+    // The note chokes its own track's older voices itself as it starts, and those of the other
+    // tracks in its choke group named in its last field: one event, where a choke event of each
+    // would cost an event and an instance more.
+    int chokedTracks = 0;
     const int group = chokeGroups[static_cast<size_t> (track)];
     if (group != 0)
         for (int other = 0; other < 12; ++other)
             if (other != track && chokeGroups[static_cast<size_t> (other)] == group)
-                sendChokeEvent (engine, other, startSeconds);
+                chokedTracks |= 1 << other;
 
     engine.claimVoiceSlot (track, slot, durationSeconds);
     auto p = makeNoteEvent (track, durationSeconds, velocity, sampleTableNumber (track, slot), region, lockValues);
     p[0] = taggedVoiceInstrument (track, tag);
     p[1] = startSeconds;
+    p[notePFieldCount - 1] = chokedTracks;
     sendNoteEvent (engine, p);
     return true;
 }
@@ -540,7 +543,8 @@ bool buildAuditionNoteLine (int track, double durationSeconds, int table,
     for (int i = 0; i < 4; ++i)
         line += " " + scoreNumber (region[static_cast<size_t> (i)], 0);
     line += " " + scoreNumber (region[4], 6);
-    for (int i = 0; i < 15 && line.size() + 2 < static_cast<size_t> (ScoreLine::capacity); ++i)
+    // The fifteen locks and the other tracks to choke (none): all 0.
+    for (int i = 0; i < 16 && line.size() + 2 < static_cast<size_t> (ScoreLine::capacity); ++i)
         line += " 0";
     return copyIntoLine (line, out);
 }

@@ -212,7 +212,9 @@ constexpr int fxStopInstrument = 209;
 constexpr std::array<int, 9> fxLaneInstruments { 205, 206, 207, 208, 215, 216, 217, 218, 219 };
 constexpr int fxLeadFrames = 352;
 
-constexpr int notePFieldCount = 25;
+// A note's fields: instrument, start, duration, velocity, table, five of region, fifteen locks and
+// the other tracks it chokes (p26, a bit per track: 1 << track).
+constexpr int notePFieldCount = 26;
 constexpr int fxLanePFieldCount = 12;
 using NotePFields = std::array<double, notePFieldCount>;
 using FxLanePFields = std::array<double, fxLanePFieldCount>;
@@ -244,10 +246,9 @@ int sendNoteEvent (CsoundEngine& engine, const NotePFields& pfields) noexcept;
 int sendFxLaneEvent (CsoundEngine& engine, const FxLanePFields& pfields) noexcept;
 
 // Plays one note of a track as the sequencer does: nothing when the duration is not above 0 (no
-// sample in the table); otherwise chokes every other track in the same choke group (0 = none), in
-// track order, records the voice and sends the 25-field note (tagged when `tag` is
-// 1..maxVoiceTag), which chokes its own track's older voices as it starts. Returns whether the
-// note was sent.
+// sample in the table); otherwise records the voice and sends the note (tagged when `tag` is
+// 1..maxVoiceTag), one event: as it starts, the note chokes its own track's older voices and those
+// of every other track in the same choke group (0 = none). Returns whether the note was sent.
 bool sendTrackNote (CsoundEngine& engine, int track, int slot, double durationSeconds, int velocity,
                     const RegionFrameValues& region, const std::array<float, 15>& lockValues,
                     const std::array<int, 12>& chokeGroups, double startSeconds = 0.0, int tag = 0) noexcept;
@@ -295,7 +296,8 @@ bool buildTableLoadLine (int table, const juce::String& path, ScoreLine& out);
 // "i 1 0 0.01 N": chokes a track's voices before an audition.
 bool buildAuditionChokeLine (int track, ScoreLine& out);
 
-// "i N 0 dur 1.0 table s e r l x" and fifteen " 0" lock fields (fewer if the line would not fit).
+// "i N 0 dur 1.0 table s e r l x", fifteen " 0" lock fields and a " 0" for no other track to choke
+// (fewer if the line would not fit).
 bool buildAuditionNoteLine (int track, double durationSeconds, int table,
                             const RegionFrameValues& region, ScoreLine& out);
 

@@ -92,7 +92,7 @@ TEST (EngineInterface, NoteAndFxEventsCarryTheirPFields)
     locks[0] = 2.5f;  // pitch
     locks[14] = 2.75f; // send 3
     const auto note = makeNoteEvent (3, 0.5, 127, sampleTableNumber (3, 2), { 100, 900, 1, 0, 0 }, locks);
-    EXPECT_EQ (note.size(), 25u);
+    EXPECT_EQ (note.size(), 26u);
     EXPECT_EQ (note[0], 5.0);
     EXPECT_EQ (note[1], 0.0);
     EXPECT_EQ (note[2], 0.5);
@@ -104,6 +104,7 @@ TEST (EngineInterface, NoteAndFxEventsCarryTheirPFields)
     EXPECT_EQ (note[8], 0.0);
     EXPECT_EQ (note[10], 2.5);
     EXPECT_EQ (note[24], 2.75);
+    EXPECT_EQ (note[25], 0.0);  // no other track choked
 
     const std::array<float, 5> params { 0.25f, 1.0f, -3.0f, 0.5f, -6.0f };
     const double lead = liveFxLeadSeconds (44100.0);
@@ -306,9 +307,9 @@ TEST (EngineInterface, AuditionLinesAndDuration)
     EXPECT_FALSE (buildAuditionChokeLine (12, line));
 
     ASSERT_TRUE (buildAuditionNoteLine (11, 0.5, 89, { 0, 0, 0, 0, 0 }, line));
-    EXPECT_STREQ (line.text, "i 13 0 0.500000 1.0 89 0 0 0 0 0.000000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+    EXPECT_STREQ (line.text, "i 13 0 0.500000 1.0 89 0 0 0 0 0.000000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
     ASSERT_TRUE (buildAuditionNoteLine (0, 2.0, 1, { 250, 750, 1, 1, 0 }, line));
-    EXPECT_STREQ (line.text, "i 2 0 2.000000 1.0 1 250 750 1 1 0.000000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+    EXPECT_STREQ (line.text, "i 2 0 2.000000 1.0 1 250 750 1 1 0.000000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
 
     const RegionFrameValues none { 0, 0, 0, 0, 0 };
     EXPECT_EQ (auditionDurationSeconds (22050, true, false, none), 0.5);
