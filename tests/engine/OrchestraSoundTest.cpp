@@ -709,6 +709,33 @@ protected:
         }
     }
 
+    // Two tones on both tracks: no frame is silent.
+    void useTwoTones()
+    {
+        std::vector<float> tone (44100);
+        for (size_t i = 0; i < tone.size(); ++i)
+        {
+            const double t = (double) i / 44100.0;
+            tone[i] = (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 180.0 * t)
+                               + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 1234.0 * t + 0.3));
+        }
+        use ("tones.wav", tone);
+    }
+
+    // The left side parts from the right on `frame` and, 5 ms later, the left voice is gone (the
+    // output stage's DC blocker only settles).
+    static void expectLeftFadedFrom (const Take& take, int frame)
+    {
+        EXPECT_EQ (firstParting (take, 1.0e-9), frame);
+        double left = 0.0, right = 0.0;
+        for (size_t i = (size_t) (frame + 230) * 2; i + 1 < take.samples.size(); i += 2)
+        {
+            left = std::max (left, std::abs (take.samples[i]));
+            right = std::max (right, std::abs (take.samples[i + 1]));
+        }
+        EXPECT_LT (left, 0.05 * right);
+    }
+
     // Frame of the first sample where the two sides part by more than `tolerance` of the right one
     // (-1: none), searched from `from`.
     static int firstParting (const Take& take, double tolerance, int from = 0)
@@ -732,15 +759,7 @@ TEST_F (MirroredVoices, AChokeFadesAVoiceFromTheChokingNotesOwnFrame)
         int chokePeriod;
         int chokeFrame;
     };
-    // Two tones: no frame is silent.
-    std::vector<float> tone (44100);
-    for (size_t i = 0; i < tone.size(); ++i)
-    {
-        const double t = (double) i / 44100.0;
-        tone[i] = (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 180.0 * t)
-                           + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 1234.0 * t + 0.3));
-    }
-    use ("tones.wav", tone);
+    useTwoTones();
 
     const Case cases[] = { { 0, 40, 5 }, { 13, 40, 27 }, { 31, 41, 0 }, { 20, 0, 25 }, { 7, 1, 3 } };
     for (const auto& c : cases)
@@ -757,15 +776,7 @@ TEST_F (MirroredVoices, AChokeFadesAVoiceFromTheChokingNotesOwnFrame)
             take.samples.insert (take.samples.end(), one.samples.begin(), one.samples.end());
         }
         ASSERT_GT (take.peak(), 0.2);
-        EXPECT_EQ (firstParting (take, 1.0e-9), c.chokePeriod * 32 + c.chokeFrame);
-        // 5 ms later the left voice is gone (the output stage's DC blocker only settles).
-        double left = 0.0, right = 0.0;
-        for (size_t i = (size_t) (c.chokePeriod * 32 + c.chokeFrame + 230) * 2; i + 1 < take.samples.size(); i += 2)
-        {
-            left = std::max (left, std::abs (take.samples[i]));
-            right = std::max (right, std::abs (take.samples[i + 1]));
-        }
-        EXPECT_LT (left, 0.05 * right);
+        expectLeftFadedFrom (take, c.chokePeriod * 32 + c.chokeFrame);
     }
 }
 
@@ -775,14 +786,7 @@ TEST_F (MirroredVoices, AChokeFadesAVoiceFromTheChokingNotesOwnFrame)
 // track starts after the silent note, in the same period or the next, plays on beside its mirror.
 TEST_F (MirroredVoices, ANoteChokesItsOwnTracksOlderVoicesFromItsFrameAndNoLaterOne)
 {
-    std::vector<float> tone (44100);
-    for (size_t i = 0; i < tone.size(); ++i)
-    {
-        const double t = (double) i / 44100.0;
-        tone[i] = (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 180.0 * t)
-                           + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 1234.0 * t + 0.3));
-    }
-    use ("tones.wav", tone);
+    useTwoTones();
     const auto silentNote = [this] (int frame)
     {
         auto p = makeNoteEvent (0, 1.0, 0, tables[0], { 0, 0, 0, 0, 0 }, {});
@@ -832,14 +836,7 @@ TEST_F (MirroredVoices, ANoteChokesItsOwnTracksOlderVoicesFromItsFrameAndNoLater
             EXPECT_GT (leftTail, 0.1);
             continue;
         }
-        EXPECT_EQ (firstParting (take, 1.0e-9), c.silentPeriod * 32 + c.silentFrame);
-        double left = 0.0, right = 0.0;
-        for (size_t i = (size_t) (c.silentPeriod * 32 + c.silentFrame + 230) * 2; i + 1 < take.samples.size(); i += 2)
-        {
-            left = std::max (left, std::abs (take.samples[i]));
-            right = std::max (right, std::abs (take.samples[i + 1]));
-        }
-        EXPECT_LT (left, 0.05 * right);
+        expectLeftFadedFrom (take, c.silentPeriod * 32 + c.silentFrame);
     }
 }
 
