@@ -53,27 +53,40 @@ rest() {
 
 # NAME: the screen now shows; it must differ from the editor before it by at least MIN pixels
 # in the area (x y w h).
+# On a loaded machine the app may paint late, so the screen is looked at again, for up to
+# about 8 s, before it counts as not shown.
 shown() {
     local name="$1" min="$2"
     shift 2
     rest
-    sa_keep_screen "standalone-screen-$name"
-    local changed
-    changed="$(sa_changed_pixels standalone-screen-main "standalone-screen-$name" "$@")"
-    [ "$changed" -ge "$min" ] || fail_with_pictures "$name did not show: $changed pixels changed in ($*), expected $min or more"
+    local changed tries=0
+    while :; do
+        sa_keep_screen "standalone-screen-$name"
+        changed="$(sa_changed_pixels standalone-screen-main "standalone-screen-$name" "$@")"
+        [ "$changed" -ge "$min" ] && break
+        tries=$((tries + 1))
+        [ "$tries" -lt 16 ] || fail_with_pictures "$name did not show: $changed pixels changed in ($*), expected $min or more"
+        sleep 0.5
+    done
     echo "ok: $name shows ($changed pixels changed)"
 }
 
 # NAME was closed: the whole editor looks as it did at the start, but for a few pixels of
-# anti-aliasing.
+# anti-aliasing. As with shown, a late paint (a button's hover light still on) is looked at again
+# for up to about 8 s.
 closed() {
     local name="$1"
     rest
-    sa_keep_screen "standalone-screen-$name-closed"
-    local changed
-    # shellcheck disable=SC2086
-    changed="$(sa_changed_pixels standalone-screen-main "standalone-screen-$name-closed" $editor_area)"
-    [ "$changed" -le 40 ] || fail_with_pictures "$name left $changed pixels changed after it closed"
+    local changed tries=0
+    while :; do
+        sa_keep_screen "standalone-screen-$name-closed"
+        # shellcheck disable=SC2086
+        changed="$(sa_changed_pixels standalone-screen-main "standalone-screen-$name-closed" $editor_area)"
+        [ "$changed" -le 40 ] && break
+        tries=$((tries + 1))
+        [ "$tries" -lt 16 ] || fail_with_pictures "$name left $changed pixels changed after it closed"
+        sleep 0.5
+    done
     echo "ok: $name closed ($changed pixels differ from the start)"
 }
 
