@@ -58,8 +58,8 @@ struct PlaybackTrackTables
     TrackTableValues read() const noexcept;
 };
 
-// One engine note the sequencer starts: the engine side chokes the note's choke group, claims
-// the voice and sends the note event (which chokes its own track's older voices).
+// One engine note the sequencer starts: the engine side claims the voice and sends the note
+// event, which chokes the older voices of its own track and of the other tracks in its choke group.
 struct SequencerNote
 {
     int track = 0;
