@@ -152,6 +152,13 @@ gkTempo init 120
 giVoiceSerial[] init 14
 giChokedUpTo[] init 14
 giChokeFrame[] init 14
+; At init: the choke mark of voice instrument INSTR rises to serial LAST, from frame FRAME unless
+; the mark already stood there. LAST is never below the mark (the last serial given, or the mark
+; itself for a track left alone), so the mark never falls.
+#define RAISE_CHOKE_MARK(INSTR'LAST'FRAME) #
+  giChokeFrame[$INSTR.] = ($LAST. > giChokedUpTo[$INSTR.] ? $FRAME. : giChokeFrame[$INSTR.])
+  giChokedUpTo[$INSTR.] = $LAST.
+#
 ; FX-lane bookkeeping, indexed by instrument - 200: the serial of the last effect started, the
 ; serial up to which 209 stopped them, the instance that owns each type's output, and when each
 ; type's current run ends (score seconds).
@@ -193,8 +200,8 @@ instr 1
   iinstr = int(p4)
   if iinstr >= 2 && iinstr <= 13 then
     ilast = giVoiceSerial[iinstr]
-    giChokeFrame[iinstr] = (ilast > giChokedUpTo[iinstr] ? int(p2 * sr) : giChokeFrame[iinstr])
-    giChokedUpTo[iinstr] = (giChokedUpTo[iinstr] > ilast ? giChokedUpTo[iinstr] : ilast)
+    iframe = int(p2 * sr)
+    $RAISE_CHOKE_MARK(iinstr'ilast'iframe)
   endif
   inargs pcount
   itagged = (inargs >= 5 ? p5 : 0)
@@ -224,8 +231,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; The program sends no choke events for a live note.
   ilast = giVoiceSerial[iinstr]
   istartFrame = int(p2 * sr)
-  giChokeFrame[iinstr] = (ilast > giChokedUpTo[iinstr] ? istartFrame : giChokeFrame[iinstr])
-  giChokedUpTo[iinstr] = ilast
+  $RAISE_CHOKE_MARK(iinstr'ilast'istartFrame)
   iserial = ilast + 1
   giVoiceSerial[iinstr] = iserial
   ; (A pass for each track up to the last one named, as a label more costs every instance the
@@ -236,8 +242,7 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 chokeOther:
   inamed = ichokes % 2
   iotherLast = (inamed == 1 ? giVoiceSerial[iother] : giChokedUpTo[iother])
-  giChokeFrame[iother] = (iotherLast > giChokedUpTo[iother] ? istartFrame : giChokeFrame[iother])
-  giChokedUpTo[iother] = iotherLast
+  $RAISE_CHOKE_MARK(iother'iotherLast'istartFrame)
   ichokes = int(ichokes / 2)
   iother += 1
   if ichokes > 0 igoto chokeOther
