@@ -684,7 +684,9 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
     // The tables made above only need their samples copied in; every other track is finished
     // here and now, as a single load would be (that may compile a table, which no period may
     // meet).
-    std::vector<TableCopy> copies;
+    // A table is recorded (and so may be played) only once its samples are in; with `meanwhile`,
+    // every table but the one it reads is copied alongside it and recorded after it.
+    std::vector<TableCopy> copies, later;
     for (int t = 0; t < numTracks; ++t)
     {
         const auto& path = read.paths[(size_t) t];
@@ -694,8 +696,9 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
         if (made[(size_t) t] && prepared.samples.getNumChannels() >= 2)
             if (auto* values = live.stereoTableValues (sampleTableNumber (t, 0), prepared.frames))
             {
-                copies.push_back ({ t, values, prepared.samples.getReadPointer (0), prepared.samples.getReadPointer (1),
-                                    prepared.frames, prepared.gain });
+                auto& list = meanwhile && t != trackReadMeanwhile ? later : copies;
+                list.push_back ({ t, values, prepared.samples.getReadPointer (0), prepared.samples.getReadPointer (1),
+                                  prepared.frames, prepared.gain });
                 continue;
             }
         try
@@ -709,21 +712,6 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
         recordTable (t, 0, 0, {});
         reportRefused (t, path);
     }
-
-    // A table is recorded (and so may be played) only once its samples are in; with `meanwhile`,
-    // every table but the one it reads is recorded after it, however the copies were made.
-    std::vector<TableCopy> later;
-    if (meanwhile)
-        for (auto it = copies.begin(); it != copies.end();)
-        {
-            if (it->track == trackReadMeanwhile)
-                ++it;
-            else
-            {
-                later.push_back (*it);
-                it = copies.erase (it);
-            }
-        }
 
     std::thread copier;
     const JoinOnExit join { copier };
