@@ -179,6 +179,30 @@ gkLfoTo[][] init 8, 2
 ; are mapped as the effect first records into them.
 giRepeatL ftgen 0, 0, 131072, -2, 0
 giRepeatR ftgen 0, 0, 131072, -2, 0
+; The lines of the Tape stop lane effect: two pairs (an instance that fades out keeps its own
+; while the next one starts), each a ring of 262144 frames (5.9 s, more than the longest stop)
+; after index 0, which stays 0. A run writes its frames from its first on and never clears the
+; ring: a read of a frame it has not written takes index 0, so an earlier run is never heard.
+giTapeRing = 262144
+giTapeL1 ftgen 0, 0, -(giTapeRing + 1), -2, 0
+giTapeR1 ftgen 0, 0, -(giTapeRing + 1), -2, 0
+giTapeL2 ftgen 0, 0, -(giTapeRing + 1), -2, 0
+giTapeR2 ftgen 0, 0, -(giTapeRing + 1), -2, 0
+giTapeLines[] fillarray giTapeL1, giTapeR1, giTapeL2, giTapeR2
+giTapeNext init 0
+; The lane effects' lines, listed for the program, which maps their pages on another thread
+; before the first period (a page first touched by the audio thread costs it a trip through the
+; kernel): "laneLines" holds their count, "laneLine1".. their numbers.
+giLaneLines[] fillarray giRepeatL, giRepeatR, giTapeL1, giTapeR1, giTapeL2, giTapeR2
+chn_k "laneLines", 3
+chnset lenarray(giLaneLines), "laneLines"
+iline = 0
+while iline < lenarray(giLaneLines) do
+  Sname sprintf "laneLine%d", iline + 1
+  chn_k Sname, 3
+  chnset giLaneLines[iline], Sname
+  iline += 1
+od
 ; The frame numbers 0..ksmps - 1 of a period, read whole by a voice's choke fade.
 giFrames ftgen 0, 0, -ksmps, -7, 0, ksmps, ksmps
 
@@ -1865,6 +1889,8 @@ endin
 
 ; Tape stop: p7 length in steps, p8 curve, p9 mode (0 stop, 1 start). The mix runs through a
 ; delay whose read speed falls to 0 (or rises from 0), so pitch and level fall (or rise) together.
+; The delay is read with four-point cubic interpolation from the instance's pair of lines (see
+; giTapeLines).
 instr 206
   $FX_BEGIN
   ilenSecs = (p7 == p7 ? limit(p7, 1, 16) : 2) * istep
@@ -1878,10 +1904,44 @@ instr 206
     kdel = min(5.8, kdel + (1 - kspeed) * ksmps / sr)
   endif
   adel interp kdel
-  ; The lag never exceeds the length (past it the tape stands still and is silent).
+  ; The lag never exceeds the length (past it the tape stands still and is silent), nor the time
+  ; since the run started: the reads stay within the frames this run wrote.
   adel limit adel, 0, ilenSecs
-  adL vdelay3 gaMixL, adel * 1000, ilenSecs * 1000 + 20
-  adR vdelay3 gaMixR, adel * 1000, ilenSecs * 1000 + 20
+  ipair = giTapeNext
+  giTapeNext = 1 - giTapeNext
+  ilineL = giTapeLines[2 * ipair]
+  ilineR = giTapeLines[2 * ipair + 1]
+  ; Frame n of the run (0 the first) goes to index 1 + n mod ring.
+  aframe line 0, 1, sr
+  tablew gaMixL, 1 + aframe - floor(aframe / giTapeRing) * giTapeRing, ilineL
+  tablew gaMixR, 1 + aframe - floor(aframe / giTapeRing) * giTapeRing, ilineR
+  ; The read point lies between the taps at frames afirst + 1 and afirst + 2 of the run, at afrac;
+  ; the lag in frames is worked out exactly as a variable delay in milliseconds would.
+  apoint = adel * 1000 * -(sr * 0.001)
+  abase = floor(apoint)
+  afrac = apoint - abase
+  afirst = aframe + abase - 1
+  ; Each tap's index, or 0 for a frame before the run's first or after the current one.
+  ai0 = limit(afirst + 1, 0, 1) * (1 + afirst - floor(afirst / giTapeRing) * giTapeRing)
+  ai1 = limit(afirst + 2, 0, 1) * (2 + afirst - floor((afirst + 1) / giTapeRing) * giTapeRing)
+  ai2 = limit(afirst + 3, 0, 1) * limit(-abase, 0, 1) * (3 + afirst - floor((afirst + 2) / giTapeRing) * giTapeRing)
+  ai3 = limit(afirst + 4, 0, 1) * limit(-abase - 1, 0, 1) * (4 + afirst - floor((afirst + 3) / giTapeRing) * giTapeRing)
+  ; The cubic's weights, in the order of operations the interpolation has always used.
+  az = (afrac * afrac - 1) * 0.1666666667
+  ahalf = (afrac + 1) * 0.5
+  aw0 = ahalf - 1 - az
+  aw1 = 3 * az - afrac
+  aw2 = ahalf - 3 * az
+  a0L table ai0, ilineL
+  a1L table ai1, ilineL
+  a2L table ai2, ilineL
+  a3L table ai3, ilineL
+  a0R table ai0, ilineR
+  a1R table ai1, ilineR
+  a2R table ai2, ilineR
+  a3R table ai3, ilineR
+  adL = (aw0 * a0L + aw1 * a1L + aw2 * a2L + az * a3L) * afrac + a1L
+  adR = (aw0 * a0R + aw1 * a1R + aw2 * a2R + az * a3R) * afrac + a1R
   kcut = 150 + 17000 * kspeed
   adL tone adL, kcut
   adR tone adR, kcut

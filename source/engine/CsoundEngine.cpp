@@ -226,6 +226,31 @@ double* CsoundEngine::stereoTableValues (int table, int frames)
     return values;
 }
 
+std::vector<CsoundEngine::TableMemory> CsoundEngine::laneLineMemory()
+{
+    std::vector<TableMemory> lines;
+    if (! started.load())
+        return lines;
+    bool ok = false;
+    const auto count = (int) csound.GetControlChannel ("laneLines", &ok);
+    for (int i = 1; ok && i <= count; ++i)
+    {
+        const auto name = "laneLine" + std::to_string (i);
+        const auto table = (int) csound.GetControlChannel (name.c_str(), &ok);
+        double* values = nullptr;
+        const int length = ok && table > 0 ? csound.GetTable (table, &values) : -1;
+        if (length > 0 && values != nullptr)
+            lines.push_back ({ values, length });
+    }
+    return lines;
+}
+
+void CsoundEngine::mapLaneLines (const std::vector<TableMemory>& lines) noexcept
+{
+    for (const auto& line : lines)
+        mapForWriting (line.values, (std::size_t) line.count * sizeof (double));
+}
+
 void CsoundEngine::copyStereoFrames (double* values, const float* left, const float* right, int frames, double gain) noexcept
 {
     mapForWriting (values, (std::size_t) frames * 2 * sizeof (double));

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace grovik
 {
@@ -274,9 +276,9 @@ int periodsFor (const CsoundEngine& engine, double seconds)
     return engine.ksmps > 0 ? std::max (1, (int) std::ceil (seconds * CsoundEngine::engineRate / engine.ksmps)) : 1;
 }
 
-// An effect builds its buffers the first time its instance starts, so the FX-lane effects start
-// here once on each of their instances, with the parameters that need the most memory (Tape
-// stop's longest stop), and are stopped at once: a lane effect later only clears them.
+// An effect builds its buffers the first time its instance starts (Pitch's short delay lines;
+// Repeat and Tape stop write lines the orchestra makes), so the FX-lane effects start here once
+// on each of their instances and are stopped at once: a lane effect later only clears them.
 void warmUpFxLanes (CsoundEngine& engine)
 {
     for (const int instrument : fxLaneInstruments)
@@ -412,6 +414,28 @@ bool GrovikAudioProcessor::startEngine()
         liveEngine.frameInPeriod.store (0);
         liveEngine.channels = 2;
 
+        // The lane effects' lines are mapped on a thread of their own while the tables fill and
+        // the warm-up runs, so no lane start maps a page on the audio thread.
+        const auto lines = liveEngine.laneLineMemory();
+        std::thread laneLines;
+        struct JoinOnExit
+        {
+            std::thread& thread;
+            ~JoinOnExit()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } joinLaneLines { laneLines };
+        try
+        {
+            laneLines = std::thread ([&lines] { CsoundEngine::mapLaneLines (lines); });
+        }
+        catch (const std::system_error&)
+        {
+            CsoundEngine::mapLaneLines (lines);
+        }
+
         // Every track's table is filled before the engine plays a period for the host, so the
         // first block already sounds the downbeat. The warm-up reads one track's table, filled
         // first; the others are filled on another thread while it runs.
@@ -423,6 +447,8 @@ bool GrovikAudioProcessor::startEngine()
             warmUpEngine (liveEngine, sampleStore, parameters.table);
             endStage (stages.warmUp);
         }, warmUpTrack);
+        if (laneLines.joinable())
+            laneLines.join();
         // Whatever copying outlasted the warm-up.
         endStage (stages.tables);
         liveEngine.running.store (true);
