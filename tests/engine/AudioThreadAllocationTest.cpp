@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <execinfo.h>
+#include <map>
 #include <new>
+#include <sys/resource.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -411,6 +413,16 @@ TEST (AudioThreadAllocations, MasterBusProcessAllocatesNothing)
 #endif
 }
 
+// Pages the calling thread touched for the first time so far (minor faults): a fresh page costs
+// the audio thread a trip through the kernel, and a buffer cleared or filled in one period costs
+// one per page.
+long threadPageFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 // The dense beat the real-engine tests play: the same bar eight times over, with step locks on
 // every track and two FX lanes at work in every bar. Denser: ratchets on the hats, snare and
 // cabasa as well.
@@ -578,6 +590,108 @@ TEST (AudioThreadAllocations, ADenserBeatAllocatesNothingAfterItsFirstBars)
         peak = rig.play ((juce::int64) (12.0 * rig.head.sampleRate));
     }
     expectNoCountedHeapUse();
+    EXPECT_GT (peak, 0.1f);
+#endif
+}
+
+// Every FX-lane type on the rows, four at a time, each with four presets over its controls' ends
+// and its shortest and longest lengths, started while the beat plays at falling tempos: a start
+// finds its instance and its lines made and mapped, whatever length, tempo or control it plays.
+TEST (AudioThreadAllocations, LaneEffectStartsAtAnyLengthControlAndTempoAllocateAndMapNothing)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
+    using Preset = std::array<float, numFxParams>;
+    const std::map<int, std::array<Preset, numFxPresets>> presets {
+        { fxRepeat, { { { 0.125f, 0, 0, 1, 0 }, { 1, 1, 7, 0.5f, 0 }, { 4, 0, -12, 0, -6 }, { 6, 1, 12, 1, 0 } } } },
+        { fxTapeStop, { { { 1, 0, 0, 0, 0 }, { 5, 0.5f, 1, 0, 0 }, { 11, 1, 0, 0, -6 }, { 16, 0.3f, 1, 0, 0 } } } },
+        { fxPitch, { { { -12, 12, 1, 0, 0 }, { 0, -12, 0.5f, 0, 0 }, { 12, 0, 1, 0, -6 }, { 5, 5, 0.2f, 0, 0 } } } },
+        { fxVolume, { { { 0, 1, 0, 0.5f, 0 }, { 1, 0, 1, 0.3f, 0 }, { 0, 0.2f, 1, 0, -6 }, { 1, 1, 0, 0.9f, 0 } } } },
+        { fxChopper, { { { 0.125f, 0.1f, 1, 0, 0 }, { 1, 0.5f, 0.5f, 1, 0 }, { 4, 0.9f, 1, 0.5f, -6 }, { 6, 0.3f, 0, 0, 0 } } } },
+        { fxBitrot, { { { 2, 16, 0, 1, 0 }, { 16, 2, 1, 0.5f, 0 }, { 8, 8, 0.5f, 1, -6 }, { 4, 12, 0.2f, 0.3f, 0 } } } },
+        { fxMouth, { { { 0, 4, 0, 1, 0 }, { 4, 0, 1, 0.5f, 0 }, { 2, 2, 0.5f, 1, -6 }, { 1, 3, 0.2f, 0.3f, 0 } } } },
+        { fxFilter, { { { 0, 0, 1, 0, 0 }, { 1, 1, 0, 1, 0 }, { 0, 0.5f, 0.5f, 1, -6 }, { 1, 0.2f, 0.8f, 0.3f, 0 } } } },
+        { fxRingMod, { { { 0, 0, 1, 1, 0 }, { 1, 1, 0, 0.5f, 0 }, { 0, 0.5f, 0.5f, 0.3f, -6 }, { 1, 0.2f, 0.8f, 1, 0 } } } },
+    };
+    const std::array<std::array<int, numFxRows>, 3> groups { { { fxRepeat, fxTapeStop, fxPitch, fxVolume },
+                                                               { fxChopper, fxBitrot, fxMouth, fxFilter },
+                                                               { fxRingMod, fxTapeStop, fxRepeat, fxPitch } } };
+
+    DenseBeatRig rig;
+    auto& project = rig.processor.getProjectStateService();
+    auto& scheduler = rig.processor.getScheduler();
+    // A new tempo; the beat position runs on from where it was.
+    const auto setTempo = [&rig] (double bpm)
+    {
+        rig.head.samplePosition = (juce::int64) std::llround ((double) rig.head.samplePosition * rig.head.bpm / bpm);
+        rig.head.bpm = bpm;
+    };
+    // The warm-up takes the host through a tempo change too.
+    rig.play (4 * rig.barSamples());
+    setTempo (150.0);
+    rig.play (rig.barSamples());
+
+    long faults = 0;
+    int laneSteps = 0;
+    float peak = 0.0f;
+    for (const auto& types : groups)
+    {
+        // A type sits on one row at most: a row holding a type another row needs moves to a free one.
+        for (int row = 0; row < numFxRows; ++row)
+        {
+            const auto rack = project.getFxRack();
+            const int type = types[(size_t) row];
+            const auto holder = std::find (rack.rowFx.begin(), rack.rowFx.end(), type);
+            if (holder != rack.rowFx.end() && holder != rack.rowFx.begin() + row)
+                for (int spare = 0; spare < numFxTypes; ++spare)
+                    if (std::find (rack.rowFx.begin(), rack.rowFx.end(), spare) == rack.rowFx.end()
+                        && std::find (types.begin(), types.end(), spare) == types.end())
+                    {
+                        project.setFxRowEffect ((int) (holder - rack.rowFx.begin()), spare);
+                        break;
+                    }
+            project.setFxRowEffect (row, type);
+            for (int preset = 0; preset < numFxPresets; ++preset)
+                for (int param = 0; param < numFxParams; ++param)
+                    project.setFxPresetParam (type, preset, param, presets.at (type)[(size_t) preset][(size_t) param], false);
+        }
+        ASSERT_EQ (project.getFxRack().rowFx, types);
+        // In bar b, row r plays preset (b + r) % 4 + 1 from step 3r + 1 for 1, 3, 6 or 12 steps. The
+        // lanes reach the audio thread with the rack as it is now.
+        for (int row = 0; row < numFxRows; ++row)
+        {
+            std::vector<FxStepEdit> edits;
+            for (int step = 0; step < numSteps; ++step)
+                edits.push_back ({ step, 0 });
+            for (int bar = 0; bar < 8; ++bar)
+            {
+                static constexpr int runs[] = { 1, 3, 6, 12 };
+                for (int s = 0; s < runs[(bar / 2 + row) % 4]; ++s)
+                    edits[(size_t) (bar * 16 + 3 * row + 1 + s)].value = (std::uint8_t) ((bar + row) % 4 + 1);
+            }
+            project.setFxLaneSteps (0, row, edits, "Lanes");
+        }
+
+        // Two bars at each tempo.
+        for (const double bpm : { 150.0, 90.0, 50.0 })
+        {
+            setTempo (bpm);
+            const int stepsBefore = scheduler.fxStepsSent.load();
+            const long faultsBefore = threadPageFaults();
+            {
+                CountingScope scope;
+                peak = std::max (peak, rig.play (2 * rig.barSamples()));
+            }
+            faults += threadPageFaults() - faultsBefore;
+            expectNoCountedHeapUse();
+            laneSteps += scheduler.fxStepsSent.load() - stepsBefore;
+        }
+    }
+    EXPECT_EQ (faults, 0);
+    // The lanes really played: an FX step on every step of the two bars at each tempo.
+    EXPECT_GE (laneSteps, 3 * 3 * 32);
     EXPECT_GT (peak, 0.1f);
 #endif
 }
