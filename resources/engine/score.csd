@@ -180,10 +180,9 @@ giFxSerial init 0
 gkFxStoppedUpTo init 0
 gkFxOwner[] init 20
 giFxRunEnd[] init 20
-; LFO modulation per track (1..12) and target (0..10), written by instr 99, and per track 1
-; while an LFO drives it (a voice reads gkMod only then).
-gkMod[][] init 13, 11
-gkModOn[] init 13
+; LFO modulation per track (1..12) and target (0..10), at track x 11 + target, written by instr
+; 99 and read by the voices a track's row at a time (row 0 is never read).
+giModValues ftgen 0, 0, -(13 * 11), -2, 0
 ; Where each LFO added its value last period (track row 0 is never read).
 gkLfoTo[][] init 8, 2
 
@@ -393,23 +392,11 @@ pathSet:
   ; a steady one, writes each before anything reads it.)
   kgLFed init 0
   kgRFed init 0
-  kmodWas init 0
   ; 1 until the first read has worked out the derived values.
   kstale init 1
-  kmP init 0
-  kmF init 0
-  kmR init 0
-  kmD init 0
-  kmPan init 0
-  kmDr init 0
-  kmC init 0
-  kmS1 init 0
-  kmS2 init 0
-  kmS3 init 0
-  kmA init 0
-  ; The track's words as k-variables, named here (the periods never run these lines: a
-  ; variable must be written before the code that reads it, and the row read below writes
-  ; its outputs only as arguments).
+  ; The track's words and the LFOs' shares as k-variables, named here (the periods never run
+  ; these lines: a variable must be written before the code that reads it, and the row reads
+  ; below write their outputs only as arguments).
   kgoto trackWords
   kvolDb = 0
   ks3Ch = 0
@@ -439,6 +426,17 @@ pathSet:
   kqf = 0
   kqg = 0
   kqq = 0
+  kmP = 0
+  kmF = 0
+  kmR = 0
+  kmD = 0
+  kmPan = 0
+  kmDr = 0
+  kmC = 0
+  kmS1 = 0
+  kmS2 = 0
+  kmS3 = 0
+  kmA = 0
 trackWords:
   if kcount == 0 then
     ; The whole row of this track's words in one step (one init step at the note's start, where
@@ -446,10 +444,18 @@ trackWords:
     vtabk itrack, giTrackValues, kvolDb, ks3Ch, kpanCh, kpitchCh, kdriveCh, ks1Ch, ks2Ch, \
           kdecayCh, kdjCh, kresoCh, kcrushCh, kdriveMode, kattCh, kbf, kbg, kbq, klf, klg, klq, \
           kpf, kpg, kpq, khf, khg, khq, kqf, kqg, kqq
+    ; The LFOs' shares of this track's controls, the same way (0 while no LFO drives it).
+    vtabk itrack, giModValues, kmP, kmF, kmR, kmD, kmPan, kmDr, kmC, kmS1, kmS2, kmS3, kmA
+    ; What follows from these values alone is worked out again only when one of them changed
+    ; (or at the first read). (A NaN never equals the value before it, so a NaN counts as a
+    ; change at every read.)
+    kchg changed kpitchCh, kdecayCh, kattCh, kdjCh, kcrushCh, kdriveCh, kpanCh, kvolDb, ks1Ch, ks2Ch, ks3Ch, kbg, klg, kpg, khg, kqg, kmP, kmF, kmR, kmD, kmPan, kmDr, kmC, kmS1, kmS2, kmS3, kmA
     ; The periods' code from here to each "perf" label needs no init step (its comparisons and
     ; jumps would only be worked out on the note's first values and thrown away), so the init
     ; pass jumps over it: a jump at init only, which the periods never take.
-    igoto perfChanged
+    igoto perfTimes
+    if kchg + kstale == 0 kgoto derived
+    kstale = 0
     ; A NaN anywhere makes the sum a NaN: only then is each value checked (a NaN takes the
     ; neutral value).
     ksum = kpitchCh + kdecayCh + kattCh + kdjCh + kcrushCh + kdriveCh + kpanCh + kvolDb + ks1Ch + ks2Ch + ks3Ch + kbg + klg + kpg + khg + kqg
@@ -471,29 +477,6 @@ trackWords:
       khg = (khg == khg ? khg : 0)
       kqg = (kqg == kqg ? kqg : 0)
     endif
-    ; The LFOs' share, read only while an LFO drives this track (and once more after, to clear).
-    kmodOn = gkModOn[itrack]
-    if kmodOn + kmodWas != 0 then
-      kmP = gkMod[itrack][0]
-      kmF = gkMod[itrack][1]
-      kmR = gkMod[itrack][2]
-      kmD = gkMod[itrack][3]
-      kmPan = gkMod[itrack][4]
-      kmDr = gkMod[itrack][5]
-      kmC = gkMod[itrack][6]
-      kmS1 = gkMod[itrack][7]
-      kmS2 = gkMod[itrack][8]
-      kmS3 = gkMod[itrack][9]
-      kmA = gkMod[itrack][10]
-      kmodWas = kmodOn
-    endif
-perfChanged:
-    ; What follows from these values alone is worked out again only when one of them changed
-    ; (or at the first read).
-    kchg changed kpitchCh, kdecayCh, kattCh, kdjCh, kcrushCh, kdriveCh, kpanCh, kvolDb, ks1Ch, ks2Ch, ks3Ch, kbg, klg, kpg, khg, kqg, kmP, kmF, kmR, kmD, kmPan, kmDr, kmC, kmS1, kmS2, kmS3, kmA
-    igoto perfTimes
-    if kchg + kstale == 0 kgoto derived
-    kstale = 0
     ; Each lock (0: none) replaces its track's value (worked out first, so a control the note
     ; does not lock costs no choice); the lock's field is read here, in the periods, as the read
     ; of a field at the note's start is an init step of its own. The locks'
@@ -578,7 +561,7 @@ perfChanged:
     endif
     ; The EQ: the five gains say whether any band works (all five at 0, the usual case, at once).
     keqWant = 0
-    if kbg * kbg + klg * klg + kpg * kpg + khg * khg + kqg * kqg != 0 then
+    if maxabs(kbg, klg, kpg, khg, kqg) != 0 then
       kbg limit kbg, -12, 12
       klg limit klg, -12, 12
       kpg limit kpg, -12, 12
@@ -848,7 +831,10 @@ read:
     igoto perfOnset
     if konset == 1 then
       ktrue = kt - ioffSeconds
-      konset = (ktrue - giPeriodSeconds < (kattLen > giLiveStep ? kattLen : giLiveStep) + giLiveStep ? 1 : 0)
+      konset = 0
+      if ktrue - giPeriodSeconds < max(kattLen, giLiveStep) + giLiveStep then
+        konset = 1
+      endif
       kperLive = 32 / (sr * kattLen)
 perfOnset:
       atrue interp ktrue
@@ -1094,8 +1080,9 @@ opcode Lfo, 0, ik
   ktrack = round(ktrack)
   ktarget = round(ktarget)
   if ktrack >= 1 then
-    gkMod[ktrack][ktarget] = gkMod[ktrack][ktarget] + kv * kdepth
-    gkModOn[ktrack] = 1
+    kat = ktrack * 11 + ktarget
+    kmod tab kat, giModValues
+    tabw kmod + kv * kdepth, kat, giModValues
   endif
   gkLfoTo[ilfo - 1][0] = ktrack
   gkLfoTo[ilfo - 1][1] = ktarget
@@ -1172,8 +1159,7 @@ active:
   if kranLast == 1 then
     ki = 0
     while ki < 8 do
-      gkMod[gkLfoTo[ki][0]][gkLfoTo[ki][1]] = 0
-      gkModOn[gkLfoTo[ki][0]] = 0
+      tabw 0, gkLfoTo[ki][0] * 11 + gkLfoTo[ki][1], giModValues
       ki += 1
     od
   endif
