@@ -839,12 +839,23 @@ read:
 perfOnset:
       atrue interp ktrue
       igoto perfGains
+      ; (Worked out step by step in a few named signals: each intermediate result of a signal
+      ; expression is a buffer of its own, which a note's first period brings in from memory.)
       alive = atrue * giLiveRate
-      abefore = ceil(alive) - 1
-      aatt0 limit abefore * kperLive, 0, 1
-      aatt1 limit (abefore + 1) * kperLive, 0, 1
+      abefore = ceil(alive)
+      abefore = abefore - 1
+      aatt0 = abefore * kperLive
+      aatt0 limit aatt0, 0, 1
+      aatt1 = abefore + 1
+      aatt1 = aatt1 * kperLive
+      aatt1 limit aatt1, 0, 1
       arise32 limit alive, 0, 1
-      aon = (aatt0 + (aatt1 - aatt0) * (alive - abefore)) * arise32
+      ; aon = (aatt0 + (aatt1 - aatt0) * (alive - abefore)) * arise32
+      aon = aatt1 - aatt0
+      alive = alive - abefore
+      aon = aon * alive
+      aon = aatt0 + aon
+      aon = aon * arise32
       aL *= aon
       aR *= aon
     endif
@@ -991,7 +1002,14 @@ perfChokeFade:
     aframe tablera giFrames, 0, 0
     igoto perfEnd
     knoteFirst = knoteAt - (knoteAt > 0 ? ioff : 0)
-    achoke limit 1 - (aframe + knoteFirst - kchokeAt + 1) / giChokeFrames, 0, 1
+    ; achoke = limit(1 - (aframe + knoteFirst - kchokeAt + 1) / giChokeFrames, 0, 1), step by
+    ; step in one signal (see the onset above).
+    achoke = aframe + knoteFirst
+    achoke = achoke - kchokeAt
+    achoke = achoke + 1
+    achoke = achoke / giChokeFrames
+    achoke = 1 - achoke
+    achoke limit achoke, 0, 1
     aOutL *= achoke
     aOutR *= achoke
   endif
@@ -1003,18 +1021,25 @@ mix:
 
   gaDryL += aOutL
   gaDryR += aOutR
+  ; (Each send's share goes through one named signal, asend: see the onset above.)
   if ksendAny > 0 then
     if ksend1 > 0 then
-      gaSend1L += aOutL * ksend1
-      gaSend1R += aOutR * ksend1
+      asend = aOutL * ksend1
+      gaSend1L += asend
+      asend = aOutR * ksend1
+      gaSend1R += asend
     endif
     if ksend2 > 0 then
-      gaSend2L += aOutL * ksend2
-      gaSend2R += aOutR * ksend2
+      asend = aOutL * ksend2
+      gaSend2L += asend
+      asend = aOutR * ksend2
+      gaSend2R += asend
     endif
     if ksend3 > 0 then
-      gaSend3L += aOutL * ksend3
-      gaSend3R += aOutR * ksend3
+      asend = aOutL * ksend3
+      gaSend3L += asend
+      asend = aOutR * ksend3
+      gaSend3R += asend
     endif
   endif
 perfEnd:
