@@ -153,12 +153,26 @@ giVoiceSerial[] init 14
 giChokedUpTo[] init 14
 giChokeFrame[] init 14
 ; At init: the choke mark of voice instrument INSTR rises to serial LAST, from frame FRAME unless
-; the mark already stood there. LAST is never below the mark (the last serial given, or the mark
-; itself for a track left alone), so the mark never falls.
-#define RAISE_CHOKE_MARK(INSTR'LAST'FRAME) #
-  giChokeFrame[$INSTR.] = ($LAST. > giChokedUpTo[$INSTR.] ? $FRAME. : giChokeFrame[$INSTR.])
+; the mark already stood there (then nothing changes: the code goes on at label KEPT). LAST is
+; never below the mark (the last serial given, or the mark itself), so the mark never falls.
+#define RAISE_CHOKE_MARK(INSTR'LAST'FRAME'KEPT) #
+  if $LAST. <= giChokedUpTo[$INSTR.] igoto $KEPT.
+  giChokeFrame[$INSTR.] = $FRAME.
   giChokedUpTo[$INSTR.] = $LAST.
+$KEPT.:
 #
+; Constants of the voices' periods, worked out once here: in a voice, each would be an init step
+; at every note's start. Frames of a choke's fade and its step per period; the period of a live
+; voice (32 frames) in seconds and per second; one period in seconds; a one-shot's end fade in
+; frames; how long before the note's end a steady period must end (six periods); minus a period.
+giChokeFrames = 0.005 * sr
+giChokeStep = ksmps / giChokeFrames
+giLiveStep = 32 / sr
+giLiveRate = sr / 32
+giPeriodSeconds = ksmps / sr
+giFadeFrames = 0.002 * sr
+giSteadyMargin = 6 * ksmps / sr
+giNegPeriod = -ksmps
 ; FX-lane bookkeeping, indexed by instrument - 200: the serial of the last effect started, the
 ; serial up to which 209 stopped them, the instance that owns each type's output, and when each
 ; type's current run ends (score seconds).
@@ -166,10 +180,9 @@ giFxSerial init 0
 gkFxStoppedUpTo init 0
 gkFxOwner[] init 20
 giFxRunEnd[] init 20
-; LFO modulation per track (1..12) and target (0..10), written by instr 99, and per track 1
-; while an LFO drives it (a voice reads gkMod only then).
-gkMod[][] init 13, 11
-gkModOn[] init 13
+; LFO modulation per track (1..12) and target (0..10), at track x 11 + target, written by instr
+; 99 and read by the voices a track's row at a time (row 0 is never read).
+giModValues ftgen 0, 0, -(13 * 11), -2, 0
 ; Where each LFO added its value last period (track row 0 is never read).
 gkLfoTo[][] init 8, 2
 
@@ -225,7 +238,7 @@ instr 1
   if iinstr >= 2 && iinstr <= 13 then
     ilast = giVoiceSerial[iinstr]
     iframe = int(p2 * sr)
-    $RAISE_CHOKE_MARK(iinstr'ilast'iframe)
+    $RAISE_CHOKE_MARK(iinstr'ilast'iframe'marked)
   endif
   inargs pcount
   itagged = (inargs >= 5 ? p5 : 0)
@@ -255,25 +268,25 @@ instr 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
   ; The program sends no choke events for a live note.
   ilast = giVoiceSerial[iinstr]
   istartFrame = int(p2 * sr)
-  $RAISE_CHOKE_MARK(iinstr'ilast'istartFrame)
+  $RAISE_CHOKE_MARK(iinstr'ilast'istartFrame'ownChoked)
   iserial = ilast + 1
   giVoiceSerial[iinstr] = iserial
-  ; (A pass for each track up to the last one named, as a label more costs every instance the
-  ; engine builds: a track not named keeps its mark and frame.)
-  ichokes = (inargs >= 26 ? int(p26) : 0)
-  if ichokes <= 0 || ichokes >= 4096 igoto othersChoked
+  ; (A pass for each track up to the last one named: a track not named keeps its mark and frame.)
+  ichokes = int(p26)
+  if inargs < 26 || ichokes <= 0 || ichokes >= 4096 igoto othersChoked
   iother = 2
 chokeOther:
-  inamed = ichokes % 2
-  iotherLast = (inamed == 1 ? giVoiceSerial[iother] : giChokedUpTo[iother])
-  $RAISE_CHOKE_MARK(iother'iotherLast'istartFrame)
+  iotherLast = giVoiceSerial[iother]
+  if ichokes % 2 == 0 igoto otherChoked
+  $RAISE_CHOKE_MARK(iother'iotherLast'istartFrame'otherChoked)
   ichokes = int(ichokes / 2)
   iother += 1
   if ichokes > 0 igoto chokeOther
 othersChoked:
   ; (Read in the periods by this index: an i-time index would read the mark at init only.)
   kinstr init iinstr
-  ivel = (p4 == p4 ? limit(p4, 0, 1) : 0)
+  ; (A NaN gives 0: max keeps its first value against a NaN.)
+  ivel = min(1, max(0, p4))
   itab = int(p5)
 
   istart = p6
@@ -313,9 +326,14 @@ fullLine:
   ; the left channel's frames, then the right's, at the engine's rate.
   ; (Decided by i-time choices, not if-blocks: an if-block on i-time values is tested again in
   ; every period of the note.)
-  iplanar = (nsamp(itab) > 0 ? 0 : 1)
-  ichn = (iplanar == 0 ? ftchnls(itab) : 2)
-  iframes = (iplanar == 0 ? nsamp(itab) : int(ftlen(itab) / 2))
+  iplanar = 1
+  ichn = 2
+  iframes = int(ftlen(itab) / 2)
+  if nsamp(itab) <= 0 igoto tableRead
+  iplanar = 0
+  ichn = ftchnls(itab)
+  iframes = nsamp(itab)
+tableRead:
   if ichn < 1 || iframes < 2 then
     turnoff
     igoto done
@@ -335,30 +353,32 @@ regionSet:
   ilockGain = (p16 == 0 ? -1 : (p16 < 0.5 ? 0 : ampdb(limit((p16 - 2) * 24, -120, 6))))
 
   ibaseRate = ftsr(itab) / sr
-  ifadeFrames = 0.002 * sr
-  ifirst = (irev == 0 ? istart : iend - 1)
-  ; Reads of a one-shot run 0..ilen - 1 forwards or -(ilen - 1)..0 reversed; a loop reads any of
-  ; the table's frames around the first it plays.
-  ipath = (iloop != 0 ? 2 : (irev != 0 ? 1 : 0))
+  ; Reads of a one-shot run 0..ilen - 1 forwards (path 0) or -(ilen - 1)..0 reversed (path 1) and
+  ; end at the region's end; a loop (path 2) reads any of the table's frames around the first it
+  ; plays, and its end is out of reach.
+  ifirst = istart
+  ipath = 0
+  ioneShot = 1
+  iendAt = ilen
+  if irev == 0 igoto forwards
+  ifirst = iend - 1
+  ipath = 1
+forwards:
+  if iloop == 0 igoto pathSet
+  ipath = 2
+  ioneShot = 0
+  iendAt = ilen + 1e300
+pathSet:
 
   ; A steady period (see below) must end before the note's release can begin.
-  ifastEnd = p3 - 6 * ksmps / sr
+  ifastEnd = p3 - giSteadyMargin
   ; With exact starts the note begins ioff frames into its first period (the frame the engine
   ; starts it on: its start time in whole frames, on the period grid).
   iexact limit floor(i(gkExactStarts)), 0, 1
-  ioff = (istartFrame - int(istartFrame / ksmps) * ksmps) * iexact
-  islowEvery = giReadEvery
+  ioff = (istartFrame % ksmps) * iexact
   ; Constants of the periods, worked out here: an i-time expression inside the periods' code
   ; would be an init step of its own, and would pin that code to the init pass (below).
-  ichokeFrames = 0.005 * sr
-  ichokeStep = ksmps / ichokeFrames
-  iliveStep = 32 / sr
-  iliveRate = sr / 32
-  ioneShot = 1 - int(ipath / 2)
-  iendAt = ilen + (1 - ioneShot) * 1e300
-  inegPeriod = -ksmps
   ioffSeconds = ioff / sr
-  iperiodSeconds = ksmps / sr
   iendByPeriod = ioneShot * (1 - iexact)
 
   ; --- the track's settings, replaced by the step's locks, plus the LFOs: read every 128 frames
@@ -375,7 +395,6 @@ regionSet:
   ; Frames from the note's first to this period's first (0 in the first period, which plays from
   ; the note's own frame).
   knoteAt init -ksmps
-  kgain init 0
   kvolGain init limit(ilockGain, 0, 1e300) * ivel
   ; (As a k-variable, so the test of it in the periods' code needs no init step.)
   klockGain init ilockGain
@@ -385,37 +404,25 @@ regionSet:
   kprocPrev init -1
   ; The first period plays only from the note's own frame on, so it advances over those frames.
   kbefore init ioff
-  kadv init 0
   ; 1 during an exact start's onset (below).
   konset init iexact
   kexact init iexact
   ; 1 once the stages between the envelope and the volume are set up (below).
   kstagesReady init 0
-  kfastSerial init -1
   ; A steady period whose gains hold still (no decay, the same volume and pan as the last period)
   ; plays on kfastHeld (the voice's serial, -1 otherwise): the frames as they are, scaled by the
-  ; held gains, with no gain ramps and none of the checks a steady period can skip.
-  kfastHeld init -1
-  kgLFed init 0
-  kgRFed init 0
-  kmodWas init 0
+  ; held gains, with no gain ramps and none of the checks a steady period can skip. (It, the
+  ; steady mark kfastSerial, kadv and kgain need no init step: the first period, never
+  ; a steady one, writes each before anything reads it.)
   ; 1 until the first read has worked out the derived values.
   kstale init 1
-  kmP init 0
-  kmF init 0
-  kmR init 0
-  kmD init 0
-  kmPan init 0
-  kmDr init 0
-  kmC init 0
-  kmS1 init 0
-  kmS2 init 0
-  kmS3 init 0
-  kmA init 0
-  ; The track's words as k-variables, named here (the periods never run these lines: a
-  ; variable must be written before the code that reads it, and the row read below writes
-  ; its outputs only as arguments).
+  ; The track's words and the LFOs' shares as k-variables, named here (the periods never run
+  ; these lines: a variable must be written before the code that reads it, and the row reads
+  ; below write their outputs only as arguments). So are the gains the ramps were last given
+  ; (kgLFed, kgRFed), which no period reads before one that took the same path wrote them.
   kgoto trackWords
+  kgLFed = 0
+  kgRFed = 0
   kvolDb = 0
   ks3Ch = 0
   kpanCh = 0
@@ -444,6 +451,17 @@ regionSet:
   kqf = 0
   kqg = 0
   kqq = 0
+  kmP = 0
+  kmF = 0
+  kmR = 0
+  kmD = 0
+  kmPan = 0
+  kmDr = 0
+  kmC = 0
+  kmS1 = 0
+  kmS2 = 0
+  kmS3 = 0
+  kmA = 0
 trackWords:
   if kcount == 0 then
     ; The whole row of this track's words in one step (one init step at the note's start, where
@@ -451,10 +469,18 @@ trackWords:
     vtabk itrack, giTrackValues, kvolDb, ks3Ch, kpanCh, kpitchCh, kdriveCh, ks1Ch, ks2Ch, \
           kdecayCh, kdjCh, kresoCh, kcrushCh, kdriveMode, kattCh, kbf, kbg, kbq, klf, klg, klq, \
           kpf, kpg, kpq, khf, khg, khq, kqf, kqg, kqq
+    ; The LFOs' shares of this track's controls, the same way (0 while no LFO drives it).
+    vtabk itrack, giModValues, kmP, kmF, kmR, kmD, kmPan, kmDr, kmC, kmS1, kmS2, kmS3, kmA
+    ; What follows from these values alone is worked out again only when one of them changed
+    ; (or at the first read). (A NaN never equals the value before it, so a NaN counts as a
+    ; change at every read.)
+    kchg changed kpitchCh, kdecayCh, kattCh, kdjCh, kcrushCh, kdriveCh, kpanCh, kvolDb, ks1Ch, ks2Ch, ks3Ch, kbg, klg, kpg, khg, kqg, kmP, kmF, kmR, kmD, kmPan, kmDr, kmC, kmS1, kmS2, kmS3, kmA
     ; The periods' code from here to each "perf" label needs no init step (its comparisons and
     ; jumps would only be worked out on the note's first values and thrown away), so the init
     ; pass jumps over it: a jump at init only, which the periods never take.
-    igoto perfChanged
+    igoto perfTimes
+    if kchg + kstale == 0 kgoto derived
+    kstale = 0
     ; A NaN anywhere makes the sum a NaN: only then is each value checked (a NaN takes the
     ; neutral value).
     ksum = kpitchCh + kdecayCh + kattCh + kdjCh + kcrushCh + kdriveCh + kpanCh + kvolDb + ks1Ch + ks2Ch + ks3Ch + kbg + klg + kpg + khg + kqg
@@ -476,80 +502,103 @@ trackWords:
       khg = (khg == khg ? khg : 0)
       kqg = (kqg == kqg ? kqg : 0)
     endif
-    ; The LFOs' share, read only while an LFO drives this track (and once more after, to clear).
-    kmodOn = gkModOn[itrack]
-    if kmodOn + kmodWas != 0 then
-      kmP = gkMod[itrack][0]
-      kmF = gkMod[itrack][1]
-      kmR = gkMod[itrack][2]
-      kmD = gkMod[itrack][3]
-      kmPan = gkMod[itrack][4]
-      kmDr = gkMod[itrack][5]
-      kmC = gkMod[itrack][6]
-      kmS1 = gkMod[itrack][7]
-      kmS2 = gkMod[itrack][8]
-      kmS3 = gkMod[itrack][9]
-      kmA = gkMod[itrack][10]
-      kmodWas = kmodOn
-    endif
-perfChanged:
-    ; What follows from these values alone is worked out again only when one of them changed
-    ; (or at the first read).
-    kchg changed kpitchCh, kdecayCh, kattCh, kdjCh, kcrushCh, kdriveCh, kpanCh, kvolDb, ks1Ch, ks2Ch, ks3Ch, kbg, klg, kpg, khg, kqg, kmP, kmF, kmR, kmD, kmPan, kmDr, kmC, kmS1, kmS2, kmS3, kmA
-    igoto perfTimes
-    if kchg + kstale == 0 kgoto derived
-    kstale = 0
-    ; Each lock (0: none) replaces its track's value; the lock's field is read here, in the
+    ; Each control's track value (clamped) plus the LFOs' share, then each lock (0: none)
+    ; replaces its track's value (below, so a note that locks nothing pays for no lock and a
+    ; control the note does not lock costs no choice); the lock's field is read here, in the
     ; periods, as the read of a field at the note's start is an init step of its own. The locks'
     ; fields: p11 Pitch, p12 Filter, p13 Decay, p14 Crush, p15 Pan, p16 Volume, p17 Attack,
     ; p18 Reso, p19 Drive, p23..p25 Send 1..3.
     kpitchCh limit kpitchCh, -1, 1
-    klock = p11
-    kpitchN limit (klock == 0 ? kpitchCh : limit(klock - 2, -1, 1)) + kmP, -2, 2
-    krate = ibaseRate * semitone(kpitchN * 12)
+    kpitchN limit kpitchCh + kmP, -2, 2
     kdecayCh limit kdecayCh, 0.05, 1
-    klock = p13
-    kdecay limit (klock == 0 ? kdecayCh : klock - 2) + kmD, 0.05, 1
+    kdecay limit kdecayCh + kmD, 0.05, 1
     kattCh limit kattCh, 0, 0.95
-    klock = p17
-    kattack limit (klock == 0 ? kattCh : klock - 2) + kmA * 0.95, 0, 0.95
+    kattack limit kattCh + kmA * 0.95, 0, 0.95
     kdjCh limit kdjCh, -1, 1
-    klock = p12
-    kdj limit (klock == 0 ? kdjCh : klock - 2) + kmF, -1, 1
+    kdj limit kdjCh + kmF, -1, 1
     kcrushCh limit kcrushCh, 0, 1
-    klock = p14
-    kcrush limit (klock == 0 ? kcrushCh : klock - 2) + kmC, 0, 1
+    kcrush limit kcrushCh + kmC, 0, 1
     kdriveCh limit kdriveCh, 0, 1
-    klock = p19
-    kdrive limit (klock == 0 ? kdriveCh : klock - 2) + kmDr, 0, 1
+    kdrive limit kdriveCh + kmDr, 0, 1
     kpanCh limit kpanCh, -1, 1
-    klock = p15
-    kpan limit (klock == 0 ? kpanCh : klock - 2) + kmPan, -1, 1
+    kpan limit kpanCh + kmPan, -1, 1
     kvolDb limit kvolDb, -120, 6
     ks1Ch limit ks1Ch, 0, 1
     ks2Ch limit ks2Ch, 0, 1
     ks3Ch limit ks3Ch, 0, 1
-    klock = p23
-    ksend1 limit (klock == 0 ? ks1Ch : klock - 2) + kmS1, 0, 1
-    klock = p24
-    ksend2 limit (klock == 0 ? ks2Ch : klock - 2) + kmS2, 0, 1
-    klock = p25
-    ksend3 limit (klock == 0 ? ks3Ch : klock - 2) + kmS3, 0, 1
-    kdmul = (kdecay >= 0.995 ? 1 : exp(inegPeriod / (sr * (0.012 + kdecay * kdecay * 1.4))))
-    kdjAbs = abs(kdj)
-    if kdjAbs > 0.005 then
-      ; DJ filter: below 0 a low-pass closing from 20 kHz to 55 Hz, above 0 a high-pass opening
-      ; from 20 Hz to 10 kHz.
-      kfcTo = (kdj < 0 ? 20000 * 2 ^ (kdj * 8.5) : 20 * 2 ^ (kdj * 9))
-      kmode = (kdj < 0 ? 0 : 1)
+    ksend1 limit ks1Ch + kmS1, 0, 1
+    ksend2 limit ks2Ch + kmS2, 0, 1
+    ksend3 limit ks3Ch + kmS3, 0, 1
+    ; The note's locks, only for a note that locks something (the largest lock field, as a size,
+    ; is 0 for one that locks nothing).
+    klocks maxabs p11, p12, p13, p14, p15, p17, p19, p23, p24, p25
+    if klocks != 0 then
+      klock = p11
+      if klock != 0 then
+        kpitchN limit limit(klock - 2, -1, 1) + kmP, -2, 2
+      endif
+      klock = p13
+      if klock != 0 then
+        kdecay limit klock - 2 + kmD, 0.05, 1
+      endif
+      klock = p17
+      if klock != 0 then
+        kattack limit klock - 2 + kmA * 0.95, 0, 0.95
+      endif
+      klock = p12
+      if klock != 0 then
+        kdj limit klock - 2 + kmF, -1, 1
+      endif
+      klock = p14
+      if klock != 0 then
+        kcrush limit klock - 2 + kmC, 0, 1
+      endif
+      klock = p19
+      if klock != 0 then
+        kdrive limit klock - 2 + kmDr, 0, 1
+      endif
+      klock = p15
+      if klock != 0 then
+        kpan limit klock - 2 + kmPan, -1, 1
+      endif
+      klock = p23
+      if klock != 0 then
+        ksend1 limit klock - 2 + kmS1, 0, 1
+      endif
+      klock = p24
+      if klock != 0 then
+        ksend2 limit klock - 2 + kmS2, 0, 1
+      endif
+      klock = p25
+      if klock != 0 then
+        ksend3 limit klock - 2 + kmS3, 0, 1
+      endif
     endif
-    if kcrush > 0.001 then
-      kq2 = 2 ^ (15 - kcrush * 12)
-      kfold = 1 + kcrush * kcrush * 24
+    krate = ibaseRate * semitone(kpitchN * 12)
+    kdmul = 1
+    if kdecay < 0.995 then
+      kdmul = exp(giNegPeriod / (sr * (0.012 + kdecay * kdecay * 1.4)))
+    endif
+    kdjAbs = abs(kdj)
+    ; Whether the filter, drive or crush works: above 0 when one does (with the EQ and the
+    ; analyser, read below, whether the signal takes the stages between the envelope and the
+    ; volume). (x - y > 0 exactly when x > y.)
+    kstagesWork = max(kdjAbs - 0.005, kdrive - 0.001, kcrush - 0.001)
+    if kstagesWork > 0 then
+      if kdjAbs > 0.005 then
+        ; DJ filter: below 0 a low-pass closing from 20 kHz to 55 Hz, above 0 a high-pass
+        ; opening from 20 Hz to 10 kHz.
+        kfcTo = (kdj < 0 ? 20000 * 2 ^ (kdj * 8.5) : 20 * 2 ^ (kdj * 9))
+        kmode = (kdj < 0 ? 0 : 1)
+      endif
+      if kcrush > 0.001 then
+        kq2 = 2 ^ (15 - kcrush * 12)
+        kfold = 1 + kcrush * kcrush * 24
+      endif
     endif
     ; The EQ: the five gains say whether any band works (all five at 0, the usual case, at once).
     keqWant = 0
-    if kbg * kbg + klg * klg + kpg * kpg + khg * khg + kqg * kqg != 0 then
+    if maxabs(kbg, klg, kpg, khg, kqg) != 0 then
       kbg limit kbg, -12, 12
       klg limit klg, -12, 12
       kpg limit kpg, -12, 12
@@ -583,18 +632,19 @@ perfChanged:
     ; The advance per period, where a one-shot's end fade begins, how long the attack lasts and
     ; whether any send is open: what the periods between two reads need of these.
     kstep = krate * ksmps
-    kfadeFrom = ilen - (krate * ifadeFrames + 1)
+    kfadeFrom = ilen - (krate * giFadeFrames + 1)
     kattLen limit kattack * idur, 0.001, 1e300
     ksendAny = ksend1 + ksend2 + ksend3
-    ; Whether the filter, drive or crush works (with the EQ and the analyser, read below, whether
-    ; the signal takes the stages between the envelope and the volume).
-    kstagesWork = (kdjAbs > 0.005 || kdrive > 0.001 || kcrush > 0.001 ? 1 : 0)
 derived:
     ; Resonance and the drive's character matter only while their stage works.
+    if kstagesWork <= 0 kgoto stagesSet
     if kdjAbs > 0.005 then
       kresoCh = (kresoCh == kresoCh ? limit(kresoCh, 0, 1) : 0)
+      kreso limit kresoCh + kmR, 0, 1
       klock = p18
-      kreso limit (klock == 0 ? kresoCh : klock - 2) + kmR, 0, 1
+      if klock != 0 then
+        kreso limit klock - 2 + kmR, 0, 1
+      endif
       kq = 0.707 + kreso * kreso * 11
     endif
     if kdrive > 0.001 then
@@ -614,32 +664,39 @@ derived:
         kdtone = 14000 - kdrive * 5000
       endif
     endif
+stagesSet:
     ktap = gkEqTap
     ; Only while a band works are the bypass read and the frequencies and widths checked.
     keq = 0
     if keqWant == 1 then
       kbypass = gkEqBypass
       keq = (kbypass == itrack ? 0 : 1)
-    endif
-    if keq == 1 then
-      kbf = (kbf == kbf ? limit(kbf, 40, 16000) : 1000)
-      kbq = (kbq == kbq ? limit(kbq, 0.5, 8) : 2)
-      klf = (klf == klf ? limit(klf, 40, 16000) : 100)
-      klq = (klq == klq ? limit(klq, 0.5, 8) : 0.71)
-      kpf = (kpf == kpf ? limit(kpf, 40, 16000) : 250)
-      kpq = (kpq == kpq ? limit(kpq, 0.5, 8) : 2)
-      khf = (khf == khf ? limit(khf, 40, 16000) : 8000)
-      khq = (khq == khq ? limit(khq, 0.5, 8) : 0.71)
-      kqf = (kqf == kqf ? limit(kqf, 40, 16000) : 3500)
-      kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
+      if keq == 1 then
+        kbf = (kbf == kbf ? limit(kbf, 40, 16000) : 1000)
+        kbq = (kbq == kbq ? limit(kbq, 0.5, 8) : 2)
+        klf = (klf == klf ? limit(klf, 40, 16000) : 100)
+        klq = (klq == klq ? limit(klq, 0.5, 8) : 0.71)
+        kpf = (kpf == kpf ? limit(kpf, 40, 16000) : 250)
+        kpq = (kpq == kpq ? limit(kpq, 0.5, 8) : 2)
+        khf = (khf == khf ? limit(khf, 40, 16000) : 8000)
+        khq = (khq == khq ? limit(khq, 0.5, 8) : 0.71)
+        kqf = (kqf == kqf ? limit(kqf, 40, 16000) : 3500)
+        kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
+      endif
     endif
     kadv = kstep
     ; Whole frames from here to the next read: the position and its advance are whole, so the
     ; interpolating read would only ever return the frames themselves.
-    kwhole = (kstep == ksmps && frac(kpos) == 0 ? 1 : 0)
+    kwhole = 0
+    if kstep == ksmps && frac(kpos) == 0 then
+      kwhole = 1
+    endif
     ; Whether any stage between the envelope and the volume works (or the analyser listens):
     ; without one, the envelope rides on the volume's gain and the signal is scaled once.
-    kproc = (kstagesWork == 1 || keq == 1 || ktap == itrack ? 1 : 0)
+    kproc = 0
+    if kstagesWork > 0 || keq == 1 || ktap == itrack then
+      kproc = 1
+    endif
     ; Steady: the attack (and an exact start's onset) is over, no end fade, release, choke or
     ; switch of paths is near (nor was one in the last period, whose gains the switch held). The periods from this read to the next then run only the signal
     ; path (a choke still ends them at once, because a steady period compares the choke mark with
@@ -650,16 +707,18 @@ perfTimes:
     ; A voice released early (see instr 1) is never steady: its release gain must keep falling.
     kreleased release
     igoto perfCounted
-    ; (Tested a pair at a time, the onset first: a note's first periods stop at the first pair.)
-    if konset == 0 && kprocWas == kproc then
-      if kprocPrev == kproc && kchokeGain == 1 then
-        if kendFade == 1 && kreleased == 0 then
-          if ktNow >= kattLen && ktNow <= ifastEnd then
-            kfastSerial = iserial
-            kgain = kvolGain
-            ; (A one-shot's end fade near: ioneShot is 0 for a loop.)
-            if (kpos + islowEvery * kstep - kfadeFrom) * ioneShot > 0 then
-              kfastSerial = -1
+    ; (Tested a pair at a time after the onset, alone first: a note's first periods stop there.)
+    if konset == 0 then
+      if kprocWas == kproc && kprocPrev == kproc then
+        if kchokeGain == 1 && kendFade == 1 then
+          if kreleased == 0 && ktNow >= kattLen then
+            if ktNow <= ifastEnd then
+              kfastSerial = iserial
+              kgain = kvolGain
+              ; (A one-shot's end fade near: ioneShot is 0 for a loop.)
+              if (kpos + giReadEvery * kstep - kfadeFrom) * ioneShot > 0 then
+                kfastSerial = -1
+              endif
             endif
           endif
         endif
@@ -675,7 +734,7 @@ perfTimes:
         kfastHeld = (kgLHeld == kgLFed && kgRHeld == kgRFed ? kfastSerial : -1)
       endif
     endif
-    kcount = islowEvery
+    kcount = giReadEvery
 perfCounted:
   endif
   kcount -= 1
@@ -702,7 +761,7 @@ perfTime:
   ; with exact starts the fade is drawn frame by frame (below). (iendByPeriod is 0 for a loop
   ; and with exact starts, and a loop's iendAt is out of reach.)
   if (kpos - kfadeFrom) * iendByPeriod > 0 then
-    kendFade limit (ilen - kpos) / (krate * ifadeFrames + 1), 0, 1
+    kendFade limit (ilen - kpos) / (krate * giFadeFrames + 1), 0, 1
   endif
   if kpos + kadv >= iendAt then
     turnoff
@@ -714,12 +773,14 @@ perfTime:
     if kexact == 1 then
       ; The fade is drawn frame by frame from the choking note's own frame (below); the voice
       ; ends with the period in which it reaches silence.
-      kchokeAt = (kchokeAt < 0 ? giChokeFrame[kinstr] - istartFrame : kchokeAt)
-      if kt * sr - ioff >= kchokeAt + ichokeFrames then
+      if kchokeAt < 0 then
+        kchokeAt = giChokeFrame[kinstr] - istartFrame
+      endif
+      if kt * sr - ioff >= kchokeAt + giChokeFrames then
         turnoff
       endif
     else
-      kchokeGain = kchokeGain - ichokeStep
+      kchokeGain = kchokeGain - giChokeStep
       if kchokeGain <= 0 then
         kchokeGain = 0
         turnoff
@@ -809,22 +870,36 @@ read:
     igoto perfOnset
     if konset == 1 then
       ktrue = kt - ioffSeconds
-      konset = (ktrue - iperiodSeconds < (kattLen > iliveStep ? kattLen : iliveStep) + iliveStep ? 1 : 0)
+      konset = 0
+      if ktrue - giPeriodSeconds < max(kattLen, giLiveStep) + giLiveStep then
+        konset = 1
+      endif
       kperLive = 32 / (sr * kattLen)
 perfOnset:
       atrue interp ktrue
       igoto perfGains
-      alive = atrue * iliveRate
-      abefore = ceil(alive) - 1
-      aatt0 limit abefore * kperLive, 0, 1
-      aatt1 limit (abefore + 1) * kperLive, 0, 1
+      ; (Worked out step by step in a few named signals: each intermediate result of a signal
+      ; expression is a buffer of its own, which a note's first period brings in from memory.)
+      alive = atrue * giLiveRate
+      abefore = ceil(alive)
+      abefore = abefore - 1
+      aatt0 = abefore * kperLive
+      aatt0 limit aatt0, 0, 1
+      aatt1 = abefore + 1
+      aatt1 = aatt1 * kperLive
+      aatt1 limit aatt1, 0, 1
       arise32 limit alive, 0, 1
-      aon = (aatt0 + (aatt1 - aatt0) * (alive - abefore)) * arise32
+      ; aon = (aatt0 + (aatt1 - aatt0) * (alive - abefore)) * arise32
+      aon = aatt1 - aatt0
+      alive = alive - abefore
+      aon = aon * alive
+      aon = aatt0 + aon
+      aon = aon * arise32
       aL *= aon
       aR *= aon
     endif
     if (kpos - kfadeFrom) * ioneShot > 0 then
-      aend limit (ilen + 32 * krate - abs(aoff)) / (krate * ifadeFrames + 1), 0, 1
+      aend limit (ilen + 32 * krate - abs(aoff)) / (krate * giFadeFrames + 1), 0, 1
       aL *= aend
       aR *= aend
     endif
@@ -965,8 +1040,17 @@ mixed:
 perfChokeFade:
     aframe tablera giFrames, 0, 0
     igoto perfEnd
-    knoteFirst = knoteAt - (knoteAt > 0 ? ioff : 0)
-    achoke limit 1 - (aframe + knoteFirst - kchokeAt + 1) / ichokeFrames, 0, 1
+    ; (knoteAt is 0 in the first period and a whole number of periods after it, so
+    ; min(knoteAt, 1) takes ioff in every period but the first.)
+    knoteFirst = knoteAt - ioff * min(knoteAt, 1)
+    ; achoke = limit(1 - (aframe + knoteFirst - kchokeAt + 1) / giChokeFrames, 0, 1), step by
+    ; step in one signal (see the onset above).
+    achoke = aframe + knoteFirst
+    achoke = achoke - kchokeAt
+    achoke = achoke + 1
+    achoke = achoke / giChokeFrames
+    achoke = 1 - achoke
+    achoke limit achoke, 0, 1
     aOutL *= achoke
     aOutR *= achoke
   endif
@@ -978,18 +1062,25 @@ mix:
 
   gaDryL += aOutL
   gaDryR += aOutR
+  ; (Each send's share goes through one named signal, asend: see the onset above.)
   if ksendAny > 0 then
     if ksend1 > 0 then
-      gaSend1L += aOutL * ksend1
-      gaSend1R += aOutR * ksend1
+      asend = aOutL * ksend1
+      gaSend1L += asend
+      asend = aOutR * ksend1
+      gaSend1R += asend
     endif
     if ksend2 > 0 then
-      gaSend2L += aOutL * ksend2
-      gaSend2R += aOutR * ksend2
+      asend = aOutL * ksend2
+      gaSend2L += asend
+      asend = aOutR * ksend2
+      gaSend2R += asend
     endif
     if ksend3 > 0 then
-      gaSend3L += aOutL * ksend3
-      gaSend3R += aOutR * ksend3
+      asend = aOutL * ksend3
+      gaSend3L += asend
+      asend = aOutR * ksend3
+      gaSend3R += asend
     endif
   endif
 perfEnd:
@@ -1055,8 +1146,9 @@ opcode Lfo, 0, ik
   ktrack = round(ktrack)
   ktarget = round(ktarget)
   if ktrack >= 1 then
-    gkMod[ktrack][ktarget] = gkMod[ktrack][ktarget] + kv * kdepth
-    gkModOn[ktrack] = 1
+    kat = ktrack * 11 + ktarget
+    kmod tab kat, giModValues
+    tabw kmod + kv * kdepth, kat, giModValues
   endif
   gkLfoTo[ilfo - 1][0] = ktrack
   gkLfoTo[ilfo - 1][1] = ktarget
@@ -1133,8 +1225,7 @@ active:
   if kranLast == 1 then
     ki = 0
     while ki < 8 do
-      gkMod[gkLfoTo[ki][0]][gkLfoTo[ki][1]] = 0
-      gkModOn[gkLfoTo[ki][0]] = 0
+      tabw 0, gkLfoTo[ki][0] * 11 + gkLfoTo[ki][1], giModValues
       ki += 1
     od
   endif

@@ -1,6 +1,8 @@
 // Counts heap use on the audio side: this file replaces the global allocation functions of the
 // whole test binary. They forward to the C library and count only while the calling thread has
-// switched counting on, so every other test is unaffected.
+// switched counting on, so every other test is unaffected. The counted threads' minor page faults
+// are counted too: memory the engine clears or writes for the first time on the audio thread
+// costs a fault per page even when nothing is allocated there.
 
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/MasterBus.h"
@@ -39,6 +41,29 @@ namespace
 thread_local bool countingOnThisThread = false;
 std::atomic<long> countedAllocations { 0 };
 std::atomic<long> countedFrees { 0 };
+// Pages a counted thread touched for the first time (minor faults): fresh memory mapped on the
+// audio thread costs a trip into the kernel per page, however few allocations made it.
+std::atomic<long> countedPageFaults { 0 };
+
+long threadMinorFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// A thread maps its stack page by page as its calls first reach deeper (how deep a page ends
+// varies from run to run with the stack's random start). A host's audio thread has run for a
+// long time before: the counted thread's stack is mapped before it is counted, so a fault
+// counted is the engine's.
+void touchThreadStack()
+{
+    constexpr std::size_t bytes = 512 * 1024;
+    volatile char pages[bytes];
+    for (std::size_t i = 0; i < bytes; i += 1024)
+        pages[i] = 0;
+    (void) pages[0];
+}
 
 // Where the first counted allocations came from, printed when a test finds any (symbols of
 // shared libraries such as the engine's; addresses for the rest).
@@ -83,6 +108,12 @@ void expectNoCountedHeapUse()
         printCountedStacks();
 }
 
+// Fails the test when a counted thread faulted a page in.
+void expectNoCountedPageFaults()
+{
+    EXPECT_EQ (countedPageFaults.load(), 0) << "pages the audio side touched for the first time";
+}
+
 // Resets the counters (and loads what the stack walk needs, uncounted).
 void resetCounters()
 {
@@ -90,6 +121,7 @@ void resetCounters()
     ::backtrace (frames, 2);
     countedAllocations = 0;
     countedFrees = 0;
+    countedPageFaults = 0;
     stacksTaken = 0;
 }
 
@@ -104,9 +136,16 @@ struct CountingScope
     CountingScope()
     {
         resetCounters();
+        touchThreadStack();
+        faultsBefore = threadMinorFaults();
         countingOnThisThread = true;
     }
-    ~CountingScope() { countingOnThisThread = false; }
+    ~CountingScope()
+    {
+        countingOnThisThread = false;
+        countedPageFaults += threadMinorFaults() - faultsBefore;
+    }
+    long faultsBefore = 0;
 };
 } // namespace
 
@@ -543,6 +582,7 @@ TEST (AudioThreadAllocations, ReactivatingAtTheSameRateAllocatesNothing)
         peak = rig.play (2 * rig.barSamples());
     }
     expectNoCountedHeapUse();
+    expectNoCountedPageFaults();
     EXPECT_GT (peak, 0.1f);
 #endif
 }
@@ -565,6 +605,7 @@ TEST (AudioThreadAllocations, TheRealProcessorAndEngineAllocateNothingAfterWarmU
         peak = rig.play (4 * rig.barSamples());
     }
     expectNoCountedHeapUse();
+    expectNoCountedPageFaults();
     // The counted pass really played: the engine ran through it (less at most two of its periods
     // at the ends) and sounded.
     const auto& engine = rig.processor.getLiveEngine();
@@ -590,6 +631,7 @@ TEST (AudioThreadAllocations, ADenserBeatAllocatesNothingAfterItsFirstBars)
         peak = rig.play ((juce::int64) (12.0 * rig.head.sampleRate));
     }
     expectNoCountedHeapUse();
+    expectNoCountedPageFaults();
     EXPECT_GT (peak, 0.1f);
 #endif
 }
@@ -731,6 +773,8 @@ public:
 private:
     void run()
     {
+        touchThreadStack();
+        const auto faultsBefore = threadMinorFaults();
         countingOnThisThread = true;
         while (! stopping.load())
         {
@@ -740,6 +784,7 @@ private:
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
         countingOnThisThread = false;
+        countedPageFaults += threadMinorFaults() - faultsBefore;
     }
 
     DenseBeatRig& rig;
@@ -827,6 +872,7 @@ TEST (AudioThreadAllocations, KitLoadsWhilePlayingAllocateNothing)
     audio.stop();
 
     expectNoCountedHeapUse();
+    expectNoCountedPageFaults();
     EXPECT_GT (audio.peak, 0.1f);
     // The kick really moved to other tables.
     EXPECT_NE (rig.processor.getSampleStore().currentSlot[0].load(), slotsBefore);
@@ -864,6 +910,8 @@ TEST (AudioThreadAllocations, GenerateWhilePlayingAllocatesNothing)
 
 // The downbeat's hits (four tracks with locks, each choking its own voices first) find every
 // instance they need made by the engine start: the host's first block builds none of them.
+// (Its page faults are not counted: the first block runs some of the program's code for the first
+// time, and mapping those code pages faults whatever the engine does.)
 TEST (AudioThreadAllocations, TheFirstBlockAfterPrepareToPlayAllocatesNothing)
 {
 #if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
