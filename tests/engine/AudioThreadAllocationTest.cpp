@@ -452,16 +452,6 @@ TEST (AudioThreadAllocations, MasterBusProcessAllocatesNothing)
 #endif
 }
 
-// Pages the calling thread touched for the first time so far (minor faults): a fresh page costs
-// the audio thread a trip through the kernel, and a buffer cleared or filled in one period costs
-// one per page.
-long threadPageFaults()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
-}
-
 // The dense beat the real-engine tests play: the same bar eight times over, with step locks on
 // every track and two FX lanes at work in every bar. Denser: ratchets on the hats, snare and
 // cabasa as well.
@@ -721,17 +711,16 @@ TEST (AudioThreadAllocations, LaneEffectStartsAtAnyLengthControlAndTempoAllocate
         {
             setTempo (bpm);
             const int stepsBefore = scheduler.fxStepsSent.load();
-            const long faultsBefore = threadPageFaults();
             {
                 CountingScope scope;
                 peak = std::max (peak, rig.play (2 * rig.barSamples()));
             }
-            faults += threadPageFaults() - faultsBefore;
+            faults += countedPageFaults.load();
             expectNoCountedHeapUse();
             laneSteps += scheduler.fxStepsSent.load() - stepsBefore;
         }
     }
-    EXPECT_EQ (faults, 0);
+    EXPECT_EQ (faults, 0) << "pages the audio side touched for the first time";
     // The lanes really played: an FX step on every step of the two bars at each tempo.
     EXPECT_GE (laneSteps, 3 * 3 * 32);
     EXPECT_GT (peak, 0.1f);
