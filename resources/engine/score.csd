@@ -393,14 +393,15 @@ pathSet:
   ; held gains, with no gain ramps and none of the checks a steady period can skip. (It, the
   ; steady mark kfastSerial, kadv and kgain need no init step: the first period, never
   ; a steady one, writes each before anything reads it.)
-  kgLFed init 0
-  kgRFed init 0
   ; 1 until the first read has worked out the derived values.
   kstale init 1
   ; The track's words and the LFOs' shares as k-variables, named here (the periods never run
   ; these lines: a variable must be written before the code that reads it, and the row reads
-  ; below write their outputs only as arguments).
+  ; below write their outputs only as arguments). So are the gains the ramps were last given
+  ; (kgLFed, kgRFed), which no period reads before one that took the same path wrote them.
   kgoto trackWords
+  kgLFed = 0
+  kgRFed = 0
   kvolDb = 0
   ks3Ch = 0
   kpanCh = 0
@@ -480,87 +481,99 @@ trackWords:
       khg = (khg == khg ? khg : 0)
       kqg = (kqg == kqg ? kqg : 0)
     endif
-    ; Each lock (0: none) replaces its track's value (worked out first, so a control the note
-    ; does not lock costs no choice); the lock's field is read here, in the periods, as the read
-    ; of a field at the note's start is an init step of its own. The locks'
+    ; Each control's track value (clamped) plus the LFOs' share, then each lock (0: none)
+    ; replaces its track's value (below, so a note that locks nothing pays for no lock and a
+    ; control the note does not lock costs no choice); the lock's field is read here, in the
+    ; periods, as the read of a field at the note's start is an init step of its own. The locks'
     ; fields: p11 Pitch, p12 Filter, p13 Decay, p14 Crush, p15 Pan, p16 Volume, p17 Attack,
     ; p18 Reso, p19 Drive, p23..p25 Send 1..3.
     kpitchCh limit kpitchCh, -1, 1
     kpitchN limit kpitchCh + kmP, -2, 2
-    klock = p11
-    if klock != 0 then
-      kpitchN limit limit(klock - 2, -1, 1) + kmP, -2, 2
-    endif
-    krate = ibaseRate * semitone(kpitchN * 12)
     kdecayCh limit kdecayCh, 0.05, 1
     kdecay limit kdecayCh + kmD, 0.05, 1
-    klock = p13
-    if klock != 0 then
-      kdecay limit klock - 2 + kmD, 0.05, 1
-    endif
     kattCh limit kattCh, 0, 0.95
     kattack limit kattCh + kmA * 0.95, 0, 0.95
-    klock = p17
-    if klock != 0 then
-      kattack limit klock - 2 + kmA * 0.95, 0, 0.95
-    endif
     kdjCh limit kdjCh, -1, 1
     kdj limit kdjCh + kmF, -1, 1
-    klock = p12
-    if klock != 0 then
-      kdj limit klock - 2 + kmF, -1, 1
-    endif
     kcrushCh limit kcrushCh, 0, 1
     kcrush limit kcrushCh + kmC, 0, 1
-    klock = p14
-    if klock != 0 then
-      kcrush limit klock - 2 + kmC, 0, 1
-    endif
     kdriveCh limit kdriveCh, 0, 1
     kdrive limit kdriveCh + kmDr, 0, 1
-    klock = p19
-    if klock != 0 then
-      kdrive limit klock - 2 + kmDr, 0, 1
-    endif
     kpanCh limit kpanCh, -1, 1
     kpan limit kpanCh + kmPan, -1, 1
-    klock = p15
-    if klock != 0 then
-      kpan limit klock - 2 + kmPan, -1, 1
-    endif
     kvolDb limit kvolDb, -120, 6
     ks1Ch limit ks1Ch, 0, 1
     ks2Ch limit ks2Ch, 0, 1
     ks3Ch limit ks3Ch, 0, 1
     ksend1 limit ks1Ch + kmS1, 0, 1
-    klock = p23
-    if klock != 0 then
-      ksend1 limit klock - 2 + kmS1, 0, 1
-    endif
     ksend2 limit ks2Ch + kmS2, 0, 1
-    klock = p24
-    if klock != 0 then
-      ksend2 limit klock - 2 + kmS2, 0, 1
-    endif
     ksend3 limit ks3Ch + kmS3, 0, 1
-    klock = p25
-    if klock != 0 then
-      ksend3 limit klock - 2 + kmS3, 0, 1
+    ; The note's locks, only for a note that locks something (the largest lock field, as a size,
+    ; is 0 for one that locks nothing).
+    klocks maxabs p11, p12, p13, p14, p15, p17, p19, p23, p24, p25
+    if klocks != 0 then
+      klock = p11
+      if klock != 0 then
+        kpitchN limit limit(klock - 2, -1, 1) + kmP, -2, 2
+      endif
+      klock = p13
+      if klock != 0 then
+        kdecay limit klock - 2 + kmD, 0.05, 1
+      endif
+      klock = p17
+      if klock != 0 then
+        kattack limit klock - 2 + kmA * 0.95, 0, 0.95
+      endif
+      klock = p12
+      if klock != 0 then
+        kdj limit klock - 2 + kmF, -1, 1
+      endif
+      klock = p14
+      if klock != 0 then
+        kcrush limit klock - 2 + kmC, 0, 1
+      endif
+      klock = p19
+      if klock != 0 then
+        kdrive limit klock - 2 + kmDr, 0, 1
+      endif
+      klock = p15
+      if klock != 0 then
+        kpan limit klock - 2 + kmPan, -1, 1
+      endif
+      klock = p23
+      if klock != 0 then
+        ksend1 limit klock - 2 + kmS1, 0, 1
+      endif
+      klock = p24
+      if klock != 0 then
+        ksend2 limit klock - 2 + kmS2, 0, 1
+      endif
+      klock = p25
+      if klock != 0 then
+        ksend3 limit klock - 2 + kmS3, 0, 1
+      endif
     endif
+    krate = ibaseRate * semitone(kpitchN * 12)
     kdmul = 1
     if kdecay < 0.995 then
       kdmul = exp(giNegPeriod / (sr * (0.012 + kdecay * kdecay * 1.4)))
     endif
     kdjAbs = abs(kdj)
-    if kdjAbs > 0.005 then
-      ; DJ filter: below 0 a low-pass closing from 20 kHz to 55 Hz, above 0 a high-pass opening
-      ; from 20 Hz to 10 kHz.
-      kfcTo = (kdj < 0 ? 20000 * 2 ^ (kdj * 8.5) : 20 * 2 ^ (kdj * 9))
-      kmode = (kdj < 0 ? 0 : 1)
-    endif
-    if kcrush > 0.001 then
-      kq2 = 2 ^ (15 - kcrush * 12)
-      kfold = 1 + kcrush * kcrush * 24
+    ; Whether the filter, drive or crush works: above 0 when one does (with the EQ and the
+    ; analyser, read below, whether the signal takes the stages between the envelope and the
+    ; volume). (x - y > 0 exactly when x > y.)
+    kstagesWork = max(kdjAbs - 0.005, kdrive - 0.001, kcrush - 0.001)
+    if kstagesWork > 0 then
+      if kdjAbs > 0.005 then
+        ; DJ filter: below 0 a low-pass closing from 20 kHz to 55 Hz, above 0 a high-pass
+        ; opening from 20 Hz to 10 kHz.
+        kfcTo = (kdj < 0 ? 20000 * 2 ^ (kdj * 8.5) : 20 * 2 ^ (kdj * 9))
+        kmode = (kdj < 0 ? 0 : 1)
+      endif
+      if kcrush > 0.001 then
+        kq2 = 2 ^ (15 - kcrush * 12)
+        kfold = 1 + kcrush * kcrush * 24
+      endif
     endif
     ; The EQ: the five gains say whether any band works (all five at 0, the usual case, at once).
     keqWant = 0
@@ -601,12 +614,9 @@ trackWords:
     kfadeFrom = ilen - (krate * giFadeFrames + 1)
     kattLen limit kattack * idur, 0.001, 1e300
     ksendAny = ksend1 + ksend2 + ksend3
-    ; Whether the filter, drive or crush works: above 0 when one does (with the EQ and the
-    ; analyser, read below, whether the signal takes the stages between the envelope and the
-    ; volume). (x - y > 0 exactly when x > y.)
-    kstagesWork = max(kdjAbs - 0.005, kdrive - 0.001, kcrush - 0.001)
 derived:
     ; Resonance and the drive's character matter only while their stage works.
+    if kstagesWork <= 0 kgoto stagesSet
     if kdjAbs > 0.005 then
       kresoCh = (kresoCh == kresoCh ? limit(kresoCh, 0, 1) : 0)
       kreso limit kresoCh + kmR, 0, 1
@@ -633,24 +643,25 @@ derived:
         kdtone = 14000 - kdrive * 5000
       endif
     endif
+stagesSet:
     ktap = gkEqTap
     ; Only while a band works are the bypass read and the frequencies and widths checked.
     keq = 0
     if keqWant == 1 then
       kbypass = gkEqBypass
       keq = (kbypass == itrack ? 0 : 1)
-    endif
-    if keq == 1 then
-      kbf = (kbf == kbf ? limit(kbf, 40, 16000) : 1000)
-      kbq = (kbq == kbq ? limit(kbq, 0.5, 8) : 2)
-      klf = (klf == klf ? limit(klf, 40, 16000) : 100)
-      klq = (klq == klq ? limit(klq, 0.5, 8) : 0.71)
-      kpf = (kpf == kpf ? limit(kpf, 40, 16000) : 250)
-      kpq = (kpq == kpq ? limit(kpq, 0.5, 8) : 2)
-      khf = (khf == khf ? limit(khf, 40, 16000) : 8000)
-      khq = (khq == khq ? limit(khq, 0.5, 8) : 0.71)
-      kqf = (kqf == kqf ? limit(kqf, 40, 16000) : 3500)
-      kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
+      if keq == 1 then
+        kbf = (kbf == kbf ? limit(kbf, 40, 16000) : 1000)
+        kbq = (kbq == kbq ? limit(kbq, 0.5, 8) : 2)
+        klf = (klf == klf ? limit(klf, 40, 16000) : 100)
+        klq = (klq == klq ? limit(klq, 0.5, 8) : 0.71)
+        kpf = (kpf == kpf ? limit(kpf, 40, 16000) : 250)
+        kpq = (kpq == kpq ? limit(kpq, 0.5, 8) : 2)
+        khf = (khf == khf ? limit(khf, 40, 16000) : 8000)
+        khq = (khq == khq ? limit(khq, 0.5, 8) : 0.71)
+        kqf = (kqf == kqf ? limit(kqf, 40, 16000) : 3500)
+        kqq = (kqq == kqq ? limit(kqq, 0.5, 8) : 2)
+      endif
     endif
     kadv = kstep
     ; Whole frames from here to the next read: the position and its advance are whole, so the
@@ -675,16 +686,18 @@ perfTimes:
     ; A voice released early (see instr 1) is never steady: its release gain must keep falling.
     kreleased release
     igoto perfCounted
-    ; (Tested a pair at a time, the onset first: a note's first periods stop at the first pair.)
-    if konset == 0 && kprocWas == kproc then
-      if kprocPrev == kproc && kchokeGain == 1 then
-        if kendFade == 1 && kreleased == 0 then
-          if ktNow >= kattLen && ktNow <= ifastEnd then
-            kfastSerial = iserial
-            kgain = kvolGain
-            ; (A one-shot's end fade near: ioneShot is 0 for a loop.)
-            if (kpos + giReadEvery * kstep - kfadeFrom) * ioneShot > 0 then
-              kfastSerial = -1
+    ; (Tested a pair at a time after the onset, alone first: a note's first periods stop there.)
+    if konset == 0 then
+      if kprocWas == kproc && kprocPrev == kproc then
+        if kchokeGain == 1 && kendFade == 1 then
+          if kreleased == 0 && ktNow >= kattLen then
+            if ktNow <= ifastEnd then
+              kfastSerial = iserial
+              kgain = kvolGain
+              ; (A one-shot's end fade near: ioneShot is 0 for a loop.)
+              if (kpos + giReadEvery * kstep - kfadeFrom) * ioneShot > 0 then
+                kfastSerial = -1
+              endif
             endif
           endif
         endif
@@ -739,7 +752,9 @@ perfTime:
     if kexact == 1 then
       ; The fade is drawn frame by frame from the choking note's own frame (below); the voice
       ; ends with the period in which it reaches silence.
-      kchokeAt = (kchokeAt < 0 ? giChokeFrame[kinstr] - istartFrame : kchokeAt)
+      if kchokeAt < 0 then
+        kchokeAt = giChokeFrame[kinstr] - istartFrame
+      endif
       if kt * sr - ioff >= kchokeAt + giChokeFrames then
         turnoff
       endif
@@ -1004,7 +1019,9 @@ mixed:
 perfChokeFade:
     aframe tablera giFrames, 0, 0
     igoto perfEnd
-    knoteFirst = knoteAt - (knoteAt > 0 ? ioff : 0)
+    ; (knoteAt is 0 in the first period and a whole number of periods after it, so
+    ; min(knoteAt, 1) takes ioff in every period but the first.)
+    knoteFirst = knoteAt - ioff * min(knoteAt, 1)
     ; achoke = limit(1 - (aframe + knoteFirst - kchokeAt + 1) / giChokeFrames, 0, 1), step by
     ; step in one signal (see the onset above).
     achoke = aframe + knoteFirst
