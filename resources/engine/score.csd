@@ -887,7 +887,8 @@ perfOnset:
   ; The stages between the envelope and the volume are set up only when the note first takes
   ; them (most notes never do): a note's start skips their init steps, and the period that first
   ; takes them runs those steps then, so they start from the same state as at the note's start.
-  if kproc == 1 && kstagesReady == 0 then
+  ; (kproc and kstagesReady are each 0 or 1: only 1 and 0 pass.)
+  if kproc > kstagesReady then
     kstagesReady = 1
     reinit stages
   endif
