@@ -8,11 +8,14 @@
 //     block after the first, as a share of the block's duration;
 //   - a kit change of all twelve tracks, made on another thread while the blocks run: the worst
 //     block while it lasts;
+//   - every send effect switched in on both slots of all three buses at once while the beat
+//     plays: the worst block and the pages the audio thread touched for the first time in the
+//     blocks (a restarted effect that clears or maps fresh memory stalls its block);
 //   - the per-block profile: the median, 99th percentile and worst steady block, and the worst
 //     few blocks of the steady section and the kit change with what happened in them (where in
 //     the bar, the notes and FX-lane steps sent to the engine, whether a kit change was under way);
-// and writes the first 16 seconds of the output as "processor-render.wav" for listening and for
-// comparing renders of two builds.
+// and writes the first 16 seconds of the output as "processor-render.wav" and the send-effect
+// switches as "switch-render.wav", for listening and for comparing renders of two builds.
 //
 // usage: brindlex_bench_ProcessorBenchmark [seconds of steady play] [output folder] [dry|sends] [host block size]
 //        [engine period in frames (default: the processor's choice for the block size)]
@@ -245,6 +248,9 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     // The wall-clock time of the worst block of the kit change too: a block that waits (for the
     // engine's lock while another thread makes a table) costs no processing time.
     double worstWall = 0.0;
+    // Minor page faults inside processBlock, summed while counting them is switched on.
+    bool countFaults = false;
+    long blockFaults = 0;
     auto block = [&]
     {
         midi.clear();
@@ -252,12 +258,15 @@ int run (double steadySeconds, const juce::File& out, bool sends)
                   fxBefore = scheduler.fxStepsSent.load();
         const auto wallStart = Clock::now();
         const auto start = threadCpuSeconds();
+        const long faultsBefore = countFaults ? threadMinorFaults() : 0;
         if (counted)
             BRINDLEX_TOGGLE_COUNTED();
         processor->processBlock (buffer, midi);
         if (counted)
             BRINDLEX_TOGGLE_COUNTED();
         const double took = threadCpuSeconds() - start;
+        if (countFaults)
+            blockFaults += threadMinorFaults() - faultsBefore;
         if (recording && records.size() < records.capacity())
             records.push_back ({ took, head.position, scheduler.notesSent.load() - notesBefore,
                                  scheduler.notesStartedAhead.load() - aheadBefore, scheduler.fxStepsSent.load() - fxBefore,
@@ -295,6 +304,37 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     counted = false;
     BRINDLEX_STOP_COUNTING();
 
+    // Send-effect switches: each round gives all three buses the next effect in slot A and the
+    // one after it in slot B (so every type starts on both slots), then plays half a second,
+    // long enough for the fade-out, the restart and the new effects' first writes.
+    double worstSwitch = 0.0;
+    int switchRounds = 0;
+    std::vector<float> switchLeft, switchRight;
+    const bool switchEffects = sends && ! BRINDLEX_UNDER_VALGRIND();
+    if (switchEffects)
+    {
+        const int typesA = parameters.sendEffect[0u]->choices.size();
+        const int typesB = parameters.sendSlotEffect[0u]->choices.size();
+        countFaults = true;
+        for (int round = 0; round <= typesB; ++round, ++switchRounds)
+        {
+            for (size_t bus = 0; bus < 3; ++bus)
+            {
+                parameters.sendEffect[bus]->setValueNotifyingHost (parameters.sendEffect[bus]->convertTo0to1 ((float) ((round + 1) % typesA)));
+                parameters.sendSlotEffect[bus]->setValueNotifyingHost (parameters.sendSlotEffect[bus]->convertTo0to1 ((float) ((round + 1) % typesB)));
+            }
+            for (int b = 0; b < (int) (0.5 / blockSeconds); ++b)
+            {
+                worstSwitch = std::max (worstSwitch, block());
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    switchLeft.push_back (buffer.getSample (0, i));
+                    switchRight.push_back (buffer.getSample (1, i));
+                }
+            }
+        }
+        countFaults = false;
+    }
     // A kit change of every track, on another thread, twice (to the second option and back),
     // while the blocks go on.
     double worstDuringChange = 0.0, changeSeconds = 0.0;
@@ -330,6 +370,7 @@ int run (double steadySeconds, const juce::File& out, bool sends)
         changeSeconds = std::max (changeSeconds, secondsSince (changeStart));
     }
     recording = false;
+
     while (left.size() < renderFrames)
         block();
 
@@ -353,6 +394,9 @@ int run (double steadySeconds, const juce::File& out, bool sends)
                      changeBlocks, changeSeconds * 1000.0, worstDuringChange * 1000.0, worstDuringChange / blockSeconds * 100.0);
     else
         std::printf ("kit change left out under valgrind\n");
+    if (switchEffects)
+        std::printf ("send-effect switches (%d rounds, all three buses at once): worst block %.3f ms = %.0f %%, pages touched first in the blocks %ld\n",
+                     switchRounds, worstSwitch * 1000.0, worstSwitch / blockSeconds * 100.0, blockFaults);
     printProfile (records, blocks);
     std::printf ("wall clock (includes waiting for a core on a busy machine): worst block before the change %.3f ms, during it %.3f ms\n",
                  worstWallBeforeChange * 1000.0, worstWall * 1000.0);
@@ -361,6 +405,8 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     const auto file = out.getChildFile ("processor-render.wav");
     if (writeWav (file, left, right))
         std::printf ("render written to %s\n", file.getFullPathName().toRawUTF8());
+    if (! switchLeft.empty() && writeWav (out.getChildFile ("switch-render.wav"), switchLeft, switchRight))
+        std::printf ("switch render written\n");
     return 0;
 }
 } // namespace

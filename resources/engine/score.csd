@@ -91,6 +91,9 @@ while ibus <= 3 do
   ibus += 1
 od
 chn_k "sendawake", 3
+; 1 while the program's warm-up starts the send effects: their delay lines are cleared then, off
+; the audio thread; at any other start they are kept and masked (see SEND_FX).
+chn_k "sendclearlines", 3
 
 gSLfoWords[] fillarray "lfoShape", "lfoRate", "lfoDepth", "lfoTrack", "lfoTarget"
 ilfo = 1
@@ -908,7 +911,8 @@ perfOnset:
   ; The stages between the envelope and the volume are set up only when the note first takes
   ; them (most notes never do): a note's start skips their init steps, and the period that first
   ; takes them runs those steps then, so they start from the same state as at the note's start.
-  if kproc == 1 && kstagesReady == 0 then
+  ; (kproc and kstagesReady are each 0 or 1: only 1 and 0 pass.)
+  if kproc > kstagesReady then
     kstagesReady = 1
     reinit stages
   endif
@@ -1341,7 +1345,7 @@ endin
 ; The effect reads ainL, ainR, kp1 and kp2 (NaN-free) and writes OUTL, OUTR. Slot A of every bus
 ; writes it out in place, slot B calls it as SendFx (an opcode of our own costs a call and copies
 ; its inputs every period, which slot A, always running, is spared).
-#define SEND_FX(OUTL'OUTR'TYPE'TIME'KSTILL) #
+#define SEND_FX(OUTL'OUTR'TYPE'TIME'KSTILL'KLAST) #
   if $TYPE. == 0 || $TYPE. == 1 || $TYPE. == 5 || $TYPE. == 14 then
     ; The four reverbs share one expansion of the network (its opcodes cost every engine start).
     if $TYPE. == 0 then
@@ -1458,30 +1462,76 @@ endin
       atimeL = $TIME.
       atimeR = $TIME.
     endif
-    abufL delayr 3
+    ; The lines are not cleared when the effect starts again (clearing seconds of line in one
+    ; period stalls it): until every frame a read can reach was written since the start
+    ; (kdlWritten counts them), a read whose newest frame is older gives 0, as a cleared line
+    ; would. A read that spans the start finds zeros before it: the effect's last period
+    ; before a switch (KLAST 1) writes zeros. A Delay whose time holds still decides for the
+    ; whole period.
+    idlClear chnget "sendclearlines"
+    kdlWritten init 0
+    kdlMask = 0
+    if kdlWritten < 132300 then
+      if $TYPE. == 2 && $KSTILL. >= 0 then
+        kdlMask = (int($KSTILL. * sr) - 1 <= kdlWritten ? 0 : 1)
+      else
+        kdlMask = 1
+      endif
+    endif
+    if kdlMask == 1 then
+      ; A read at d whole frames of frame n takes frames d - 1 .. d + 2 ago: heard once
+      ; d - 1 <= n + kdlWritten.
+      adlRamp phasor sr / ksmps
+      adlRamp = round(adlRamp * ksmps) + kdlWritten + 2
+      if $TYPE. == 2 && $KSTILL. >= 0 then
+        adlMaskL = limit(adlRamp - int($KSTILL. * sr), 0, 1)
+        adlMaskR = adlMaskL
+      else
+        adlMaskL limit adlRamp - int(atimeL * sr), 0, 1
+        adlMaskR limit adlRamp - int(atimeR * sr), 0, 1
+      endif
+    endif
+    abufL delayr 3, (idlClear == 1 ? 0 : 1)
     if $TYPE. == 2 && $KSTILL. >= 0 then
       $OUTL. deltap3 $KSTILL.
     else
       $OUTL. deltap3 atimeL
+    endif
+    if kdlMask == 1 then
+      $OUTL. *= adlMaskL
     endif
     afbL atone $OUTL., ($TYPE. == 4 ? 120 : 50)
     afbL tone afbL, ($TYPE. == 4 ? 4000 : 9000)
     if $TYPE. == 4 then
       afbL = tanh(afbL * 1.3) / 1.3
     endif
-    delayw ainL + afbL * kfb
-    abufR delayr 3
+    adlInL = ainL + afbL * kfb
+    if $KLAST. == 1 then
+      adlInL = 0
+    endif
+    delayw adlInL
+    abufR delayr 3, (idlClear == 1 ? 0 : 1)
     if $TYPE. == 2 && $KSTILL. >= 0 then
       $OUTR. deltap3 $KSTILL.
     else
       $OUTR. deltap3 atimeR
+    endif
+    if kdlMask == 1 then
+      $OUTR. *= adlMaskR
     endif
     afbR atone $OUTR., ($TYPE. == 4 ? 120 : 50)
     afbR tone afbR, ($TYPE. == 4 ? 4000 : 9000)
     if $TYPE. == 4 then
       afbR = tanh(afbR * 1.3) / 1.3
     endif
-    delayw ainR + afbR * kfb
+    adlInR = ainR + afbR * kfb
+    if $KLAST. == 1 then
+      adlInR = 0
+    endif
+    delayw adlInR
+    if kdlWritten < 132300 then
+      kdlWritten += ksmps
+    endif
     ; The taps are read straight into the output.
     if $TYPE. == 4 then
       $OUTL. tone $OUTL., 6000
@@ -1559,16 +1609,40 @@ endin
     aw2 = sin($M_PI * aph2) ^ 2
     ad1 = aph * 2 * klen
     ad2 = aph2 * 2 * klen
-    abufL delayr 6
+    ; Kept lines as the Delay's: a head's read at d whole frames of frame n takes frames d and
+    ; d + 1 ago, heard once the newer was written since the start (n < d <= n + krvWritten),
+    ; and its window weighs it 0 until then.
+    irvClear chnget "sendclearlines"
+    krvWritten init 0
+    if krvWritten < 264600 then
+      arvN phasor sr / ksmps
+      arvN = round(arvN * ksmps)
+      arvD1 = int(ad1 * sr)
+      arvD2 = int(ad2 * sr)
+      aw1 *= limit(arvD1 - arvN, 0, 1) * limit(arvN + krvWritten + 1 - arvD1, 0, 1)
+      aw2 *= limit(arvD2 - arvN, 0, 1) * limit(arvN + krvWritten + 1 - arvD2, 0, 1)
+    endif
+    abufL delayr 6, (irvClear == 1 ? 0 : 1)
     ar1L deltapi ad1
     ar2L deltapi ad2
     $OUTL. = ar1L * aw1 + ar2L * aw2
-    delayw ainL + $OUTL. * kfb
-    abufR delayr 6
+    arvInL = ainL + $OUTL. * kfb
+    if $KLAST. == 1 then
+      arvInL = 0
+    endif
+    delayw arvInL
+    abufR delayr 6, (irvClear == 1 ? 0 : 1)
     ar1R deltapi ad1
     ar2R deltapi ad2
     $OUTR. = ar1R * aw1 + ar2R * aw2
-    delayw ainR + $OUTR. * kfb
+    arvInR = ainR + $OUTR. * kfb
+    if $KLAST. == 1 then
+      arvInR = 0
+    endif
+    delayw arvInR
+    if krvWritten < 264600 then
+      krvWritten += ksmps
+    endif
 
   elseif $TYPE. == 11 then
     ; Wider: more side, and highs of the middle decorrelated into the sides.
@@ -1621,11 +1695,11 @@ endin
   endif
 #
 
-opcode SendFx, aa, aaikkak
-  ainL, ainR, itype, kp1, kp2, atime, kstill xin
+opcode SendFx, aa, aaikkakk
+  ainL, ainR, itype, kp1, kp2, atime, kstill, klast xin
   kp1 = (kp1 == kp1 ? kp1 : 0)
   kp2 = (kp2 == kp2 ? kp2 : 0)
-  $SEND_FX(aL'aR'itype'atime'kstill)
+  $SEND_FX(aL'aR'itype'atime'kstill'klast)
   xout aL, aR
 endop
 
@@ -1741,6 +1815,9 @@ instr 201, 202, 203
       reinit effects
     endif
   endif
+  ; 1 in the effects' last period before a switch starts them again: their delay lines take
+  ; zeros, which a later start of the same effect finds just before its first frame.
+  klastPeriod = (kswitching == 1 && kout <= ksmps / (0.01 * sr) ? 1 : 0)
   if kfading == 1 then
     aout interp kout
   endif
@@ -1784,7 +1861,7 @@ effects:
   ; Slot A's effect, written out here (slot B calls it as SendFx), straight into the bus's
   ; output.
   if kawake == 1 then
-    $SEND_FX(aL'aR'itypeA'atimeA'kstillA)
+    $SEND_FX(aL'aR'itypeA'atimeA'kstillA'klastPeriod)
   else
     aL = 0
     aR = 0
@@ -1803,7 +1880,7 @@ effects:
       abInR = aR * kgA
     endif
     if kawake == 1 then
-      aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B, atimeB, kstillB
+      aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B, atimeB, kstillB, klastPeriod
     else
       aBL = 0
       aBR = 0

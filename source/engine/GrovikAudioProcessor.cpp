@@ -315,6 +315,9 @@ void restartSendBuses (CsoundEngine& engine)
 
 void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& parameters)
 {
+    // The effects started here clear their delay lines (on this thread, not the audio thread,
+    // which later starts them on the lines as they are and masks what they held).
+    engine.csound.SetControlChannel ("sendclearlines", 1.0);
     for (int type = 1; type <= numSendEffects; ++type)
     {
         for (int bus = 0; bus < sendBusCount; ++bus)
@@ -334,6 +337,7 @@ void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& paramet
     pushSendBusChannels (parameters, engine);
     const int periodsPerSwitch = 4 + periodsFor (engine, 0.01) + 2;
     performWarmUpPeriods (engine, periodsPerSwitch + periodsFor (engine, 0.02) + 1);
+    engine.csound.SetControlChannel ("sendclearlines", 0.0);
 }
 
 // The first periods of a fresh engine set up every always-on instrument and the voices'
