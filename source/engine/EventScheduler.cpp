@@ -1179,7 +1179,7 @@ int EventScheduler::quietRunAfter (const BlockContext& b, const SampleContext& s
     // hit, a release, a new step or pass, an FX event, the host's loop end or a bar line with a
     // pad switch waiting falls.
     const int j = s.j;
-    if (! takesRuns || j + 1 >= b.numSamples || s.stalled || ! started || b.switchedAtBlockStart
+    if (! takesRuns || j + 1 >= b.numSamples || s.stalled || ! started
         || b.M < minTicksPerSampleForRuns || (queuedSlot != -1 && (graceArmed || lastBarIndex == noBarIndex))
         || jumpBar.load (std::memory_order_relaxed) != -1)
         return 0;
@@ -1293,6 +1293,10 @@ void EventScheduler::renderBlock (int numOutputChannels, juce::AudioBuffer<float
             lastPosition = s.l;
             started = true;
         }
+        // A pad switched at the block's start begins a new pass at the block's first sample, not
+        // at every sample: held longer, each sample would count as a new step and start the
+        // step's FX lane effects again.
+        b.switchedAtBlockStart = false;
         b.L = positionTicks (transport, j + 1) + b.shift;
 
         if (const int run = quietRunAfter (b, s); run > 0)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -522,6 +523,36 @@ TEST (EventScheduler, FxEventsGoOutAheadOfTheirStep)
         EXPECT_EQ (h.engine.fxSteps[0].step, 0);
         EXPECT_EQ (h.engine.fxSteps[0].sample, 0);
         EXPECT_EQ (h.engine.fxSteps[0].leadSeconds, 0.0);
+    }
+}
+
+// A pad chosen in the block in which playback starts plays its first step's FX once, like a
+// pad that was already playing: the switch starts one new pass, not one at every sample.
+TEST (EventScheduler, APadSwitchedAsPlaybackStartsSendsEachFxStepOnce)
+{
+    for (const int blockSize : { 32, 128, 512 })
+    {
+        SCOPED_TRACE (blockSize);
+        SchedulerHarness h (48000.0, 120.0);
+        FxLanes lanes;
+        lanes.set (0, 0, 2);
+        lanes.set (0, 5, 1);
+        h.setPad (0, makeSnapshot ({}, 1));
+        h.setPad (1, makeSnapshot ({}, 1, &lanes));
+        h.hostBlock (blockSize, 0.0, false);
+        h.scheduler.pendingSlot = 1;
+        const auto start = h.playedSamples;
+        h.playHost ((std::int64_t) (2.0 * 60.0 / 120.0 * 48000.0), blockSize); // two beats
+
+        ASSERT_EQ (h.scheduler.playingSlot.load(), 1);
+        std::map<int, int> sendsOfStep;
+        for (const auto& s : h.engine.fxSteps)
+            ++sendsOfStep[s.step];
+        const std::map<int, int> expected { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 5, 1 }, { 6, 1 }, { 7, 1 }, { 8, 1 } };
+        EXPECT_EQ (sendsOfStep, expected);
+        ASSERT_FALSE (h.engine.fxSteps.empty());
+        EXPECT_EQ (h.engine.fxSteps[0].sample, start);
+        EXPECT_EQ (h.engine.fxSteps[0].firstRowValue, 2);
     }
 }
 
