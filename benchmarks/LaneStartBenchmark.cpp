@@ -13,6 +13,7 @@
 //
 // usage: brindlex_bench_LaneStartBenchmark [host block size] [engine period in frames]
 
+#include "DenseBeat.h"
 #include "engine/CsoundEngine.h"
 #include "engine/GrovikAudioProcessor.h"
 #include "model/ProgramFolders.h"
@@ -148,20 +149,7 @@ std::array<Preset, grovik::numFxPresets> presetsFor (int fxType)
 juce::MemoryBlock laneBeatState (const std::array<int, grovik::numFxRows>& types)
 {
     auto service = grovik::ProjectStateService::create (nullptr);
-    const std::vector<std::vector<int>> steps {
-        { 0, 4, 8, 10, 12 }, { 3, 11 }, { 4, 12 }, { 4, 12, 14 }, { 0, 2, 4, 6, 8, 10, 12, 14 },
-        { 2, 6, 10, 14 }, { 11 }, { 9 }, { 7 }, { 0, 2, 4, 6, 8, 10, 12, 14 }, { 0 }, { 1, 3, 5, 7, 9, 11, 13, 15 }
-    };
-    std::vector<grovik::LockEdit> locks;
-    for (int t = 0; t < grovik::numTracks; ++t)
-        for (int bar = 0; bar < 8; ++bar)
-            for (int s : steps[(size_t) t])
-            {
-                service->setStepActive (t, bar * 16 + s, true, true);
-                if (s % 4 == 0)
-                    locks.push_back ({ t, service->getLockSlots()[(size_t) t][0], bar * 16 + s, (std::uint8_t) (60 + 20 * (s % 3)) });
-            }
-    service->applyLockEdits (0, locks, "Locks", true);
+    brindlex::bench::addDenseBeatHits (*service);
 
     // A type sits on one row at most: a row holding a type another row needs moves to a free one first.
     for (int row = 0; row < grovik::numFxRows; ++row)

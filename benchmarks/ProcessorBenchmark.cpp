@@ -27,6 +27,7 @@
 // unaffected by the machine's load. Without the valgrind headers the benchmark builds and runs
 // the same, untraced.
 
+#include "DenseBeat.h"
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
 #include "engine/GrovikAudioProcessor.h"
@@ -95,20 +96,7 @@ bool installSamples()
 juce::MemoryBlock denseBeatState()
 {
     auto service = grovik::ProjectStateService::create (nullptr);
-    const std::vector<std::vector<int>> steps {
-        { 0, 4, 8, 10, 12 }, { 3, 11 }, { 4, 12 }, { 4, 12, 14 }, { 0, 2, 4, 6, 8, 10, 12, 14 },
-        { 2, 6, 10, 14 }, { 11 }, { 9 }, { 7 }, { 0, 2, 4, 6, 8, 10, 12, 14 }, { 0 }, { 1, 3, 5, 7, 9, 11, 13, 15 }
-    };
-    std::vector<grovik::LockEdit> locks;
-    for (int t = 0; t < grovik::numTracks; ++t)
-        for (int bar = 0; bar < 8; ++bar)
-            for (int s : steps[(size_t) t])
-            {
-                service->setStepActive (t, bar * 16 + s, true, true);
-                if (s % 4 == 0)
-                    locks.push_back ({ t, service->getLockSlots()[(size_t) t][0], bar * 16 + s, (std::uint8_t) (60 + 20 * (s % 3)) });
-            }
-    service->applyLockEdits (0, locks, "Locks", true);
+    brindlex::bench::addDenseBeatHits (*service);
     for (int bar = 0; bar < 8; ++bar)
     {
         service->setFxLaneSteps (0, 0, { { bar * 16 + 6, 1 }, { bar * 16 + 7, 1 } }, "Repeat");
@@ -237,8 +225,8 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     midi.ensureSize (8192);
     std::vector<float> left, right;
     const auto renderFrames = (size_t) (16.0 * rate);
-    left.reserve (renderFrames + blockSize);
-    right.reserve (renderFrames + blockSize);
+    left.reserve (renderFrames + (size_t) blockSize);
+    right.reserve (renderFrames + (size_t) blockSize);
     bool counted = false;
     // The profile: steady blocks first, then those of the kit change (room made here, not while timing).
     std::vector<BlockRecord> records;
