@@ -108,10 +108,16 @@ void expectNoCountedHeapUse()
         printCountedStacks();
 }
 
-// Fails the test when a counted thread faulted a page in.
+// A loaded machine's kernel now and then moves a page of a busy process (a full parallel test
+// run once gave a counted thread two faults that no quiet or busy-looped rerun showed). What these
+// tests look for maps hundreds of pages at once (a cleared delay line, a fresh buffer), so a
+// stray few do not fail them.
+constexpr long strayPageFaults = 4;
+
+// Fails the test when a counted thread faulted pages in.
 void expectNoCountedPageFaults()
 {
-    EXPECT_EQ (countedPageFaults.load(), 0) << "pages the audio side touched for the first time";
+    EXPECT_LE (countedPageFaults.load(), strayPageFaults) << "pages the audio side touched for the first time";
 }
 
 // Resets the counters (and loads what the stack walk needs, uncounted).
@@ -720,7 +726,7 @@ TEST (AudioThreadAllocations, LaneEffectStartsAtAnyLengthControlAndTempoAllocate
             laneSteps += scheduler.fxStepsSent.load() - stepsBefore;
         }
     }
-    EXPECT_EQ (faults, 0) << "pages the audio side touched for the first time";
+    EXPECT_LE (faults, strayPageFaults) << "pages the audio side touched for the first time";
     // The lanes really played: an FX step on every step of the two bars at each tempo.
     EXPECT_GE (laneSteps, 3 * 3 * 32);
     EXPECT_GT (peak, 0.1f);
