@@ -13,7 +13,7 @@
 //
 // usage: brindlex_bench_LaneStartBenchmark [host block size] [engine period in frames]
 
-#include "DenseBeat.h"
+#include "BenchSupport.h"
 #include "engine/CsoundEngine.h"
 #include "engine/GrovikAudioProcessor.h"
 #include "model/ProgramFolders.h"
@@ -195,19 +195,8 @@ juce::MemoryBlock laneBeatState (const std::array<int, grovik::numFxRows>& types
     return block;
 }
 
-long threadMinorFaults()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
-}
-
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
+using brindlex::bench::threadCpuSeconds;
+using brindlex::bench::threadMinorFaults;
 
 // A block that faulted, used the heap or ran over its time.
 struct Notable

@@ -27,7 +27,7 @@
 // unaffected by the machine's load. Without the valgrind headers the benchmark builds and runs
 // the same, untraced.
 
-#include "DenseBeat.h"
+#include "BenchSupport.h"
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
 #include "engine/GrovikAudioProcessor.h"
@@ -154,23 +154,8 @@ double secondsSince (Clock::time_point start)
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
-// Processing time of the calling thread: what a block costs, unaffected by other programs that
-// share the machine (on a loaded machine the wall clock mostly measures the wait for a core).
-// Pages the calling thread touched for the first time (minor faults): fresh memory costs its
-// faults on top of its writes, which on a loaded machine is much of an engine start.
-long threadMinorFaults()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
-}
-
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
+using brindlex::bench::threadCpuSeconds;
+using brindlex::bench::threadMinorFaults;
 
 bool writeWav (const juce::File& file, const std::vector<float>& left, const std::vector<float>& right)
 {

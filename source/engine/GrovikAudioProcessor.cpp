@@ -3,6 +3,7 @@
 #include "model/ProgramFolders.h"
 #include "engine/SendEffects.h"
 #include "engine/SnapshotPosting.h"
+#include "engine/WorkAlongside.h"
 #include "generation/EventGeneratorService.h"
 #include "library/PresetService.h"
 #include "model/ProjectStateReader.h"
@@ -11,8 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace grovik
 {
@@ -421,24 +420,7 @@ bool GrovikAudioProcessor::startEngine()
         // The lane effects' lines are mapped on a thread of their own while the tables fill and
         // the warm-up runs, so no lane start maps a page on the audio thread.
         const auto lines = liveEngine.laneLineMemory();
-        std::thread laneLines;
-        struct JoinOnExit
-        {
-            std::thread& thread;
-            ~JoinOnExit()
-            {
-                if (thread.joinable())
-                    thread.join();
-            }
-        } joinLaneLines { laneLines };
-        try
-        {
-            laneLines = std::thread ([&lines] { CsoundEngine::mapLaneLines (lines); });
-        }
-        catch (const std::system_error&)
-        {
-            CsoundEngine::mapLaneLines (lines);
-        }
+        WorkAlongside laneLines ([&lines] { CsoundEngine::mapLaneLines (lines); });
 
         // Every track's table is filled before the engine plays a period for the host, so the
         // first block already sounds the downbeat. The warm-up reads one track's table, filled
@@ -451,8 +433,7 @@ bool GrovikAudioProcessor::startEngine()
             warmUpEngine (liveEngine, sampleStore, parameters.table);
             endStage (stages.warmUp);
         }, warmUpTrack);
-        if (laneLines.joinable())
-            laneLines.join();
+        laneLines.join();
         // Whatever copying outlasted the warm-up.
         endStage (stages.tables);
         liveEngine.running.store (true);

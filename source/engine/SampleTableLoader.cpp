@@ -4,6 +4,7 @@
 #include "engine/EngineInterface.h"
 #include "engine/PageMapping.h"
 #include "engine/SampleRateConversion.h"
+#include "engine/WorkAlongside.h"
 #include "model/RegularFiles.h"
 
 #include <algorithm>
@@ -11,10 +12,6 @@
 #include <new>
 #include <system_error>
 #include <vector>
-
-#if defined(__linux__)
- #include <sched.h>
-#endif
 
 namespace grovik
 {
@@ -624,28 +621,6 @@ struct TableCopy
     void run() const noexcept { CsoundEngine::copyStereoFrames (values, left, right, frames, gain); }
 };
 
-// The cores this thread may run on (what the host or the user allowed the process), at least one.
-int coresToRunOn()
-{
-#if defined(__linux__)
-    cpu_set_t cores;
-    CPU_ZERO (&cores);
-    if (::sched_getaffinity (0, sizeof (cores), &cores) == 0)
-        return std::max (1, CPU_COUNT (&cores));
-#endif
-    return std::max (1, juce::SystemStats::getNumCpus());
-}
-
-// Joins the copying thread however the scope is left, so it never outlives the samples it reads.
-struct JoinOnExit
-{
-    std::thread& thread;
-    ~JoinOnExit()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-};
 } // namespace
 
 void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::function<void()>& meanwhile, int trackReadMeanwhile)
@@ -713,25 +688,10 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
         reportRefused (t, path);
     }
 
-    std::thread copier;
-    const JoinOnExit join { copier };
-    // Another thread only helps where another core can run it.
-    if (! later.empty() && coresToRunOn() > 1)
-    {
-        try
-        {
-            copier = std::thread ([&later] {
-                for (const auto& copy : later)
-                    copy.run();
-            });
-        }
-        catch (const std::system_error&)
-        {
-        }
-    }
-    if (! copier.joinable())
+    WorkAlongside copier (later.empty() ? std::function<void()> {} : [&later] {
         for (const auto& copy : later)
             copy.run();
+    });
 
     for (const auto& copy : copies)
     {
@@ -740,8 +700,7 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
     }
     if (meanwhile)
         meanwhile();
-    if (copier.joinable())
-        copier.join();
+    copier.join();
     for (const auto& copy : later)
         recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
 }

@@ -2,6 +2,8 @@
 
 #include "model/ProjectStateService.h"
 
+#include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 namespace brindlex::bench
@@ -24,5 +26,23 @@ inline void addDenseBeatHits (grovik::ProjectStateService& service)
                     locks.push_back ({ t, service.getLockSlots()[(size_t) t][0], bar * 16 + s, (std::uint8_t) (60 + 20 * (s % 3)) });
             }
     service.applyLockEdits (0, locks, "Locks", true);
+}
+
+// Pages the calling thread touched for the first time (minor faults): fresh memory costs its
+// faults on top of its writes.
+inline long threadMinorFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Processing time of the calling thread: what a block costs, unaffected by other programs that
+// share the machine (on a loaded machine the wall clock mostly measures the wait for a core).
+inline double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 } // namespace brindlex::bench
