@@ -25,16 +25,6 @@ struct VariationContext
     std::vector<int> candidateGroups;
 };
 
-void sortByStep (std::vector<BeatEventV3>& track)
-{
-    std::stable_sort (track.begin(), track.end(), [] (const BeatEventV3& a, const BeatEventV3& b) { return a.step < b.step; });
-}
-
-bool holds (const std::vector<BeatEventV3>& track, int step)
-{
-    return std::any_of (track.begin(), track.end(), [step] (const BeatEventV3& e) { return e.step == step; });
-}
-
 const BeatEventV3* noteAt (const std::vector<BeatEventV3>& track, int step)
 {
     for (const auto& e : track)
@@ -253,7 +243,7 @@ void restorePrevious (std::vector<BeatEventV3>& track, const std::vector<BeatEve
 {
     bool changed = false;
     for (const auto& e : previous)
-        if (keep (e, parameter) && ! holds (track, e.step))
+        if (keep (e, parameter) && ! holdsStep (track, e.step))
         {
             track.push_back (e);
             changed = true;
@@ -305,7 +295,7 @@ void applyGuards (const VariationRequest& r, const BeatLists& previous, BeatList
     if (! r.noHatGrid)
     {
         auto& open = result[openHat];
-        open.erase (std::remove_if (open.begin(), open.end(), [&] (const BeatEventV3& e) { return ! holds (previous[openHat], e.step); }),
+        open.erase (std::remove_if (open.begin(), open.end(), [&] (const BeatEventV3& e) { return ! holdsStep (previous[openHat], e.step); }),
                     open.end());
     }
 
@@ -331,7 +321,7 @@ void applyGuards (const VariationRequest& r, const BeatLists& previous, BeatList
         auto previousKick = previous[kick];
         removeBeatThreeCollisions (previousKick, previous[snare]);
         for (const auto& e : previous[kick])
-            if (! holds (previousKick, e.step) && holds (unfiltered, e.step) && ! holds (filtered, e.step))
+            if (! holdsStep (previousKick, e.step) && holdsStep (unfiltered, e.step) && ! holdsStep (filtered, e.step))
                 filtered.push_back (e);
         sortByStep (filtered);
         kickNotes = std::move (filtered);

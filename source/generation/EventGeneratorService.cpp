@@ -30,11 +30,6 @@ juce::String embeddedLibraryText()
     return loadSealedResourceAsString (data, size);
 }
 
-void sortByStep (std::vector<BeatEventV3>& track)
-{
-    std::stable_sort (track.begin(), track.end(), [] (const BeatEventV3& a, const BeatEventV3& b) { return a.step < b.step; });
-}
-
 int resolveGenre (int genreIndex, std::mt19937& rng)
 {
     if (genreIndex != genreRandom)

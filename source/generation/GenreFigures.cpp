@@ -19,22 +19,12 @@ namespace
 {
 constexpr int kickTrack = 0, snareTrack = 2, clapTrack = 3, hatTrack = 4, openHatTrack = 5;
 
-void sortByStep (std::vector<BeatEventV3>& track)
-{
-    std::stable_sort (track.begin(), track.end(), [] (const BeatEventV3& a, const BeatEventV3& b) { return a.step < b.step; });
-}
-
 BeatEventV3* noteAt (std::vector<BeatEventV3>& track, int step)
 {
     for (auto& e : track)
         if (e.step == step)
             return &e;
     return nullptr;
-}
-
-bool holds (const std::vector<BeatEventV3>& track, int step)
-{
-    return std::any_of (track.begin(), track.end(), [&] (const BeatEventV3& e) { return e.step == step; });
 }
 
 int maxVelocity (const std::vector<BeatEventV3>& track)
@@ -113,9 +103,9 @@ void fillBarEndHats (const std::vector<BeatEventV3>& openHat, std::vector<BeatEv
 {
     for (int s = 16 * bar + 12; s <= 16 * bar + 15; ++s)
     {
-        if (holds (openHat, s))
+        if (holdsStep (openHat, s))
             continue;
-        if (! holds (hat, s))
+        if (! holdsStep (hat, s))
             hat.push_back (makeNote (s, s % 2 != 0 ? 66 : 100));
         if (s % 16 >= 14)
         {
@@ -209,7 +199,7 @@ void addFourOnTheFloor (std::vector<BeatEventV3>& kick)
 {
     const int v = kick.empty() ? 100 : maxVelocity (kick);
     for (int s = 0; s < 128; s += 4)
-        if (! holds (kick, s))
+        if (! holdsStep (kick, s))
             kick.push_back (makeNote (s, v));
     sortByStep (kick);
 
@@ -415,9 +405,9 @@ void addEndPickups (GeneratedTracks& tracks, std::mt19937& rng, bool fourOnTheFl
 {
     auto qualifiesForPickup = [&] (int t) {
         const auto& notes = tracks[(size_t) t];
-        if (notes.empty() || holds (notes, 127))
+        if (notes.empty() || holdsStep (notes, 127))
             return false;
-        if (t == hatTrack && holds (tracks[openHatTrack], 127))
+        if (t == hatTrack && holdsStep (tracks[openHatTrack], 127))
             return false;
         auto steps = trackStepList (notes);
         steps.push_back (127);

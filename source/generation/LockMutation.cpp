@@ -168,12 +168,12 @@ private:
         if (level >= 2 && bars > 1 && u() < 0.3)
             barStart = startStep + (bars / 2 - 1) * stepsPerBar;
 
-        struct Candidate
+        struct RampCandidate
         {
             int track, param;
             std::vector<int> steps;
         };
-        std::vector<Candidate> candidates;
+        std::vector<RampCandidate> candidates;
         for (int t = 0; t < numTracks; ++t)
         {
             auto ramp = notesIn (t, barStart + 8, barStart + 15);

@@ -9,19 +9,6 @@
 
 namespace grovik
 {
-namespace
-{
-void sortByStep (std::vector<BeatEventV3>& track)
-{
-    std::stable_sort (track.begin(), track.end(), [] (const BeatEventV3& a, const BeatEventV3& b) { return a.step < b.step; });
-}
-
-bool holdsStep (const std::vector<BeatEventV3>& track, int step)
-{
-    return std::any_of (track.begin(), track.end(), [&] (const BeatEventV3& e) { return e.step == step; });
-}
-} // namespace
-
 int roundHalfAway (double value) noexcept
 {
     return static_cast<int> (value < 0.0 ? -std::floor (-value + 0.5) : std::floor (value + 0.5));

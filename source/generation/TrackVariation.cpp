@@ -25,11 +25,6 @@ BeatEventV3* noteAt (std::vector<BeatEventV3>& notes, int step)
     return nullptr;
 }
 
-bool holds (const std::vector<BeatEventV3>& notes, int step)
-{
-    return std::any_of (notes.begin(), notes.end(), [&] (const BeatEventV3& e) { return e.step == step; });
-}
-
 bool isProtected (int track, const std::vector<BeatEventV3>& notes, int step, bool techno, int hatInterval)
 {
     if (track == 0 && step % 16 == 0)
@@ -99,7 +94,7 @@ bool varyTrack (GeneratedTracks& tracks, int track, std::mt19937& rng, bool tech
             if (note != nullptr && original.size() >= 2 && ! isProtected (track, original, s, techno, hatInterval))
                 removals.push_back (s);
             if (note == nullptr
-                && (holds (original, s - 1) || holds (original, s + 1) || holds (original, s - 2) || holds (original, s + 2))
+                && (holdsStep (original, s - 1) || holdsStep (original, s + 1) || holdsStep (original, s - 2) || holdsStep (original, s + 2))
                 && ! (track == 5 && s % 4 == 0))
                 additions.push_back (s);
         }
@@ -131,14 +126,14 @@ bool varyTrack (GeneratedTracks& tracks, int track, std::mt19937& rng, bool tech
                     }
                     break;
                 case additionEdit:
-                    if (! holds (copy, x) && (partner < 0 || ! holds (tracks[(size_t) partner], x)))
+                    if (! holdsStep (copy, x) && (partner < 0 || ! holdsStep (tracks[(size_t) partner], x)))
                     {
                         const bool softer = (track == 1 || track == 2 || track == 3) && x % 4 != 0;
                         copy.push_back (makeNote (x, std::max (1, roundHalfAway (peak * (softer ? 0.55 : 0.75)))));
                     }
                     break;
                 case removalEdit:
-                    if (holds (copy, x) && ! isProtected (track, copy, x, techno, hatInterval))
+                    if (holdsStep (copy, x) && ! isProtected (track, copy, x, techno, hatInterval))
                         copy.erase (std::find_if (copy.begin(), copy.end(), [&] (const BeatEventV3& e) { return e.step == x; }));
                     break;
             }

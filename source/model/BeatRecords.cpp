@@ -194,4 +194,13 @@ void mergeLegacyEvents (const LegacyBeatEvents& newEvents, LegacyBeatEvents& slo
 {
     mergeLists (newEvents, slotEvents, tracks, masks, legacyStep);
 }
+void sortByStep (TrackNotes& notes)
+{
+    std::stable_sort (notes.begin(), notes.end(), [] (const BeatEventV3& a, const BeatEventV3& b) { return a.step < b.step; });
+}
+
+bool holdsStep (const TrackNotes& notes, int step) noexcept
+{
+    return std::any_of (notes.begin(), notes.end(), [step] (const BeatEventV3& e) { return e.step == step; });
+}
 } // namespace grovik

@@ -82,6 +82,12 @@ void mergeLegacyEvents (const LegacyBeatEvents& newEvents, LegacyBeatEvents& slo
 
 // Binary-search membership in an ascending step list.
 bool containsStep (const juce::Array<int>& sortedSteps, int step) noexcept;
+
+// Orders a track's notes by step; notes on one step keep their order.
+void sortByStep (TrackNotes& notes);
+
+// Whether any note of the track sits on the step.
+bool holdsStep (const TrackNotes& notes, int step) noexcept;
 bool containsStep (const std::vector<int>& sortedSteps, int step) noexcept;
 
 } // namespace grovik

@@ -16,11 +16,6 @@ namespace grovik
 {
 namespace
 {
-void sortByStep (TrackNotes& notes)
-{
-    std::stable_sort (notes.begin(), notes.end(), [] (const BeatEventV3& a, const BeatEventV3& b) { return a.step < b.step; });
-}
-
 // The cache must hold exactly what the tree reads back, and the tree only what a project file
 // may hold (the reader refuses anything else, so a save must never write it): notes outside the
 // beat are dropped, velocity and nudge are kept inside 1..127 and 0..20, the ratchet count is

@@ -29,11 +29,6 @@ BeatEventV3 makeNote (int step, int nudge, long velocity)
     return e;
 }
 
-void sortByStep (Notes& notes)
-{
-    std::stable_sort (notes.begin(), notes.end(), [] (const BeatEventV3& a, const BeatEventV3& b) { return a.step < b.step; });
-}
-
 // The loudest note on a listed step, or 100 when there is none to go by.
 int referenceVelocity (const Notes& notes, const Steps& steps)
 {
