@@ -22,21 +22,6 @@ juce::String lfoAttribute (int slot, const char* suffix)
     return "lfo" + juce::String (slot + 1) + suffix;
 }
 
-void writeFloat (juce::XmlElement& element, const char* name, const juce::AudioParameterFloat& parameter)
-{
-    setDoubleAttribute (element, name, (double) parameter.get());
-}
-
-// The leading integer of an attribute's text (0 when it has none), or absentValue.
-int readInteger (const juce::XmlElement& element, const juce::String& name, int absentValue)
-{
-    if (! element.hasAttribute (name))
-        return absentValue;
-    const auto text = element.getStringAttribute (name).toStdString();
-    const long value = std::strtol (text.c_str(), nullptr, 10);
-    return (int) juce::jlimit ((long) std::numeric_limits<int>::min(), (long) std::numeric_limits<int>::max(), value);
-}
-
 // Where a name occurs more than once, the last child counts.
 juce::XmlElement* lastChildNamed (juce::XmlElement& parent, const char* name)
 {
@@ -111,12 +96,12 @@ void GrovikAudioProcessor::writeProcessorExtras (juce::XmlElement& root)
     }
 
     root.setAttribute ("midiPlayback", projectState->isAnyTrackMidiRouted() ? "1" : "0");
-    writeFloat (root, "masterVolume", *p.masterVolume);
-    writeFloat (root, "masterPunch", *p.masterPunch);
-    writeFloat (root, "swing", *p.swing);
-    writeFloat (root, "masterLow", *p.masterLow);
-    writeFloat (root, "masterMid", *p.masterMid);
-    writeFloat (root, "masterHigh", *p.masterHigh);
+    writeFloatAttribute (root, "masterVolume", *p.masterVolume);
+    writeFloatAttribute (root, "masterPunch", *p.masterPunch);
+    writeFloatAttribute (root, "swing", *p.swing);
+    writeFloatAttribute (root, "masterLow", *p.masterLow);
+    writeFloatAttribute (root, "masterMid", *p.masterMid);
+    writeFloatAttribute (root, "masterHigh", *p.masterHigh);
 
     writeGlobalFx (p, *root.createNewChildElement ("GlobalFX"));
 
@@ -147,7 +132,7 @@ void GrovikAudioProcessor::readProcessorExtras (juce::XmlElement& root)
 {
     auto& p = parameters.table;
 
-    projectState->legacyMidiPlaybackRequested = readInteger (root, "midiPlayback", 0) != 0;
+    projectState->legacyMidiPlaybackRequested = readIntegerAttribute (root, "midiPlayback", 0) != 0;
     // The restored project plays its own notes: rendered audio of a pad from before the restore
     // must not go on playing in its place.
     renderedPlayMode.store (0, std::memory_order_relaxed);
@@ -170,14 +155,14 @@ void GrovikAudioProcessor::readProcessorExtras (juce::XmlElement& root)
     for (int slot = 0; slot < ProcessorParameters::numLfoSlots; ++slot)
     {
         const auto i = (size_t) slot;
-        setChoiceIndex (*p.lfoShape[i], juce::jmax (0, readInteger (lfos, lfoAttribute (slot, "Shape"), 0)));
-        setChoiceIndex (*p.lfoRate[i], juce::jmax (0, readInteger (lfos, lfoAttribute (slot, "Rate"), 4)));
+        setChoiceIndex (*p.lfoShape[i], juce::jmax (0, readIntegerAttribute (lfos, lfoAttribute (slot, "Shape"), 0)));
+        setChoiceIndex (*p.lfoRate[i], juce::jmax (0, readIntegerAttribute (lfos, lfoAttribute (slot, "Rate"), 4)));
         const double depth = lfos.getDoubleAttribute (lfoAttribute (slot, "Depth"), 0.5);
         if (std::isfinite (depth))
             p.lfoDepth[i]->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, depth));
-        const int track = readInteger (lfos, lfoAttribute (slot, "Track"), -1);
+        const int track = readIntegerAttribute (lfos, lfoAttribute (slot, "Track"), -1);
         setChoiceIndex (*p.lfoTrack[i], juce::jlimit (0, numTracks, (int) juce::jlimit (-2, numTracks, track) + 1));
-        setChoiceIndex (*p.lfoTarget[i], juce::jlimit (0, 10, readInteger (lfos, lfoAttribute (slot, "Target"), 1)));
+        setChoiceIndex (*p.lfoTarget[i], juce::jlimit (0, 10, readIntegerAttribute (lfos, lfoAttribute (slot, "Target"), 1)));
     }
 
     if (auto* instruments = lastChildNamed (root, "InstrumentSnapshots"))
@@ -199,7 +184,7 @@ void GrovikAudioProcessor::readProcessorExtras (juce::XmlElement& root)
             if (t < 0)
                 continue;
             sampleStore.setCustomSample (t, track->getStringAttribute ("path"));
-            sampleStore.setSampleOption (t, readInteger (*track, "selectedOption", 1));
+            sampleStore.setSampleOption (t, readIntegerAttribute (*track, "selectedOption", 1));
         }
         // Now when the engine runs, else when it starts: the ready flag and the pending flag
         // are decided under one lock, so a reload is never lost between the two.

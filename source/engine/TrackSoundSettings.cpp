@@ -85,26 +85,9 @@ constexpr LegacyEqGain legacyEqGains[] = {
     { "eqHigh", 2, 2500.0f, 0.71f, "hsGain" },
 };
 
-// The leading integer of the attribute's text (0 when it has none), or the given value when
-// the attribute is absent.
-int readInteger (const juce::XmlElement& element, const char* name, int absentValue)
-{
-    if (! element.hasAttribute (name))
-        return absentValue;
-
-    const auto text = element.getStringAttribute (name).toStdString();
-    const long value = std::strtol (text.c_str(), nullptr, 10);
-    return static_cast<int> (juce::jlimit (static_cast<long> (INT_MIN), static_cast<long> (INT_MAX), value));
-}
-
 float readFloat (const juce::XmlElement& element, const char* name, float absentValue)
 {
     return static_cast<float> (element.getDoubleAttribute (name, absentValue));
-}
-
-void writeFloat (juce::XmlElement& element, const char* name, const Float& parameter)
-{
-    setDoubleAttribute (element, name, static_cast<double> (parameter.get()));
 }
 
 // For parameters that run from 0 to 1, whose plain and host values are the same number.
@@ -131,6 +114,11 @@ juce::String busAttribute (int bus, const char* suffix)
     return "send" + juce::String (bus) + suffix;
 }
 } // namespace
+
+void writeFloatAttribute (juce::XmlElement& element, const juce::Identifier& name, const juce::AudioParameterFloat& parameter)
+{
+    setDoubleAttribute (element, name, static_cast<double> (parameter.get()));
+}
 
 //==============================================================================
 void setParameterPlainValue (juce::RangedAudioParameter& parameter, float plainValue)
@@ -266,13 +254,13 @@ void writeTrackSoundSettings (const ProcessorParameters& p, juce::XmlElement& el
     const auto t = static_cast<size_t> (track);
 
     for (const auto& a : attributesBeforeChoices)
-        writeFloat (element, a.name, *a.parameter (p, t));
+        writeFloatAttribute (element, a.name, *a.parameter (p, t));
 
     element.setAttribute ("driveMode", p.driveMode[t]->getIndex());
     element.setAttribute ("choke", p.choke[t]->getIndex());
 
     for (const auto& a : attributesAfterChoices)
-        writeFloat (element, a.name, *a.parameter (p, t));
+        writeFloatAttribute (element, a.name, *a.parameter (p, t));
 }
 
 void readTrackSoundSettings (ProcessorParameters& p, const juce::XmlElement& element, int track)
@@ -282,10 +270,10 @@ void readTrackSoundSettings (ProcessorParameters& p, const juce::XmlElement& ele
     for (const auto& a : attributesBeforeChoices)
         setParameterPlainValue (*a.parameter (p, t), readFloat (element, a.name, a.absentValue));
 
-    setChoiceIndex (*p.driveMode[t], juce::jlimit (0, 2, readInteger (element, "driveMode", 0)));
+    setChoiceIndex (*p.driveMode[t], juce::jlimit (0, 2, readIntegerAttribute (element, "driveMode", 0)));
 
     const int defaultChokeGroup = (track == 4 || track == 5) ? 1 : 0;
-    setChoiceIndex (*p.choke[t], juce::jlimit (0, 4, readInteger (element, "choke", defaultChokeGroup)));
+    setChoiceIndex (*p.choke[t], juce::jlimit (0, 4, readIntegerAttribute (element, "choke", defaultChokeGroup)));
 
     for (const auto& a : attributesAfterChoices)
         setParameterPlainValue (*a.parameter (p, t), readFloat (element, a.name, a.absentValue));
@@ -314,15 +302,15 @@ void writeGlobalFx (const ProcessorParameters& p, juce::XmlElement& element)
     {
         const auto i = static_cast<size_t> (bus - 1);
         element.setAttribute (busAttribute (bus, "Effect"), p.sendEffect[i]->getIndex());
-        writeFloat (element, busAttribute (bus, "A").toRawUTF8(), *p.sendA[i]);
-        writeFloat (element, busAttribute (bus, "B").toRawUTF8(), *p.sendB[i]);
+        writeFloatAttribute (element, busAttribute (bus, "A").toRawUTF8(), *p.sendA[i]);
+        writeFloatAttribute (element, busAttribute (bus, "B").toRawUTF8(), *p.sendB[i]);
         element.setAttribute (busAttribute (bus, "Effect2"), p.sendSlotEffect[i]->getIndex());
-        writeFloat (element, busAttribute (bus, "A2").toRawUTF8(), *p.sendSlotA[i]);
-        writeFloat (element, busAttribute (bus, "B2").toRawUTF8(), *p.sendSlotB[i]);
-        writeFloat (element, busAttribute (bus, "LowCut").toRawUTF8(), *p.sendLowCut[i]);
-        writeFloat (element, busAttribute (bus, "HighCut").toRawUTF8(), *p.sendHighCut[i]);
-        writeFloat (element, busAttribute (bus, "Volume").toRawUTF8(), *p.sendVolume[i]);
-        writeFloat (element, busAttribute (bus, "Volume2").toRawUTF8(), *p.sendSlotVolume[i]);
+        writeFloatAttribute (element, busAttribute (bus, "A2").toRawUTF8(), *p.sendSlotA[i]);
+        writeFloatAttribute (element, busAttribute (bus, "B2").toRawUTF8(), *p.sendSlotB[i]);
+        writeFloatAttribute (element, busAttribute (bus, "LowCut").toRawUTF8(), *p.sendLowCut[i]);
+        writeFloatAttribute (element, busAttribute (bus, "HighCut").toRawUTF8(), *p.sendHighCut[i]);
+        writeFloatAttribute (element, busAttribute (bus, "Volume").toRawUTF8(), *p.sendVolume[i]);
+        writeFloatAttribute (element, busAttribute (bus, "Volume2").toRawUTF8(), *p.sendSlotVolume[i]);
     }
 }
 
@@ -357,16 +345,16 @@ void readGlobalFx (ProcessorParameters& p, const juce::XmlElement* element)
                 legacyA = true;
             }
             if (e.hasAttribute ("delayDiv"))
-                defaults.b = static_cast<float> (juce::jlimit (0, 5, readInteger (e, "delayDiv", 0))) / 5.0f;
+                defaults.b = static_cast<float> (juce::jlimit (0, 5, readIntegerAttribute (e, "delayDiv", 0))) / 5.0f;
         }
 
         if (legacyA)
             defaults.a = std::isfinite (a) ? juce::jlimit (0.0f, 1.0f, a) : sendEffectDefaults (bus - 1).a;
 
-        setParameterPlainValue (*p.sendEffect[i], static_cast<float> (readInteger (e, busAttribute (bus, "Effect").toRawUTF8(), bus - 1)));
+        setParameterPlainValue (*p.sendEffect[i], static_cast<float> (readIntegerAttribute (e, busAttribute (bus, "Effect").toRawUTF8(), bus - 1)));
         setDirect (*p.sendA[i], readFloat (e, busAttribute (bus, "A").toRawUTF8(), defaults.a));
         setDirect (*p.sendB[i], readFloat (e, busAttribute (bus, "B").toRawUTF8(), defaults.b));
-        setParameterPlainValue (*p.sendSlotEffect[i], static_cast<float> (readInteger (e, busAttribute (bus, "Effect2").toRawUTF8(), 0)));
+        setParameterPlainValue (*p.sendSlotEffect[i], static_cast<float> (readIntegerAttribute (e, busAttribute (bus, "Effect2").toRawUTF8(), 0)));
         setDirect (*p.sendSlotA[i], readFloat (e, busAttribute (bus, "A2").toRawUTF8(), 0.5f));
         setDirect (*p.sendSlotB[i], readFloat (e, busAttribute (bus, "B2").toRawUTF8(), 0.5f));
         setDirect (*p.sendLowCut[i], readFloat (e, busAttribute (bus, "LowCut").toRawUTF8(), 0.0f));

@@ -12,6 +12,9 @@
 
 namespace grovik
 {
+// A parameter's value as an XML attribute, written the same in every locale.
+void writeFloatAttribute (juce::XmlElement& element, const juce::Identifier& name, const juce::AudioParameterFloat& parameter);
+
 // One track's values as the engine's control channels take them (plain parameter values).
 // Written on the message thread and read on the audio thread: every value is its own atomic
 // word; a reader may see a record that is half refreshed, and the next dirty flag makes it

@@ -1,6 +1,8 @@
 #include "model/NumberText.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -143,5 +145,15 @@ void writeDoublesAsText (juce::ValueTree& tree)
     }
     for (auto child : tree)
         writeDoublesAsText (child);
+}
+
+int readIntegerAttribute (const juce::XmlElement& element, const juce::Identifier& name, int absentValue)
+{
+    if (! element.hasAttribute (name.toString()))
+        return absentValue;
+
+    const auto text = element.getStringAttribute (name).toStdString();
+    const long value = std::strtol (text.c_str(), nullptr, 10);
+    return (int) juce::jlimit ((long) std::numeric_limits<int>::min(), (long) std::numeric_limits<int>::max(), value);
 }
 } // namespace grovik

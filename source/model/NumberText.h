@@ -20,6 +20,10 @@ juce::String doubleToFixedText (double value, int decimals);
 // element.setAttribute (name, value) written with doubleToText.
 void setDoubleAttribute (juce::XmlElement& element, const juce::Identifier& name, double value);
 
+// The leading integer of an attribute's text (0 when it has none), clamped to int, or
+// absentValue when the element has no such attribute.
+int readIntegerAttribute (const juce::XmlElement& element, const juce::Identifier& name, int absentValue);
+
 // Replaces every double property of the tree and its children by its text from doubleToText,
 // so that writing the tree as XML gives the same text in every locale. For trees about to be
 // saved (a copy, never the live project).
