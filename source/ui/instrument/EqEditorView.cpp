@@ -13,10 +13,6 @@ namespace grovik
 {
 namespace
 {
-constexpr const char* previousIcon = "<path d=\"M15 6l-6 6 6 6\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"1.75\" "
-                                     "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>";
-constexpr const char* nextIcon = "<path d=\"M9 6l6 6-6 6\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"1.75\" "
-                                 "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>";
 constexpr const char* bandNames[] = { "Low shelf", "Bell 1", "Bell 2", "Bell 3", "High shelf" };
 constexpr const char* kindCaptions[] = { "Freq", "Gain", "Q" };
 constexpr const char* kindTooltips[] = { "eq.freq", "eq.gain", "eq.q" };
@@ -37,8 +33,8 @@ EqEditorView::EqEditorView (GrovikAudioProcessor& p, ProjectStateService& s, int
 
     theme::styleCaptionLabel (title, "EQ");
     title.setJustificationType (juce::Justification::centredLeft);
-    trackPrevious.setIcon (previousIcon);
-    trackNext.setIcon (nextIcon);
+    trackPrevious.setIcon (theme::icons::chevronLeft);
+    trackNext.setIcon (theme::icons::chevronRight);
     muteButton.fillColour = theme::colours::danger;
     muteButton.hasFillColour = true;
     soloButton.fillColour = theme::colours::danger;

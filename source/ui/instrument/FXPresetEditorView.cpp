@@ -16,11 +16,6 @@ const std::array<float, 3> feelFactors { 1.0f, 2.0f / 3.0f, 1.5f };
 
 namespace
 {
-constexpr const char* previousIcon = "<path d=\"M15 6l-6 6 6 6\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"1.75\" "
-                                     "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>";
-constexpr const char* nextIcon = "<path d=\"M9 6l6 6-6 6\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"1.75\" "
-                                 "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>";
-
 // Nearest integer, halves to even.
 int roundEven (double x) { return (int) std::nearbyint (x); }
 
@@ -73,8 +68,8 @@ juce::String formatFxParamValue (int fxType, int param, float x)
 //==============================================================================
 FXPresetEditorView::FXPresetEditorView (ProjectStateService& service)
     : projectState (service),
-      padPrevious ("fxPadPrevious", previousIcon),
-      padNext ("fxPadNext", nextIcon)
+      padPrevious ("fxPadPrevious", theme::icons::chevronLeft),
+      padNext ("fxPadNext", theme::icons::chevronRight)
 {
     // 1. Registrations.
     projectState.addListener (this);
