@@ -945,7 +945,6 @@ TEST_F (OrchestraSound, AVoiceLetsGoOfItsTableWithinAQuarterSecondOfItsEndOrACho
     EXPECT_TRUE (take.finite());
     EXPECT_GT (take.rms(), 0.01);
 }
-} // namespace
 
 // A tagged voice (a note started ahead of its block) released in its second period fades over its
 // short release and is silent 5 ms later; an untagged voice of the same track and a voice with
@@ -1255,3 +1254,4 @@ TEST_F (SendBusSleep, BusesNothingReachesDoNotRunAndSleepAgainAfterASwitchOrWhen
     EXPECT_GT (countRunning (ringing), 6 * second);
     EXPECT_EQ (ringing.running.back(), 0);
 }
+} // namespace

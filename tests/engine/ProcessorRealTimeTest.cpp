@@ -21,11 +21,6 @@ namespace
 using grovik::GrovikAudioProcessor;
 using namespace brindlex::test;
 
-void setState (GrovikAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
 // The processor's host parameters (its own getParameters gives the named table).
 const juce::Array<juce::AudioProcessorParameter*>& hostParameters (juce::AudioProcessor& p)
 {

@@ -24,10 +24,7 @@ std::unique_ptr<GrovikAudioProcessor> makeProcessor()
     return std::make_unique<GrovikAudioProcessor>();
 }
 
-void setState (GrovikAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
+using brindlex::test::setState;
 
 void setState (GrovikAudioProcessor& p, const juce::String& text)
 {

@@ -20,6 +20,11 @@
 
 namespace brindlex::test
 {
+inline void setState (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
 // Runs the built sample generator into the shared "Samples" folder unless the folder already
 // holds its sounds (checked on every call: a test that cleared the folder earlier in this
 // process must not leave the next one playing silence).

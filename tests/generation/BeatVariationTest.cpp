@@ -74,11 +74,6 @@ std::vector<BeatEventV3> notesIn (const std::vector<BeatEventV3>& track, int fro
     return out;
 }
 
-bool holds (const std::vector<BeatEventV3>& track, int step)
-{
-    return std::any_of (track.begin(), track.end(), [step] (const BeatEventV3& e) { return e.step == step; });
-}
-
 BeatEventV3 note (int step, int velocity, bool ratchet = false)
 {
     BeatEventV3 e;
@@ -132,7 +127,7 @@ void expectVariationKeepsItsPromises (const BeatLists& before, const BeatLists& 
             << context << " track " << t;
         for (const auto& e : a)
         {
-            if (! e.hasRatchet && ! holds (b, e.step))
+            if (! e.hasRatchet && ! holdsStep (b, e.step))
             {
                 EXPECT_EQ (e.ratchetCount, 2) << context << " track " << t << " step " << e.step;
             }
@@ -144,16 +139,16 @@ void expectVariationKeepsItsPromises (const BeatLists& before, const BeatLists& 
     for (const auto& e : before[0])
         if (e.step % 16 == 0)
         {
-            EXPECT_TRUE (holds (after[0], e.step)) << context << " downbeat kick " << e.step;
+            EXPECT_TRUE (holdsStep (after[0], e.step)) << context << " downbeat kick " << e.step;
         }
     for (const int t : { 2, 3 })
         for (const auto& e : before[(size_t) t])
             if (e.step % 16 == 4 || e.step % 16 == 8 || e.step % 16 == 12)
             {
-                EXPECT_TRUE (holds (after[(size_t) t], e.step)) << context << " backbeat of track " << t << " at " << e.step;
+                EXPECT_TRUE (holdsStep (after[(size_t) t], e.step)) << context << " backbeat of track " << t << " at " << e.step;
             }
     for (const auto& e : after[0])
-        if (! holds (before[0], e.step))
+        if (! holdsStep (before[0], e.step))
         {
             EXPECT_FALSE (e.hasRatchet) << context << " a rebuilt kick never ratchets";
         }
@@ -161,18 +156,18 @@ void expectVariationKeepsItsPromises (const BeatLists& before, const BeatLists& 
     if (asked.hatInterval > 0)
     {
         for (const auto& e : after[5])
-            EXPECT_TRUE (holds (before[5], e.step)) << context << " new open hat on a hat grid at " << e.step;
+            EXPECT_TRUE (holdsStep (before[5], e.step)) << context << " new open hat on a hat grid at " << e.step;
         for (const auto& e : before[4])
             if (e.step % asked.hatInterval == 0)
             {
-                EXPECT_TRUE (holds (after[4], e.step)) << context << " grid hat " << e.step;
+                EXPECT_TRUE (holdsStep (after[4], e.step)) << context << " grid hat " << e.step;
             }
     }
     if (asked.groupGenre[0] == 2)
         for (const auto& e : before[0])
             if (e.step % 4 == 0)
             {
-                EXPECT_TRUE (holds (after[0], e.step)) << context << " Techno quarter kick " << e.step;
+                EXPECT_TRUE (holdsStep (after[0], e.step)) << context << " Techno quarter kick " << e.step;
             }
     if (asked.dnb)
     {
@@ -180,11 +175,11 @@ void expectVariationKeepsItsPromises (const BeatLists& before, const BeatLists& 
         for (const auto& e : before[2])
             loudest = std::max (loudest, e.velocity);
         for (const auto& e : before[0])
-            EXPECT_TRUE (holds (after[0], e.step)) << context << " Drum'n'Bass kick " << e.step;
+            EXPECT_TRUE (holdsStep (after[0], e.step)) << context << " Drum'n'Bass kick " << e.step;
         for (const auto& e : before[2])
             if (e.velocity * 10 >= loudest * 6)
             {
-                EXPECT_TRUE (holds (after[2], e.step)) << context << " Drum'n'Bass snare " << e.step;
+                EXPECT_TRUE (holdsStep (after[2], e.step)) << context << " Drum'n'Bass snare " << e.step;
             }
     }
     if (asked.hipHop)
@@ -339,11 +334,11 @@ TEST (BeatVariation, BeatThreeBelongsToTheSnareUnlessTheBeatAlreadySharedIt)
     {
         std::mt19937 rng (seed);
         const auto after = generateBeatVariation (empty, before, requestFor (5, 2, 0, 8), rng);
-        EXPECT_TRUE (holds (after[0], 8)) << seed;
+        EXPECT_TRUE (holdsStep (after[0], 8)) << seed;
         for (const auto& e : after[0])
             if (e.step % 16 == 8 && e.step != 8)
             {
-                EXPECT_FALSE (holds (after[2], e.step)) << "kick and snare on beat three at " << e.step;
+                EXPECT_FALSE (holdsStep (after[2], e.step)) << "kick and snare on beat three at " << e.step;
             }
     }
 }
@@ -372,7 +367,7 @@ TEST (BeatVariation, TechnoAndDrumNBassKeepTheKicksOtherGenresMayLose)
             const auto request = requestFor (c.genre, 3, 0, 8);
             const auto after = generateBeatVariation (empty, before, request, rng);
             for (int bar = 0; bar < 8; ++bar)
-                lostKicks += holds (after[0], bar * 16 + 12) ? 0 : 1;
+                lostKicks += holdsStep (after[0], bar * 16 + 12) ? 0 : 1;
             expectVariationKeepsItsPromises (before, after, request, "genre " + std::to_string (c.genre));
         }
         if (c.guarded)

@@ -31,11 +31,6 @@ std::vector<int> velocities (const std::vector<BeatEventV3>& list)
     return v;
 }
 
-bool holds (const std::vector<BeatEventV3>& list, int step)
-{
-    return std::any_of (list.begin(), list.end(), [&] (const BeatEventV3& e) { return e.step == step; });
-}
-
 TEST (RunShaping, HatTaperAndSnareRuns)
 {
     auto hat = notes ({ { 0, 100 }, { 1, 100 }, { 2, 100 }, { 3, 100 }, { 8, 50 } });
@@ -88,17 +83,17 @@ TEST (Rendering, EntriesRepeatAndAlternateAtLowTension)
         renderGroupEntries (one.picker, t, one.plan, rng);
         for (const int bar : { 0, 1, 2, 4, 5, 6 })
         {
-            EXPECT_TRUE (holds (t[0], 16 * bar) && holds (t[0], 16 * bar + 10)) << seed;
-            EXPECT_TRUE (holds (t[2], 16 * bar + 4) && holds (t[2], 16 * bar + 12)) << seed;
+            EXPECT_TRUE (holdsStep (t[0], 16 * bar) && holdsStep (t[0], 16 * bar + 10)) << seed;
+            EXPECT_TRUE (holdsStep (t[2], 16 * bar + 4) && holdsStep (t[2], 16 * bar + 12)) << seed;
         }
         EXPECT_TRUE (t[10].empty()); // no cymbal entry, no crash
 
         GeneratedTracks u;
         renderGroupEntries (two.picker, u, two.plan, rng);
         for (const int bar : { 1, 5 })
-            EXPECT_TRUE (holds (u[0], 16 * bar + 7)) << seed;
+            EXPECT_TRUE (holdsStep (u[0], 16 * bar + 7)) << seed;
         for (const int bar : { 0, 2, 4, 6 })
-            EXPECT_FALSE (holds (u[0], 16 * bar + 7)) << seed;
+            EXPECT_FALSE (holdsStep (u[0], 16 * bar + 7)) << seed;
     }
 }
 
@@ -143,9 +138,9 @@ TEST (GenreFigures, TechnoFigureAndDnbGrid)
     for (int bar = 0; bar < 8; ++bar)
     {
         for (const int s : { 0, 4, 8, 12 })
-            EXPECT_TRUE (holds (t[4], 16 * bar + s));
+            EXPECT_TRUE (holdsStep (t[4], 16 * bar + s));
         for (const int s : { 2, 6, 10, 14 })
-            EXPECT_TRUE (holds (t[5], 16 * bar + s));
+            EXPECT_TRUE (holdsStep (t[5], 16 * bar + s));
     }
     EXPECT_EQ (t[4].size(), 96u);
     EXPECT_EQ (t[4][1].velocity, 66);
@@ -187,8 +182,8 @@ TEST (GenreFigures, KickFiguresKeepTheRunRule)
 {
     auto kick = notes ({ { 1, 90 }, { 2, 90 }, { 3, 90 } });
     addFourOnTheFloor (kick);
-    EXPECT_TRUE (holds (kick, 0) && holds (kick, 4) && holds (kick, 124));
-    EXPECT_FALSE (holds (kick, 3));
+    EXPECT_TRUE (holdsStep (kick, 0) && holdsStep (kick, 4) && holdsStep (kick, 124));
+    EXPECT_FALSE (holdsStep (kick, 3));
     EXPECT_TRUE (isTrackPatternAcceptable (0, kick));
 
     std::mt19937 rng (11);
@@ -197,7 +192,7 @@ TEST (GenreFigures, KickFiguresKeepTheRunRule)
         auto busy = notes ({ { 0, 100 }, { 61, 100 }, { 120, 100 } });
         addKickPickups (busy, rng);
         for (const int s : { 60, 62, 63 })
-            EXPECT_FALSE (holds (busy, s)); // the window already holds an off-quarter kick
+            EXPECT_FALSE (holdsStep (busy, s)); // the window already holds an off-quarter kick
         EXPECT_TRUE (isTrackPatternAcceptable (0, busy));
     }
 
@@ -205,13 +200,13 @@ TEST (GenreFigures, KickFiguresKeepTheRunRule)
     {
         std::vector<BeatEventV3> k, s;
         shapeDnbSnare (k, s, 2, 0, rng);
-        const bool six = holds (k, 11);
+        const bool six = holdsStep (k, 11);
         for (int bar = 0; bar < 8; ++bar)
         {
-            EXPECT_TRUE (holds (s, 16 * bar + 4) && holds (s, 16 * bar + 12) && holds (s, 16 * bar + 7));
-            EXPECT_EQ (holds (k, 16 * bar + 2), six);
+            EXPECT_TRUE (holdsStep (s, 16 * bar + 4) && holdsStep (s, 16 * bar + 12) && holdsStep (s, 16 * bar + 7));
+            EXPECT_EQ (holdsStep (k, 16 * bar + 2), six);
         }
-        EXPECT_TRUE (holds (k, 126));
+        EXPECT_TRUE (holdsStep (k, 126));
     }
 }
 
@@ -223,7 +218,7 @@ TEST (GenreFigures, EndPickupRefusedWhenItWouldMakeALongKickRun)
         GeneratedTracks t;
         t[0] = notes ({ { 0, 100 }, { 123, 100 }, { 124, 100 }, { 125, 100 }, { 126, 100 } });
         addEndPickups (t, rng, true, 0, false, false);
-        EXPECT_FALSE (holds (t[0], 127));
+        EXPECT_FALSE (holdsStep (t[0], 127));
     }
 }
 
@@ -288,12 +283,12 @@ TEST (TrackVariation, ProtectsTheGrooveAndChangesOneThing)
         if (varyTrack (k, 0, rng, false, 0))
             ++changed;
         for (const auto& e : kickBefore)
-            EXPECT_TRUE (holds (k[0], e.step));
+            EXPECT_TRUE (holdsStep (k[0], e.step));
         for (const auto& e : k[0])
             EXPECT_FALSE (e.hasRatchet); // the kick never ratchets
         varyTrack (k, 2, rng, false, 0);
         for (const auto& e : snareBefore)
-            EXPECT_TRUE (holds (k[2], e.step));
+            EXPECT_TRUE (holdsStep (k[2], e.step));
     }
     EXPECT_GT (changed, 30);
 }

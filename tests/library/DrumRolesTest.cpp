@@ -74,15 +74,15 @@ TEST (DrumRoleNames, PathsGiveTheRoleTheirWordsName)
 
 // --- Sounds --------------------------------------------------------------------------------
 
-constexpr double rate = 44100.0;
+constexpr double soundRate = 44100.0;
 constexpr double twoPi = 6.283185307179586;
 
 std::vector<float> sine (double hz, double seconds, double decayPerSecond = 0.0)
 {
-    std::vector<float> out ((std::size_t) (seconds * rate));
+    std::vector<float> out ((std::size_t) (seconds * soundRate));
     for (std::size_t i = 0; i < out.size(); ++i)
     {
-        const double t = (double) i / rate;
+        const double t = (double) i / soundRate;
         out[i] = (float) (0.8 * std::sin (twoPi * hz * t) * std::exp (-decayPerSecond * t));
     }
     return out;
@@ -92,9 +92,9 @@ std::vector<float> noise (double seconds, double lowPassHz, unsigned seed)
 {
     std::mt19937 random (seed);
     std::uniform_real_distribution<float> white (-1.0f, 1.0f);
-    const double a = lowPassHz > 0.0 ? 1.0 - std::exp (-twoPi * lowPassHz / rate) : 1.0;
+    const double a = lowPassHz > 0.0 ? 1.0 - std::exp (-twoPi * lowPassHz / soundRate) : 1.0;
     double state = 0.0;
-    std::vector<float> out ((std::size_t) (seconds * rate));
+    std::vector<float> out ((std::size_t) (seconds * soundRate));
     for (auto& s : out)
     {
         state += a * (white (random) - state);
@@ -112,7 +112,7 @@ struct SoundCase
 
 TEST (DrumRoleSounds, SyntheticSoundsArePlacedByTheirFeatures)
 {
-    auto withTail = [] (std::vector<float> s) { s.resize (s.size() + (std::size_t) (0.2 * rate), 0.0f); return s; };
+    auto withTail = [] (std::vector<float> s) { s.resize (s.size() + (std::size_t) (0.2 * soundRate), 0.0f); return s; };
 
     const SoundCase cases[] {
         { "low sine kick", sine (55.0, 0.4, 4.0), DrumRole::Kick },
@@ -128,7 +128,7 @@ TEST (DrumRoleSounds, SyntheticSoundsArePlacedByTheirFeatures)
 
     for (const auto& c : cases)
     {
-        const auto f = kit::analyseSound (c.samples.data(), c.samples.size(), rate);
+        const auto f = kit::analyseSound (c.samples.data(), c.samples.size(), soundRate);
         EXPECT_EQ (kit::placeBySound (f), c.expected)
             << c.what << ": d " << f.durationSec << " z " << f.zeroCrossingsPerSec << " low " << f.lowRatio
             << " high " << f.highRatio;
@@ -139,23 +139,23 @@ TEST (DrumRoleSounds, FeaturesMeasureTheAudibleLengthAndTheBands)
 {
     auto click = sine (1500.0, 0.05);
     click.resize (click.size() * 10, 0.0f); // trailing silence is not part of the sound
-    const auto f = kit::analyseSound (click.data(), click.size(), rate);
+    const auto f = kit::analyseSound (click.data(), click.size(), soundRate);
     EXPECT_NEAR (f.durationSec, 0.05, 0.001);
     EXPECT_NEAR (f.zeroCrossingsPerSec, 3000.0, 60.0);
     EXPECT_DOUBLE_EQ (f.brightness, f.highRatio - f.lowRatio);
 
     const auto dark = sine (55.0, 0.4);
     const auto bright = noise (0.4, 0.0, 1);
-    EXPECT_LT (kit::analyseSound (dark.data(), dark.size(), rate).brightness,
-               kit::analyseSound (bright.data(), bright.size(), rate).brightness);
+    EXPECT_LT (kit::analyseSound (dark.data(), dark.size(), soundRate).brightness,
+               kit::analyseSound (bright.data(), bright.size(), soundRate).brightness);
 }
 
 TEST (DrumRoleSounds, SilenceNoSamplesAndNoRateGiveNoSound)
 {
     const std::vector<float> silence (4410, 0.0f);
     const auto tone = sine (100.0, 0.1);
-    for (const auto& f : { kit::analyseSound (silence.data(), silence.size(), rate),
-                           kit::analyseSound (tone.data(), 0, rate),
+    for (const auto& f : { kit::analyseSound (silence.data(), silence.size(), soundRate),
+                           kit::analyseSound (tone.data(), 0, soundRate),
                            kit::analyseSound (tone.data(), tone.size(), 0.0),
                            kit::analyseSound (tone.data(), tone.size(), -44100.0) })
     {

@@ -1,3 +1,4 @@
+#include "NoteFixtures.h"
 #include "model/BeatRecords.h"
 #include "model/MidiExportDefaults.h"
 #include "model/TrackVocabulary.h"
@@ -11,16 +12,7 @@ namespace
 using grovik::BeatEventV3;
 using grovik::TrackNotes;
 
-BeatEventV3 note (int step, int nudge = 0, int velocity = 100, bool ratchet = false, int count = 2)
-{
-    BeatEventV3 e;
-    e.step = step;
-    e.nudge = nudge;
-    e.velocity = velocity;
-    e.hasRatchet = ratchet;
-    e.ratchetCount = count;
-    return e;
-}
+using brindlex::test::timedNote;
 
 std::vector<int> steps (const TrackNotes& notes)
 {
@@ -130,8 +122,8 @@ TEST (TrackVocabulary, MidiExportTimingConstants)
 TEST (TrackEventsV3, EncodesLittleEndianRecordsWithRatchetField)
 {
     struct Case { BeatEventV3 in; std::int32_t ratchetField; };
-    for (const auto& c : { Case { note (5, 3, 100, true, 7), 4 }, Case { note (5, 3, 100, false, 3), 0 },
-                           Case { note (5, 3, 100, true, 1), 2 }, Case { note (5, 3, 100, true, 3), 3 } })
+    for (const auto& c : { Case { timedNote (5, 3, 100, true, 7), 4 }, Case { timedNote (5, 3, 100, false, 3), 0 },
+                           Case { timedNote (5, 3, 100, true, 1), 2 }, Case { timedNote (5, 3, 100, true, 3), 3 } })
     {
         const auto v = grovik::encodeTrackEventsV3 ({ c.in });
         const auto* mb = v.getBinaryData();
@@ -141,7 +133,7 @@ TEST (TrackEventsV3, EncodesLittleEndianRecordsWithRatchetField)
     }
 
     // Byte order is fixed, independent of the machine: 0x01020304 is stored 04 03 02 01.
-    const auto v = grovik::encodeTrackEventsV3 ({ note (0x01020304, -1) });
+    const auto v = grovik::encodeTrackEventsV3 ({ timedNote (0x01020304, -1) });
     const auto* bytes = static_cast<const std::uint8_t*> (v.getBinaryData()->getData());
     EXPECT_EQ (bytes[0], 0x04);
     EXPECT_EQ (bytes[3], 0x01);
@@ -186,7 +178,7 @@ TEST (TrackEventsV3, DecodeKeepsOrderAndOutOfRangeValuesAsStored)
 
 TEST (TrackEventsV3, RoundTripsThroughXmlTextIncludingTheEmptyBlock)
 {
-    const TrackNotes notes { note (0, 0, 127), note (4, 20, 1, true, 4), note (127, 7, 64, true, 2), note (30, 0, 90, false, 3) };
+    const TrackNotes notes { timedNote (0, 0, 127), timedNote (4, 20, 1, true, 4), timedNote (127, 7, 64, true, 2), timedNote (30, 0, 90, false, 3) };
 
     juce::ValueTree tree ("Track0");
     tree.setProperty ("TrackEvents", "", nullptr);
@@ -225,8 +217,8 @@ protected:
     {
         for (int t = 0; t < 12; ++t)
         {
-            slot[(size_t) t] = { note (0, 0, 10 + t), note (8, 0, 10 + t) };
-            fresh[(size_t) t] = { note (2, 0, 90), note (4, 0, 91), note (8, 5, 92) };
+            slot[(size_t) t] = { timedNote (0, 0, 10 + t), timedNote (8, 0, 10 + t) };
+            fresh[(size_t) t] = { timedNote (2, 0, 90), timedNote (4, 0, 91), timedNote (8, 5, 92) };
         }
     }
 };
@@ -285,7 +277,7 @@ TEST (BeatSlot, TrimLegacyEventsOnlyWhileTheBeatHasNotes)
     EXPECT_EQ (silent.legacyEvents[0].size(), 4u);
 
     grovik::BeatNotes notes;
-    notes[7] = { note (3) };
+    notes[7] = { timedNote (3) };
     grovik::BeatSlot withNotes (32, legacy, notes);
     withNotes.trimLegacyEvents();
     EXPECT_EQ (withNotes.legacyEvents[0], (grovik::LegacyTrackEvents { { 0, 0, 100 }, { 127, 0, 100 } }));
@@ -299,9 +291,9 @@ TEST (BeatSlot, TrimLegacyEventsOnlyWhileTheBeatHasNotes)
 TEST (EventsAtSteps, MovesSelectedNotesToTheFirstListedStep)
 {
     grovik::BeatNotes notes;
-    notes[4] = { note (16, 1), note (17, 2), note (18, 3) };
-    notes[5] = { note (3) };
-    notes[6] = { note (40), note (500), note (-2) }; // 500 and -2 as a damaged file could hold them
+    notes[4] = { timedNote (16, 1), timedNote (17, 2), timedNote (18, 3) };
+    notes[5] = { timedNote (3) };
+    notes[6] = { timedNote (40), timedNote (500), timedNote (-2) }; // 500 and -2 as a damaged file could hold them
     grovik::TrackStepSelection sel;
     sel[4] = { 16, 18 };
     sel[5] = { 8, 9 };

@@ -1,3 +1,4 @@
+#include "NoteFixtures.h"
 #include "model/MidiExportDefaults.h"
 #include "model/ProjectStateService.h"
 
@@ -78,14 +79,11 @@ BeatNotes oneTrack (int track, std::vector<BeatEventV3> notes)
     return b;
 }
 
-BeatEventV3 note (int step, int nudge = 0, int velocity = 100, bool ratchet = false, int count = 2)
-{
-    return { step, nudge, velocity, ratchet, count };
-}
+using brindlex::test::timedNote;
 
 TEST (MidiFileBuilder, FileIsOneTrackOfType1At960TicksWithTempoAndFourFour)
 {
-    auto b = build (oneTrack (0, { note (0) }), 120.0);
+    auto b = build (oneTrack (0, { timedNote (0) }), 120.0);
     EXPECT_EQ (b.readBack.getNumTracks(), 1);
     EXPECT_EQ (b.readBack.getTimeFormat(), 960);
 
@@ -117,7 +115,7 @@ TEST (MidiFileBuilder, TempoRoundsHalfToEvenAndZeroTempoWritesNoMetaEvents)
     // 60000000 / 512 = 117187.5 and 60000000 / 1536 = 39062.5 exactly.
     for (auto c : { Case { 512.0, 117188 }, Case { 1536.0, 39062 }, Case { 90.0, 666667 }, Case { 120.0, 500000 } })
     {
-        auto b = build (oneTrack (0, { note (0) }), c.tempo);
+        auto b = build (oneTrack (0, { timedNote (0) }), c.tempo);
         const auto& m = b.readBack.getTrack (0)->getEventPointer (0)->message;
         ASSERT_TRUE (m.isTempoMetaEvent()) << c.tempo;
         const auto* d = m.getRawData();
@@ -126,7 +124,7 @@ TEST (MidiFileBuilder, TempoRoundsHalfToEvenAndZeroTempoWritesNoMetaEvents)
 
     for (double tempo : { 0.0, -10.0 })
     {
-        auto b = build (oneTrack (0, { note (0) }), tempo);
+        auto b = build (oneTrack (0, { timedNote (0) }), tempo);
         const auto* track = b.readBack.getTrack (0);
         for (int i = 0; i < track->getNumEvents(); ++i)
         {
@@ -146,17 +144,17 @@ TEST (MidiFileBuilder, NoteTimingTable)
         std::vector<Hit> expected; // channel 1, kick note 36
     };
     const std::vector<Case> cases {
-        { "step 1 starts at 240", { note (1) }, { { 240, true, 1, 36, 100 }, { 480, false, 1, 36, 0 } } },
-        { "nudge 3 is 30 ticks", { note (4, 3, 90) }, { { 990, true, 1, 36, 90 }, { 1230, false, 1, 36, 0 } } },
+        { "step 1 starts at 240", { timedNote (1) }, { { 240, true, 1, 36, 100 }, { 480, false, 1, 36, 0 } } },
+        { "nudge 3 is 30 ticks", { timedNote (4, 3, 90) }, { { 990, true, 1, 36, 90 }, { 1230, false, 1, 36, 0 } } },
         { "ratchet of 2 on step 0",
-          { note (0, 0, 100, true, 2) },
+          { timedNote (0, 0, 100, true, 2) },
           { { 0, true, 1, 36, 100 }, { 120, false, 1, 36, 0 }, { 120, true, 1, 36, 85 }, { 240, false, 1, 36, 0 } } },
-        { "velocity above 127 plays 127", { note (0, 0, 200) }, { { 0, true, 1, 36, 127 }, { 240, false, 1, 36, 0 } } },
+        { "velocity above 127 plays 127", { timedNote (0, 0, 200) }, { { 0, true, 1, 36, 127 }, { 240, false, 1, 36, 0 } } },
         // Two notes on one step: the first hit lasts 0 and is held for one nudge unit (10 ticks).
         { "zero-length hit lasts 10 ticks",
-          { note (0, 0, 100), note (0, 0, 60) },
+          { timedNote (0, 0, 100), timedNote (0, 0, 60) },
           { { 0, true, 1, 36, 100 }, { 0, true, 1, 36, 60 }, { 10, false, 1, 36, 0 }, { 240, false, 1, 36, 0 } } },
-        { "notes past the loop are left out", { note (15), note (16) }, { { 3600, true, 1, 36, 100 }, { 3840, false, 1, 36, 0 } } },
+        { "notes past the loop are left out", { timedNote (15), timedNote (16) }, { { 3600, true, 1, 36, 100 }, { 3840, false, 1, 36, 0 } } },
     };
 
     for (const auto& c : cases)
@@ -175,9 +173,9 @@ TEST (MidiFileBuilder, TrackNotesAndChannelsAreMaskedAndClamped)
     channels[5] = 40; // clamped to channel 16
     channels[6] = -3; // clamped to channel 1
     BeatNotes beat;
-    beat[3] = { note (0) };
-    beat[5] = { note (1) };
-    beat[6] = { note (2) };
+    beat[3] = { timedNote (0) };
+    beat[5] = { timedNote (1) };
+    beat[6] = { timedNote (2) };
 
     auto b = build (beat, 120.0, 16, {}, notes, channels);
     const std::vector<Hit> expected { { 0, true, 10, 44, 100 }, { 240, false, 10, 44, 0 }, { 240, true, 16, 46, 100 },
@@ -188,8 +186,8 @@ TEST (MidiFileBuilder, TrackNotesAndChannelsAreMaskedAndClamped)
 TEST (MidiFileBuilder, SwingDelaysOddStepsOfSwingingTracksOnly)
 {
     BeatNotes beat;
-    beat[0] = { note (1) };
-    beat[1] = { note (1) };
+    beat[0] = { timedNote (1) };
+    beat[1] = { timedNote (1) };
     grovik::SwingSettings swing;
     swing.amount = 1.5; // clamped to 1, half a step
     swing.trackSwingOn[0] = true;
@@ -209,7 +207,7 @@ TEST (MidiFileBuilder, EndOfTrackSitsAtTheLoopEnd)
     struct Case { int loopSteps; int endTick; };
     for (auto c : { Case { 16, 3840 }, Case { 32, 7680 }, Case { 128, 30720 }, Case { 0, 3840 } })
     {
-        auto b = build (oneTrack (0, { note (0) }), 120.0, c.loopSteps);
+        auto b = build (oneTrack (0, { timedNote (0) }), 120.0, c.loopSteps);
         const auto* track = b.readBack.getTrack (0);
         const auto& last = track->getEventPointer (track->getNumEvents() - 1)->message;
         EXPECT_TRUE (last.isEndOfTrackMetaEvent()) << c.loopSteps;

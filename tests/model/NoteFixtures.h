@@ -20,6 +20,12 @@ inline grovik::BeatEventV3 note (int step, int velocity = 100, int nudge = 0, bo
     return e;
 }
 
+// The same note with its nudge given before its velocity, as a note's record orders them.
+inline grovik::BeatEventV3 timedNote (int step, int nudge = 0, int velocity = 100, bool ratchet = false, int count = 2)
+{
+    return note (step, velocity, nudge, ratchet, count);
+}
+
 // The steps first..last, ascending.
 inline std::vector<int> range (int first, int last)
 {

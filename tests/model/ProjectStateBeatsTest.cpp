@@ -1,3 +1,4 @@
+#include "NoteFixtures.h"
 #include "ProjectStateTestDoubles.h"
 
 #include "model/ProjectStateReader.h"
@@ -16,10 +17,7 @@ namespace
 using namespace brindlex::test;
 using namespace grovik;
 
-BeatEventV3 note (int step, int nudge = 0, int velocity = 100, bool ratchet = false, int count = 2)
-{
-    return { step, nudge, velocity, ratchet, count };
-}
+using brindlex::test::timedNote;
 
 juce::File rootFolder() { return juce::File (privateRoot()); }
 
@@ -73,8 +71,8 @@ TEST_F (BeatService, TransactionNamesAndCallbacksPerMethod)
     };
 
     BeatNotes beat;
-    beat[0] = { note (0), note (4) };
-    beat[3] = { note (8, 2, 90) };
+    beat[0] = { timedNote (0), timedNote (4) };
+    beat[3] = { timedNote (8, 2, 90) };
 
     TrackStepSelection firstBar;
     for (int s = 0; s < 16; ++s)
@@ -98,8 +96,8 @@ TEST_F (BeatService, TransactionNamesAndCallbacksPerMethod)
           [&] { service->applyStepOperation ("Fill 1/4", firstBar, stepops::makeFillEveryNth (4), true); }, nullptr, {} },
         { "step on", [&] { service->setStepActive (6, 8, true, true); }, "Set step active", { "onDidChangeTrackEvents(0,6)" } },
         { "step off", [&] { service->setStepActive (6, 8, false, true); }, "Set step active", { "onDidChangeTrackEvents(0,6)" } },
-        { "vary", [&] { service->varySteps ({ 0 }, 0, 4, { { { note (2) } } }); }, "Vary", { "onDidChangeTrackEvents(0,0)" } },
-        { "vary that changes nothing", [&] { service->varySteps ({ 0 }, 0, 4, { { { note (2) } } }); }, nullptr, {} },
+        { "vary", [&] { service->varySteps ({ 0 }, 0, 4, { { { timedNote (2) } } }); }, "Vary", { "onDidChangeTrackEvents(0,0)" } },
+        { "vary that changes nothing", [&] { service->varySteps ({ 0 }, 0, 4, { { { timedNote (2) } } }); }, nullptr, {} },
     };
 
     for (const auto& c : cases)
@@ -121,8 +119,8 @@ TEST_F (BeatService, TransactionNamesAndCallbacksPerMethod)
     }
 
     // What the edits left: the ratchet on step 0 was varied away, velocity 90 stayed on step 4.
-    EXPECT_EQ (cached (0, 0), (TrackNotes { note (2), note (4, 0, 90) }));
-    EXPECT_EQ (cached (0, 3), (TrackNotes { note (8, 5, 90) }));
+    EXPECT_EQ (cached (0, 0), (TrackNotes { timedNote (2), timedNote (4, 0, 90) }));
+    EXPECT_EQ (cached (0, 3), (TrackNotes { timedNote (8, 5, 90) }));
     EXPECT_EQ (cached (0, 1).size(), 4u);
     EXPECT_TRUE (cached (0, 6).empty());
     EXPECT_EQ (service->getBeatEndBar (2), 5);
@@ -131,36 +129,36 @@ TEST_F (BeatService, TransactionNamesAndCallbacksPerMethod)
 TEST_F (BeatService, MaskModeReplacesOnlyTheMaskedStep)
 {
     BeatNotes beat;
-    beat[0] = { note (0), note (4), note (8) };
-    beat[2] = { note (4) };
+    beat[0] = { timedNote (0), timedNote (4), timedNote (8) };
+    beat[2] = { timedNote (4) };
     storeTracks (0, beat);
 
     TrackStepSelection masks;
     masks[0].add (4);
     BeatNotes replacement; // holds nothing on step 4, and other notes that must be ignored
-    replacement[0] = { note (12) };
-    replacement[2] = { note (1) };
+    replacement[0] = { timedNote (12) };
+    replacement[2] = { timedNote (1) };
     service->storeBeatEvents (0, 32, { 0, 2 }, {}, replacement, masks);
 
-    EXPECT_EQ (cached (0, 0), (TrackNotes { note (0), note (8) }));
-    EXPECT_EQ (cached (0, 2), (TrackNotes { note (4) }));
+    EXPECT_EQ (cached (0, 0), (TrackNotes { timedNote (0), timedNote (8) }));
+    EXPECT_EQ (cached (0, 2), (TrackNotes { timedNote (4) }));
     EXPECT_TRUE (cacheAgreesWithTree());
 }
 
 TEST_F (BeatService, TrackModeWithNoTracksStillReplacesTheSubtree)
 {
     BeatNotes beat;
-    beat[0] = { note (0) };
+    beat[0] = { timedNote (0) };
     storeTracks (1, beat);
     const auto oldTree = service->getBeatTree (1);
     listener.take();
 
     BeatNotes other;
-    other[0] = { note (5) };
+    other[0] = { timedNote (5) };
     service->undoManager->beginNewTransaction ("Paste pad");
     service->storeBeatEvents (1, 32, {}, {}, other, {});
 
-    EXPECT_EQ (cached (1, 0), (TrackNotes { note (0) }));
+    EXPECT_EQ (cached (1, 0), (TrackNotes { timedNote (0) }));
     EXPECT_EQ (listener.calls, (Calls { "onDidChangeBeat(1)", "onDidChangeBeat(1)" }));
     EXPECT_NE (service->getBeatTree (1), oldTree); // a new subtree, at the same place
     EXPECT_EQ (service->getBeatsTree().indexOf (service->getBeatTree (1)), 1);
@@ -170,16 +168,16 @@ TEST_F (BeatService, TrackModeWithNoTracksStillReplacesTheSubtree)
 TEST_F (BeatService, NotesOutsideTheBeatAreNeverStored)
 {
     BeatNotes beat;
-    beat[4] = { note (-1), note (3), note (128), note (500) };
+    beat[4] = { timedNote (-1), timedNote (3), timedNote (128), timedNote (500) };
     storeTracks (0, beat);
-    EXPECT_EQ (cached (0, 4), (TrackNotes { note (3) }));
+    EXPECT_EQ (cached (0, 4), (TrackNotes { timedNote (3) }));
     EXPECT_TRUE (cacheAgreesWithTree());
 
     // An operation that pushes notes past the end loses them rather than storing them.
     TrackStepSelection steps;
     steps[4].add (3);
-    service->applyStepOperation ("Move", steps, [] (TrackNotes& n, const std::vector<int>&, int) { n.push_back (note (200)); }, true);
-    EXPECT_EQ (cached (0, 4), (TrackNotes { note (3) }));
+    service->applyStepOperation ("Move", steps, [] (TrackNotes& n, const std::vector<int>&, int) { n.push_back (timedNote (200)); }, true);
+    EXPECT_EQ (cached (0, 4), (TrackNotes { timedNote (3) }));
     EXPECT_TRUE (cacheAgreesWithTree());
 }
 
@@ -192,19 +190,19 @@ TEST_F (BeatService, EditsKeepNotesInStepOrderAndInsideTheRangesAFileMayHold)
     service->applyStepOperation ("Scatter", steps,
                                  [] (TrackNotes& n, const std::vector<int>&, int)
                                  {
-                                     n.push_back (note (9, 30, 500));
-                                     n.push_back (note (2, -4, -7));
+                                     n.push_back (timedNote (9, 30, 500));
+                                     n.push_back (timedNote (2, -4, -7));
                                  },
                                  true);
-    EXPECT_EQ (cached (0, 3), (TrackNotes { note (2, 0, 1), note (9, 20, 127) }));
+    EXPECT_EQ (cached (0, 3), (TrackNotes { timedNote (2, 0, 1), timedNote (9, 20, 127) }));
     EXPECT_TRUE (cacheAgreesWithTree());
 
     service->setStepVelocity (3, 2, 0);
     service->setStepNudge (3, 9, -1);
-    EXPECT_EQ (cached (0, 3), (TrackNotes { note (2, 0, 1), note (9, 0, 127) }));
+    EXPECT_EQ (cached (0, 3), (TrackNotes { timedNote (2, 0, 1), timedNote (9, 0, 127) }));
     service->setStepVelocity (3, 9, 1000);
     service->setStepNudge (3, 2, 9999999);
-    EXPECT_EQ (cached (0, 3), (TrackNotes { note (2, 20, 1), note (9, 0, 127) }));
+    EXPECT_EQ (cached (0, 3), (TrackNotes { timedNote (2, 20, 1), timedNote (9, 0, 127) }));
     EXPECT_TRUE (cacheAgreesWithTree());
 
     // So whatever the edits did, the saved project loads back.
@@ -218,7 +216,7 @@ TEST_F (BeatService, LegacyTextIsKeptBySingleStepEditsAndTrimmedToTheBeat)
     legacy[0] = { { 0, 0, 100 }, { 200, 0, 90 } }; // 200 lies past the 32-beat pad
     legacy[1] = { { 4, 2, 80 } };
     BeatNotes beat;
-    beat[0] = { note (0) };
+    beat[0] = { timedNote (0) };
     service->undoManager->beginNewTransaction ("Generate");
     service->storeBeatEvents (0, 32, { 0, 1 }, legacy, beat, {});
 
@@ -229,7 +227,7 @@ TEST_F (BeatService, LegacyTextIsKeptBySingleStepEditsAndTrimmedToTheBeat)
     service->setStepVelocity (0, 0, 64);
     EXPECT_EQ (legacyText (0), "0,0,100;");
     EXPECT_EQ (legacyText (1), "4,2,80;");
-    EXPECT_EQ (cached (0, 0), (TrackNotes { note (0, 0, 64) }));
+    EXPECT_EQ (cached (0, 0), (TrackNotes { timedNote (0, 0, 64) }));
     EXPECT_EQ (service->getBeatTree (0)[keys::beatCount], juce::var (32));
 }
 
@@ -239,13 +237,13 @@ TEST_F (BeatService, AMissingTrackNodeIsCreatedSoNotesStayInTheTree)
     tracks.removeChild (tracks.getChildWithName (trackKey (7)), nullptr);
 
     service->setStepActive (7, 12, true, true);
-    EXPECT_EQ (cached (0, 7), (TrackNotes { note (12) }));
+    EXPECT_EQ (cached (0, 7), (TrackNotes { timedNote (12) }));
     EXPECT_TRUE (cacheAgreesWithTree());
 
     service->undoManager->undo();
     EXPECT_TRUE (cached (0, 7).empty());
     service->undoManager->redo();
-    EXPECT_EQ (cached (0, 7), (TrackNotes { note (12) }));
+    EXPECT_EQ (cached (0, 7), (TrackNotes { timedNote (12) }));
     EXPECT_TRUE (cacheAgreesWithTree());
 }
 
@@ -254,20 +252,20 @@ TEST_F (BeatService, EveryBarSwitchJoinsTheClickAndKeepsExistingNotes)
     service->setBeatStartBar (0, 0);
     service->setBeatEndBar (0, 3);
     BeatNotes beat;
-    beat[2] = { note (20, 7, 60, true, 3) }; // bar 1, position 4
+    beat[2] = { timedNote (20, 7, 60, true, 3) }; // bar 1, position 4
     storeTracks (0, beat);
     const int before = undoNames().size();
 
     service->setStepActive (2, 4, true, true);
     service->setStepActiveInEveryBar (2, 4, true);
 
-    EXPECT_EQ (cached (2 - 2, 2), (TrackNotes { note (4), note (20, 7, 60, true, 3), note (36), note (52) }));
+    EXPECT_EQ (cached (2 - 2, 2), (TrackNotes { timedNote (4), timedNote (20, 7, 60, true, 3), timedNote (36), timedNote (52) }));
     EXPECT_EQ (undoNames().size(), before + 1);
     EXPECT_EQ (lastUndoName(), "Set step active");
     EXPECT_TRUE (cacheAgreesWithTree());
 
     service->undoManager->undo();
-    EXPECT_EQ (cached (0, 2), (TrackNotes { note (20, 7, 60, true, 3) }));
+    EXPECT_EQ (cached (0, 2), (TrackNotes { timedNote (20, 7, 60, true, 3) }));
     EXPECT_TRUE (cacheAgreesWithTree());
     service->undoManager->redo();
 
@@ -326,20 +324,20 @@ TEST_F (BeatService, LoopBarsFromAFileAreClampedAndOrdered)
 TEST_F (BeatService, SegmentsAndBarOccupancy)
 {
     BeatNotes beat;
-    beat[0] = { note (0), note (41), note (42), note (126), note (127) };
-    beat[11] = { note (17) };
+    beat[0] = { timedNote (0), timedNote (41), timedNote (42), timedNote (126), timedNote (127) };
+    beat[11] = { timedNote (17) };
     storeTracks (0, beat);
 
     const auto segments = service->getBeatEventsBySegment (0, 3, true);
     ASSERT_EQ (segments.size(), 3u);
-    EXPECT_EQ (segments[0][0], (TrackNotes { note (0), note (41) }));
-    EXPECT_EQ (segments[1][0], (TrackNotes { note (42) }));
+    EXPECT_EQ (segments[0][0], (TrackNotes { timedNote (0), timedNote (41) }));
+    EXPECT_EQ (segments[1][0], (TrackNotes { timedNote (42) }));
     EXPECT_TRUE (segments[2][0].empty()); // 84..125: steps 126 and 127 belong to no segment
-    EXPECT_EQ (segments[0][11], (TrackNotes { note (17) }));
+    EXPECT_EQ (segments[0][11], (TrackNotes { timedNote (17) }));
 
     const auto bottomUp = service->getBeatEventsBySegment (0, 3, false);
-    EXPECT_EQ (bottomUp[0][11], (TrackNotes { note (0), note (41) }));
-    EXPECT_EQ (bottomUp[0][0], (TrackNotes { note (17) }));
+    EXPECT_EQ (bottomUp[0][11], (TrackNotes { timedNote (0), timedNote (41) }));
+    EXPECT_EQ (bottomUp[0][0], (TrackNotes { timedNote (17) }));
     EXPECT_TRUE (service->getBeatEventsBySegment (0, 0, true).empty());
     EXPECT_EQ (service->getBeatEventsBySegment (0, 128, true).size(), 128u);
 
@@ -403,9 +401,9 @@ struct MidiExport : BeatService
 TEST_F (MidiExport, WritesTheLoopOfUnmutedTracksMovedToStepZero)
 {
     BeatNotes beat;
-    beat[0] = { note (0), note (16), note (33) };
-    beat[2] = { note (47) };
-    beat[4] = { note (20) };
+    beat[0] = { timedNote (0), timedNote (16), timedNote (33) };
+    beat[2] = { timedNote (47) };
+    beat[4] = { timedNote (20) };
     storeTracks (5, beat);
     service->setBeatStartBar (5, 1);
     service->setBeatEndBar (5, 2);
@@ -430,8 +428,8 @@ TEST_F (MidiExport, WritesTheLoopOfUnmutedTracksMovedToStepZero)
 TEST_F (MidiExport, OnlyMutedNotesWriteNothing)
 {
     BeatNotes beat;
-    beat[1] = { note (3) };
-    beat[6] = { note (100) }; // outside the loop below
+    beat[1] = { timedNote (3) };
+    beat[6] = { timedNote (100) }; // outside the loop below
     storeTracks (0, beat);
     service->setBeatEndBar (0, 3);
     service->setTrackSoloed (3, true, false); // soloing mutes every other track
@@ -447,7 +445,7 @@ TEST_F (MidiExport, OnlyMutedNotesWriteNothing)
 TEST_F (MidiExport, AFileThatCannotBeWrittenIsAFailure)
 {
     BeatNotes beat;
-    beat[0] = { note (0) };
+    beat[0] = { timedNote (0) };
     storeTracks (0, beat);
 
     auto folder = rootFolder().getChildFile ("occupied");

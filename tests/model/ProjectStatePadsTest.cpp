@@ -1,5 +1,6 @@
 // The selected pad and bar, and the pad and step clipboards of the project service.
 
+#include "NoteFixtures.h"
 #include "ProjectStateTestDoubles.h"
 
 #include "model/ProjectTree.h"
@@ -11,8 +12,6 @@ namespace
 {
 using namespace brindlex::test;
 using namespace grovik;
-
-BeatEventV3 note (int step, int velocity = 100, int nudge = 0) { return { step, nudge, velocity, false, 2 }; }
 
 using Pairs = std::vector<std::pair<int, int>>;
 

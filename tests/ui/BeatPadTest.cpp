@@ -1,6 +1,7 @@
 // One beat pad on its own: which zone a press lands in and what it asks of its bank, when a drag
 // starts, which drags it accepts as pads, and the inline rename editor.
 
+#include "MessageLoop.h"
 #include "MouseEvents.h"
 #include "SnapshotHelper.h"
 
@@ -18,7 +19,7 @@ using namespace grovik;
 using brindlex::test::mouseEventAt;
 using brindlex::test::mouseEventWith;
 
-void pump (int ms = 10) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+using brindlex::test::pump;
 
 // Writes down every call a pad makes, as "select 3", "drop 2>9".
 struct RecordingPadDelegate : BeatThumbnailViewV2Delegate

@@ -1,6 +1,7 @@
 // The plug-in window: sizes and scaling, the stored size, the tooltip setting, the theme switch
 // and snapshots of the whole editor.
 
+#include "MessageLoop.h"
 #include "SnapshotHelper.h"
 
 #include "engine/GrovikAudioProcessor.h"
@@ -20,10 +21,7 @@ using brindlex::test::describe;
 using Editor = GVMachineAudioProcessorEditor;
 namespace colours = theme::colours;
 
-void pump (int ms = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using brindlex::test::pump;
 
 void storeSize (UserSettingsStore& store, int w, int h)
 {
@@ -46,7 +44,7 @@ struct ScopedDarkTheme
     ~ScopedDarkTheme()
     {
         p.setUiTheme (false);
-        pump();
+        pump (20);
     }
 };
 
@@ -148,13 +146,13 @@ TEST (EditorWindow, TooltipDelayFollowsTheProjectSettingAlsoFromAnotherThread)
 
     std::thread ([&] { service.temporaryState.setProperty ("IsTooltipEnabled", true, nullptr); }).join();
     EXPECT_EQ (editor->getTooltipDelay(), 1000000) << "handled on the message thread, not on the caller's";
-    pump();
+    pump (20);
     EXPECT_EQ (editor->getTooltipDelay(), 700);
 
     // A change posted from another thread for an editor that closes before it arrives.
     std::thread ([&] { service.temporaryState.setProperty ("IsTooltipEnabled", false, nullptr); }).join();
     editor.reset();
-    pump();
+    pump (20);
 }
 
 TEST (EditorWindow, ThemeSwitchRebuildsTheRootViewInTheNewPalette)
@@ -173,7 +171,7 @@ TEST (EditorWindow, ThemeSwitchRebuildsTheRootViewInTheNewPalette)
     before->openKitBrowser();
 
     p.setUiTheme (true);
-    pump();
+    pump (20);
     auto* after = editor->getRootView();
     ASSERT_NE (after, nullptr);
     EXPECT_EQ (after->getParentComponent(), editor.get());
@@ -187,16 +185,16 @@ TEST (EditorWindow, ThemeSwitchRebuildsTheRootViewInTheNewPalette)
 
     // With the settings panel and the kit browser closed, a switch back opens nothing.
     after->kitBrowser->requestClose();
-    pump();
+    pump (20);
     ASSERT_FALSE (after->isKitBrowserShowing());
     auto& panel = *after->settingsPanel;
     panel.mouseDown (brindlex::test::mouseEventAt (panel, { 3.0f, 3.0f }));
     p.setUiTheme (false);
-    pump();
+    pump (20);
     EXPECT_FALSE (editor->getRootView()->isSettingsPanelShowing());
     EXPECT_FALSE (editor->getRootView()->isKitBrowserShowing());
     p.setUiTheme (true);
-    pump();
+    pump (20);
 
     // An editor opened later starts in the stored theme.
     editor.reset();
@@ -213,7 +211,7 @@ TEST (EditorWindow, SnapshotsOfTheWholeEditorInBothThemes)
     for (const bool light : { false, true })
     {
         p.setUiTheme (light);
-        pump();
+        pump (20);
         for (const int factor : { 1, 2 })
         {
             storeSize (p.getUserSettings(), 1074 * factor, 563 * factor);

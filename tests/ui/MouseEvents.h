@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace brindlex::test
@@ -14,5 +16,13 @@ inline juce::MouseEvent mouseEventWith (juce::Component& target, juce::Point<flo
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, &target, &target, now, downPosition, now, clicks, dragged);
+}
+
+// Clicks a button the way a user's click ends: triggerClick posts the click, so the messages
+// posted so far run before this returns.
+inline void click (juce::Button& button)
+{
+    button.triggerClick();
+    drainMessages ("the button's click");
 }
 } // namespace brindlex::test

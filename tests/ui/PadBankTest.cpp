@@ -2,6 +2,7 @@
 // countdown, drag and drop copies, the pad menu, locks, MIDI badges and note learning, the
 // panel switching and the export dimming.
 
+#include "MessageLoop.h"
 #include "MouseEvents.h"
 #include "SnapshotHelper.h"
 
@@ -18,7 +19,7 @@ namespace
 using namespace grovik;
 using brindlex::test::mouseEventWith;
 
-void pump (int ms = 10) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+using brindlex::test::pump;
 
 struct RecordingBankDelegate : BeatThumbnailContainerViewDelegate
 {

@@ -1,6 +1,7 @@
 // The three panels under the pads: the master strip's knobs and texts, the swing panel's
 // toggles and their undo steps, and the pad-note panel's keys, learning and "Reset all".
 
+#include "MessageLoop.h"
 #include "MouseEvents.h"
 #include "SnapshotHelper.h"
 
@@ -19,7 +20,7 @@ namespace
 using namespace grovik;
 using brindlex::test::mouseEventWith;
 
-void pump (int ms = 10) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+using brindlex::test::pump;
 
 struct PanelFixture : ::testing::Test
 {

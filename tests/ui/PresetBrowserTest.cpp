@@ -18,7 +18,7 @@ using brindlex::test::mouseEventAt;
 using brindlex::test::renderSnapshot;
 namespace colours = theme::colours;
 
-const juce::Rectangle<int> card { 183, 55, 276, 228 };
+const juce::Rectangle<int> cardBounds { 183, 55, 276, 228 };
 
 // The real project service with its preset service; user presets in a folder of the test's own.
 struct PresetBrowserFixture : ::testing::Test
@@ -52,7 +52,7 @@ struct PresetBrowserFixture : ::testing::Test
 
     PresetBrowserComponent& open()
     {
-        container = std::make_unique<PresetBrowserContainerView> (presets, card, [this] { ++closes; });
+        container = std::make_unique<PresetBrowserContainerView> (presets, cardBounds, [this] { ++closes; });
         container->setBounds (root.getLocalBounds());
         root.addAndMakeVisible (*container);
         return container->getContent();
@@ -174,12 +174,12 @@ TEST_F (PresetBrowserFixture, CardLayoutAndLookInBothThemes)
         EXPECT_EQ (browser.categoryList.getRowHeight(), 22);
         EXPECT_EQ (browser.presetList.getVerticalScrollBar().findColour (juce::ScrollBar::thumbColourId), colours::hoverFill);
 
-        juce::Component frame; // the card and a margin
-        frame.setSize (card.getWidth() + 40, card.getHeight() + 40);
+        juce::Component frame; // the cardBounds and a margin
+        frame.setSize (cardBounds.getWidth() + 40, cardBounds.getHeight() + 40);
         frame.addAndMakeVisible (*container);
-        container->setTopLeftPosition (20 - card.getX(), 20 - card.getY());
+        container->setTopLeftPosition (20 - cardBounds.getX(), 20 - cardBounds.getY());
         const auto shot = renderSnapshot (frame, 2.0f, juce::String ("preset-browser-") + (mode == 1 ? "light" : "dark"));
-        const auto at = [&] (float x, float y) { return shot.at (x + 20.0f, y + 20.0f); }; // card coordinates
+        const auto at = [&] (float x, float y) { return shot.at (x + 20.0f, y + 20.0f); }; // cardBounds coordinates
         EXPECT_TRUE (closeTo (at (150.0f, 20.0f), colours::panelBackground)) << describe (at (150.0f, 20.0f));
         EXPECT_TRUE (closeTo (at (150.0f, 0.5f), colours::outline)) << describe (at (150.0f, 0.5f));
         EXPECT_EQ (at (150.0f, -4.0f).getAlpha(), 0);

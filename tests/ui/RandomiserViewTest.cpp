@@ -1,3 +1,5 @@
+#include "MouseEvents.h"
+#include "MessageLoop.h"
 #include "OverlayPresses.h"
 #include "SnapshotHelper.h"
 
@@ -19,16 +21,9 @@ using brindlex::test::describe;
 using brindlex::test::renderSnapshot;
 namespace colours = theme::colours;
 
-void pump()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-}
+using brindlex::test::pump;
 
-void click (juce::Button& button)
-{
-    button.triggerClick();
-    pump(); // triggerClick posts its click
-}
+using brindlex::test::click;
 
 // The lit column of each row (0 OFF .. 4 XL); -1 when none or more than one is lit.
 std::array<int, 3> litColumns (RandomiserView& card)
@@ -158,12 +153,12 @@ TEST (Randomiser, ChangesFromAnotherThreadArriveOnTheMessageThreadOnlyWhileTheCa
 
     std::thread ([&] { service.temporaryState.setProperty (keys::randomiserCycle, 5, nullptr); }).join();
     EXPECT_EQ (card->cyclesValue.getText(), "OFF") << "nothing is touched off the message thread";
-    pump();
+    pump (5);
     EXPECT_EQ (card->cyclesValue.getText(), "5");
 
     std::thread ([&] { service.temporaryState.setProperty (keys::mutateFxLevel, 3, nullptr); }).join();
     card.reset(); // closed before the posted change runs
-    pump();
+    pump (5);
     EXPECT_EQ (service.getMutateLevel (2), 2);
 }
 

@@ -2,6 +2,7 @@
 // to the engine as one slot-buffer command; a newer load or a clear overtakes an older one, a
 // full command queue keeps the audio until there is room, and a bank destroyed mid-load is safe.
 
+#include "MessageLoop.h"
 #include "TestEnvironment.h"
 #include "WavFixture.h"
 
@@ -17,17 +18,8 @@ namespace
 {
 using namespace grovik;
 
-void pump (int ms = 10) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-// Pumps the message loop until the condition holds or five seconds passed.
-template <typename Condition>
-bool pumpUntil (Condition condition)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pump (5);
-    return condition();
-}
+using brindlex::test::pump;
+using brindlex::test::pumpUntil;
 
 juce::AudioBuffer<float> sine (int channels, int frames, double rate, float amplitude)
 {
@@ -107,7 +99,7 @@ TEST_F (RenderedPadFixture, ARenderedPadsAudioReachesTheEngineExactlyOnceAndPlay
     service.renderedBeatFiles[3] = writeRendered ("pad3.wav", 0.5).getFullPathName();
     const auto before = processor->queuedCommandCount();
     auto bank = makeBank();
-    ASSERT_TRUE (pumpUntil ([&] { return processor->queuedCommandCount() > before; }));
+    ASSERT_TRUE (pumpUntil ([&] { return processor->queuedCommandCount() > before; }, "the rendered audio queued"));
     pump (150); // several ticks of the bank's timer
     EXPECT_EQ (processor->queuedCommandCount(), before + 1);
     EXPECT_FALSE (bank->hasWaitingRenderedAudio (3));
@@ -134,7 +126,7 @@ TEST_F (RenderedPadFixture, AClearOrANewerLoadOvertakesAnOlderOne)
     const auto beforeRestore = processor->queuedCommandCount();
     bank->onDidRestoreProjectState();
     bank->onDidRestoreProjectState();
-    ASSERT_TRUE (pumpUntil ([&] { return processor->queuedCommandCount() >= beforeRestore + 2; }));
+    ASSERT_TRUE (pumpUntil ([&] { return processor->queuedCommandCount() >= beforeRestore + 2; }, "both restored pads queued"));
     pump (300);
     EXPECT_EQ (processor->queuedCommandCount(), beforeRestore + 2) << "pads 3 and 5, once each";
 }
@@ -150,7 +142,7 @@ TEST_F (RenderedPadFixture, AFullCommandQueueKeepsTheAudioUntilThereIsRoom)
     ASSERT_GT (queued, 0);
 
     auto bank = makeBank();
-    ASSERT_TRUE (pumpUntil ([&] { return bank->hasWaitingRenderedAudio (2); }));
+    ASSERT_TRUE (pumpUntil ([&] { return bank->hasWaitingRenderedAudio (2); }, "pad 3 waiting with its audio"));
     pump (150);
     EXPECT_TRUE (bank->hasWaitingRenderedAudio (2)) << "still held, neither lost nor freed";
 

@@ -2,6 +2,7 @@
 // threads), the generator row's levels and held markers, the pitch card with its MIDI learn, the
 // master volume card and the export button's spinner.
 
+#include "MessageLoop.h"
 #include "SnapshotHelper.h"
 
 #include "engine/GrovikAudioProcessor.h"
@@ -19,10 +20,7 @@ namespace
 {
 using namespace grovik;
 
-void pump (int ms = 10)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using brindlex::test::pump;
 
 struct RecordingRequester : PitchSelectorComponent
 {

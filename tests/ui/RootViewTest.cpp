@@ -1,6 +1,7 @@
 // The root view: where everything goes, how a new one starts, what the top bar's clicks and the
 // keyboard shortcuts do, and the own transport that the Standalone app plays with.
 
+#include "MessageLoop.h"
 #include "SnapshotHelper.h"
 #include "engine/ProcessorTestSupport.h"
 
@@ -17,16 +18,9 @@ namespace
 using namespace grovik;
 using namespace brindlex::test;
 
-void pump (int ms = 10)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using brindlex::test::pump;
 
-void click (juce::Button& button)
-{
-    button.triggerClick();
-    pump(); // triggerClick posts its click
-}
+using brindlex::test::click;
 
 // Whether the selected pad's track holds a note at the step.
 bool hasNote (ProjectStateService& service, int track, int step)

@@ -1,3 +1,4 @@
+#include "MouseEvents.h"
 #include "SnapshotHelper.h"
 
 #include "engine/GrovikAudioProcessor.h"
@@ -20,11 +21,7 @@ using brindlex::test::mouseEventAt;
 using brindlex::test::renderSnapshot;
 namespace colours = theme::colours;
 
-void click (juce::Button& button)
-{
-    button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5); // triggerClick posts its click
-}
+using brindlex::test::click;
 
 // The panel as the root view holds it, with the browser and the folder opener replaced.
 struct SettingsRig

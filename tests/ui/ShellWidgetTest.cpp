@@ -1,3 +1,4 @@
+#include "MouseEvents.h"
 #include "SnapshotHelper.h"
 
 #include "engine/GrovikAudioProcessor.h"
@@ -28,11 +29,7 @@ struct RecordingDelegate : SegmentedSelectorViewDelegate
     void onDidSelectSegment (int value, SegmentedSelectorView* sender) override { calls.push_back ({ value, sender }); }
 };
 
-void click (juce::Button& button)
-{
-    button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5); // triggerClick posts its click
-}
+using brindlex::test::click;
 
 TEST (SegmentedSelector, EveryClickReachesTheDelegateExactlyOnce)
 {

@@ -1,6 +1,7 @@
 // The top bar's additions for the Standalone and JUCE's own windows: the own transport's tempo
 // entry beside the transport panel, and the save-preset dialog in the app's look.
 
+#include "MessageLoop.h"
 #include "SnapshotHelper.h"
 
 #include "engine/GrovikAudioProcessor.h"
@@ -18,10 +19,7 @@ using namespace grovik;
 using namespace brindlex::test;
 namespace colours = theme::colours;
 
-void pump (int ms = 10)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using brindlex::test::pump;
 
 // A root view inside a stand-in editor that wears the shared look, as the real editor does.
 struct TopBar

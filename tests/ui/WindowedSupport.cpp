@@ -20,11 +20,6 @@ bool installHostXErrorHandler()
     return installed;
 }
 
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 juce::AlertWindow* frontAlert()
 {
     auto* manager = juce::ModalComponentManager::getInstance();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace brindlex::test
@@ -9,9 +11,6 @@ namespace brindlex::test
 // and Xlib's default handler would end the process over a harmless property request, so the
 // test process plays host and logs instead. True once the handler is in place.
 bool installHostXErrorHandler();
-
-// Runs the message loop for a while, so posted clicks, modal callbacks and window events happen.
-void pump (int ms);
 
 // The alert window in front (the top modal component), or null.
 juce::AlertWindow* frontAlert();
