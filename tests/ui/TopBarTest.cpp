@@ -1,7 +1,9 @@
 // The top bar's additions for the Standalone and JUCE's own windows: the own transport's tempo
-// entry beside the transport panel, and the save-preset dialog in the app's look.
+// entry beside the transport panel (its drag, wheel and typing), and the save-preset dialog in
+// the app's look.
 
 #include "MessageLoop.h"
+#include "MouseEvents.h"
 #include "SnapshotHelper.h"
 
 #include "engine/GrovikAudioProcessor.h"
@@ -12,6 +14,8 @@
 #include "ui/theme/TooltipCatalogue.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -76,12 +80,12 @@ TEST (TopBarTempo, ShownWhileTheOwnTransportLeadsAndSetsTheProcessorsTempo)
 
     struct Case
     {
-        double typed, expected;
+        double set, expected;
     };
-    for (const auto& c : { Case { 1000.0, 300.0 }, Case { 5.0, 40.0 }, Case { 87.4, 87.0 }, Case { 300.0, 300.0 } })
+    for (const auto& c : { Case { 1000.0, 300.0 }, Case { 5.0, 40.0 }, Case { 87.44, 87.4 }, Case { 300.0, 300.0 } })
     {
-        entry.setValue (c.typed, juce::sendNotificationSync);
-        EXPECT_EQ (bar.processor.tempoBpm.load(), c.expected) << c.typed;
+        entry.setValue (c.set, juce::sendNotificationSync);
+        EXPECT_NEAR (bar.processor.tempoBpm.load(), c.expected, 1e-9) << c.set;
     }
 
     // A new root view (a theme change, the editor opened again) shows the processor's tempo.
@@ -91,6 +95,114 @@ TEST (TopBarTempo, ShownWhileTheOwnTransportLeadsAndSetsTheProcessorsTempo)
 
     bar.setSync (true);
     EXPECT_FALSE (entry.isVisible());
+}
+
+// The gestures a musician tries on the tempo: a wheel notch is one BPM (not a jump across the
+// range), Shift makes wheel and drag fine, and a double click types a value instead of resetting.
+TEST (TopBarTempo, WheelAndDragStepByOneOrByATenthWithShift)
+{
+    TopBar bar;
+    bar.setSync (false);
+    auto& entry = bar.root->tempoEntry;
+    const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
+    const auto notch = [] (float amount, bool smooth = false) {
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = amount;
+        wheel.isSmooth = smooth;
+        return wheel;
+    };
+    const auto wheelOver = [&] (juce::ModifierKeys mods, const juce::MouseWheelDetails& wheel) {
+        entry.mouseWheelMove (mouseEventWith (entry, { 15.0f, 20.0f }, mods, { 15.0f, 20.0f }), wheel);
+    };
+    constexpr float up = 50.0f / 256.0f; // one notch of a mouse wheel here
+
+    struct Case
+    {
+        const char* gesture;
+        std::function<void()> act;
+        double expected;
+    };
+    const Case cases[] = {
+        { "a notch up", [&] { wheelOver ({}, notch (up)); }, 121.0 },
+        { "a notch down", [&] { wheelOver ({}, notch (-up)); }, 119.0 },
+        { "a fast spin still moves a notch at a time", [&] { wheelOver ({}, notch (4.0f * up)); }, 121.0 },
+        { "Shift and a notch up", [&] { wheelOver (shift, notch (up)); }, 120.1 },
+        { "Shift and a notch down", [&] { wheelOver (shift, notch (-up)); }, 119.9 },
+        { "a sideways Shift-wheel", [&] { juce::MouseWheelDetails w {}; w.deltaX = -up; wheelOver (shift, w); }, 120.1 },
+        { "a touch pad's half notch does nothing yet", [&] { wheelOver ({}, notch (0.5f * up, true)); }, 120.0 },
+        { "two half notches make one", [&] { wheelOver ({}, notch (0.5f * up, true)); wheelOver ({}, notch (0.5f * up, true)); }, 121.0 },
+        { "Shift-drag up by 7 pixels",
+          [&] {
+              entry.mouseDown (mouseEventWith (entry, { 15.0f, 20.0f }, shift.withFlags (juce::ModifierKeys::leftButtonModifier), { 15.0f, 20.0f }));
+              entry.mouseDrag (mouseEventWith (entry, { 15.0f, 13.0f }, shift.withFlags (juce::ModifierKeys::leftButtonModifier), { 15.0f, 20.0f }, true));
+              entry.mouseUp (mouseEventWith (entry, { 15.0f, 13.0f }, shift, { 15.0f, 20.0f }, true));
+          },
+          120.7 },
+        { "a drag that lets go of Shift halfway",
+          [&] {
+              const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+              entry.mouseDown (mouseEventWith (entry, { 15.0f, 20.0f }, shift.withFlags (left.getRawFlags()), { 15.0f, 20.0f }));
+              entry.mouseDrag (mouseEventWith (entry, { 15.0f, 15.0f }, shift.withFlags (left.getRawFlags()), { 15.0f, 20.0f }, true));
+              entry.mouseDrag (mouseEventWith (entry, { 15.0f, 13.0f }, left, { 15.0f, 20.0f }, true));
+              entry.mouseUp (mouseEventWith (entry, { 15.0f, 13.0f }, {}, { 15.0f, 20.0f }, true));
+          },
+          122.5 },
+    };
+    for (const auto& c : cases)
+    {
+        entry.setValue (120.0, juce::sendNotificationSync);
+        c.act();
+        EXPECT_NEAR (bar.processor.tempoBpm.load(), c.expected, 1e-9) << c.gesture;
+        EXPECT_NEAR (entry.getValue(), c.expected, 1e-9) << c.gesture;
+    }
+
+    // The wheel stops at the ends of the range.
+    entry.setValue (300.0, juce::sendNotificationSync);
+    wheelOver ({}, notch (up));
+    EXPECT_EQ (bar.processor.tempoBpm.load(), 300.0);
+    entry.setValue (40.0, juce::sendNotificationSync);
+    wheelOver (shift, notch (-up));
+    EXPECT_EQ (bar.processor.tempoBpm.load(), 40.0);
+}
+
+TEST (TopBarTempo, ADoubleClickOpensAFieldThatTakesATypedTempo)
+{
+    TopBar bar;
+    bar.setSync (false);
+    auto& entry = bar.root->tempoEntry;
+
+    struct Case
+    {
+        const char* typed;
+        bool commitWithReturn;
+        double expected;
+    };
+    const Case cases[] = {
+        { "97.5", true, 97.5 },  { "97,5", true, 97.5 },    { " 140 ", true, 140.0 }, { "1000", true, 300.0 },
+        { "12", true, 40.0 },    { "87.46", true, 87.5 },   { "fast", true, 123.0 },  { "", true, 123.0 },
+        { "1.2.3", true, 123.0 }, { "150", false, 123.0 }, // Escape leaves the tempo as it was
+    };
+    for (const auto& c : cases)
+    {
+        entry.setValue (123.0, juce::sendNotificationSync);
+        entry.mouseDoubleClick (mouseEventAt (entry, { 15.0f, 15.0f }, 2));
+        ASSERT_TRUE (entry.isTyping()) << c.typed;
+        EXPECT_EQ (entry.getValue(), 123.0) << "a double click no longer resets the tempo";
+        auto* field = entry.getTypingField();
+        EXPECT_EQ (field->getText(), "123");
+        EXPECT_EQ (field->getHighlightedText(), "123") << "the old value is selected, so typing replaces it";
+        field->setText (c.typed, false);
+        const auto key = c.commitWithReturn ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress (juce::KeyPress::escapeKey);
+        field->keyPressed (key);
+        drainMessages();
+        EXPECT_FALSE (entry.isTyping()) << c.typed;
+        EXPECT_NEAR (bar.processor.tempoBpm.load(), c.expected, 1e-9) << "typed \"" << c.typed << "\"";
+    }
+
+    // A fractional tempo reads with its tenth; a whole one without.
+    EXPECT_EQ (TempoEntry::displayText (97.5), "97.5");
+    EXPECT_EQ (TempoEntry::displayText (120.0), "120");
+    EXPECT_EQ (TempoEntry::displayText (119.96), "120");
 }
 
 TEST (TopBarTempo, SnapshotsInBothThemes)
