@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace
@@ -232,6 +234,58 @@ TEST (TopBarTempo, SnapshotsInBothThemes)
                        (int) (4 * scale * scale))
                 << "the caption reads";
         }
+    }
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double topBarContrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c) {
+        const auto linear = [] (float v) { return v <= 0.04045f ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear (c.getFloatRed()) + 0.7152 * linear (c.getFloatGreen()) + 0.0722 * linear (c.getFloatBlue());
+    };
+    const double la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// The strongest contrast any pixel of a button's box has with the window behind it: the core
+// of the icon's stroke.
+double strongestIconContrast (const Snapshot& shot, juce::Rectangle<int> box)
+{
+    double strongest = 1.0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            strongest = std::max (strongest, topBarContrastRatio (shot.at ((float) x + 0.25f, (float) y + 0.25f), colours::windowBackground));
+    return strongest;
+}
+
+// An undo or redo with nothing to do must look it in both themes: the dark theme's disabled grey
+// sat so close to the idle icon grey that both buttons always looked ready.
+TEST (TopBarUndoRedo, ADisabledButtonReadsFadedAndAnEnabledOneClearInBothThemes)
+{
+    ScopedDarkPaletteReset reset;
+    for (const int mode : { 0, 1 })
+    {
+        theme::applyPalette (mode);
+        const juce::String suffix = mode == 1 ? "light" : "dark";
+        TopBar bar;
+        bar.look->applyPalette();
+        auto& root = *bar.root;
+        bar.processor.getProjectStateService().setStepActive (0, 4, true, true);
+        ASSERT_TRUE (pumpUntil ([&] { return root.undoButton.isEnabled(); }, "undo enabled"));
+        ASSERT_FALSE (root.redoButton.isEnabled());
+
+        const auto check = [&] (const juce::String& name, juce::Button& enabled, juce::Button& disabled) {
+            const auto shot = renderSnapshot (bar.editor, 2.0f, "top-bar-" + name + "-" + suffix);
+            const double on = strongestIconContrast (shot, enabled.getBounds().reduced (8));
+            const double off = strongestIconContrast (shot, disabled.getBounds().reduced (8));
+            EXPECT_GE (on, 4.5) << suffix << " " << name << ": the enabled icon";
+            EXPECT_LE (off, 2.2) << suffix << " " << name << ": the disabled icon";
+        };
+        check ("undo-enabled", root.undoButton, root.redoButton);
+        click (root.undoButton);
+        ASSERT_TRUE (pumpUntil ([&] { return root.redoButton.isEnabled() && ! root.undoButton.isEnabled(); }, "redo enabled"));
+        check ("redo-enabled", root.redoButton, root.undoButton);
     }
 }
 
