@@ -81,9 +81,10 @@ TEST (PadBankSnapshot, QueuedPadBadgesLockNamesAndRenderedPadInBothThemes)
             // Badges: pad 0's badge (8, 230, 28, 17) filled hover colour, pad 3 (empty) widget colour.
             EXPECT_TRUE (closeTo (shot.at (10.0f, 240.0f), colours::hoverFill, 6)) << describe (shot.at (10.0f, 240.0f));
             EXPECT_TRUE (closeTo (shot.at (355.0f, 240.0f), colours::widgetBackground, 6));
-            // Pad 0 is heard: its play mark (67, 233, 10, 12) left of the lock; pad 1 has none.
-            EXPECT_GT (shot.countNear ({ 67, 233, 10, 12 }, colours::accent, 30), (int) (25 * scale * scale)) << "the play mark";
-            EXPECT_EQ (shot.countNear ({ 182, 233, 10, 12 }, colours::accent, 30), 0);
+            // Pad 0 is heard: its play mark left of the lock; pad 1 has none.
+            const auto markOf = [&bank] (int pad) { return bank.getPad (pad).playMarkArea() + bank.getPad (pad).getPosition(); };
+            EXPECT_GT (shot.countNear (markOf (0), colours::accent, 30), (int) (25 * scale * scale)) << "the play mark";
+            EXPECT_EQ (shot.countNear (markOf (1), colours::accent, 30), 0);
             // The master strip's frame below the pads.
             EXPECT_TRUE (closeTo (shot.at (226.0f, 340.0f), colours::panelBackground, 6));
         }

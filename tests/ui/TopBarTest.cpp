@@ -216,23 +216,35 @@ TEST (TopBarTempo, SnapshotsInBothThemes)
         TopBar bar;
         bar.look->applyPalette();
         bar.setSync (false);
-        bar.root->tempoEntry.setValue (96.0, juce::dontSendNotification);
-        const auto box = bar.root->tempoEntry.getBounds();
-        for (const float scale : { 1.0f, 2.0f })
+        auto& entry = bar.root->tempoEntry;
+        const auto box = entry.getBounds();
+        // A whole tempo, the widest fractional one, and the typing field open on it.
+        for (const char* state : { "96", "297.5", "typing" })
         {
-            const auto name = juce::String ("top-bar-tempo-") + (mode == 1 ? "light" : "dark");
-            const auto shot = renderSnapshot (bar.editor, scale, name);
-            SCOPED_TRACE (name.toStdString() + " @" + juce::String (scale).toStdString());
-            // Its own panel, the window in the gaps on either side, the number and the caption.
-            EXPECT_TRUE (closeTo (shot.at ((float) box.getX() + 3.0f, (float) box.getY() + 21.0f), colours::panelBackground, 6))
-                << describe (shot.at ((float) box.getX() + 3.0f, (float) box.getY() + 21.0f));
-            EXPECT_TRUE (closeTo (shot.at ((float) box.getX() - 1.5f, 34.0f), colours::windowBackground, 6));
-            EXPECT_TRUE (closeTo (shot.at ((float) box.getRight() + 1.5f, 34.0f), colours::windowBackground, 6));
-            EXPECT_GT (shot.countNear ({ box.getX(), box.getY() + 4, box.getWidth(), 22 }, colours::text, 60), (int) (12 * scale * scale))
-                << "the tempo reads";
-            EXPECT_GT (shot.countNear ({ box.getX(), box.getBottom() - 15, box.getWidth(), 11 }, colours::controlText, 60),
-                       (int) (4 * scale * scale))
-                << "the caption reads";
+            if (juce::String (state) == "typing")
+                entry.beginTyping();
+            else
+                entry.setValue (juce::String (state).getDoubleValue(), juce::dontSendNotification);
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                const auto name = juce::String ("top-bar-tempo-") + (juce::String (state) == "96" ? "" : juce::String (state) + "-")
+                                  + (mode == 1 ? "light" : "dark");
+                const auto shot = renderSnapshot (bar.editor, scale, name);
+                SCOPED_TRACE (name.toStdString() + " @" + juce::String (scale).toStdString());
+                // Its own panel, the window in the gaps on either side, the number and the caption.
+                const auto inside = shot.at ((float) box.getX() + 2.5f, (float) box.getBottom() - 5.0f);
+                EXPECT_TRUE (closeTo (inside, entry.isTyping() ? colours::hoverFill : colours::panelBackground, 6)) << describe (inside);
+                EXPECT_TRUE (closeTo (shot.at ((float) box.getX() - 1.5f, 34.0f), colours::windowBackground, 6));
+                EXPECT_TRUE (closeTo (shot.at ((float) box.getRight() + 1.5f, 34.0f), colours::windowBackground, 6));
+                EXPECT_GT (shot.countNear ({ box.getX(), box.getY() + 4, box.getWidth(), 22 }, colours::text, 60), (int) (12 * scale * scale))
+                    << "the tempo reads";
+                EXPECT_GT (shot.countNear ({ box.getX(), box.getBottom() - 15, box.getWidth(), 11 }, colours::controlText, 60),
+                           (int) (4 * scale * scale))
+                    << "the caption reads";
+                // The digits stay inside the box's outline.
+                for (const auto edge : { juce::Rectangle<int> (box.getX(), box.getY() + 4, 1, 22), juce::Rectangle<int> (box.getRight() - 1, box.getY() + 4, 1, 22) })
+                    EXPECT_EQ (shot.countNear (edge, colours::text, 60), 0) << "text on the box's edge at x " << edge.getX();
+            }
         }
     }
 }

@@ -57,7 +57,7 @@ juce::Rectangle<int> BeatThumbnailViewV2::badgeArea() const
 
 juce::Rectangle<int> BeatThumbnailViewV2::lockHoverArea() const { return { getWidth() - 26, getHeight() - 24, 18, 18 }; }
 juce::Rectangle<int> BeatThumbnailViewV2::lockIconArea() const { return { getWidth() - 24, getHeight() - 22, 14, 14 }; }
-juce::Rectangle<int> BeatThumbnailViewV2::playMarkArea() const { return { getWidth() - 40, getHeight() - 21, 10, 12 }; }
+juce::Rectangle<int> BeatThumbnailViewV2::playMarkArea() const { return { getWidth() - 38, getHeight() - 21, 10, 12 }; }
 
 int BeatThumbnailViewV2::zoneAt (juce::Point<int> p) const
 {

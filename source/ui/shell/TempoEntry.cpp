@@ -142,16 +142,19 @@ void TempoEntry::beginTyping()
     typingFinishing = false;
     typingField = std::make_unique<juce::TextEditor> ("tempoText");
     auto& field = *typingField;
-    const auto font = makeSemiBoldFont (13.0f);
+    // Sized for the widest tempo that can be typed, so no digit is cut off while typing.
+    const auto font = fittedNumberFont ("300.0", (float) numberArea().getWidth() - 3.0f);
     field.setFont (font);
-    field.setColour (juce::TextEditor::backgroundColourId, theme::colours::widgetBackground);
+    // The box around it shows the typing state (its accent outline): the field itself is only
+    // the text, so the narrow box keeps its room for the digits.
+    field.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     field.setColour (juce::TextEditor::textColourId, theme::colours::text);
     field.setColour (juce::TextEditor::highlightColourId, theme::colours::accentSoft);
     field.setColour (juce::TextEditor::highlightedTextColourId, theme::colours::text);
-    field.setColour (juce::TextEditor::outlineColourId, theme::colours::outline);
-    field.setColour (juce::TextEditor::focusedOutlineColourId, theme::colours::accent);
+    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     field.setColour (juce::CaretComponent::caretColourId, theme::colours::text);
-    field.setIndents (1, 2);
+    field.setIndents (0, 2);
     field.setJustification (juce::Justification::centred);
     field.setInputRestrictions (6, "0123456789.,");
     field.setText (displayText (getValue()), false);
