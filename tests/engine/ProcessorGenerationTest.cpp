@@ -551,9 +551,9 @@ TEST (ProcessorGeneration, VaryOnAShortRangeChangesItOrSaysThatNothingCould)
                 EXPECT_NE (inside (now), inside (generated)) << "use " << i;
                 for (int t = 0; t < 12; ++t)
                     EXPECT_EQ (notesOutside (now[(size_t) t], r.start, r.end), notesOutside (generated[(size_t) t], r.start, r.end));
-                EXPECT_EQ (project.undoManager->getUndoDescription(), "Vary");
+                EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Vary");
                 EXPECT_TRUE (project.getMessageLabel().isEmpty());
-                ASSERT_TRUE (project.undoManager->undo());
+                ASSERT_TRUE (project.getUndoManager().undo());
             }
             else
             {

@@ -17,23 +17,26 @@ tempo_x=476 tempo_y=34
 sync_x=523 sync_y=34
 box=(461 13 30 42)
 
-# Waits (bounded) until the box on screen differs from the kept screen $2 ("differs") or
-# matches it ("matches") and has stopped changing (the typing field closes a moment after its
-# key), then keeps that screen as $3.
+# Waits until the box on screen differs from the kept screen $2 ("differs") or matches it
+# ("matches") and has stopped changing (the typing field closes a moment after its key), then
+# keeps that screen as $3. With a fourth argument "open" the typing field is still open: its caret
+# blinks, so the box is not asked to keep still. The wait is bounded by SA_TIMEOUT seconds of
+# wall time, however slowly a loaded machine takes the screens.
 wait_box() {
-    local want="$1" reference="standalone-tempo-$2" name="standalone-tempo-$3" waited=0 changed still
+    local want="$1" reference="standalone-tempo-$2" name="standalone-tempo-$3" open="${4:-}" changed still
+    local deadline=$((SECONDS + SA_TIMEOUT))
     sa_keep_screen "$name"
     while true; do
         cp "$SA_HOME/kept-$name.xwd" "$SA_HOME/kept-previous.xwd"
         sleep 0.2
         sa_keep_screen "$name"
         changed="$(sa_changed_pixels "$reference" "$name" "${box[@]}")"
-        still="$(sa_changed_pixels previous "$name" "${box[@]}")"
+        still=0
+        [ -n "$open" ] || still="$(sa_changed_pixels previous "$name" "${box[@]}")"
         if [ "$still" -eq 0 ] && { { [ "$want" = differs ] && [ "$changed" -gt 0 ]; } || { [ "$want" = matches ] && [ "$changed" -eq 0 ]; }; }; then
             return 0
         fi
-        waited=$((waited + 1))
-        [ "$waited" -lt $((SA_TIMEOUT * 5)) ] || sa_fail "the tempo box never $want screen $2 (last: $changed pixels differ)"
+        [ "$SECONDS" -lt "$deadline" ] || sa_fail "the tempo box never $want screen $2 (last: $changed pixels differ, $still changing)"
     done
 }
 
@@ -66,11 +69,10 @@ wheel() {
 
 sa_start
 sa_click "$sync_x" "$sync_y" # the tempo box shows while sync is off
-waited=0
+deadline=$((SECONDS + SA_TIMEOUT))
 until [ "$(sa_marked_pixels "${box[@]}")" -gt 20 ]; do
     sleep 0.2
-    waited=$((waited + 1))
-    [ "$waited" -lt $((SA_TIMEOUT * 5)) ] || sa_fail "the tempo box did not show after sync was switched off"
+    [ "$SECONDS" -lt "$deadline" ] || sa_fail "the tempo box did not show after sync was switched off"
 done
 sa_keep_screen standalone-tempo-at-120
 
@@ -101,7 +103,7 @@ echo "ok: with Shift each notch moved the tempo by a tenth"
 # shellcheck disable=SC2046
 xdotool mousemove --sync $(sa_at "$tempo_x" "$tempo_y") click --repeat 2 --delay 90 1
 xdotool type --delay 60 150
-wait_box differs typed-98 typing-150
+wait_box differs typed-98 typing-150 open
 xdotool key Escape
 away
 wait_box matches typed-98 after-escape
