@@ -801,18 +801,24 @@ steady:
   ; The position counts frames from the region's first (its last when reversed); a reversed
   ; one-shot reads at minus the position, so one clamp and the table read's own offset place it
   ; in the region. A steady period of a one-shot stays inside the region without the clamp.
+  ; The ramp between two periods' positions reaches the new one on the period's last frame, one
+  ; frame's advance (krate) past the frame that frame plays: each read steps back by that much,
+  ; so a note's first frame plays its region's first frame, not the one after it.
 play:
   kpos += kadv
   if ipath == 0 then
     aoff interp kpos
+    aoff = aoff - krate
     if kchoke < kfastSerial kgoto placed
     aoff limit aoff, 0, ilen - 1
   elseif ipath == 1 then
     aoff interp -kpos
+    aoff = aoff + krate
     if kchoke < kfastSerial kgoto placed
     aoff limit aoff, 1 - ilen, 0
   else
     aoff interp kpos
+    aoff = aoff - krate
     aoff wrap aoff, 0, ilen
     if irev != 0 then
       aoff = -aoff
@@ -866,14 +872,19 @@ read:
   ; With exact starts the onset is drawn frame by frame from the note's own first frame, the way
   ; a live voice draws it in periods of 32 frames whatever the export's period: the attack's
   ; value at the end of each of those periods, joined by straight lines, times a rise over the
-  ; first of them. The gains below then start flat. A one-shot's end fade is drawn frame by frame
-  ; from the read position in the same way (each live period reaches the value of the position
-  ; it began at), so a longer period cannot step over it.
+  ; first of them. The gains below then start flat. A note without attack that plays from its
+  ; sample's first frame has no onset to draw: that frame is the hit's transient and sounds as
+  ; it is. (A region that starts inside the sample, or plays it backwards, begins with a cut,
+  ; which the rise declicks.) A one-shot's end fade is drawn frame by frame from the read
+  ; position in the same way (each live period reaches the value of the position it began at),
+  ; so a longer period cannot step over it.
   if iexact == 1 then
     igoto perfOnset
     if konset == 1 then
       ktrue = kt - ioffSeconds
       konset = 0
+      ; (Both are 0 or above: only an attack of 0 and a first frame of 0 pass.)
+      if kattack + ifirst == 0 kgoto onsetDrawn
       if ktrue - giPeriodSeconds < max(kattLen, giLiveStep) + giLiveStep then
         konset = 1
       endif
@@ -901,6 +912,7 @@ perfOnset:
       aL *= aon
       aR *= aon
     endif
+onsetDrawn:
     if (kpos - kfadeFrom) * ioneShot > 0 then
       aend limit (ilen + 32 * krate - abs(aoff)) / (krate * giFadeFrames + 1), 0, 1
       aL *= aend
