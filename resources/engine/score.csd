@@ -977,7 +977,11 @@ stages:
     aL *= aenv
     aR *= aenv
     if kdjAbs > 0.005 then
-      kfc portk kfcTo, 0.005
+      ; The cut-off glides from one read's value to the next, but starts on its first one: a
+      ; glide up from 0 Hz at every note would make the note's first milliseconds depend on how
+      ; long the periods are. (These values were worked out in this period, at the read that
+      ; set the stages up.)
+      kfc portk kfcTo, 0.005, (i(kdjAbs) > 0.005 ? i(kfcTo) : 0)
       aL zdf_2pole aL, kfc, kq, kmode
       aR zdf_2pole aR, kfc, kq, kmode
     endif
