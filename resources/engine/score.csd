@@ -2027,10 +2027,12 @@ endin
   endif
 #
 
+; (Added in place: an instance that starts inside a period leaves the mix's frames before its
+; own first frame as they are. An assignment of a new signal would write those frames as 0.)
 #define FX_END #
   ax interp kx
-  gaMixL = gaMixL + (awL * ilevel - gaMixL) * ax
-  gaMixR = gaMixR + (awR * ilevel - gaMixR) * ax
+  gaMixL += (awL * ilevel - gaMixL) * ax
+  gaMixR += (awR * ilevel - gaMixR) * ax
 fxend:
 #
 
@@ -2130,7 +2132,8 @@ instr 206
   adL tone adL, kcut
   adR tone adR, kcut
   kamp = kspeed ^ 0.4
-  aamp interp kamp
+  ; (From its first value, as the gains of the other effects: see Volume.)
+  aamp interp kamp, 0, 1
   awL = adL * aamp
   awR = adR * aamp
   $FX_END
@@ -2170,8 +2173,10 @@ instr 208
   else
     kg = (kprog < ipoint ? ifrom : ito)
   endif
-  kg portk kg, 0.002
-  ag interp kg
+  ; Glided from the gain the run starts at (see the Filter's cut-off), and from there in the first
+  ; period too: a ramp up from 0 would dip the mix when the effect engages at once.
+  kg portk kg, 0.002, (p7 < 0.5 || ipoint > 0 ? ifrom : ito)
+  ag interp kg, 0, 1
   awL = gaMixL * ag
   awR = gaMixR * ag
   $FX_END
@@ -2209,8 +2214,9 @@ instr 215
   kside = (kidx % 2 == 0 ? -ipan : ipan)
   kgL = kgate * (1 - max(0, kside))
   kgR = kgate * (1 - max(0, -kside))
-  agL interp kgL
-  agR interp kgR
+  ; (From the first values: see Volume.)
+  agL interp kgL, 0, 1
+  agR interp kgR, 0, 1
   agL tone agL, 350
   agR tone agR, 350
   awL = gaMixL * agL
@@ -2246,7 +2252,8 @@ instr 217
   isharp = (p9 == p9 ? limit(p9, 0, 1) : 0.5)
   imix = (p10 == p10 ? limit(p10, 0, 1) : 1)
   kv = ifrom + (ito - ifrom) * kprog
-  kv portk kv, 0.01
+  ; Glided from the vowel the run starts on (see the Filter's cut-off).
+  kv portk kv, 0.01, ifrom
   ki = min(3, floor(kv))
   kf = kv - ki
   kf1 = giF1[ki] + (giF1[ki + 1] - giF1[ki]) * kf
@@ -2272,7 +2279,9 @@ instr 218
   ires = (p10 == p10 ? limit(p10, 0, 1) : 0)
   kpos = ifrom + (ito - ifrom) * kprog
   kcut = 40 * 400 ^ kpos
-  kcut portk kcut, 0.005
+  ; Glided from where the run starts, not up from 0 Hz: a glide from 0 would make the run's
+  ; first milliseconds depend on the period's length.
+  kcut portk kcut, 0.005, 40 * 400 ^ ifrom
   if p7 < 0.5 then
     awL moogladder gaMixL, kcut, ires * 0.9
     awR moogladder gaMixR, kcut, ires * 0.9
@@ -2291,7 +2300,8 @@ instr 219
   ito = (p9 == p9 ? limit(p9, 0, 1) : 0)
   imix = (p10 == p10 ? limit(p10, 0, 1) : 1)
   kfreq = 20 * 250 ^ (ifrom + (ito - ifrom) * kprog)
-  kfreq portk kfreq, 0.01
+  ; Glided from the frequency the run starts at (see the Filter's cut-off).
+  kfreq portk kfreq, 0.01, 20 * 250 ^ ifrom
   acar poscil 1, kfreq
   if p7 >= 0.5 then
     acar = tanh(acar * 12)

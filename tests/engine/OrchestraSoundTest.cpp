@@ -347,6 +347,54 @@ TEST_F (OrchestraSound, LaneEffectsEndWithTheirRunOrAStopAndContinuationsDoNotRe
     EXPECT_GT (perform (0.1).rms(), before * 0.8);
 }
 
+// A lane effect whose value moves over its run starts from its run's first value, not from 0,
+// which would make its first milliseconds depend on the period's length, and it leaves the mix
+// before its own first frame alone: a Volume lane held at unity leaves the mix exactly as it is,
+// whether it engages at once or after its lead, on whichever frame of the period it starts.
+TEST_F (OrchestraSound, ALaneEffectThatLeavesTheMixAloneChangesNothingFromItsFirstFrame)
+{
+    const int frames = 22050;
+    const auto tone = writeHitWav ("tone.wav", frames, true);
+    const RegionFrameValues loop { 0, static_cast<double> (frames), 0, 1, 0 };
+    const std::array<float, 5> unity { 0.0f, 1.0f, 1.0f, 0.5f, 0.0f }; // a fade from 1 to 1 at 0 dB
+    const double step = 0.125;
+
+    struct Case
+    {
+        int period;
+        double lead;
+        int startFrame; // in its period
+    };
+    const double lead = liveFxLeadSeconds (44100.0);
+    const Case cases[] = { { 32, 0.0, 0 }, { 32, 0.0, 20 }, { 32, lead, 7 }, { 128, 0.0, 0 }, { 128, 0.0, 90 }, { 128, lead, 45 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "periods of " << c.period << ", lead " << c.lead << " s, from frame " << c.startFrame);
+        if (c.period != engine.ksmps)
+        {
+            ASSERT_NO_FATAL_FAILURE (startWithPeriods (c.period));
+        }
+        const int table = load (0, tone, frames);
+        const auto render = [&] (bool withLane)
+        {
+            quiet();
+            perform (0.6);
+            auto p = makeNoteEvent (0, 2.0, 127, table, loop, {});
+            p[1] = liveEventStartSeconds (0, engine.ksmps);
+            sendNoteEvent (engine, p);
+            perform (0.05);
+            if (withLane)
+                sendFxLaneEvent (engine, makeFxLaneEvent (3, liveEventStartSeconds (c.startFrame, engine.ksmps), step, 2,
+                                                          false, 1, unity, c.lead));
+            return perform (step);
+        };
+        const Take plain = render (false);
+        const Take laned = render (true);
+        ASSERT_GT (plain.rms(), 0.05);
+        EXPECT_LT (laned.rmsDifference (plain), 1.0e-9);
+    }
+}
+
 TEST_F (OrchestraSound, EveryChannelAtZeroAtItsExtremesAndBeyondGivesFiniteOutput)
 {
     const int frames = 8820;
