@@ -161,7 +161,7 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
         writeProcessorExtras (project);
         removeSessionOnlyAttributes (project);
     };
-    presets.onDidReadPresetXml = [this] (juce::XmlElement& project) { readProcessorExtras (project); };
+    presets.onDidReadPresetXml = [this] (juce::XmlElement& project) { readProcessorExtras (project, true); };
     readProjectIntoAudioState();
     rebuildAllSnapshots();
 
@@ -480,7 +480,7 @@ bool GrovikAudioProcessor::isEngineReady() const
     return engineReady;
 }
 
-void GrovikAudioProcessor::reloadAllTrackSamples()
+void GrovikAudioProcessor::reloadAllTrackSamples (bool alongside)
 {
     {
         const juce::ScopedLock sl (engineReadyLock);
@@ -490,7 +490,7 @@ void GrovikAudioProcessor::reloadAllTrackSamples()
             return;
         }
     }
-    sampleLoader.reloadAllTrackSamples();
+    sampleLoader.reloadAllTrackSamples (alongside);
 }
 
 int GrovikAudioProcessor::getFactoryOptionCount (int track) const

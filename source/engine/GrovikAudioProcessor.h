@@ -98,7 +98,8 @@ public:
     void setTrackCustomSample (int track, const juce::String& path) { sampleLoader.requestTrackCustomSample (track, path); }
     // True once every requested sample is in its table (false when `timeoutMs` passed first).
     bool waitForSampleLoads (int timeoutMs = 30000) { return sampleLoader.waitForRequestedLoads (timeoutMs); }
-    void reloadAllTrackSamples();
+    // Every track's chosen sample again; with `alongside` read on the sample loader's thread.
+    void reloadAllTrackSamples (bool alongside = false);
     void loadTrackSample (int track, const juce::String& path) { sampleLoader.loadTrackSample (track, path); }
     bool convertSampleForEngine (int track, int slot, const juce::String& path)
     {
@@ -154,7 +155,9 @@ public:
     // element (written after the project's own), and reading them back, which removes the
     // processor's elements so that the project's own tree remains.
     void writeProcessorExtras (juce::XmlElement& projectState);
-    void readProcessorExtras (juce::XmlElement& projectState);
+    // A preset's samples load alongside, as a kit change's do (the editor never waits for the
+    // files); a host state's are loaded before the call returns.
+    void readProcessorExtras (juce::XmlElement& projectState, bool samplesAlongside = false);
 
     // Sends every track parameter to the engine's control channels again.
     void refreshTrackChannels();

@@ -128,7 +128,7 @@ void GrovikAudioProcessor::writeProcessorExtras (juce::XmlElement& root)
     }
 }
 
-void GrovikAudioProcessor::readProcessorExtras (juce::XmlElement& root)
+void GrovikAudioProcessor::readProcessorExtras (juce::XmlElement& root, bool samplesAlongside)
 {
     auto& p = parameters.table;
 
@@ -188,7 +188,7 @@ void GrovikAudioProcessor::readProcessorExtras (juce::XmlElement& root)
         }
         // Now when the engine runs, else when it starts: the ready flag and the pending flag
         // are decided under one lock, so a reload is never lost between the two.
-        reloadAllTrackSamples();
+        reloadAllTrackSamples (samplesAlongside);
     }
 
     for (const char* name : { "InstrumentSnapshots", "CustomKit", "GlobalFX", "LFOs", "KitFolder" })

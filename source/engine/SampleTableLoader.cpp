@@ -197,16 +197,16 @@ bool SampleTableLoader::waitForRequestedLoads (int timeoutMs)
     }
 }
 
-void SampleTableLoader::reloadAllTrackSamples()
+void SampleTableLoader::reloadAllTrackSamples (bool alongside)
 {
     dropRequests();
     for (int t = 0; t < numTracks; ++t)
     {
         const int option = store.sampleOption[(size_t) t];
         if (option == 0)
-            setTrackCustomSample (t, store.customPath[(size_t) t]);
+            alongside ? requestTrackCustomSample (t, store.customPath[(size_t) t]) : setTrackCustomSample (t, store.customPath[(size_t) t]);
         else if (option >= 1 && option <= store.factoryOptionCount[(size_t) t])
-            selectTrackSampleOption (t, option);
+            alongside ? requestTrackSampleOption (t, option) : selectTrackSampleOption (t, option);
     }
 }
 

@@ -51,8 +51,9 @@ public:
     void selectTrackSampleOption (int track, int option);
     // Sets the custom file, selects it (option 0) and loads it.
     void setTrackCustomSample (int track, const juce::String& path);
-    // Each track's stored choice again; an option beyond the factory list is skipped.
-    void reloadAllTrackSamples();
+    // Each track's stored choice again; an option beyond the factory list is skipped. With
+    // `alongside`, the files are read on the loader's own thread, as a kit change's are.
+    void reloadAllTrackSamples (bool alongside = false);
 
     // Loads into a free slot other than the current one and makes it current, or keeps the path
     // pending (replacing an earlier pending path of the track).

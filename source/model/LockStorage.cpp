@@ -4,12 +4,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace grovik
 {
-juce::Identifier stepLockKey (int pad, int track, int param)
+namespace
+{
+juce::Identifier makeStepLockKey (int pad, int track, int param)
 {
     return juce::Identifier ("Lock" + juce::String (pad) + "_" + juce::String (track) + "_" + juce::String (param));
+}
+} // namespace
+
+juce::Identifier stepLockKey (int pad, int track, int param)
+{
+    // Every playback rebuild reads the 180 lanes of all sixteen pads: building and pooling each
+    // name again cost more than reading the locks, so the names the service writes are made once.
+    static const std::vector<juce::Identifier> keys = [] {
+        std::vector<juce::Identifier> all;
+        all.reserve ((size_t) (numPads * numTracks * numLockParams));
+        for (int p = 0; p < numPads; ++p)
+            for (int t = 0; t < numTracks; ++t)
+                for (int q = 0; q < numLockParams; ++q)
+                    all.push_back (makeStepLockKey (p, t, q));
+        return all;
+    }();
+    if (isValidPad (pad) && isValidTrack (track) && param >= 0 && param < numLockParams)
+        return keys[(size_t) ((pad * numTracks + track) * numLockParams + param)];
+    return makeStepLockKey (pad, track, param);
 }
 
 juce::Identifier lockSlotsKey (int track) { return juce::Identifier ("Slots" + juce::String (track)); }

@@ -5,11 +5,13 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "library/KitFiles.h"
+#include "library/PresetService.h"
 #include "TestEnvironment.h"
 #include "WavFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <sys/stat.h>
 #include <thread>
@@ -421,5 +423,45 @@ TEST_F (KitProcessor, EachFactoryKitNamesAFactorySampleOnEveryTrackAndTheKitsDif
     kicks.removeDuplicates (false);
     EXPECT_EQ (contents.size(), 3);
     EXPECT_EQ (kicks.size(), 3);
+}
+
+// A preset chosen in the editor changes the kit the way a kit load does: its samples are read on
+// the sample loader's thread, so the editor never waits for the files. A host restores its
+// project before it plays, so a host state's samples are in place when the call returns.
+TEST_F (KitProcessor, APresetsSamplesLoadAlongsideAndAHostStatesBeforeTheCallReturns)
+{
+    p->prepareToPlay (48000.0, 512);
+    auto& presets = project().getPresetService();
+    const auto names = presets.getFactoryPresetNames();
+    ASSERT_GE (names.size(), 3);
+    const auto chosenPaths = [this] {
+        std::array<juce::String, numTracks> paths;
+        for (int t = 0; t < numTracks; ++t)
+            paths[(size_t) t] = option (t) == 0 ? store().customPath[(size_t) t] : store().factoryOptionPath (t, option (t));
+        return paths;
+    };
+    const auto loadedPaths = [this] {
+        std::array<juce::String, numTracks> paths;
+        for (int t = 0; t < numTracks; ++t)
+            paths[(size_t) t] = store().getLoadedTablePath (t, store().currentSlot[(size_t) t].load());
+        return paths;
+    };
+
+    presets.loadPreset (1, names[1]);
+    ASSERT_TRUE (p->waitForSampleLoads());
+    const auto first = chosenPaths();
+    EXPECT_EQ (loadedPaths(), first) << "every track plays the preset's choice once the loads are done";
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+
+    presets.loadPreset (2, names[2]);
+    ASSERT_TRUE (p->waitForSampleLoads());
+    ASSERT_NE (chosenPaths(), first) << "the two presets choose different samples";
+    EXPECT_EQ (loadedPaths(), chosenPaths());
+
+    p->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (chosenPaths(), first);
+    EXPECT_EQ (loadedPaths(), first) << "no wait: the host state's samples are loaded before the call returns";
+    p->releaseResources();
 }
 } // namespace
