@@ -189,7 +189,7 @@ public:
                 loader = std::thread ([this, &filled]
                 {
                     for (int t = 0; t < 12; ++t)
-                        fillTableFromFile (engine, sampleTableNumber (t, 1), kit.second[static_cast<size_t> (t)], formats,
+                        fillTableFromFile (engine, t, 1, kit.second[static_cast<size_t> (t)], formats,
                                            kit.secondFrames[static_cast<size_t> (t)]);
                     filled = true;
                 });
@@ -229,7 +229,7 @@ public:
     {
         for (int t = 0; t < 12; ++t)
         {
-            if (! fillTableFromFile (engine, sampleTableNumber (t, 0), kit.first[static_cast<size_t> (t)], formats,
+            if (! fillTableFromFile (engine, t, 0, kit.first[static_cast<size_t> (t)], formats,
                                      kit.firstFrames[static_cast<size_t> (t)]))
             {
                 std::fprintf (stderr, "the engine refused the table of track %d\n", t + 1);
