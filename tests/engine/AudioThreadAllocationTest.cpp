@@ -912,7 +912,7 @@ TEST (AudioThreadAllocations, SampleChangesWhilePlayingAllocateNothingAndNeverWa
     // A project restored by the host, and factory presets (each with a kit of its own).
     processor.setStateInformation (firstState.getData(), (int) firstState.getSize());
     playOn();
-    auto& presets = *processor.getProjectStateService().presetService;
+    auto& presets = processor.getProjectStateService().getPresetService();
     for (int preset = 1; preset <= 3; ++preset)
     {
         ASSERT_TRUE (presets.loadFactoryPreset (preset));
