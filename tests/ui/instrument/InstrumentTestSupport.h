@@ -3,6 +3,7 @@
 // What the instrument screen's tests share: a processor with its project, sample files written
 // by the test, track sample choices set up in the sample store, and mouse events with buttons.
 
+#include "MessageLoop.h"
 #include "ui/SnapshotHelper.h"
 #include "TestEnvironment.h"
 #include "WavFixture.h"
