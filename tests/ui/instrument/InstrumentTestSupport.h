@@ -4,9 +4,9 @@
 // by the test, track sample choices set up in the sample store, and mouse events with buttons.
 
 #include "MessageLoop.h"
-#include "ui/SnapshotHelper.h"
 #include "TestEnvironment.h"
 #include "WavFixture.h"
+#include "ui/SnapshotHelper.h"
 
 #include "engine/GrovikAudioProcessor.h"
 
@@ -14,11 +14,6 @@
 
 namespace brindlex::test
 {
-inline void pumpMessages (int ms = 10)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 // A fresh folder for one test's files.
 inline juce::File freshFolder (const juce::String& name)
 {
