@@ -4,7 +4,7 @@
 #include "model/ProjectStateService.h"
 #include "model/ProjectTree.h"
 #include "model/TrackVocabulary.h"
-#include "ui/shell/AsyncPropertyChange.h"
+#include "ui/common/AsyncPropertyChange.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
 

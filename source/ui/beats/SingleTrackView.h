@@ -2,7 +2,7 @@
 
 #include "model/BeatRecords.h"
 #include "ui/beats/TrackRowButtons.h"
-#include "ui/shell/GrovikComponent.h"
+#include "ui/common/GrovikComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
