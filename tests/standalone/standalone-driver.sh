@@ -23,10 +23,10 @@ SA_Y0=0
 
 sa_fail() {
     echo "standalone driver: $*" >&2
-    if [ -s "$SA_HOME/app.log" ]; then
-        echo "the app's last words:" >&2
-        tail -n 5 "$SA_HOME/app.log" >&2
-    fi
+    # (Without a window manager the app logs a harmless BadAtom error for every property it asks for.)
+    local words
+    words="$(grep -v -e '^[[:space:]]*$' -e 'BadAtom' "$SA_HOME/app.log" 2>/dev/null | tail -n 5)" || true
+    [ -z "$words" ] || printf "the app's last words:\n%s\n" "$words" >&2
     # A scenario may say more about a failure (where its pictures are, say).
     if declare -F sa_on_fail >/dev/null; then
         sa_on_fail >&2 || true
