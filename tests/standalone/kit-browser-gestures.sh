@@ -28,6 +28,7 @@ done_x=$((card_x + 552 + 36)) done_y=$((card_y + 418 + 12))
 # The card's list of the tracks' sample names, and the whole card.
 names_area="$((card_x + 338)) $((card_y + 64)) 230 260"
 card_area="$card_x $card_y 640 458"
+folder_name_area="$((card_x + 368)) $((card_y + 338)) 180 20"   # beside "SOUND FOLDER"
 
 kits_folder="$SA_HOME/.config/Vemor/Brindlex/Kits"
 crate="$SA_HOME/Crate of drums"
@@ -106,6 +107,7 @@ done
 
 sa_start
 open_browser
+sa_dump_screen before-folder
 sa_click "$choose_x" "$choose_y"
 dialog="$(timeout "$SA_TIMEOUT" xdotool search --all --sync --onlyvisible --pid "$SA_PID" --name 'Choose a folder of drum sounds' | head -n 1)" \
     || sa_fail "the folder dialog did not open"
@@ -131,7 +133,8 @@ dialog_closed() {
     ! xdotool search --all --onlyvisible --pid "$SA_PID" --name 'Choose a folder of drum sounds' >/dev/null 2>&1
 }
 sa_wait_for "the folder dialog closed" dialog_closed
-sa_wait_still
+# shellcheck disable=SC2086
+sa_wait_for "the chosen folder's name in the card" sa_changed_from before-folder 30 $folder_name_area
 sa_snapshot kit-browser-folder-chosen
 sa_click "$factory_x" "$factory_y"
 sa_dump_screen before-generate
