@@ -144,9 +144,9 @@ inline std::vector<juce::int64> findOnsets (const std::vector<float>& mono, doub
 }
 // Lets the message thread run until the processor's Generate has finished.
 template <typename Processor>
-bool waitForGeneration (Processor& p)
+bool waitForGeneration (Processor& p, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    return pumpUntil ([&p] { return ! p.isGenerationRunning(); }, "the Generate to finish");
+    return pumpUntil ([&p] { return ! p.isGenerationRunning(); }, "the Generate to finish", defaultWaitMs, file, line);
 }
 
 // Compares the note-ons heard in samples [from, to) with a beat whose tracks send the given MIDI

@@ -52,9 +52,10 @@ struct RecordingExportListener final : grovik::AudioExportService::Listener
 
 // Runs the message loop until `done` holds or 120 s pass (a render on a loaded machine is slow);
 // returns whether it held.
-inline bool runUntil (const std::function<bool()>& done, const std::string& what = "the export's answer")
+inline bool runUntil (const std::function<bool()>& done, const std::string& what = "the export's answer",
+                      const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    return pumpUntil (done, what, 120000);
+    return pumpUntil (done, what, 120000, file, line);
 }
 
 // A processor playing the factory kit, prepared at the host's rate, with its export service.
