@@ -763,8 +763,7 @@ public:
     void playBlocks (int blocks)
     {
         const auto target = played.load() + blocks;
-        while (played.load() < target)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        brindlex::test::pumpUntil ([this, target] { return played.load() >= target; }, "the audio thread's blocks");
     }
 
     void stop()

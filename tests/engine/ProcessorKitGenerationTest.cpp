@@ -61,11 +61,10 @@ struct KitGeneration : ::testing::Test
         folder().setFolder (soundFolder.getFullPathName());
     }
 
-    // Lets the message thread run until onDone has been called (or 10 s have passed).
+    // Lets the message thread run until onDone has been called.
     static void waitFor (const std::optional<int>& done)
     {
-        for (int i = 0; i < 500 && ! done.has_value(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        pumpUntil ([&done] { return done.has_value(); }, "the kit request's answer");
     }
 
     // A request whose answer comes at once (no scan to wait for): the value onDone got.
@@ -106,7 +105,7 @@ TEST_F (KitGeneration, AKitFromTheSoundFolderWaitsForTheScanAndIsOneUndoStep)
     waitFor (done);
     ASSERT_TRUE (done.has_value());
     EXPECT_EQ (*done, numTracks);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    drainMessages ("the scan's completion");
     EXPECT_FALSE (dropped.has_value());
 
     for (int t = 0; t < numTracks; ++t)
@@ -412,8 +411,8 @@ TEST_F (KitGeneration, AProcessorClosedDuringTheScanIsNeverCalledBack)
     useSources (false, true);
     bool called = false;
     p->generateKit ([&called] (int) { called = true; });
-    p.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    p.reset(); // joins the scan: whatever it posted is queued
+    drainMessages ("what the stopped scan posted");
     EXPECT_FALSE (called);
 }
 } // namespace

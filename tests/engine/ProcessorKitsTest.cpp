@@ -89,8 +89,7 @@ TEST_F (KitProcessor, AFifoOrAnOverlongSampleNeitherBlocksNorReplacesTheTracksSa
     p->setTrackCustomSample (1, overlong.getFullPathName());
     ASSERT_TRUE (p->waitForSampleLoads());
     EXPECT_EQ (store().getLoadedTablePath (1, store().currentSlot[1].load()), before);
-    for (int i = 0; i < 100 && project().getMessageLabel().isEmpty(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    pumpUntil ([&] { return project().getMessageLabel().isNotEmpty(); }, "the refusal's message");
     EXPECT_EQ (project().getMessageLabel(), "Error: incompatible audio file format.");
     p->releaseResources();
 }

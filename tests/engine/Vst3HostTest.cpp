@@ -586,9 +586,7 @@ TEST (Vst3Host, AKitGeneratedFromASoundFolderPlaysThePickedFiles)
         {
             bool done = false;
             p.generateKit ([&done] (int) { done = true; });
-            for (int i = 0; i < 500 && ! done; ++i)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-            ASSERT_TRUE (done);
+            ASSERT_TRUE (pumpUntil ([&done] { return done; }, "the generated kit"));
             const auto kick = p.getSampleStore().customPath[0], snare = p.getSampleStore().customPath[2];
             ASSERT_EQ (pitchOf.count (kick), 1u) << kick;
             ASSERT_EQ (pitchOf.count (snare), 1u) << snare;

@@ -39,7 +39,8 @@ queue_and_watch() {
     local pad="$1" i ax ay aw ah marked
     read -r ax ay aw ah <<<"$(countdown_area "$pad")"
     # shellcheck disable=SC2046
-    xdotool mousemove --sync $(sa_at $(pad_at "$pad")) click 1
+    sa_move_to $(pad_at "$pad")
+    xdotool click 1
     for i in 1 2 3 4 5 6 7 8; do
         xwd -root -silent >"$SA_HOME/queued-$i.xwd"
     done
@@ -57,16 +58,13 @@ queue_and_watch() {
     return 1
 }
 
-# Waits (bounded) until a pad's countdown is gone: the sequencer switched to it.
+# Waits until a pad's countdown is gone: the sequencer switched to it.
+countdown_gone() {
+    local marked
+    marked="$(countdown_pixels "$1")" && [ "$marked" -eq 0 ]
+}
 wait_for_switch() {
-    local pad="$1" waited=0 marked
-    while true; do
-        marked="$(countdown_pixels "$pad")"
-        [ "$marked" -ne 0 ] || break
-        sleep 0.5
-        waited=$((waited + 1))
-        [ "$waited" -lt 40 ] || sa_fail "pad $pad stayed queued for 20 s"
-    done
+    sa_wait_for "the switch to pad $1 (its countdown gone)" countdown_gone "$1"
 }
 
 sa_audio_on

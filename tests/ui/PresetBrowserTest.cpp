@@ -215,7 +215,7 @@ struct WindowedPresetDelete : PresetBrowserFixture
     {
         while (auto* alert = brindlex::test::frontAlert())
             alert->exitModalState (0);
-        brindlex::test::pump (20);
+        brindlex::test::drainMessages ("the alerts' answers");
         trash.getParentDirectory().deleteRecursively();
         PresetBrowserFixture::TearDown();
     }
@@ -228,7 +228,7 @@ struct WindowedPresetDelete : PresetBrowserFixture
             return nullptr;
         clickRow (browser.presetList, row); // loads it and selects its row
         browser.deleteButton.triggerClick();
-        brindlex::test::pump (20);
+        brindlex::test::drainMessages ("the DELETE button's click");
         return brindlex::test::frontAlert();
     }
 };

@@ -21,7 +21,7 @@ namespace
 {
 using namespace grovik;
 
-using brindlex::test::pump;
+using brindlex::test::drainMessages;
 
 struct RecordingRequester : PitchSelectorComponent
 {
@@ -55,13 +55,13 @@ TEST_F (RootViewListeners, PropertyChangesReachTheirControlsAlsoFromAnotherThrea
     // Off the message thread the change waits for the message thread.
     std::thread ([&] { service.setMessageLabel ("From the generator"); }).join();
     EXPECT_EQ (root->messageLabel.getText(), "Generated 12 tracks");
-    pump();
+    drainMessages();
     EXPECT_EQ (root->messageLabel.getText(), "From the generator");
 
     // ... and is dropped when the root view is gone by then.
     std::thread ([&] { service.setMessageLabel ("Too late"); }).join();
     root.reset();
-    pump();
+    drainMessages();
 }
 
 TEST_F (RootViewListeners, ComponentSelectorPicksWhichLevelsDensityAndTensionShowAndWrite)
@@ -176,7 +176,7 @@ TEST_F (RootViewListeners, PitchCardArmsMidiLearnAndEveryWayOfClosingItDisarms)
     auto* container = root->pitchSelector.get();
     container->mouseDown (brindlex::test::mouseEventAt (*container, { 5.0f, 5.0f }));
     EXPECT_EQ (processor.midiLearnTarget.load(), 0);
-    pump();
+    drainMessages();
     EXPECT_EQ (second.dismissals, 1);
     EXPECT_EQ (root->pitchSelector, nullptr);
 
@@ -209,7 +209,7 @@ TEST_F (RootViewListeners, MasterVolumeCardOpensOnlyWhenNoneIsOpenAndClosesItsel
     EXPECT_EQ (root->masterVolumeCard.get(), card) << "a second click keeps the open card";
 
     card->onDismiss();
-    pump();
+    drainMessages();
     EXPECT_EQ (root->masterVolumeCard, nullptr);
     root->volumeMeter.onClick();
     EXPECT_NE (root->masterVolumeCard, nullptr);
@@ -346,9 +346,11 @@ TEST (RootViewExport, ClosingDuringAMixRenderAbandonsIt)
     root->exportOverlay.onRenderMix();
     ASSERT_TRUE (root->exportService.isBusy());
     EXPECT_FALSE (root->beatEditor.exportButton.isEnabled()) << "the button spins while the mix renders";
-    pump (20);
+    brindlex::test::waitUntil (
+        [&] { return processor.getOfflineEngine().running.load() || ! root->exportService.isThreadRunning(); },
+        "the mix render under way");
     root.reset();
-    pump (50);
+    drainMessages ("what the stopped render posted");
     EXPECT_EQ (finishedFiles(), before);
     processor.releaseResources();
 }

@@ -19,7 +19,7 @@ using namespace grovik;
 using namespace brindlex::test;
 namespace colours = theme::colours;
 
-using brindlex::test::pump;
+using brindlex::test::drainMessages;
 
 // A root view inside a stand-in editor that wears the shared look, as the real editor does.
 struct TopBar
@@ -48,7 +48,7 @@ struct TopBar
     {
         if (root->syncButton.getToggleState() != on)
             root->syncButton.triggerClick();
-        pump();
+        drainMessages();
     }
 };
 
@@ -71,7 +71,7 @@ TEST (TopBarTempo, ShownWhileTheOwnTransportLeadsAndSetsTheProcessorsTempo)
     entry.mouseDown (mouseEventAt (entry, { 15.0f, 20.0f }));
     entry.mouseDrag (mouseEventAt (entry, { 15.0f, -10.0f }));
     entry.mouseUp (mouseEventAt (entry, { 15.0f, -10.0f }));
-    pump();
+    drainMessages();
     EXPECT_EQ (bar.processor.tempoBpm.load(), 150.0);
 
     struct Case
@@ -137,7 +137,7 @@ TEST (SavePresetDialog, WearsTheThemeInBothThemesAndScales)
         TopBar bar;
         bar.look->applyPalette();
         bar.root->_savePresetAs();
-        pump();
+        drainMessages();
 
         juce::FileChooserDialogBox* dialog = nullptr;
         for (auto* child : bar.root->getChildren())
@@ -166,7 +166,7 @@ TEST (SavePresetDialog, WearsTheThemeInBothThemesAndScales)
             EXPECT_GT (shot.countNear (labelArea, colours::text, 60), (int) (8 * scale * scale)) << "the file: label reads";
         }
         bar.root->savePresetChooser.reset();
-        pump();
+        drainMessages();
     }
 }
 } // namespace

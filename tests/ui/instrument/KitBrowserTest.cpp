@@ -184,7 +184,7 @@ TEST_F (KitBrowser, EscapeDoneAndAPressOutsideCloseButCtrlEscapeAndAPressInsideD
         closes = 0;
         c.gesture();
         EXPECT_EQ (closes, 0) << "the close is posted, never run inside the gesture";
-        pumpMessages (30);
+        drainMessages ("the posted close");
         EXPECT_EQ (closes, c.closes);
     }
 
@@ -192,7 +192,7 @@ TEST_F (KitBrowser, EscapeDoneAndAPressOutsideCloseButCtrlEscapeAndAPressInsideD
     closes = 0;
     container->requestClose();
     container.reset();
-    pumpMessages (30);
+    drainMessages ("the close posted for the gone layer");
     EXPECT_EQ (closes, 0);
 }
 
@@ -201,18 +201,18 @@ TEST_F (KitBrowser, TheRootViewOpensOneBrowserFromTheInstrumentScreenAndClosesIt
     auto root = std::make_unique<RootViewV2> (*processor, service, processor->getUserSettings());
     root->setBounds (0, 0, RootViewV2::designWidth, RootViewV2::designHeight);
     click (root->instrumentPanel.kitsButton);
-    pumpMessages (20);
+    drainMessages();
     ASSERT_TRUE (root->isKitBrowserShowing());
     auto* first = root->kitBrowser.get();
     EXPECT_EQ (first->getParentComponent(), root.get());
     EXPECT_EQ (first->getBounds(), root->getLocalBounds());
 
     click (root->instrumentPanel.kitsButton);
-    pumpMessages (20);
+    drainMessages();
     EXPECT_EQ (root->kitBrowser.get(), first) << "nothing happens while one is open";
 
     click (first->kitView.doneButton);
-    pumpMessages (30);
+    drainMessages();
     EXPECT_FALSE (root->isKitBrowserShowing());
 }
 } // namespace

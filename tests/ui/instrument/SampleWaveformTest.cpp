@@ -195,11 +195,11 @@ TEST (SoundPageRegion, EachGestureIsOneUndoStepAndFlagsFollowTheProject)
 
     // REV twice: back where it was, two steps, and the button follows the project.
     page.reverseButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_TRUE (service.getSampleRegion (3).reverse);
     EXPECT_TRUE (page.reverseButton.getToggleState());
     page.reverseButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_FALSE (service.getSampleRegion (3).reverse);
     EXPECT_FALSE (page.reverseButton.getToggleState());
     service.getUndoManager().undo();
@@ -210,7 +210,7 @@ TEST (SoundPageRegion, EachGestureIsOneUndoStepAndFlagsFollowTheProject)
     EXPECT_FALSE (service.getUndoManager().canUndo());
 
     page.loopButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_TRUE (service.getSampleRegion (3).loop);
     EXPECT_FALSE (service.getSampleRegion (2).loop) << "only the shown track";
 }
