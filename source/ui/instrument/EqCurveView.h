@@ -12,6 +12,9 @@ namespace grovik
 {
 class GrovikAudioProcessor;
 
+// The five EQ bands as the graph and the editor's band rows name them.
+inline constexpr const char* eqBandNames[] = { "Low shelf", "Bell 1", "Bell 2", "Bell 3", "High shelf" };
+
 // The EQ editor's graph: the summed response of a track's five EQ bands over 20 Hz..20 kHz,
 // a peak-hold spectrum of the track behind it and one numbered handle per band. Dragging a
 // handle sets frequency and gain, Alt-drag or the wheel sets Q, a double-click flattens the
