@@ -31,11 +31,6 @@ public:
     static constexpr int reserveNewFrames = 256;
     static constexpr int releaseOldFrames = 11026; // a quarter second at 44.1 kHz, plus one
     static constexpr int conversionRate = 44100;
-    // A custom sample is at most this long (as the instrument screens' import accepts), so no
-    // file can make a load take gigabytes; a longer one is refused and the track keeps its sample.
-    static constexpr double maxSampleSeconds = 30.0;
-    // A header that claims a higher rate is not believed.
-    static constexpr double maxSampleRate = 384000.0;
     // What the user is told when a sample is refused.
     static constexpr const char* refusedSampleMessage = "Error: incompatible audio file format.";
 
@@ -59,7 +54,8 @@ public:
     void loadTrackSample (int track, const juce::String& path);
     // Prepares the file and fills its table. True when the slot may be used (also
     // when the file is unusable or refused: the table is then recorded as empty); false for a
-    // track or slot that is not valid. Only regular files are opened; a file longer than maxSampleSeconds is refused.
+    // track or slot that is not valid. Files go through the one sample check (samples::openSample):
+    // one whose header is out of its bounds (more than 30 seconds, say) is refused.
     bool convertSampleForEngine (int track, int slot, const juce::String& path);
 
     // Told (on the loading thread) of each file refused for its length or format; a load that
