@@ -258,6 +258,22 @@ void ProjectStateService::setStepActive (int track, int step, bool on, bool newT
     _writeTrackEventsV3 (slot, track);
 }
 
+bool ProjectStateService::setStepsActive (int slot, int track, const std::map<int, bool>& onOff,
+                                          const juce::String& undoName)
+{
+    if (! isValidPad (slot) || ! isValidTrack (track) || ! getBeatTree (slot).isValid())
+        return false;
+    auto& list = beatSlots[(size_t) slot]->events[(size_t) track];
+    auto edited = list;
+    stepops::switchSteps (edited, onOff);
+    if (edited == list)
+        return false;
+    beginTransaction (undoName);
+    list = std::move (edited);
+    _writeTrackEventsV3 (slot, track);
+    return true;
+}
+
 std::vector<int> ProjectStateService::getStepsToEdit (int slot, int step, bool everyBar) const
 {
     std::vector<int> steps { step };

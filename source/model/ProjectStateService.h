@@ -245,6 +245,10 @@ public:
     bool applyStepOperation (const juce::String& undoName, const TrackStepSelection& stepLists, const StepEditOp& op,
                              bool newTransaction, int slot = -1);
     void setStepActive (int track, int step, bool on, bool newTransaction);
+    // One stroke of step switches on a track of a pad (a drag over a step row or a note strip),
+    // stored as the one undo step undoName (stepops::switchSteps). Like setStepActive it refuses
+    // neither held tracks nor rendered pads. False when nothing changed.
+    bool setStepsActive (int slot, int track, const std::map<int, bool>& onOff, const juce::String& undoName);
     void setStepActiveInEveryBar (int track, int step, bool on);
     std::vector<int> getStepsToEdit (int slot, int step, bool everyBar) const;
 

@@ -96,6 +96,10 @@ TEST_F (BeatService, TransactionNamesAndCallbacksPerMethod)
           [&] { service->applyStepOperation ("Fill 1/4", firstBar, stepops::makeFillEveryNth (4), true); }, nullptr, {} },
         { "step on", [&] { service->setStepActive (6, 8, true, true); }, "Set step active", { "onDidChangeTrackEvents(0,6)" } },
         { "step off", [&] { service->setStepActive (6, 8, false, true); }, "Set step active", { "onDidChangeTrackEvents(0,6)" } },
+        { "a stroke of step switches", [&] { service->setStepsActive (0, 6, { { 8, false }, { 9, true }, { 10, true } }, "Drag toggle steps"); },
+          "Drag toggle steps", { "onDidChangeTrackEvents(0,6)" } },
+        { "a stroke that changes nothing", [&] { service->setStepsActive (0, 6, { { 9, true }, { 11, false } }, "Drag toggle steps"); },
+          nullptr, {} },
         { "vary", [&] { service->varySteps ({ 0 }, 0, 4, { { { timedNote (2) } } }); }, "Vary", { "onDidChangeTrackEvents(0,0)" } },
         { "vary that changes nothing", [&] { service->varySteps ({ 0 }, 0, 4, { { { timedNote (2) } } }); }, nullptr, {} },
     };
@@ -122,7 +126,7 @@ TEST_F (BeatService, TransactionNamesAndCallbacksPerMethod)
     EXPECT_EQ (cached (0, 0), (TrackNotes { timedNote (2), timedNote (4, 0, 90) }));
     EXPECT_EQ (cached (0, 3), (TrackNotes { timedNote (8, 5, 90) }));
     EXPECT_EQ (cached (0, 1).size(), 4u);
-    EXPECT_TRUE (cached (0, 6).empty());
+    EXPECT_EQ (cached (0, 6), (TrackNotes { timedNote (9), timedNote (10) })) << "the stroke's steps";
     EXPECT_EQ (service->getBeatEndBar (2), 5);
 }
 
@@ -350,7 +354,7 @@ TEST_F (BeatService, SegmentsAndBarOccupancy)
     EXPECT_EQ (bars[3][5].bitCount, 16);
 }
 
-TEST_F (BeatService, RenderedPadsRefuseStepOperations)
+TEST_F (BeatService, RenderedPadsRefuseStepOperationsButTheStepRowsStillSwitchSteps)
 {
     const auto rendered = rootFolder().getChildFile ("rendered.wav");
     ASSERT_TRUE (rendered.replaceWithText ("x"));
@@ -362,6 +366,8 @@ TEST_F (BeatService, RenderedPadsRefuseStepOperations)
     EXPECT_FALSE (service->applyStepOperation ("Fill", steps, stepops::makeFillEveryNth (1), true));
     EXPECT_TRUE (cached (0, 0).empty());
     EXPECT_TRUE (service->applyStepOperation ("Fill", steps, stepops::makeFillEveryNth (1), true, 1));
+    EXPECT_TRUE (service->setStepsActive (0, 0, { { 3, true } }, "Drag toggle steps"));
+    EXPECT_EQ (cached (0, 0).size(), 1u);
 
     service->renderedBeatFiles[0] = "relative/rendered.wav";
     EXPECT_FALSE (service->hasRenderedBeatFile (0));

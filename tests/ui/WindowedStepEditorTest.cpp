@@ -47,14 +47,14 @@ TEST_F (WindowedStepEditor, StepClicksAndDragsAreOneNamedUndoStepEach)
         Steps before;                    // notes of the kick in bar 0 before the gesture
         std::initializer_list<int> path; // steps pressed, moved over and released on
         Steps after;
-        const char* undoName;
+        const char* undoName; // empty: the gesture changed nothing and leaves no undo step
     };
     const Case cases[] = {
         { "click on an off step turns it on", {}, { 0 }, { 0 }, "Set step active" },
         { "click on an on step turns it off", { 4, 9 }, { 9 }, { 4 }, "Set step active" },
         { "drag right fills, the release does not toggle the last step back", {}, { 2, 4, 7 }, { 2, 3, 4, 5, 6, 7 }, "Drag toggle steps" },
         { "drag right then left clears the steps left behind and the one entered", {}, { 2, 7, 4 }, { 2, 3 }, "Drag toggle steps" },
-        { "a drag back onto the pressed step releases without a click", { 12 }, { 2, 5, 2 }, { 12 }, "Drag toggle steps" },
+        { "a drag back onto the pressed step releases without a click", { 12 }, { 2, 5, 2 }, { 12 }, "" },
         { "drag left over notes clears them", { 3, 5, 6, 9 }, { 9, 4 }, { 3 }, "Drag toggle steps" },
     };
     for (const auto& c : cases)
@@ -71,6 +71,7 @@ TEST_F (WindowedStepEditor, StepClicksAndDragsAreOneNamedUndoStepEach)
             EXPECT_EQ (button (kick, i).getToggleState(), std::count (c.after.begin(), c.after.end(), i) == 1) << "button " << i;
 
         EXPECT_EQ (service.undoManager->getUndoDescription(), c.undoName);
+        EXPECT_EQ (service.undoManager->canUndo(), juce::String (c.undoName).isNotEmpty());
         service.undoManager->undo();
         EXPECT_EQ (steps (kick), c.before) << "one undo takes the whole gesture back";
         EXPECT_FALSE (service.undoManager->canUndo()) << "the gesture was one undo step";

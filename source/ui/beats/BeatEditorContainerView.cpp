@@ -7,7 +7,7 @@
 #include "ui/beats/LockTabMenu.h"
 #include "ui/beats/ParamTabMenu.h"
 #include "ui/beats/SelectionMenu.h"
-#include "ui/shell/AsyncPropertyChange.h"
+#include "ui/common/AsyncPropertyChange.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"

@@ -2,7 +2,7 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/ProjectTree.h"
-#include "ui/shell/PitchSelectorView.h"
+#include "ui/common/PitchSelectorView.h"
 
 #include <cmath>
 

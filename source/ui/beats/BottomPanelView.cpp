@@ -2,7 +2,7 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/ProjectTree.h"
-#include "ui/shell/AsyncPropertyChange.h"
+#include "ui/common/AsyncPropertyChange.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"

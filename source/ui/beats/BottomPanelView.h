@@ -2,7 +2,7 @@
 
 #include "ui/beats/LoopRangeStrip.h"
 #include "ui/beats/SingleBeatThumbnailView.h"
-#include "ui/shell/GrovikComponent.h"
+#include "ui/common/GrovikComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -253,7 +253,7 @@ void EqCurveView::paint (juce::Graphics& g)
 
     if (hoverBand >= 0)
     {
-        const juce::String line = juce::String (eqBandNames[hoverBand]) + "   " + bandParameter (hoverBand, 0).getCurrentValueAsText() + "   "
+        const juce::String line = juce::String (bandNames[hoverBand]) + "   " + bandParameter (hoverBand, 0).getCurrentValueAsText() + "   "
                                   + bandParameter (hoverBand, 1).getCurrentValueAsText() + "   Q "
                                   + bandParameter (hoverBand, 2).getCurrentValueAsText();
         g.setFont (makeRegularFont (11.0f));

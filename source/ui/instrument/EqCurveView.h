@@ -12,9 +12,6 @@ namespace grovik
 {
 class GrovikAudioProcessor;
 
-// The five EQ bands as the graph and the editor's band rows name them.
-inline constexpr const char* eqBandNames[] = { "Low shelf", "Bell 1", "Bell 2", "Bell 3", "High shelf" };
-
 // The EQ editor's graph: the summed response of a track's five EQ bands over 20 Hz..20 kHz,
 // a peak-hold spectrum of the track behind it and one numbered handle per band. Dragging a
 // handle sets frequency and gain, Alt-drag or the wheel sets Q, a double-click flattens the
@@ -23,6 +20,8 @@ class EqCurveView : public juce::Component, public juce::SettableTooltipClient, 
 {
 public:
     static constexpr int numBands = 5;
+    // The bands in display order, as the graph's hover line and the editor's columns name them.
+    static constexpr const char* bandNames[numBands] = { "Low shelf", "Bell 1", "Bell 2", "Bell 3", "High shelf" };
 
     explicit EqCurveView (GrovikAudioProcessor&);
     ~EqCurveView() override;

@@ -1,7 +1,7 @@
 #include "ui/instrument/FXPresetEditorView.h"
 
 #include "model/Fonts.h"
-#include "ui/shell/FxRowEffectMenu.h"
+#include "ui/common/FxRowEffectMenu.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"

@@ -4,7 +4,7 @@
 
 #include "PointerGestures.h"
 #include "../StepEditorRig.h"
-#include "ui/shell/FxRowEffectMenu.h"
+#include "ui/common/FxRowEffectMenu.h"
 
 #include <gtest/gtest.h>
 

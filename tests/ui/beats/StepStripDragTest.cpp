@@ -43,6 +43,17 @@ struct NoteStrip : ::testing::Test
         EXPECT_FALSE (drag.isActive());
     }
 
+    // The steps of bar 0 the strip shows for the gesture.
+    std::vector<int> shownSteps() const
+    {
+        std::vector<int> steps;
+        const auto notes = drag.shownNotes (0);
+        for (int c = 0; c < 16; ++c)
+            if (notes[(size_t) c].velocity > 0)
+                steps.push_back (c);
+        return steps;
+    }
+
     juce::StringArray undoSteps() const { return service.undoManager->getUndoDescriptions(); }
 };
 
@@ -67,13 +78,16 @@ TEST_F (NoteStrip, ClickTogglesTheStepAsOneUndoStep)
 
 TEST_F (NoteStrip, DragRightDrawsAndDragLeftErasesInOneUndoStep)
 {
-    // From step 3 to step 7 in one event, then back to step 5.
+    // From step 3 to step 7 in one event, then back to step 5: the strip shows the drag, the
+    // project changes at the release.
     drag.begin (snare, 3, false);
     drag.dragTo (7);
-    EXPECT_EQ (snareSteps(), (std::vector<int> { 3, 4, 5, 6, 7 }));
+    EXPECT_EQ (shownSteps(), (std::vector<int> { 3, 4, 5, 6, 7 }));
     drag.dragTo (5);
-    EXPECT_EQ (snareSteps(), (std::vector<int> { 3, 4 }));
+    EXPECT_EQ (shownSteps(), (std::vector<int> { 3, 4 }));
     drag.dragTo (5); // the same step again changes nothing
+    EXPECT_TRUE (snareSteps().empty());
+    EXPECT_FALSE (service.undoManager->canUndo());
     drag.finish();
     EXPECT_EQ (snareSteps(), (std::vector<int> { 3, 4 })) << "the release after a drag does not toggle";
     EXPECT_EQ (undoSteps(), juce::StringArray ("Draw steps"));

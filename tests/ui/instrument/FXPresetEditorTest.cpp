@@ -5,8 +5,8 @@
 #include "InstrumentTestSupport.h"
 
 #include "model/FxModel.h"
+#include "ui/common/FxRowEffectMenu.h"
 #include "ui/instrument/FXPresetEditorView.h"
-#include "ui/shell/FxRowEffectMenu.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
 
