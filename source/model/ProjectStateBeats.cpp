@@ -61,6 +61,22 @@ bool ProjectStateService::hasRenderedBeatFile (int slot) const
     return isRegularFile (fileForAbsolutePath (path));
 }
 
+juce::String ProjectStateService::getRenderedBeatFile (int slot) const
+{
+    return isValidPad (slot) ? renderedBeatFiles[slot] : juce::String();
+}
+
+void ProjectStateService::setRenderedBeatFile (int slot, const juce::String& path)
+{
+    if (isValidPad (slot))
+        renderedBeatFiles[slot] = path;
+}
+
+float ProjectStateService::getPadTrim (int slot) const
+{
+    return isValidPad (slot) ? padTrims[slot] : 0.0f;
+}
+
 // ---- Whole-beat store and loop bars --------------------------------------------------------
 
 void ProjectStateService::_replaceBeatTree (int slot, const juce::ValueTree& copy)

@@ -116,9 +116,6 @@ private:
     int jumpMarkerBar = -1;
     PlayheadComponent playhead;
 
-    juce::ValueTree temporaryState;
-    juce::ValueTree superTemporaryState;
-
     JUCE_DECLARE_NON_COPYABLE (BottomPanelView)
 };
 } // namespace grovik

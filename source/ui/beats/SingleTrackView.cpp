@@ -66,14 +66,14 @@ SingleTrackView::SingleTrackView (int trackToShow, const std::vector<BeatEventV3
 
     loadBar (projectService.getSelectedBar(), barNotes);
 
-    projectService.temporaryState.addListener (this);
-    projectService.superTemporaryState.addListener (this);
+    projectService.addTemporaryStateListener (this);
+    projectService.addSuperTemporaryStateListener (this);
 }
 
 SingleTrackView::~SingleTrackView()
 {
-    projectService.temporaryState.removeListener (this);
-    projectService.superTemporaryState.removeListener (this);
+    projectService.removeTemporaryStateListener (this);
+    projectService.removeSuperTemporaryStateListener (this);
     for (auto& b : stepButtons)
         b->setLookAndFeel (nullptr);
     soloButton.setLookAndFeel (nullptr);

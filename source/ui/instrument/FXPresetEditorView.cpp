@@ -73,7 +73,7 @@ FXPresetEditorView::FXPresetEditorView (ProjectStateService& service)
 {
     // 1. Registrations.
     projectState.addListener (this);
-    projectState.temporaryState.addListener (this);
+    projectState.addTemporaryStateListener (this);
 
     // 2. Pad arrows.
     padPrevious.setTooltip (tooltipText ("fxed.padPrev"));
@@ -160,7 +160,7 @@ FXPresetEditorView::FXPresetEditorView (ProjectStateService& service)
 FXPresetEditorView::~FXPresetEditorView()
 {
     projectState.removeListener (this);
-    projectState.temporaryState.removeListener (this);
+    projectState.removeTemporaryStateListener (this);
 }
 
 void FXPresetEditorView::onDidChangeFx (int slot)

@@ -285,7 +285,7 @@ TEST_F (InterleavedDrag, EveryDragIsItsOwnUndoStepWhenAnotherEditOpensOneMidDrag
             service.clearPad (pad);
             service.resetPadNotes();
             drag.setUp (*this);
-            service.undoManager->clearUndoHistory();
+            service.getUndoManager().clearUndoHistory();
             ASSERT_EQ (drag.stored (*this), drag.before);
 
             drag.firstHalf (*this);
@@ -295,13 +295,13 @@ TEST_F (InterleavedDrag, EveryDragIsItsOwnUndoStepWhenAnotherEditOpensOneMidDrag
 
             EXPECT_EQ (drag.stored (*this), drag.after);
             EXPECT_TRUE (other.isPresent (*this));
-            EXPECT_EQ (service.undoManager->getUndoDescription(), drag.undoName);
+            EXPECT_EQ (service.getUndoManager().getUndoDescription(), drag.undoName);
             EXPECT_EQ (drag.shown (*this), drag.after) << "the view shows the project after the release";
 
-            service.undoManager->undo();
+            service.getUndoManager().undo();
             EXPECT_EQ (drag.stored (*this), drag.before) << "one undo takes back the whole drag";
             EXPECT_TRUE (other.isPresent (*this)) << "and leaves the other edit";
-            service.undoManager->undo();
+            service.getUndoManager().undo();
             EXPECT_FALSE (other.isPresent (*this));
             EXPECT_EQ (drag.stored (*this), drag.before);
         }
