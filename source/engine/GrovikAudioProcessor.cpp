@@ -8,6 +8,7 @@
 #include "library/PresetService.h"
 #include "model/ProjectStateReader.h"
 #include "model/ProjectTree.h"
+#include "model/RegularFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -512,8 +513,7 @@ void GrovikAudioProcessor::auditionPad (int track)
 bool GrovikAudioProcessor::hasUsableSoundFolder() const
 {
     const auto folder = kitFolder.getFolder();
-    return kitFolder.useExternal.load() && folder.isNotEmpty() && juce::File::isAbsolutePath (folder)
-           && juce::File (folder).isDirectory();
+    return kitFolder.useExternal.load() && fileForAbsolutePath (folder).isDirectory();
 }
 
 void GrovikAudioProcessor::refreshTrackChannels()

@@ -6,6 +6,7 @@
 #include "engine/SampleRateConversion.h"
 #include "engine/WorkAlongside.h"
 #include "model/RegularFiles.h"
+#include "model/SampleFileCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,19 +31,6 @@ bool isValidSlot (int slot) noexcept { return slot >= 0 && slot < FactorySampleS
 
 constexpr int maxConvertedNameLength = 120;
 
-// The frames a file can really deliver: the header's count, but never more than an uncompressed
-// file's bytes hold, since a header may claim gigabytes in a file of a few kilobytes.
-juce::int64 framesTheFileHolds (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
-{
-    auto frames = std::max<juce::int64> (0, reader.lengthInSamples);
-    const auto format = reader.getFormatName();
-    if ((format == "WAV file" || format == "AIFF file") && reader.bitsPerSample > 0 && reader.numChannels > 0)
-        frames = std::min (frames, fileBytes / ((juce::int64) reader.numChannels * (((juce::int64) reader.bitsPerSample + 7) / 8)));
-    return frames;
-}
-
-// A rate no sound file of a drum sampler has: the header is not believed.
-bool isPlausibleRate (double rate) noexcept { return rate > 0.0 && rate <= SampleTableLoader::maxSampleRate; }
 } // namespace
 
 SampleTableLoader::SampleTableLoader (FactorySampleStore& s, CsoundEngine& liveEngine, CsoundEngine& offlineEngine,
@@ -311,16 +299,9 @@ juce::File SampleTableLoader::writeConvertedFile (int track, int slot, const juc
         return {};
 
     const auto target = conversionFolder.getChildFile (convertedFileName (track, slot, source));
-    // Only the first two channels are kept, so only they are read.
-    const int channels = (int) juce::jlimit (1u, 2u, reader.numChannels);
-
-    juce::AudioBuffer<float> input (channels, juce::jmax (1, length));
-    input.clear();
-    reader.read (&input, 0, length, 0, true, true);
-
-    juce::AudioBuffer<float> stereo (2, juce::jmax (1, length));
-    stereo.copyFrom (0, 0, input, 0, 0, length);
-    stereo.copyFrom (1, 0, input, channels > 1 ? 1 : 0, 0, length);
+    // Only the first two channels are kept, so only they are read (a mono file on both sides).
+    juce::AudioBuffer<float> stereo;
+    samples::readStereo (reader, length, stereo);
 
     frames = length;
     juce::AudioBuffer<float>* toWrite = &stereo;
@@ -378,7 +359,8 @@ bool SampleTableLoader::convertSampleForEngine (int track, int slot, const juce:
 void SampleTableLoader::reportRefused (int track, const juce::String& path)
 {
     juce::Logger::writeToLog ("The sample " + path + " was refused for track " + juce::String (track + 1)
-                              + ": it is not audio of at most " + juce::String (maxSampleSeconds) + " seconds");
+                              + ": it is not audio of at most " + juce::String (samples::maxChannels) + " channels and "
+                              + juce::String (samples::maxSeconds, 0) + " seconds");
     if (onSampleRefused)
         onSampleRefused (track, path);
 }
@@ -404,23 +386,20 @@ SampleTableLoader::TableLoad SampleTableLoader::loadTable (int track, int slot, 
 SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int slot, const juce::String& path, bool decode)
 {
     PreparedTable prepared;
-    // Only a regular file is opened: a FIFO or a device would block the load, and every thread
-    // that waits for it, for ever.
-    const juce::File source = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (source != juce::File() && isRegularFile (source))
-        reader.reset (formats.createReaderFor (source));
-
-    const auto length = reader != nullptr ? framesTheFileHolds (*reader, source.getSize()) : 0;
-    // Unreadable, missing or empty: the track plays nothing from this table.
-    if (reader == nullptr || length <= 0)
-        return prepared;
-    // Bounded before anything is allocated for it.
-    if (! isPlausibleRate (reader->sampleRate) || (double) length > maxSampleSeconds * reader->sampleRate)
+    const auto source = fileForAbsolutePath (path);
+    // Checked before anything is allocated for it (channels, rate and length within what the
+    // engine plays).
+    auto checked = samples::openSample (formats, source);
+    if (! checked)
     {
-        prepared.outcome = TableLoad::refused;
+        // Out of bounds: refused, the track keeps its sample. Unreadable, missing, not a regular
+        // file or empty: the track plays nothing from this table.
+        if (checked.outOfBounds)
+            prepared.outcome = TableLoad::refused;
         return prepared;
     }
+    auto& reader = checked.reader;
+    const auto length = checked.frames;
 
     const int table = sampleTableNumber (track, slot);
     // Exports load the same file through a table-load line, so the file must be one a line can name.
@@ -428,7 +407,7 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int
     juce::String pathToLoad;
     int frames = 0;
 
-    const bool usableAsItIs = reader->sampleRate == conversionRate && reader->numChannels >= 2
+    const bool usableAsItIs = reader->sampleRate == conversionRate && reader->numChannels >= (unsigned) samples::channelsPlayed
                               && buildTableLoadLine (table, source.getFullPathName(), line);
     if (usableAsItIs)
     {
@@ -497,23 +476,22 @@ CsoundEngine::SlotFilter SampleTableLoader::takeableSlots() const
 bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats, int frames,
                        juce::AudioBuffer<float>& samples, double& gain)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples < frames || frames <= 0)
+    const auto checked = samples::openSample (formats, file);
+    if (! checked || checked.frames < frames || frames <= 0)
         return false;
 
-    // The file is 44.1 kHz with two or more channels here (others were converted): the engine
-    // plays channels 1 and 2.
-    const int channels = juce::jlimit (2, 64, (int) reader->numChannels);
+    // The file is 44.1 kHz stereo here (others were converted): the engine plays both channels.
+    const int channels = samples::channelsPlayed;
     samples.setSize (channels, frames);
     // The engine start reads every track's sample into fresh buffers like this one.
     for (int c = 0; c < channels; ++c)
         mapForWriting (samples.getWritePointer (c), (size_t) frames * sizeof (float));
     samples.clear();
-    if (! reader->read (&samples, 0, frames, 0, true, true))
+    if (! checked.reader->read (&samples, 0, frames, 0, true, true))
         return false;
 
     // The same level the table-load line gives (GEN01, used by exports): the loudest value of
-    // every channel of the file at full scale, so a track sounds alike live and exported.
+    // both channels at full scale, so a track sounds alike live and exported.
     double peak = 0.0;
     for (int c = 0; c < channels; ++c)
         peak = std::max (peak, (double) samples.getMagnitude (c, 0, frames));

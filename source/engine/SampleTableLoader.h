@@ -3,6 +3,7 @@
 #include "engine/CsoundEngine.h"
 #include "engine/EngineMessages.h"
 #include "engine/FactorySampleStore.h"
+#include "model/SampleFileCheck.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -30,12 +31,9 @@ public:
     static constexpr int reserveNewFrames = 256;
     static constexpr int releaseOldFrames = 11026; // a quarter second at 44.1 kHz, plus one
     static constexpr int conversionRate = 44100;
-    // A custom sample is at most this long (as the instrument screens' import accepts), so no
-    // file can make a load take gigabytes; a longer one is refused and the track keeps its sample.
-    static constexpr double maxSampleSeconds = 30.0;
-    static_assert (maxSampleSeconds * conversionRate <= CsoundEngine::samplePoolFrames, "a sample fits the engine's tables");
-    // A header that claims a higher rate is not believed.
-    static constexpr double maxSampleRate = 384000.0;
+    // The one sample check (model/SampleFileCheck.h) refuses anything longer, so no file can
+    // make a load take gigabytes, and every sample it lets through fits the engine's tables.
+    static_assert (samples::maxSeconds * conversionRate <= CsoundEngine::samplePoolFrames, "a sample fits the engine's tables");
     // What the user is told when a sample is refused.
     static constexpr const char* refusedSampleMessage = "Error: incompatible audio file format.";
 
@@ -59,7 +57,8 @@ public:
     void loadTrackSample (int track, const juce::String& path);
     // Prepares the file and fills its table. True when the slot may be used (also
     // when the file is unusable or refused: the table is then recorded as empty); false for a
-    // track or slot that is not valid. Only regular files are opened; a file longer than maxSampleSeconds is refused.
+    // track or slot that is not valid. Files go through the one sample check (samples::openSample):
+    // one whose header is out of its bounds (more than 30 seconds, say) is refused.
     bool convertSampleForEngine (int track, int slot, const juce::String& path);
 
     // Told (on the loading thread) of each file refused for its length or format; a load that

@@ -8,6 +8,7 @@
 #include "engine/EngineInterface.h"
 #include "engine/FactorySampleStore.h"
 #include "engine/SampleTableLoader.h"
+#include "model/SampleFileCheck.h"
 #include "WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -318,8 +319,8 @@ TEST_F (LoaderFixture, ASampleLongerThanTheCapIsRefusedAndTheTrackKeepsItsSample
         EXPECT_TRUE (writeWav (file, 8000.0, 1, (int) (seconds * 8000), 8));
         return file;
     };
-    const auto overCap = write ("over.wav", SampleTableLoader::maxSampleSeconds + 0.5);
-    const auto atCap = write ("at.wav", SampleTableLoader::maxSampleSeconds);
+    const auto overCap = write ("over.wav", grovik::samples::maxSeconds + 0.5);
+    const auto atCap = write ("at.wav", grovik::samples::maxSeconds);
 
     live.framesPerformed.store (100000);
     loader->loadTrackSample (5, overCap.getFullPathName());
@@ -331,8 +332,42 @@ TEST_F (LoaderFixture, ASampleLongerThanTheCapIsRefusedAndTheTrackKeepsItsSample
 
     loader->loadTrackSample (5, atCap.getFullPathName());
     EXPECT_NE (slotOf (5), 1);
-    EXPECT_EQ (live.sampleFrames[5][(size_t) slotOf (5)].load(), (int) (SampleTableLoader::maxSampleSeconds * 44100));
+    EXPECT_EQ (live.sampleFrames[5][(size_t) slotOf (5)].load(), (int) (grovik::samples::maxSeconds * 44100));
     EXPECT_EQ (refused.size(), 1u);
+}
+
+// A header may claim anything: one beyond what the engine plays is refused before anything is
+// read, and the track keeps its sample.
+TEST_F (LoaderFixture, AHeaderBeyondWhatTheEnginePlaysIsRefusedBeforeAnythingIsRead)
+{
+    std::vector<std::pair<int, juce::String>> refused;
+    loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
+    const auto kept = sample ("kept.wav");
+    loader->loadTrackSample (6, kept.getFullPathName());
+    ASSERT_EQ (slotOf (6), 1);
+
+    for (const auto& header : brindlex::test::hostileWavHeaders)
+    {
+        SCOPED_TRACE (header.name);
+        refused.clear();
+        const auto file = root.getChildFile ("hostile.wav");
+        ASSERT_TRUE (header.writeTo (file));
+
+        live.framesPerformed.store (live.framesPerformed.load() + 100000);
+        loader->loadTrackSample (6, file.getFullPathName());
+        EXPECT_EQ (slotOf (6), 1) << "the track keeps its sample";
+        ASSERT_EQ (refused.size(), 1u);
+
+        // The engine start takes the same file for an empty table, and goes on.
+        EXPECT_TRUE (loader->convertSampleForEngine (7, 0, file.getFullPathName()));
+        EXPECT_EQ (live.sampleFrames[7][0].load(), 0);
+    }
+
+    // Within the bounds: four channels at 44.1 kHz play their first two.
+    const auto quad = sample ("quad.wav", 44100.0, 4, 441);
+    loader->loadTrackSample (6, quad.getFullPathName());
+    EXPECT_NE (slotOf (6), 1);
+    EXPECT_EQ (liveTableFrames (6, slotOf (6)), 441);
 }
 
 // A format whose reader throws while it reads, as a decoder that runs out of memory does.
@@ -514,7 +549,7 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
     store.scanFactorySamples();
     const auto custom = sample ("custom.wav", 44100.0, 2, 400);
     const auto converted = sample ("mono.wav", 22050.0, 1, 1000);
-    const auto overlong = sample ("long.wav", 8000.0, 1, (int) (8000 * (SampleTableLoader::maxSampleSeconds + 0.5)));
+    const auto overlong = sample ("long.wav", 8000.0, 1, (int) (8000 * (grovik::samples::maxSeconds + 0.5)));
     std::vector<std::pair<int, juce::String>> refused;
     loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
 

@@ -18,11 +18,6 @@ namespace
 using namespace brindlex::test;
 using namespace grovik;
 
-juce::String saveText (ProjectStateService& service)
-{
-    return service.createProjectStateToSave().createXml()->toString();
-}
-
 // A saved project with notes on pad 2, changed as a file could be changed.
 juce::String editedSave (const std::function<void (juce::XmlElement&)>& edit)
 {

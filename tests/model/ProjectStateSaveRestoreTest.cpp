@@ -17,13 +17,6 @@ namespace
 using namespace brindlex::test;
 using namespace grovik;
 
-// The text a host gets: the copy made for saving, as XML.
-juce::String saveText (ProjectStateService& service)
-{
-    const auto xml = service.createProjectStateToSave().createXml();
-    return xml != nullptr ? xml->toString() : juce::String();
-}
-
 // What a host hands back: the text parsed into a fresh tree, as the processor does it.
 juce::ValueTree parseText (const juce::String& text)
 {

@@ -7,6 +7,7 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/Fonts.h"
+#include "model/RegularFiles.h"
 #include "model/TrackVocabulary.h"
 #include "ui/instrument/SampleFileRules.h"
 #include "ui/theme/Palette.h"
@@ -23,7 +24,8 @@ constexpr const char* rerollIconBody =
 
 juce::String lastPathComponent (const juce::String& path)
 {
-    return juce::File::isAbsolutePath (path) ? juce::File (path).getFileName() : path;
+    const auto file = fileForAbsolutePath (path);
+    return file != juce::File() ? file.getFileName() : path;
 }
 } // namespace
 
@@ -123,7 +125,7 @@ void DrumKitView::refreshTrackRows()
         {
             const auto& path = store.customPath[i];
             name = samplefiles::displayName (path);
-            missing = path.isNotEmpty() && ! (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile());
+            missing = path.isNotEmpty() && ! isRegularFile (fileForAbsolutePath (path));
         }
         trackRows[i]->update (name, missing, folder.isLocked (t));
     }
@@ -220,7 +222,8 @@ void DrumKitView::toggleOnePack()
 void DrumKitView::chooseSoundFolder()
 {
     const auto current = processor.getKitFolderService().getFolder();
-    const auto start = juce::File::isAbsolutePath (current) && juce::File (current).isDirectory() ? juce::File (current) : juce::File();
+    const auto folder = fileForAbsolutePath (current);
+    const auto start = folder.isDirectory() ? folder : juce::File();
     folderChooser = std::make_unique<juce::FileChooser> ("Choose a folder of drum sounds", start, juce::String(), true);
     folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                 [safe = juce::Component::SafePointer<DrumKitView> (this)] (const juce::FileChooser& chooser) {

@@ -174,9 +174,12 @@ void RootViewV2::_savePresetAs()
 
 void RootViewV2::_savePresetAsFile (const juce::File& chosen)
 {
-    // The preset service turns the name into its file name through the one sanitiser; an empty
-    // name (a cancelled dialog) writes nothing.
-    projectService.getPresetService().savePreset (presetNameFromFile (chosen));
+    // The dialog only names the preset: the preset service turns the name into its file name
+    // through the one sanitiser, inside the preset folder, whatever folder the dialog showed. An
+    // empty name (a cancelled dialog) writes nothing; a refused one says why under Generate.
+    juce::String problem;
+    if (! projectService.getPresetService().savePreset (presetNameFromFile (chosen), &problem) && problem.isNotEmpty())
+        projectService.setMessageLabel ("Preset not saved. " + problem);
     _refreshPresetName();
 }
 

@@ -124,6 +124,8 @@ TEST_F (SampleRowFixture, LabelAndStatusTexts)
     const auto folder = freshFolder ("texts");
     const auto existing = writeSample (folder.getChildFile ("Big Kick.v2.wav")).getFullPathName();
     const auto missing = folder.getChildFile ("gone.wav").getFullPathName();
+    const auto hostile = folder.getChildFile ("wide.wav");
+    ASSERT_TRUE (writeWavClaiming (hostile, 30000, 44100, 16, 0xfffffff0u, 30000 * 2 * 2));
     struct Case
     {
         int option;
@@ -135,6 +137,7 @@ TEST_F (SampleRowFixture, LabelAndStatusTexts)
         { 0, {}, 0, "Custom (empty)", "No sample loaded" },
         { 0, existing, 0, "Big Kick.v2", {} },
         { 0, missing, 0, "gone", "gone.wav not found" },
+        { 0, hostile.getFullPathName(), 0, "wide", "wide is not a sample that can be played" },
         { 1, {}, 1, "factory1", {} },
         { 7, {}, 1, "Option 7", "No sample loaded" },
     };
