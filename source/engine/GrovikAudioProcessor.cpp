@@ -168,11 +168,18 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
     readProjectIntoAudioState();
     rebuildAllSnapshots();
 
+    // From here on, what the user changes marks the host's session as modified.
+    hostChanges = std::make_unique<HostChangeNotifier> (*projectState, [this]
+    {
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    });
+
     startTimer (timerIntervalMs);
 }
 
 GrovikAudioProcessor::~GrovikAudioProcessor()
 {
+    hostChanges.reset();
     stopTimer();
     // The generator's run ends before anything it reports to goes away.
     generator.reset();
@@ -483,6 +490,18 @@ bool GrovikAudioProcessor::isEngineReady() const
     return engineReady;
 }
 
+void GrovikAudioProcessor::selectTrackSampleOption (int track, int option)
+{
+    sampleLoader.requestTrackSampleOption (track, option);
+    reportProjectChange();
+}
+
+void GrovikAudioProcessor::setTrackCustomSample (int track, const juce::String& path)
+{
+    sampleLoader.requestTrackCustomSample (track, path);
+    reportProjectChange();
+}
+
 void GrovikAudioProcessor::reloadAllTrackSamples()
 {
     {
@@ -613,9 +632,26 @@ void GrovikAudioProcessor::setPadLocked (int pad, bool locked)
 {
     if (pad < 0 || pad >= numPads)
         return;
-    padLocks[(size_t) pad].store (locked ? 1 : 0);
+    // The locks are saved with the host state (its pad mappings), though they are no project edit.
+    if (padLocks[(size_t) pad].exchange (locked ? 1 : 0) != (locked ? 1 : 0))
+        reportProjectChange();
     if (sequencer != nullptr)
         sequencer->getScheduler().padLocked[(size_t) pad].store (locked ? 1 : 0);
+}
+
+void GrovikAudioProcessor::reportProjectChange()
+{
+    if (hostChanges != nullptr)
+        hostChanges->projectChanged();
+}
+
+void GrovikAudioProcessor::setOwnTempo (double bpm)
+{
+    if (! std::isfinite (bpm))
+        return;
+    const double clamped = juce::jlimit (minimumOwnTempo, maximumOwnTempo, bpm);
+    if (tempoBpm.exchange (clamped) != clamped)
+        reportProjectChange();
 }
 
 void GrovikAudioProcessor::setSlotParameter (int pad, bool asGesture)
@@ -677,6 +713,8 @@ void GrovikAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock& block)
 {
+    // The host sets its own state: no change of the session to tell it about.
+    const HostChangeNotifier::ScopedHostRestore restoring (*hostChanges);
     juce::MemoryInputStream in (block, false);
     juce::String problem;
     const auto xml = parseCheckedXml (in.readEntireStreamAsString(), problem);

@@ -4,6 +4,7 @@
 #include "engine/EngineInterface.h"
 #include "engine/EventScheduler.h"
 #include "engine/FactorySampleStore.h"
+#include "engine/HostChangeNotifier.h"
 #include "engine/LiveSequencerEngine.h"
 #include "engine/MasterBus.h"
 #include "engine/PlaybackCommands.h"
@@ -94,8 +95,8 @@ public:
 
     // Samples (message thread).
     // The choice is recorded at once; the file is read and filled on the sample loader's thread.
-    void selectTrackSampleOption (int track, int option) { sampleLoader.requestTrackSampleOption (track, option); }
-    void setTrackCustomSample (int track, const juce::String& path) { sampleLoader.requestTrackCustomSample (track, path); }
+    void selectTrackSampleOption (int track, int option);
+    void setTrackCustomSample (int track, const juce::String& path);
     // True once every requested sample is in its table (false when `timeoutMs` passed first).
     bool waitForSampleLoads (int timeoutMs = 30000) { return sampleLoader.waitForRequestedLoads (timeoutMs); }
     void reloadAllTrackSamples();
@@ -262,8 +263,17 @@ public:
     // (message thread only).
     bool beatEditorOption = true;
 
-    // Tempo of the own transport (the editor's tempo entry sets 40..300).
+    // Tempo of the own transport (the editor's tempo entry sets 40..300 through setOwnTempo).
     std::atomic<double> tempoBpm { 120.0 };
+    static constexpr double minimumOwnTempo = 40.0;
+    static constexpr double maximumOwnTempo = 300.0;
+    // Sets the own transport's tempo, clamped to 40..300 BPM; the host hears of the change.
+    void setOwnTempo (double bpm);
+
+    // Tells the host that something its state holds changed outside the host parameters and the
+    // project's own edits (which the notifier sees by itself): a sample choice, a sound-folder
+    // setting. Message thread.
+    void reportProjectChange();
     std::atomic<float> meterLeft { 0.0f };
     std::atomic<float> meterRight { 0.0f };
     int selectedInstrument = 0;
@@ -414,6 +424,9 @@ private:
     juce::CriticalSection engineReadyLock;
     bool engineReady = false;
     bool samplesReloadPending = false;
+
+    // Made last and destroyed first: it watches the project service.
+    std::unique_ptr<HostChangeNotifier> hostChanges;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GrovikAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrovikAudioProcessor)

@@ -197,7 +197,10 @@ void DrumKitView::toggleSource (std::atomic<bool>& source, const std::atomic<boo
     // Switching off the last source is refused; refreshAll puts the toggle back on.
     const bool wanted = toggle.getToggleState();
     if (wanted || otherSource.load())
+    {
         source.store (wanted);
+        processor.reportProjectChange();
+    }
     clearStatus();
     refreshAll();
 }
@@ -217,6 +220,7 @@ void DrumKitView::toggleExternal()
 void DrumKitView::toggleOnePack()
 {
     processor.getKitFolderService().onePack.store (onePackToggle.getToggleState());
+    processor.reportProjectChange();
     clearStatus();
 }
 
@@ -240,6 +244,7 @@ void DrumKitView::useSoundFolder (const juce::File& chosen)
     auto& folder = processor.getKitFolderService();
     folder.setFolder (chosen.getFullPathName());
     folder.useExternal.store (true);
+    processor.reportProjectChange();
     refreshAll();
 }
 } // namespace grovik

@@ -1,0 +1,78 @@
+#include "engine/HostChangeNotifier.h"
+
+#include "model/ProjectStateService.h"
+#include "model/ProjectTree.h"
+
+namespace grovik
+{
+namespace
+{
+// Where the user is looking, not what the project holds: the selected pad reaches the host as
+// its "Pad" parameter, and the selected prompt and tracks only aim the editor's next action.
+bool isSelection (const juce::Identifier& property)
+{
+    return property == juce::Identifier (keys::selectedPad) || property == juce::Identifier (keys::selectedPrompt)
+           || property == juce::Identifier (keys::isTrackSelected);
+}
+} // namespace
+
+HostChangeNotifier::HostChangeNotifier (ProjectStateService& p, std::function<void()> r)
+    : project (p), report (std::move (r))
+{
+    project.undoManager->addChangeListener (this);
+    project.rootTree.addListener (this);
+    project.temporaryState.addListener (this);
+}
+
+HostChangeNotifier::~HostChangeNotifier()
+{
+    project.temporaryState.removeListener (this);
+    project.rootTree.removeListener (this);
+    project.undoManager->removeChangeListener (this);
+    cancelPendingUpdate();
+}
+
+void HostChangeNotifier::projectChanged()
+{
+    if (hostRestores.load() == 0)
+        triggerAsyncUpdate();
+}
+
+void HostChangeNotifier::handleAsyncUpdate()
+{
+    if (hostRestores.load() == 0 && report)
+        report();
+}
+
+void HostChangeNotifier::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // The history tells of every edit, undo and redo, also of those outside the trees (a kit
+    // change); its message comes a turn after the trees', so an edit of the trees may be told
+    // twice, which a host takes as once. An empty history was cleared: by a restore of the
+    // host's (no change) or by a preset load, whose new project the trees report.
+    const auto& undo = *project.undoManager;
+    if (undo.canUndo() || undo.canRedo())
+        projectChanged();
+}
+
+void HostChangeNotifier::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (! isSelection (property))
+        projectChanged();
+}
+
+void HostChangeNotifier::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { projectChanged(); }
+void HostChangeNotifier::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) { projectChanged(); }
+void HostChangeNotifier::valueTreeChildOrderChanged (juce::ValueTree&, int, int) { projectChanged(); }
+
+HostChangeNotifier::ScopedHostRestore::ScopedHostRestore (HostChangeNotifier& n) : notifier (n)
+{
+    ++notifier.hostRestores;
+}
+
+HostChangeNotifier::ScopedHostRestore::~ScopedHostRestore()
+{
+    if (--notifier.hostRestores == 0)
+        notifier.cancelPendingUpdate();
+}
+} // namespace grovik
