@@ -19,7 +19,6 @@ bool isSelection (const juce::Identifier& property)
 HostChangeNotifier::HostChangeNotifier (ProjectStateService& p, std::function<void()> r)
     : project (p), report (std::move (r))
 {
-    project.undoManager->addChangeListener (this);
     project.rootTree.addListener (this);
     project.temporaryState.addListener (this);
 }
@@ -28,7 +27,6 @@ HostChangeNotifier::~HostChangeNotifier()
 {
     project.temporaryState.removeListener (this);
     project.rootTree.removeListener (this);
-    project.undoManager->removeChangeListener (this);
     cancelPendingUpdate();
 }
 
@@ -42,17 +40,6 @@ void HostChangeNotifier::handleAsyncUpdate()
 {
     if (hostRestores.load() == 0 && report)
         report();
-}
-
-void HostChangeNotifier::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    // The history tells of every edit, undo and redo, also of those outside the trees (a kit
-    // change); its message comes a turn after the trees', so an edit of the trees may be told
-    // twice, which a host takes as once. An empty history was cleared: by a restore of the
-    // host's (no change) or by a preset load, whose new project the trees report.
-    const auto& undo = *project.undoManager;
-    if (undo.canUndo() || undo.canRedo())
-        projectChanged();
 }
 
 void HostChangeNotifier::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)

@@ -12,12 +12,12 @@ class ProjectStateService;
 
 // Tells the host that the project changed where its parameters do not show it (notes, locks, FX
 // lanes, kits, names, mutes, settings), so that it counts its session as modified and asks before
-// quitting without saving. It watches the undo history (every edit, undo and redo, kit changes
-// included) and the project's saved trees (the settings written without undo); the processor adds
-// what lives outside both. The changes of one message-loop turn make one report, on the message
-// thread. A state the host restores itself is no change: nothing is reported for it.
+// quitting without saving. It watches the project's saved trees, which every edit, undo and redo
+// and every setting written without undo changes; the processor adds what lives outside them (a
+// kit, a sample choice, a pad lock, the own tempo). The changes of one message-loop turn make one
+// report, on the message thread. A state the host restores itself is no change: nothing is
+// reported for it.
 class HostChangeNotifier : private juce::AsyncUpdater,
-                           private juce::ChangeListener,
                            private juce::ValueTree::Listener
 {
 public:
@@ -42,7 +42,6 @@ public:
 
 private:
     void handleAsyncUpdate() override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;

@@ -48,12 +48,11 @@ struct HostChangeRig
     }
     ~HostChangeRig() { p.removeListener (&host); }
 
-    // A report is posted after the undo history's own posted message: two turns of the loop
-    // bring out whatever an action made the processor post.
+    // Everything an action made the processor post, and what that posted in turn.
     void settle()
     {
-        drainMessages ("the undo history's message");
-        drainMessages ("the report it posts");
+        drainMessages ("the messages an action posted");
+        drainMessages ("what those posted");
     }
 };
 
@@ -192,7 +191,7 @@ TEST (HostChanges, AnEditJustBeforeTheHostRestoresIsNotReportedAfterIt)
     EXPECT_EQ (rig.host.stateChanges, before);
 }
 
-TEST (HostChanges, TheChangesOfOneTurnAreToldOnceNotOnePerChange)
+TEST (HostChanges, TheChangesOfOneTurnMakeOneReport)
 {
     HostChangeRig rig;
     rig.settle();
@@ -202,9 +201,6 @@ TEST (HostChanges, TheChangesOfOneTurnAreToldOnceNotOnePerChange)
     rig.project.setTrackPitch (1, 40);
     rig.p.setPadLocked (2, true);
     rig.settle();
-    // The trees' changes make one report; the undo history's message, a turn later, may make a
-    // second one.
-    EXPECT_GE (rig.host.stateChanges, before + 1);
-    EXPECT_LE (rig.host.stateChanges, before + 2);
+    EXPECT_EQ (rig.host.stateChanges, before + 1);
 }
 } // namespace
