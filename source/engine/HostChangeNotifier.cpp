@@ -17,16 +17,17 @@ bool isSelection (const juce::Identifier& property)
 } // namespace
 
 HostChangeNotifier::HostChangeNotifier (ProjectStateService& p, std::function<void()> r)
-    : project (p), report (std::move (r))
+    : project (p), report (std::move (r)), savedTree (project.getStateTree())
 {
-    project.rootTree.addListener (this);
-    project.temporaryState.addListener (this);
+    // The service keeps its trees for its whole life; this handle keeps the listener on them.
+    savedTree.addListener (this);
+    project.addTemporaryStateListener (this);
 }
 
 HostChangeNotifier::~HostChangeNotifier()
 {
-    project.temporaryState.removeListener (this);
-    project.rootTree.removeListener (this);
+    project.removeTemporaryStateListener (this);
+    savedTree.removeListener (this);
     cancelPendingUpdate();
 }
 

@@ -49,6 +49,7 @@ private:
 
     ProjectStateService& project;
     std::function<void()> report;
+    juce::ValueTree savedTree;
     std::atomic<int> hostRestores { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (HostChangeNotifier)

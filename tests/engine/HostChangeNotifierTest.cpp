@@ -106,9 +106,9 @@ TEST (HostChanges, EveryEditUndoRedoKitLoadGenerateAndPresetLoadTellsTheHost)
         { "a pad varied", [] (auto& p, auto&) { ASSERT_TRUE (p.varyBeatSlot (0, 3)); } },
         { "Generate", [] (auto& p, auto&) { ASSERT_TRUE (p.startBeatGeneration()); } },
         { "a kit load", [&gremlin] (auto& p, auto&) { p.loadKit (*gremlin, "Gremlin", false); } },
-        { "undo", [] (auto&, auto& s) { ASSERT_TRUE (s.undoManager->undo()); } },
-        { "redo", [] (auto&, auto& s) { ASSERT_TRUE (s.undoManager->redo()); } },
-        { "a preset load", [] (auto&, auto& s) { s.presetService->loadPreset (1, s.presetService->getPresetNames()[1]); } },
+        { "undo", [] (auto&, auto& s) { ASSERT_TRUE (s.getUndoManager().undo()); } },
+        { "redo", [] (auto&, auto& s) { ASSERT_TRUE (s.getUndoManager().redo()); } },
+        { "a preset load", [] (auto&, auto& s) { s.getPresetService().loadPreset (1, s.getPresetService().getPresetNames()[1]); } },
     };
     for (const auto& edit : edits)
     {

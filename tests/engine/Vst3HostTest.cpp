@@ -3,7 +3,7 @@
 // sizes, pad switching from MIDI at the next bar, MIDI out of a MIDI-routed track, each factory kit
 // and its own samples heard through the state, rolled locks and FX lanes, the state saved after a
 // Generate playing the generated beat, and a kit generated from a sound folder playing the files
-// it picked.
+// it picked; and a step clicked in its editor marking the session modified.
 
 #include "Vst3HostSupport.h"
 
@@ -418,7 +418,7 @@ TEST (Vst3Host, RolledLocksAndFxLanesSoundWhereTheLanesHoldThem)
         service.setGenerationLevel (2, tension, grovik::levelLow);
     }
     ASSERT_TRUE (roller->startBeatGeneration());
-    ASSERT_EQ (service.undoManager->getUndoDescription(), "Generate");
+    ASSERT_EQ (service.getUndoManager().getUndoDescription(), "Generate");
     const auto lanes = service.getFxLanes (0);
     int firstFx = 0;
     while (firstFx < grovik::numSteps && lanes.get (3, firstFx) == 0)
@@ -648,8 +648,9 @@ TEST (WindowedVst3Host, AStepClickedInTheEditorMarksTheSessionModified)
     plugin.addListener (&session);
     plugin.prepareToPlay (48000.0, 512);
     setState (plugin, makeHostState ({}));
-    // Nothing is awaited: the restore's messages get their chance to mark the session.
-    pump (500);
+    // What the restore posted has run and did not mark the session.
+    drainMessages ("the messages the host's restore posted");
+    drainMessages ("what those posted");
     EXPECT_EQ (session.modified.load(), 0);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
