@@ -651,6 +651,15 @@ void GrovikAudioProcessor::setOwnTempo (double bpm)
         reportProjectChange();
 }
 
+bool GrovikAudioProcessor::jumpToLoopBar (int barOffset) noexcept
+{
+    if (barOffset < 0 || barOffset >= numBars || syncEnabled.load (std::memory_order_relaxed)
+        || ! transportPlaying.load (std::memory_order_relaxed))
+        return false;
+    sequencer->getScheduler().jumpBar.store (barOffset, std::memory_order_relaxed);
+    return true;
+}
+
 void GrovikAudioProcessor::setSlotParameter (int pad, bool asGesture)
 {
     if (pad < 0 || pad >= numPads || parameters.table.pad == nullptr)
