@@ -668,9 +668,11 @@ TEST (WindowedVst3Host, AStepClickedInTheEditorMarksTheSessionModified)
         if (juce::Time::getMillisecondCounterHiRes() >= nextClick)
         {
             juce::ChildProcess xdotool;
-            if (xdotool.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (target.x),
-                                                   juce::String (target.y), "click", "1" }))
-                xdotool.waitForProcessToFinish (5000);
+            // No "--sync": with the pointer already there it would wait for a move that never comes.
+            if (xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (target.x), juce::String (target.y),
+                                                   "click", "1" })
+                && ! xdotool.waitForProcessToFinish (5000))
+                xdotool.kill();
             nextClick = juce::Time::getMillisecondCounterHiRes() + 1000.0;
         }
         return session.modified.load() > 0;
