@@ -11,6 +11,8 @@
 //   --samples         every track's sample choice: "sample TRACK OPTION NAME" (option 0 is the
 //                     track's own file, n >= 1 the n-th factory sample; NAME is the chosen file's
 //                     name without extension, or "-" when there is none)
+//   --names           every named pad: "name P TEXT"
+//   --transport       the own transport's tempo and the sync switch: "tempo BPM", "sync 0|1"
 //   --kit             the kit record and the sound folder: "kit NAME|USER" (USER 1 for a user
 //                     kit), "folder PATH|EXTERNAL|FACTORY" (the source flags as 0 or 1)
 //   --render T FILE   renders track T of that pad's loop offline, as its stem export does (with
@@ -19,7 +21,7 @@
 // Exit code 2 when the state cannot be read or the render fails.
 //
 //   brindlex_state_dump <settings file> [--loop | --pads | --locks | --params | --samples | --kit
-//                                        | --render T FILE]
+//                                        | --names | --transport | --render T FILE]
 
 #include "engine/GrovikAudioProcessor.h"
 #include "export/AudioExportService.h"
@@ -125,12 +127,13 @@ int main (int argc, char** argv)
 {
     const juce::String mode = argc >= 3 ? juce::String (argv[2]) : juce::String();
     const bool known = (argc == 2)
-                       || (argc == 3 && (mode == "--loop" || mode == "--pads" || mode == "--locks" || mode == "--params" || mode == "--samples" || mode == "--kit"))
+                       || (argc == 3 && (mode == "--loop" || mode == "--pads" || mode == "--locks" || mode == "--params" || mode == "--samples" || mode == "--kit"
+                                        || mode == "--names" || mode == "--transport"))
                        || (argc == 5 && mode == "--render");
     if (! known)
     {
         std::cerr << "usage: brindlex_state_dump <settings file> [--loop | --pads | --locks | --params | --samples | --kit"
-                     " | --render TRACK FILE]\n";
+                     " | --names | --transport | --render TRACK FILE]\n";
         return 1;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -177,6 +180,17 @@ int main (int argc, char** argv)
         const auto& folder = processor->getKitFolderService();
         std::cout << "kit " << info.name << "|" << (info.isUser ? 1 : 0) << "\n";
         std::cout << "folder " << folder.getFolder() << "|" << (folder.useExternal ? 1 : 0) << "|" << (folder.useFactory ? 1 : 0) << "\n";
+    }
+    else if (mode == "--names")
+    {
+        for (int p = 0; p < grovik::numPads; ++p)
+            if (const auto name = project.getPadName (p); name.isNotEmpty())
+                std::cout << "name " << p << " " << name << "\n";
+    }
+    else if (mode == "--transport")
+    {
+        std::cout << "tempo " << processor->tempoBpm.load() << "\n";
+        std::cout << "sync " << (project.isSyncEnabled() ? 1 : 0) << "\n";
     }
     else if (mode == "--render")
     {

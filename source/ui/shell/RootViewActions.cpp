@@ -5,11 +5,20 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "library/PresetService.h"
 #include "model/ProjectTree.h"
+#include "ui/common/TextFieldFocus.h"
+#include "ui/theme/TooltipCatalogue.h"
 
 namespace grovik
 {
 bool RootViewV2::keyPressed (const juce::KeyPress& key)
 {
+    // What is typed into a name belongs to it: a field open for typing takes a key that reached
+    // here, and while a text field, a menu or a dialog has the keyboard no shortcut fires.
+    if (textfield::takeKeyForOpenField (key))
+        return true;
+    if (textfield::isTypingElsewhere (*this))
+        return false;
+
     int code = key.getKeyCode();
     if (code >= 'a' && code <= 'z')
         code -= 'a' - 'A';
@@ -170,6 +179,11 @@ void RootViewV2::_savePresetAs()
                                         if (safe != nullptr)
                                             safe->_savePresetAsFile (chooser.getResult());
                                     });
+    // Without a system dialog JUCE's own opens inside the root view: its name field takes the keys.
+    for (auto* child : getChildren())
+        if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (child))
+            if (auto* field = textfield::findTextField (*dialog); field != nullptr && field->isShowing())
+                textfield::focus (*field);
 }
 
 void RootViewV2::_savePresetAsFile (const juce::File& chosen)
