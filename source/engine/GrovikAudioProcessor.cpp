@@ -1,5 +1,6 @@
 #include "engine/GrovikAudioProcessor.h"
 
+#include "model/NumberText.h"
 #include "model/ProgramFolders.h"
 #include "engine/SendEffects.h"
 #include "engine/SnapshotPosting.h"
@@ -161,7 +162,13 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
         writeProcessorExtras (project);
         removeSessionOnlyAttributes (project);
     };
-    presets.onDidReadPresetXml = [this] (juce::XmlElement& project) { readProcessorExtras (project); };
+    presets.onDidReadPresetXml = [this] (juce::XmlElement& project) {
+        readProcessorExtras (project);
+        keepSyncSetting (project);
+    };
+    // The Standalone app has no host to follow: its own transport runs it from the start.
+    if (wrapperType == wrapperType_Standalone)
+        projectState->setSyncEnabled (false);
     readProjectIntoAudioState();
     rebuildAllSnapshots();
 
@@ -636,6 +643,12 @@ void GrovikAudioProcessor::setPadLocked (int pad, bool locked)
         sequencer->getScheduler().padLocked[(size_t) pad].store (locked ? 1 : 0);
 }
 
+void GrovikAudioProcessor::keepSyncSetting (juce::XmlElement& projectState) const
+{
+    // Following a host belongs to where the plug-in runs, not to the beat a file brings.
+    projectState.setAttribute (keys::isSyncEnabled, this->projectState->isSyncEnabled() ? "1" : "0");
+}
+
 void GrovikAudioProcessor::reportProjectChange()
 {
     if (hostChanges != nullptr)
@@ -696,6 +709,8 @@ juce::MemoryBlock GrovikAudioProcessor::saveStateOnMessageThread()
     if (auto xml = tree.createXml())
     {
         writeProcessorExtras (*xml);
+        // Where the plug-in runs, so in the host state only, never in a preset.
+        setDoubleAttribute (*xml, ownTempoAttribute, tempoBpm.load());
         juce::MemoryOutputStream out (block, false);
         xml->writeTo (out);
     }
@@ -731,8 +746,15 @@ void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock&
         return;
     }
 
+    // The own transport's tempo (none in older states, which keep the tempo there is); what is
+    // no tempo at all (text, zero, below) is left out, anything else brought into 40..300.
+    if (const double bpm = xml->getDoubleAttribute (ownTempoAttribute); bpm >= 1.0)
+        setOwnTempo (bpm);
     // The processor's own elements come first, so they apply even when the project is refused.
     readProcessorExtras (*xml);
+    // With no host to follow, the Standalone app keeps the sync it has (off from its start).
+    if (wrapperType == wrapperType_Standalone)
+        keepSyncSetting (*xml);
 
     if (! xml->getTagName().equalsIgnoreCase (nodes::projectState))
         return;

@@ -85,6 +85,8 @@ public:
     // Asks the message thread to reset and start the live engine again; a second request while
     // one waits does nothing.
     void restartEngine();
+    // True from restartEngine until the posted restart has run.
+    bool isRestartPending() const noexcept { return restartPending.load(); }
     // Compiles and starts the live engine, reloads the samples and tells the audio thread.
     bool startEngine();
     // Lets a stopped, started engine play again from a clean state (voices ended, tables kept);
@@ -268,9 +270,12 @@ public:
 
     // Tempo of the own transport (the editor's tempo entry sets 40..300 through setOwnTempo).
     std::atomic<double> tempoBpm { 120.0 };
+    // The host state's root attribute that holds it.
+    static constexpr const char* ownTempoAttribute = "ownTempo";
     static constexpr double minimumOwnTempo = 40.0;
     static constexpr double maximumOwnTempo = 300.0;
-    // Sets the own transport's tempo, clamped to 40..300 BPM; the host hears of the change.
+    // Sets the own transport's tempo, clamped to 40..300 BPM. It is kept in the host state (where
+    // the plug-in runs, so never in a preset) and the host hears of the change.
     void setOwnTempo (double bpm);
 
     // Tells the host that something its state holds changed outside the host parameters and the
@@ -363,6 +368,8 @@ private:
     void fillTrackTables() noexcept;
 
     void restoreStateOnMessageThread (const juce::MemoryBlock& block);
+    // Sets a "ProjectState" element's sync switch to the project's current one.
+    void keepSyncSetting (juce::XmlElement& projectState) const;
     juce::MemoryBlock saveStateOnMessageThread();
 
     //==========================================================================

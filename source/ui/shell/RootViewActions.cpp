@@ -92,9 +92,7 @@ void RootViewV2::_syncClicked()
     projectService.setSyncEnabled (on);
     if (! on)
         processor.setOwnTransportPlaying (false);
-    playStopButton.setEnabled (! on);
-    playStopButton.setToggleState (false, juce::dontSendNotification);
-    tempoEntry.setVisible (! on);
+    _showTransportControls (on, false);
 }
 
 void RootViewV2::_playStopClicked()
@@ -110,9 +108,16 @@ void RootViewV2::_refreshSyncState()
     // start and stop its own transport; play/stop then shows whether that transport runs.
     const bool on = projectService.isSyncEnabled();
     syncButton.setToggleState (on, juce::dontSendNotification);
-    playStopButton.setEnabled (! on);
-    playStopButton.setToggleState (! on && processor.transportPlaying.load(), juce::dontSendNotification);
-    tempoEntry.setVisible (! on);
+    _showTransportControls (on, ! on && processor.transportPlaying.load());
+}
+
+void RootViewV2::_showTransportControls (bool syncOn, bool playing)
+{
+    // While the host's transport leads, play/stop is greyed out and its tip says why.
+    playStopButton.setEnabled (! syncOn);
+    playStopButton.setTooltip (tooltipText (syncOn ? "top.play.sync" : "top.play"));
+    playStopButton.setToggleState (playing, juce::dontSendNotification);
+    tempoEntry.setVisible (! syncOn);
 }
 
 //==============================================================================
