@@ -660,13 +660,17 @@ TEST (WindowedVst3Host, AStepClickedInTheEditorMarksTheSessionModified)
     editor->setVisible (true);
 
     // The kick's first step, at its design position in the editor (the step editor at 20, 78, its
-    // rows at 28, 44, the first step 131 into a row, 17 pixels square). Clicked again every second
-    // until the plug-in's window is up and the host hears of the edit.
-    const auto target = editor->getScreenPosition() + juce::Point<int> (20 + 28 + 131 + 8, 78 + 44 + 11 * 226 / 12 + 8);
+    // rows at 28, 44, the first step 131 into a row, 17 pixels square), scaled to the size the
+    // editor opens at (the last size a user chose). Clicked again every second until the
+    // plug-in's window is up and the host hears of the edit.
+    const juce::Point<double> design (20 + 28 + 131 + 8, 78 + 44 + 11 * 226 / 12 + 8);
     double nextClick = 0.0;
     const bool heard = pumpUntil ([&] {
         if (juce::Time::getMillisecondCounterHiRes() >= nextClick)
         {
+            const auto target = editor->getScreenPosition()
+                                + juce::Point<int> ((int) (design.x * editor->getWidth() / 1074.0),
+                                                    (int) (design.y * editor->getHeight() / 563.0));
             juce::ChildProcess xdotool;
             // No "--sync": with the pointer already there it would wait for a move that never comes.
             if (xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (target.x), juce::String (target.y),

@@ -29,10 +29,11 @@ for s in "${beat_steps[@]}"; do
 done
 sa_keep_screen silent
 sa_click "$play_x" "$play_y"
-# Whether the meter shows sound within a few seconds (its screen kept as NAME).
+# Whether the meter shows sound within SA_TIMEOUT seconds (its screen kept as NAME): a restart
+# on a loaded machine takes a while to compile and fill its tables again.
 meter_moves() {
-    local i moved
-    for i in 1 2 3 4 5 6 7 8 9 10; do
+    local moved started=$SECONDS
+    while [ $((SECONDS - started)) -lt "$SA_TIMEOUT" ]; do
         sa_keep_screen "$1"
         # shellcheck disable=SC2086
         moved="$(sa_changed_pixels silent "$1" $meter_area)"
