@@ -48,10 +48,15 @@ public:
     void refreshHold();
 
     int getTrack() const noexcept { return track; }
+    // While the track's pitch card is open (opened from its name's menu) the name is outlined in
+    // the accent colour.
+    void setPitchCardOpen (bool open);
+    bool isPitchCardOpen() const noexcept { return pitchCardOpen; }
     int getShownBar() const noexcept { return shownBar; }
     StepButton& getStepButton (int index) { return *stepButtons[(size_t) index]; }
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     // The step buttons' mouse events (the row listens to each of them).
@@ -87,6 +92,7 @@ private:
 
     const int track;
     int shownBar = 0;
+    bool pitchCardOpen = false;
     SingleTrackViewDelegate* delegate;
     StepToggleStroke stroke;
     // A reload that arrived during a drag: the bar and its notes.
