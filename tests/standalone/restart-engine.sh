@@ -8,6 +8,9 @@
 
 SA_APP="$1"
 SA_DUMP="$2"
+# On a loaded machine the app's exit after a restart once took longer than the driver's usual
+# bound (40 s); it usually takes about 2 s.
+SA_TIMEOUT="${SA_TIMEOUT:-90}"
 # shellcheck source=standalone-driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 
@@ -27,7 +30,7 @@ for s in "${beat_steps[@]}"; do
     # shellcheck disable=SC2046,SC2086
     sa_click $(sa_step_at $s)
 done
-sa_keep_screen silent
+sa_keep_screen standalone-restart-silent
 sa_click "$play_x" "$play_y"
 # Whether the meter shows sound within SA_TIMEOUT seconds (its screen kept as NAME): a restart
 # on a loaded machine takes a while to compile and fill its tables again.
@@ -36,13 +39,13 @@ meter_moves() {
     while [ $((SECONDS - started)) -lt "$SA_TIMEOUT" ]; do
         sa_keep_screen "$1"
         # shellcheck disable=SC2086
-        moved="$(sa_changed_pixels silent "$1" $meter_area)"
+        moved="$(sa_changed_pixels standalone-restart-silent "$1" $meter_area)"
         [ "$moved" -lt 30 ] || return 0
         sleep 0.3
     done
     return 1
 }
-meter_moves playing || { echo "FAIL: the meter never moved while the beat played" >&2; exit 1; }
+meter_moves standalone-restart-playing || { echo "FAIL: the meter never moved while the beat played" >&2; exit 1; }
 echo "ok: the beat plays"
 # The engine logs each compile of its orchestra.
 compiles() { grep -c "Csound compiled successfully" "$SA_HOME/app.log" || true; }
@@ -59,7 +62,7 @@ done
 echo "ok: the restart row started the engine afresh"
 # Closes the panel with a click beside its card.
 sa_click 150 300
-meter_moves restarted || { echo "FAIL: the meter stayed still after the engine was restarted" >&2; exit 1; }
+meter_moves standalone-restart-restarted || { echo "FAIL: the meter stayed still after the engine was restarted" >&2; exit 1; }
 echo "ok: after the restart the beat plays again"
 sa_click "$play_x" "$play_y"
 sa_close

@@ -20,21 +20,21 @@ card_area="122 282 151 110"
 key_x=$((122 + 8 + 70)) key_y=$((282 + 48 + 50))
 
 sa_start
-sa_keep_screen pitch-closed
+sa_keep_screen standalone-pitch-closed
 
 sa_right_click "$name_x" "$name_y"
 sa_click "$pitch_item_x" "$pitch_item_y"
-sa_keep_screen pitch-open
+sa_keep_screen standalone-pitch-open
 sa_snapshot standalone-pitch-card
 # shellcheck disable=SC2086
-shown="$(sa_changed_pixels pitch-closed pitch-open $card_area)"
+shown="$(sa_changed_pixels standalone-pitch-closed standalone-pitch-open $card_area)"
 [ "$shown" -gt 2000 ] || { echo "FAIL: no pitch card beside the KICK name ($shown pixels changed)" >&2; exit 1; }
 echo "ok: \"Pitch...\" in the KICK name's menu opened its card"
 sa_click "$key_x" "$key_y"
 sa_click 600 480
-sa_keep_screen pitch-gone
+sa_keep_screen standalone-pitch-gone
 # shellcheck disable=SC2086
-gone="$(sa_changed_pixels pitch-open pitch-gone $card_area)"
+gone="$(sa_changed_pixels standalone-pitch-open standalone-pitch-gone $card_area)"
 [ "$gone" -gt 2000 ] || { echo "FAIL: the pitch card stayed after a click beside it (only $gone pixels changed)" >&2; exit 1; }
 echo "ok: a click beside the card closed it"
 sa_close

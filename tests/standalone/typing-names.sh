@@ -21,7 +21,7 @@ add_x=205 add_y=34
 play_area="550 17 37 37"
 
 sa_start
-sa_keep_screen typing-start
+sa_keep_screen standalone-typing-start
 
 # 1. The pad's name, typed right after the menu's item is clicked.
 sa_right_click "$pad_x" "$pad_y"
@@ -33,14 +33,14 @@ sa_keys Return
 sa_click "$add_x" "$add_y"
 xdotool type --delay 120 "big beat"
 sa_keys Return
-sa_keep_screen typing-typed
+sa_keep_screen standalone-typing-typed
 sa_snapshot standalone-typing-names
 
 preset="$SA_HOME/.config/Vemor/Brindlex/Presets/big beat.rvlpreset"
 [ -f "$preset" ] || { echo "FAIL: the typed preset name saved no preset ($(ls "$SA_HOME/.config/Vemor/Brindlex/Presets" 2>&1))" >&2; exit 1; }
 echo "ok: the preset named in the dialog was saved"
 # shellcheck disable=SC2086
-changed="$(sa_changed_pixels typing-start typing-typed $play_area)"
+changed="$(sa_changed_pixels standalone-typing-start standalone-typing-typed $play_area)"
 [ "$changed" -lt 20 ] || { echo "FAIL: the play button changed ($changed pixels): Space started playback" >&2; exit 1; }
 echo "ok: playback never started"
 sa_close
