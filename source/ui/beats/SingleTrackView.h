@@ -52,7 +52,6 @@ public:
     // the accent colour.
     void setPitchCardOpen (bool open);
     bool isPitchCardOpen() const noexcept { return pitchCardOpen; }
-    int getShownBar() const noexcept { return shownBar; }
     StepButton& getStepButton (int index) { return *stepButtons[(size_t) index]; }
 
     void paint (juce::Graphics&) override;

@@ -5,10 +5,10 @@
 
 namespace grovik
 {
-BeatEditorMenu BeatEditorContainerView::_buildTrackNameMenu (int track)
+MenuModel BeatEditorContainerView::_buildTrackNameMenu (int track)
 {
     auto selection = _buildSelectionMenu();
-    BeatEditorMenu model;
+    MenuModel model;
     model.menu.addItem (pitchItemId, "Pitch...");
     model.menu.addSeparator();
     for (juce::PopupMenu::MenuItemIterator it (selection.menu); it.next();)
