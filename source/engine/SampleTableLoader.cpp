@@ -235,6 +235,9 @@ bool SampleTableLoader::loadUnlocked (int track, const juce::String& path)
         }
     }
 
+    // A slot is no use without a table to put the sample in: the file is read only once one is.
+    if (freeSlot >= 0 && live.started.load() && ! live.canStoreSample (track, freeSlot, takeableSlots()))
+        freeSlot = -1;
     const auto load = freeSlot >= 0 ? loadTable (track, freeSlot, path) : TableLoad::notNow;
     if (load == TableLoad::refused)
     {
@@ -454,26 +457,41 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int
     return prepared;
 }
 
-SampleTableLoader::TableLoad SampleTableLoader::finishTable (int track, int slot, PreparedTable& prepared, bool tableMade)
+SampleTableLoader::TableLoad SampleTableLoader::finishTable (int track, int slot, PreparedTable& prepared)
 {
     if (prepared.outcome != TableLoad::done)
         return prepared.outcome;
 
     const auto fill = [&]
     {
-        const int table = sampleTableNumber (track, slot);
-        const auto* left = prepared.samples.getReadPointer (0);
-        const auto* right = prepared.samples.getReadPointer (1);
-        return (tableMade && live.copyIntoStereoTable (table, left, right, prepared.frames, prepared.gain))
-               || live.fillStereoTable (table, left, right, prepared.frames, prepared.gain);
+        std::pair<int, int> emptied { -1, -1 };
+        const bool stored = live.storeSample (track, slot, prepared.samples.getReadPointer (0), prepared.samples.getReadPointer (1),
+                                              prepared.frames, prepared.gain, takeableSlots(), &emptied);
+        if (emptied.first >= 0)
+            recordTable (emptied.first, emptied.second, 0, {});
+        return stored;
     };
     // Not started: nothing to fill now; the engine start loads every track's choice again.
     const bool filled = prepared.frames > 0 && (! live.started.load() || (prepared.decoded && fill()));
     if (filled)
+    {
         recordTable (track, slot, prepared.frames, prepared.path);
+    }
     else
+    {
+        live.emptySampleSlot (track, slot);
         recordTable (track, slot, 0, {});
+    }
     return TableLoad::done;
+}
+
+CsoundEngine::SlotFilter SampleTableLoader::takeableSlots() const
+{
+    const auto clock = live.framesPerformed.load();
+    return [this, clock] (int track, int slot)
+    {
+        return slot != store.currentSlot[(size_t) track].load() && live.voiceEnds[(size_t) track][(size_t) slot].load() <= clock;
+    };
 }
 
 bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats, int frames,
@@ -503,13 +521,13 @@ bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats
     return true;
 }
 
-bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file, juce::AudioFormatManager& formats,
+bool fillTableFromFile (CsoundEngine& engine, int track, int slot, const juce::File& file, juce::AudioFormatManager& formats,
                         int frames)
 {
     juce::AudioBuffer<float> samples;
     double gain = 1.0;
     return readTableSamples (file, formats, frames, samples, gain)
-           && engine.fillStereoTable (table, samples.getReadPointer (0), samples.getReadPointer (1), frames, gain);
+           && engine.storeSample (track, slot, samples.getReadPointer (0), samples.getReadPointer (1), frames, gain);
 }
 
 std::array<juce::String, numTracks> SampleTableLoader::engineStartPaths() const
@@ -636,31 +654,10 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
     for (auto& slot : store.currentSlot)
         slot.store (0);
 
-    // One compile makes every track's table; one it could not make is made on its own below.
-    std::array<bool, numTracks> made {};
-    if (live.started.load())
-    {
-        std::vector<int> tables, frames;
-        for (int t = 0; t < numTracks; ++t)
-        {
-            const auto& prepared = read.tables[(size_t) t];
-            if (read.paths[(size_t) t].isNotEmpty() && prepared.outcome == TableLoad::done && prepared.decoded
-                && prepared.frames > 0)
-            {
-                tables.push_back (sampleTableNumber (t, 0));
-                frames.push_back (prepared.frames);
-                made[(size_t) t] = true;
-            }
-        }
-        if (! tables.empty())
-            live.makeStereoTables (tables.data(), frames.data(), (int) tables.size());
-    }
-
-    // The tables made above only need their samples copied in; every other track is finished
-    // here and now, as a single load would be (that may compile a table, which no period may
-    // meet).
-    // A table is recorded (and so may be played) only once its samples are in; with `meanwhile`,
-    // every table but the one it reads is copied alongside it and recorded after it.
+    // Every track's sample goes into a table of the engine's (all of them free at a start); only
+    // its samples need copying. A table is recorded (and so may be played) only once its samples
+    // are in; with `meanwhile`, every table but the one it reads is copied alongside it and
+    // recorded after it.
     std::vector<TableCopy> copies, later;
     for (int t = 0; t < numTracks; ++t)
     {
@@ -668,8 +665,9 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
         if (path.isEmpty())
             continue;
         auto& prepared = read.tables[(size_t) t];
-        if (made[(size_t) t] && prepared.samples.getNumChannels() >= 2)
-            if (auto* values = live.stereoTableValues (sampleTableNumber (t, 0), prepared.frames))
+        if (live.started.load() && prepared.outcome == TableLoad::done && prepared.decoded && prepared.frames > 0
+            && prepared.samples.getNumChannels() >= 2)
+            if (auto* values = live.takeSampleTable (t, 0, prepared.frames))
             {
                 auto& list = meanwhile && t != trackReadMeanwhile ? later : copies;
                 list.push_back ({ t, values, prepared.samples.getReadPointer (0), prepared.samples.getReadPointer (1),
@@ -678,7 +676,7 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
             }
         try
         {
-            if (finishTable (t, 0, prepared, false) != TableLoad::refused)
+            if (finishTable (t, 0, prepared) != TableLoad::refused)
                 continue;
         }
         catch (const std::bad_alloc&)
@@ -693,15 +691,20 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
             copy.run();
     });
 
+    const auto record = [this, &read] (const TableCopy& copy)
+    {
+        live.pointSlotAtSample (copy.track, 0, copy.frames);
+        recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
+    };
     for (const auto& copy : copies)
     {
         copy.run();
-        recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
+        record (copy);
     }
     if (meanwhile)
         meanwhile();
     copier.join();
     for (const auto& copy : later)
-        recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
+        record (copy);
 }
 } // namespace grovik

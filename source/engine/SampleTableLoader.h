@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CsoundEngine.h"
 #include "engine/EngineMessages.h"
 #include "engine/FactorySampleStore.h"
 
@@ -15,8 +16,6 @@
 
 namespace grovik
 {
-class CsoundEngine;
-
 // Brings a track's chosen sample into one of the track's eight engine tables. A new load goes
 // into a table no note still reads, so notes that still play keep their sample; files the engine
 // cannot take as they are (not 44.1 kHz, mono, or a path a score line cannot carry safely) are
@@ -34,6 +33,7 @@ public:
     // A custom sample is at most this long (as the instrument screens' import accepts), so no
     // file can make a load take gigabytes; a longer one is refused and the track keeps its sample.
     static constexpr double maxSampleSeconds = 30.0;
+    static_assert (maxSampleSeconds * conversionRate <= CsoundEngine::samplePoolFrames, "a sample fits the engine's tables");
     // A header that claims a higher rate is not believed.
     static constexpr double maxSampleRate = 384000.0;
     // What the user is told when a sample is refused.
@@ -153,9 +153,10 @@ private:
     // table and records nothing. Throws std::bad_alloc for a file whose samples do not fit.
     PreparedTable prepareTable (int track, int slot, const juce::String& path, bool decode);
     // Fills the table (when the live engine runs) and records it, as the prepared file allows.
-    // `tableMade`: the table was made for it already (it is then only copied into when its size
-    // is right).
-    TableLoad finishTable (int track, int slot, PreparedTable& prepared, bool tableMade = false);
+    TableLoad finishTable (int track, int slot, PreparedTable& prepared);
+    // The slots whose engine tables a load may take for another slot: no voice reads them and
+    // they are not their track's current slot (the only one new notes name).
+    CsoundEngine::SlotFilter takeableSlots() const;
 
     // The engine start's reading, done on its own thread: per track, the path chosen (empty for
     // none) and the file prepared for slot 0.
@@ -201,9 +202,9 @@ private:
 bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats, int frames,
                        juce::AudioBuffer<float>& samples, double& gain);
 
-// Off the audio thread: makes `table` of the started engine hold the file's first two channels,
-// decoded as readTableSamples does. False when the file cannot be read or the engine refuses the
-// table.
-bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file, juce::AudioFormatManager& formats,
+// Off the audio thread: makes the started engine's slot `slot` of track `track` hold the file's
+// first two channels, decoded as readTableSamples does. False when the file cannot be read or
+// the engine has no table for it.
+bool fillTableFromFile (CsoundEngine& engine, int track, int slot, const juce::File& file, juce::AudioFormatManager& formats,
                         int frames);
 } // namespace grovik
