@@ -135,6 +135,8 @@ void ProcessorKits::setKitInfo (const KitInfo& newInfo)
         info = newInfo;
     }
     processor.kitChangeBroadcaster.sendChangeMessage();
+    // Every kit change, its undo and redo set the record: the host state holds it.
+    processor.reportProjectChange();
 }
 
 KitInfo ProcessorKits::getKitInfo() const

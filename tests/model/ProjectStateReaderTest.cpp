@@ -1,6 +1,7 @@
 // The one reader of the project format (host states and presets): versions, whole numbers,
 // note records, the elements it keeps, and what a loaded project then saves.
 
+#include "SavedProjectText.h"
 #include "ProjectStateTestDoubles.h"
 #include "UnknownElements.h"
 

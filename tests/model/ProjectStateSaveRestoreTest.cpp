@@ -1,5 +1,6 @@
 // Saving the project into host states and presets, and restoring it from a host state.
 
+#include "SavedProjectText.h"
 #include "ProjectStateTestDoubles.h"
 
 #include "library/PresetService.h"

@@ -13,14 +13,13 @@ SA_DUMP="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 
 # Design positions in the editor: the pad bank (at 588, 78; pads 107 x 59, 115 across and 65
-# down, pad 0 bottom left), the tempo box, the sync switch and play/stop in the top bar.
+# down, pad 0 bottom left), the tempo box and play/stop in the top bar.
 pad_x() { echo $((588 + ($1 % 4) * 115)); }
 pad_y() { echo $((78 + (3 - $1 / 4) * 65)); }
 pad_at() { echo "$(($(pad_x "$1") + 53)) $(($(pad_y "$1") + 29))"; }
 # The middle of a pad, where its countdown is drawn and nothing else.
 countdown_area() { echo "$(($(pad_x "$1") + 38)) $(($(pad_y "$1") + 14)) 30 30"; }
 tempo_x=476 tempo_y=34
-sync_x=523 sync_y=34
 play_x=568 play_y=35
 
 source_pad=2 target_pad=9
@@ -87,8 +86,7 @@ sa_drag "$from_x" "$from_y" $((from_x + 4)) $((from_y - 20)) $(((from_x + to_x) 
 #    switches before the screen is read; the pads are then swapped back and pad 9 queued again.
 # shellcheck disable=SC2046
 sa_click $(pad_at "$source_pad")
-# The tempo box shows only while sync is off.
-sa_click "$sync_x" "$sync_y"
+# The app starts with sync off, so the tempo box and play/stop are there.
 sa_drag "$tempo_x" "$tempo_y" "$tempo_x" $((tempo_y + 40)) "$tempo_x" $((tempo_y + 90)) "$tempo_x" $((tempo_y + 120))
 sa_click "$play_x" "$play_y"
 marked="$(countdown_pixels "$target_pad")"

@@ -274,6 +274,24 @@ TEST_F (PadBankFixture, DroppingPadTwoOnPadNineCopiesItAsOnePastePadAndSelectsNi
     EXPECT_TRUE (service.getBeatSlot (9)->events[0].empty());
 }
 
+TEST_F (PadBankFixture, APadDroppedOntoALockedPadLeavesItAndSaysWhy)
+{
+    addNotes (2, 0, { 0, 8 });
+    addNotes (9, 1, { 1 });
+    bank->onDidToggleLock (9);
+    const auto undoBefore = undoNames();
+
+    auto& target = bank->getPad (9);
+    const juce::DragAndDropTarget::SourceDetails details ("2", &bank->getPad (2), { 20, 20 });
+    target.itemDropped (details);
+    brindlex::test::drainMessages ("the posted drop");
+
+    EXPECT_EQ (undoNames(), undoBefore);
+    EXPECT_TRUE (service.getBeatSlot (9)->events[0].empty());
+    EXPECT_EQ (service.getBeatSlot (9)->events[1].size(), 1u);
+    EXPECT_EQ (service.getMessageLabel(), "Pad 10 is locked: Paste leaves it unchanged.");
+}
+
 TEST_F (PadBankFixture, ADropFromOutsideTheBankChangesNothing)
 {
     addNotes (0, 0, { 0 });

@@ -197,6 +197,51 @@ TEST_F (RootViewListeners, PitchCardArmsMidiLearnAndEveryWayOfClosingItDisarms)
     EXPECT_EQ (processor.midiLearnTarget.load(), 3 | 0x200);
 }
 
+// The pitch card's opener: "Pitch..." heads a track name's menu, before the selection menu's
+// own entries (which still act); it opens the card beside the track's name, outlined while the
+// card is open, for the track whose name was clicked.
+TEST_F (RootViewListeners, ATrackNamesMenuOpensItsPitchCardBesideTheName)
+{
+    root->setBounds (0, 0, 1074, 563);
+    auto& editor = root->beatEditor;
+    auto model = editor._buildTrackNameMenu (2);
+    juce::PopupMenu::MenuItemIterator it (model.menu);
+    ASSERT_TRUE (it.next());
+    EXPECT_EQ (it.getItem().text, "Pitch...");
+    EXPECT_EQ (it.getItem().itemID, BeatEditorContainerView::pitchItemId);
+    ASSERT_TRUE (it.next());
+    EXPECT_TRUE (it.getItem().isSeparator);
+    bool copyFound = false;
+    while (it.next())
+        copyFound = copyFound || it.getItem().text.startsWith ("Copy");
+    EXPECT_TRUE (copyFound) << "the selection menu follows";
+
+    SingleTrackView* row = nullptr;
+    for (int r = 0; r < BeatEditorContainerView::numRows; ++r)
+        if (editor.getRow (r).getTrack() == 2)
+            row = &editor.getRow (r);
+    ASSERT_NE (row, nullptr);
+    model.onResult (BeatEditorContainerView::pitchItemId);
+    ASSERT_NE (root->pitchSelector, nullptr);
+    const auto name = root->getLocalArea (&row->nameButton, row->nameButton.getLocalBounds());
+    EXPECT_EQ (root->pitchSelector->getCard().getPosition(), RootViewV2::pitchCardPosition (name));
+    EXPECT_EQ (processor.midiLearnTarget.load(), 2 | 0x100);
+    EXPECT_TRUE (row->isPitchCardOpen());
+
+    // Another track's card replaces it: the first name loses its outline at once.
+    editor._buildTrackNameMenu (7).onResult (BeatEditorContainerView::pitchItemId);
+    EXPECT_FALSE (row->isPitchCardOpen());
+    EXPECT_EQ (processor.midiLearnTarget.load(), 7 | 0x100);
+
+    // A click beside the card closes it, and the name it outlined too.
+    auto* container = root->pitchSelector.get();
+    container->mouseDown (brindlex::test::mouseEventAt (*container, { 5.0f, 5.0f }));
+    brindlex::test::drainMessages ("the posted close");
+    EXPECT_EQ (root->pitchSelector, nullptr);
+    for (int r = 0; r < BeatEditorContainerView::numRows; ++r)
+        EXPECT_FALSE (editor.getRow (r).isPitchCardOpen()) << "row " << r;
+}
+
 TEST_F (RootViewListeners, MasterVolumeCardOpensOnlyWhenNoneIsOpenAndClosesItself)
 {
     root->setBounds (0, 0, 1074, 563);

@@ -11,6 +11,7 @@
 #include "model/LegacyPadTrims.h"
 #include "ui/beats/FXSequencerView.h"
 #include "ui/shell/RootViewV2.h"
+#include "ui/theme/TooltipCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -141,10 +142,13 @@ TEST_F (RootViewFixture, ANewRootViewStartsOnNotesWithSyncAsStoredAndEveryOverla
 
 TEST_F (RootViewFixture, SyncAndPlayStopDriveTheOwnTransport)
 {
+    // Greyed out, play/stop says why.
+    EXPECT_EQ (root->playStopButton.getTooltip(), tooltipText ("top.play.sync"));
     click (root->syncButton); // off
     EXPECT_FALSE (service.isSyncEnabled());
     EXPECT_FALSE (processor->syncEnabled.load());
     EXPECT_TRUE (root->playStopButton.isEnabled());
+    EXPECT_EQ (root->playStopButton.getTooltip(), tooltipText ("top.play"));
 
     click (root->playStopButton);
     EXPECT_TRUE (processor->transportPlaying.load());
@@ -159,6 +163,7 @@ TEST_F (RootViewFixture, SyncAndPlayStopDriveTheOwnTransport)
     EXPECT_FALSE (root->playStopButton.isEnabled());
     EXPECT_FALSE (root->playStopButton.getToggleState());
     EXPECT_TRUE (processor->transportPlaying.load());
+    EXPECT_EQ (root->playStopButton.getTooltip(), tooltipText ("top.play.sync"));
 
     click (root->syncButton); // off stops the own transport
     EXPECT_FALSE (processor->transportPlaying.load());

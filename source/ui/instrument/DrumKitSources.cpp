@@ -201,10 +201,13 @@ void DrumKitView::toggleSource (bool factory)
     bool wanted = (factory ? factoryToggle : externalToggle).getToggleState();
     if (! wanted && ! (factory ? folder.useExternal : folder.useFactory).load())
         wanted = true;
+    const bool changed = wanted != (factory ? folder.useFactory : folder.useExternal).load();
     if (factory)
         folder.setUseFactory (wanted);
     else
         folder.setUseExternal (wanted);
+    if (changed)
+        processor.reportProjectChange();
     clearStatus();
     refreshAll();
 }
@@ -216,6 +219,7 @@ void DrumKitView::toggleExternal() { toggleSource (false); }
 void DrumKitView::toggleOnePack()
 {
     processor.getKitFolderService().setOnePack (onePackToggle.getToggleState());
+    processor.reportProjectChange();
     clearStatus();
 }
 
@@ -240,6 +244,7 @@ void DrumKitView::useSoundFolder (const juce::File& chosen)
     auto& folder = processor.getKitFolderService();
     folder.setFolder (chosen.getFullPathName());
     folder.setUseExternal (true);
+    processor.reportProjectChange();
     refreshAll();
 }
 } // namespace grovik
