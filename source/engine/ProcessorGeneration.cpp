@@ -238,9 +238,19 @@ bool GrovikAudioProcessor::varyStepRange (int level, int startStep, int endStep)
     auto request = buildVariationRequest (slot, level);
     request.startBar = startStep / 16;
     request.barCount = (endStep + 15) / 16 - startStep / 16;
-    BeatNotes varied;
-    return varySelectedTracks (slot, request, varied)
-           && projectState->varySteps (projectState->getSelectedTracks(), startStep, endStep, varied);
+    // A variation rewrites a few figures of the range's bars, most often near a bar's end, so a
+    // short range may lie beside every one of them: fresh variations are drawn until one reaches
+    // into the range. The user hears of it when none does.
+    for (int attempt = 0; attempt < rangeVariationAttempts; ++attempt)
+    {
+        BeatNotes varied;
+        if (! varySelectedTracks (slot, request, varied))
+            break; // nothing in the bars can vary at all
+        if (projectState->varySteps (projectState->getSelectedTracks(), startStep, endStep, varied))
+            return true;
+    }
+    projectState->setMessageLabel (nothingToVaryMessage);
+    return false;
 }
 
 void GrovikAudioProcessor::mutateBeatSlot (int slot)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The pad bank in the built Standalone app, driven by real mouse events, with an audio output so
 # its sequencer runs: dragging pad 2 onto pad 9 copies pad 2's notes to pad 9 (saved state); with
-# the own transport playing pad 2, a click on pad 9 queues it: its countdown shows on screen,
-# then disappears when the sequencer switches to it at the bar, and pad 9 is the pad the saved
-# state plays. Pads are counted from 0 here (the screen shows them from 1).
+# the own transport playing pad 2, a click on pad 9 queues it: its countdown shows on screen
+# while pad 2, still heard, carries the play mark; the countdown disappears when the sequencer
+# switches to it at the bar, and pad 9 is the pad the saved state plays. Pads are counted from 0
+# here (the screen shows them from 1).
 #
 #   pad-bank-gestures.sh <Standalone app> <brindlex_state_dump>
 
@@ -31,12 +32,16 @@ countdown_pixels() {
     sa_marked_pixels $(countdown_area "$1")
 }
 
-# Clicks a pad while the transport plays and dumps the screen at once, a few times over the
-# next second; then says whether any dump shows the pad's countdown (and keeps that screen as a
-# snapshot).
+# The play mark of a pad, left of its lock: it shows on the pad that is heard.
+play_mark_area() { echo "$(($(pad_x "$1") + 69)) $(($(pad_y "$1") + 38)) 10 12"; }
+
+# Clicks a pad while the transport plays (pad $2 heard) and dumps the screen at once, a few times
+# over the next second; then says whether any dump shows the pad's countdown (and keeps that
+# screen as a snapshot). The same screen must show the play mark on the pad still heard.
 queue_and_watch() {
-    local pad="$1" i ax ay aw ah marked
+    local pad="$1" heard="$2" i ax ay aw ah mx my mw mh marked mark
     read -r ax ay aw ah <<<"$(countdown_area "$pad")"
+    read -r mx my mw mh <<<"$(play_mark_area "$heard")"
     # shellcheck disable=SC2046
     sa_move_to $(pad_at "$pad")
     xdotool click 1
@@ -48,6 +53,10 @@ queue_and_watch() {
         marked="$("$SA_PROBE" "$SA_HOME/queued-$i.xwd" $(sa_at "$ax" "$ay") "$aw" "$ah" "$SA_HOME/queued.png" \
                   2>>"$SA_HOME/probe.log" | sed -n 's/^marked //p')" || sa_fail "the screen probe failed"
         if [ "$marked" -ge 40 ]; then
+            # shellcheck disable=SC2046
+            mark="$("$SA_PROBE" "$SA_HOME/queued-$i.xwd" $(sa_at "$mx" "$my") "$mw" "$mh" \
+                    2>>"$SA_HOME/probe.log" | sed -n 's/^marked //p')" || sa_fail "the screen probe failed"
+            [ "$mark" -ge 20 ] || sa_fail "while pad $pad counts down, pad $heard (still heard) shows no play mark"
             if [ -n "${SA_SNAPSHOTS:-}" ]; then
                 mkdir -p "$SA_SNAPSHOTS" && cp "$SA_HOME/queued.png" "$SA_SNAPSHOTS/standalone-pad-queued.png"
             fi
@@ -93,15 +102,15 @@ marked="$(countdown_pixels "$target_pad")"
 [ "$marked" -eq 0 ] || sa_fail "pad $target_pad shows marks in its middle before it was queued"
 seen=no
 for _ in 1 2 3; do
-    if queue_and_watch "$target_pad"; then
+    if queue_and_watch "$target_pad" "$source_pad"; then
         seen=yes
         break
     fi
-    queue_and_watch "$source_pad" || true
+    queue_and_watch "$source_pad" "$target_pad" || true
     wait_for_switch "$source_pad"
 done
 [ "$seen" = yes ] || { echo "FAIL: no countdown showed on pad $target_pad after it was clicked while playing" >&2; exit 1; }
-echo "ok: the countdown shows on queued pad $target_pad"
+echo "ok: the countdown shows on queued pad $target_pad, the play mark on pad $source_pad still heard"
 wait_for_switch "$target_pad"
 echo "ok: the countdown went when the sequencer switched to pad $target_pad"
 sa_close

@@ -431,4 +431,85 @@ TEST (RootViewTransport, PlayWithSyncOffPlaysTheCurrentPadWithoutAHost)
     click (root.playStopButton);
     p.releaseResources();
 }
+
+// A pad picked while the own transport plays starts at the next bar. Until then the old pad is
+// heard: its pad carries the play mark, the picked pad counts down, and the step editor, which
+// already shows the picked pad, runs no play head over it. Once the switch comes the mark and
+// the play head move to the new pad.
+TEST (RootViewTransport, WhileAPickedPadCountsDownThePlayHeadAndThePlayMarkStayWithThePadHeard)
+{
+    GrovikAudioProcessor p;
+    auto& service = p.getProjectStateService();
+    for (const int pad : { 0, 9 })
+    {
+        service.setSelectedBeatSlot (pad);
+        for (const int step : { 0, 4, 8, 12 })
+            service.setStepActive (0, step, true, true);
+    }
+    service.setSelectedBeatSlot (0);
+    p.prepareToPlay (48000.0, 512);
+    RootViewV2 root (p, service, p.getUserSettings());
+    root.setBounds (0, 0, 1074, 563);
+    root.beatEditor.stopTimer();
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto block = [&] {
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+    };
+    const auto poll = [&] {
+        root.padBank.refreshPlayState();
+        root.beatEditor.timerCallback();
+    };
+    const auto markedSteps = [&] {
+        int n = 0;
+        for (int row = 0; row < 12; ++row)
+            for (int i = 0; i < 16; ++i)
+                n += root.beatEditor.getRow (row).getStepButton (i).isPlayhead ? 1 : 0;
+        return n;
+    };
+    const auto overviewPlayheadShows = [&] { return root.beatEditor.overview.getPlayhead().isVisible(); };
+
+    click (root.syncButton);
+    click (root.playStopButton);
+    pump (40); // the processor's timer hands the project to the audio side
+    for (int b = 0; b < 60; ++b) // past the first beat of the bar (a beat is 24000 samples)
+        block();
+    poll();
+    EXPECT_TRUE (root.padBank.getPad (0).isPlaying);
+    EXPECT_EQ (markedSteps(), 12) << "pad 0 is shown and heard";
+    EXPECT_TRUE (overviewPlayheadShows());
+
+    root.padBank.onDidSelectPad (9);
+    block();
+    auto& scheduler = p.getScheduler();
+    ASSERT_EQ (scheduler.queuedSlot.load(), 9);
+    poll();
+    EXPECT_EQ (service.getSelectedBeatSlot(), 9) << "the editor shows the picked pad at once";
+    EXPECT_TRUE (root.padBank.getPad (9).isQueued);
+    EXPECT_GT (root.padBank.getPad (9).countdown, 0);
+    EXPECT_FALSE (root.padBank.getPad (9).isPlaying);
+    EXPECT_TRUE (root.padBank.getPad (0).isPlaying) << "pad 0 is still heard";
+    EXPECT_EQ (markedSteps(), 0) << "no play head over a pad that is not heard";
+    EXPECT_FALSE (overviewPlayheadShows());
+
+    int blocks = 0;
+    while (scheduler.queuedSlot.load() == 9 && blocks++ < 400)
+        block();
+    ASSERT_EQ (scheduler.queuedSlot.load(), -1) << "the switch came at the bar";
+    block();
+    poll();
+    EXPECT_TRUE (root.padBank.getPad (9).isPlaying);
+    EXPECT_FALSE (root.padBank.getPad (0).isPlaying);
+    EXPECT_FALSE (root.padBank.getPad (9).isQueued);
+    EXPECT_EQ (markedSteps(), 12) << "the play head runs over pad 9 now that it sounds";
+    EXPECT_TRUE (overviewPlayheadShows());
+
+    click (root.playStopButton);
+    block();
+    poll();
+    EXPECT_FALSE (root.padBank.getPad (9).isPlaying) << "no mark while the transport stands";
+    EXPECT_EQ (markedSteps(), 0);
+    p.releaseResources();
+}
 } // namespace

@@ -74,11 +74,13 @@ TEST_F (StepEditor, FollowingShowsThePlayingBarOnlyWhenThePlayheadEntersAnotherB
     EXPECT_TRUE (button (0, 4).getToggleState()) << "the rows show bar 2's notes";
     EXPECT_EQ (button (0, 4).step, 36);
 
-    // Another pad plays: the shown bar follows its bar number all the same.
+    // Another pad plays: the shown bar follows its bar number all the same, but no play head
+    // runs over the shown pad, which is not heard.
     play ((selectedPad() + 1) % 16, 6 * 16 + 1);
     editor->timerCallback();
     EXPECT_EQ (service.getSelectedBar(), 6);
-    EXPECT_TRUE (button (0, 1).isPlayhead);
+    EXPECT_EQ (playheadCount(), 0);
+    EXPECT_FALSE (editor->overview.getPlayhead().isVisible());
 
     // With following off (the follow button) the bar stays.
     editor->followButton.triggerClick();

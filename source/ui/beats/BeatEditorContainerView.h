@@ -162,6 +162,8 @@ public:
 
     const int segmentCount = 8;
     int lastPlayStep = -1;
+    // The step the rows last marked: the playing step while the shown pad plays, else none.
+    int lastMarkedStep = -1;
     int followedBar = 0;
     // The playing bar moved on while a button was held: follow it on the release.
     bool followPending = false;

@@ -58,6 +58,7 @@ juce::Rectangle<int> BeatThumbnailViewV2::badgeArea() const
 
 juce::Rectangle<int> BeatThumbnailViewV2::lockHoverArea() const { return { getWidth() - 26, getHeight() - 24, 18, 18 }; }
 juce::Rectangle<int> BeatThumbnailViewV2::lockIconArea() const { return { getWidth() - 24, getHeight() - 22, 14, 14 }; }
+juce::Rectangle<int> BeatThumbnailViewV2::playMarkArea() const { return { getWidth() - 38, getHeight() - 21, 10, 12 }; }
 
 int BeatThumbnailViewV2::zoneAt (juce::Point<int> p) const
 {
@@ -293,6 +294,15 @@ void BeatThumbnailViewV2::paint (juce::Graphics& g)
         g.setFont (makeSemiBoldFont (12.0f));
         g.setColour (isNoteLearnTarget ? colours::textOnAccent : hoverBadge ? colours::text : colours::controlText);
         g.drawText (noteName, badge, juce::Justification::centred, false);
+    }
+
+    if (isPlaying)
+    {
+        const auto mark = playMarkArea().toFloat();
+        juce::Path triangle;
+        triangle.addTriangle (mark.getTopLeft(), mark.getBottomLeft(), { mark.getRight(), mark.getCentreY() });
+        g.setColour (colours::accent);
+        g.fillPath (triangle);
     }
 
     if (hoverZone == lockZone)

@@ -369,6 +369,7 @@ void RootViewV2::_openEqEditor (int track)
         [this] (int t) { _selectInstrumentTrack (t); });
     eqEditor->setBounds (_editorAreaBounds());
     addAndMakeVisible (*eqEditor);
+    repaint(); // the step editor's shadow goes
     if (eqEditor->isShowing())
         eqEditor->grabKeyboardFocus();
 }
@@ -379,6 +380,7 @@ void RootViewV2::_closeEqEditor()
         return;
     removeChildComponent (eqEditor.get());
     eqEditor.reset();
+    repaint();
     if (isShowing())
         grabKeyboardFocus();
 }

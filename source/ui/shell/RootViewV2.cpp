@@ -255,7 +255,9 @@ void RootViewV2::paint (juce::Graphics& g)
 {
     g.fillAll (theme::colours::windowBackground);
     const auto area = beatEditor.getBounds().toFloat();
-    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
+    // The EQ editor covers the step editor and the pad bank and, like every card, lies flat: the
+    // step editor's shadow left around it would show on its left and top edges only.
+    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f || eqEditor != nullptr)
         return;
     constexpr float corner = 12.0f;
     if (editorShadow.image.isNull() || editorShadow.area != area || editorShadow.cornerSize != corner)

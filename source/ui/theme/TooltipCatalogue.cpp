@@ -14,7 +14,7 @@ const TooltipEntry tooltipCatalogue[] = {
     { "top.sync", u8"Follow the host tempo and transport. Off: use Brindlex\u2019s own playback controls." },
     { "top.play", "Start or stop playback when SYNC is off. Key: Space." },
     { "top.play.sync", u8"Play is off while SYNC follows the host\u2019s transport. Turn SYNC off to start and stop playback here." },
-    { "top.tempo", "Tempo of Brindlex's own playback, 40 to 300 BPM. Drag up or down to change it. Used only when SYNC is off." },
+    { "top.tempo", "Tempo of Brindlex's own playback, 40 to 300 BPM. Drag up or down, or turn the mouse wheel, to change it by 1 BPM; hold Shift for steps of 0.1. Double-click to type a value. Used only when SYNC is off." },
     { "top.undo", "Undo the last change. Key: Cmd+Z." },
     { "top.redo", "Redo the last undone change. Key: Shift+Cmd+Z." },
     { "top.instrument", "Show the instrument screen: sound, samples, sends and LFOs of each track. Click again to return to the pads." },

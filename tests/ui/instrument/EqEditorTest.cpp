@@ -2,6 +2,7 @@
 // solo mode, the track menu, closing through the owner, and the root view's overlay slot.
 
 #include "InstrumentTestSupport.h"
+#include "MessageLoop.h"
 
 #include "ui/instrument/EqEditorView.h"
 #include "ui/shell/RootViewV2.h"
@@ -176,6 +177,43 @@ TEST_F (EqEditorFixture, RootViewOpensOneEditorOverTheEditorArea)
     drainMessages();
     EXPECT_EQ (root->eqEditor, nullptr);
     EXPECT_EQ (processor->getLiveEngine().eqTapTrack.load(), -1);
+}
+
+// The EQ editor covers the step editor and the pad bank. The step editor's drop shadow belongs to
+// the step editor: left around the card, it showed on the card's left and top edges only. Like
+// the other cards, the EQ editor lies flat on the window; the shadow comes back when it closes.
+TEST_F (EqEditorFixture, NoHalfShadowShowsAroundTheOpenEditor)
+{
+    editor.reset();
+    for (int theme : { 0, 1 })
+    {
+        theme::applyPalette (theme);
+        RootViewV2 root (*processor, service, processor->getUserSettings());
+        root.setBounds (0, 0, RootViewV2::designWidth, RootViewV2::designHeight);
+        const juce::String suffix = theme == 1 ? "light" : "dark";
+        // Just outside the card on each side: left, top (over the step editor's half and over the
+        // pad bank's half), right and bottom.
+        const juce::Point<float> beside[] = { { 10.0f, 300.0f }, { 300.0f, 70.0f }, { 800.0f, 70.0f }, { 1057.0f, 300.0f }, { 300.0f, 553.0f } };
+
+        const auto closed = renderSnapshot (root, 1.0f, "root-eq-closed-" + suffix);
+        if (theme == 1) // on the dark window the shadow is too faint to tell in one pixel
+            EXPECT_FALSE (closeTo (closed.at (10.0f, 300.0f), theme::colours::windowBackground, 3)) << "the step editor's shadow";
+
+        root.instrumentPanel.onDidRequestEq (2);
+        ASSERT_NE (root.eqEditor, nullptr);
+        for (float scale : { 1.0f, 2.0f })
+        {
+            const auto shot = renderSnapshot (root, scale, "root-eq-open-" + suffix);
+            for (const auto p : beside)
+                EXPECT_TRUE (closeTo (shot.at (p.x, p.y), theme::colours::windowBackground, 3))
+                    << suffix << " @" << scale << "x at " << p.toString() << ": " << describe (shot.at (p.x, p.y));
+        }
+
+        root.eqEditor->requestClose();
+        ASSERT_TRUE (pumpUntil ([&root] { return root.eqEditor == nullptr; }, "the EQ editor to close"));
+        const auto again = renderSnapshot (root, 1.0f, "root-eq-closed-" + suffix);
+        EXPECT_TRUE (closeTo (again.at (10.0f, 300.0f), closed.at (10.0f, 300.0f), 2)) << "the shadow is back";
+    }
 }
 
 TEST_F (EqEditorFixture, EditorInBothThemes)
