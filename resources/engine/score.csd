@@ -1372,23 +1372,69 @@ endin
   afnW8 ntrpol afnR, afn1, kfnP
 #
 
-; OUT: the line ILINE read as the delay opcode's cubic reads it (its weights, in its order of
-; operations) at the time ATIME in seconds, frame by frame, from the slot's position KPOS.
-#define SEND_LINE_CUBIC(OUT'ATIME'ILINE'KPOS) #
-  asendCubicD = $ATIME. * sr
-  asendCubicI = int(asendCubicD)
-  asendCubicF = asendCubicD - asendCubicI
-  asendCubicZ = (asendCubicF * asendCubicF - 1) * 0.1666666667
-  asendCubicY = (asendCubicF + 1) * 0.5
-  asendCubicW = asendCubicY - 1 - asendCubicZ
-  asendCubicX = 3 * asendCubicZ - asendCubicF
-  asendCubicY = asendCubicY - 3 * asendCubicZ
-  asendCubicAt = gaFrameNumbers + $KPOS. - asendCubicI
-  asendCubic0 table asendCubicAt, $ILINE., 0, 1, 1
-  asendCubic1 table asendCubicAt, $ILINE., 0, 0, 1
-  asendCubic2 table asendCubicAt, $ILINE., 0, -1, 1
-  asendCubic3 table asendCubicAt, $ILINE., 0, -2, 1
-  $OUT. = (asendCubicW * asendCubic0 + asendCubicZ * asendCubic3 + (asendCubicY * asendCubic2 + asendCubicX * asendCubic1)) * asendCubicF + asendCubic1
+; The weights of the delay opcode's cubic at the time ATIME (seconds, frame by frame) for the
+; channel C: adlIC the whole frames back (as a whole number), adlFC the fraction, adlWC, adlXC,
+; adlYC and adlZC the newest to the oldest tap's weights; kdlIC the whole frames of the period's
+; first frame and kdlSpreadC how far any other frame's differ (0: the same all period).
+#define SEND_LINE_WEIGHTS(ATIME'C) #
+  adlD$C. = $ATIME. * sr
+  adlI$C. = floor(adlD$C.)
+  adlF$C. = adlD$C. - adlI$C.
+  adlZ$C. = (adlF$C. * adlF$C. - 1) * 0.1666666667
+  adlY$C. = (adlF$C. + 1) * 0.5
+  adlW$C. = adlY$C. - 1 - adlZ$C.
+  adlThreeZ$C. = 3 * adlZ$C.
+  adlX$C. = adlThreeZ$C. - adlF$C.
+  adlY$C. = adlY$C. - adlThreeZ$C.
+  kdlI$C. vaget 0, adlI$C.
+  kdlSpread$C. max_k adlI$C. - kdlI$C., 1, 1
+#
+
+; The four taps of the channel C, newest first (adlTap0C .. adlTap3C: the frames d - 1 .. d + 2
+; ago), from its line ILINE at the whole frames KI back, which every frame of the period shares
+; when KSPREAD is 0, or at AI frame by frame otherwise. With a shared distance the newest tap's
+; frames are copied from the line as a whole period (frame by frame only in the rare period that
+; runs over the end of the ring) and the older taps are the newest delayed by one, two and three
+; frames: while the distance holds from one period to the next, a period's taps follow on from
+; the last period's. In any other period (the first at a distance, or the first since the effect
+; started) they are read too.
+#define SEND_LINE_TAPS(C'ILINE'KI'KSPREAD'AI) #
+  kdlFollowsAt$C. init -1
+  if $KSPREAD. == 0 then
+    kdlAt$C. = kdlPos - $KI.
+    kdlAt$C. = (kdlAt$C. < 0 ? kdlAt$C. + idlFrames : kdlAt$C.)
+    ; (The block read takes its bounds at init as one period's frames, so it never makes its
+    ; array at another size.)
+    kdlFrom$C. init 0
+    kdlTo$C. init ksmps
+    if kdlAt$C. < idlFrames - ksmps then
+      kdlFrom$C. = kdlAt$C. + 1
+      kdlTo$C. = kdlFrom$C. + ksmps
+      kdlNewest$C.[] tab2array $ILINE., kdlFrom$C., kdlTo$C.
+      adlTap0$C. shiftout kdlNewest$C.
+    else
+      adlAt$C. = gaFrameNumbers + kdlAt$C.
+      adlTap0$C. table adlAt$C., $ILINE., 0, 1, 1
+    endif
+    adlTap1$C. delay1 adlTap0$C.
+    adlTap2$C. delay1 adlTap1$C.
+    adlTap3$C. delay1 adlTap2$C.
+    if kdlAt$C. != kdlFollowsAt$C. then
+      adlAt$C. = gaFrameNumbers + kdlAt$C.
+      adlTap1$C. table adlAt$C., $ILINE., 0, 0, 1
+      adlTap2$C. table adlAt$C., $ILINE., 0, -1, 1
+      adlTap3$C. table adlAt$C., $ILINE., 0, -2, 1
+    endif
+    kdlFollowsAt$C. = kdlAt$C. + ksmps
+    kdlFollowsAt$C. = (kdlFollowsAt$C. >= idlFrames ? kdlFollowsAt$C. - idlFrames : kdlFollowsAt$C.)
+  else
+    adlAt$C. = gaFrameNumbers + kdlPos - $AI.
+    adlTap0$C. table adlAt$C., $ILINE., 0, 1, 1
+    adlTap1$C. table adlAt$C., $ILINE., 0, 0, 1
+    adlTap2$C. table adlAt$C., $ILINE., 0, -1, 1
+    adlTap3$C. table adlAt$C., $ILINE., 0, -2, 1
+    kdlFollowsAt$C. = -1
+  endif
 #
 
 ; The lines of send slot SLOT (0..5, see giSendLines) into ILINEL, ILINER and their length in
@@ -1420,14 +1466,24 @@ $ILINEL.Made:
 #
 
 ; Writes a period of LEFT and RIGHT into the lines ILINEL and ILINER (IFRAMES long) from the
-; slot's position KPOS on, and moves the position on. A period that runs over the end of the ring
-; goes through the slower writer that wraps.
+; slot's position KPOS on, and moves the position on: a copy of each period as a whole, but in the
+; rare period that runs over the end of the ring, frame by frame through the writer that wraps.
+; (The two arrays the periods pass through are made once, at a size of one period, by readers
+; that never run in a period: an array set up at another size, or by init, is made again at
+; every start of the effects.)
 #define SEND_LINES_WRITE(LEFT'RIGHT'SLOT'ILINEL'ILINER'IFRAMES'KPOS) #
-  asendLineAt = gaFrameNumbers + $KPOS.
+  ksendLinesNever init 0
+  if ksendLinesNever == 1 then
+    ksendLineFramesL[] tab2array $ILINEL., 0, ksmps
+    ksendLineFramesR[] tab2array $ILINER., 0, ksmps
+  endif
   if $KPOS. <= $IFRAMES. - ksmps then
-    tabw $LEFT., asendLineAt, $ILINEL.
-    tabw $RIGHT., asendLineAt, $ILINER.
+    ksendLineFramesL shiftin $LEFT.
+    ksendLineFramesR shiftin $RIGHT.
+    copya2ftab ksendLineFramesL, $ILINEL., $KPOS.
+    copya2ftab ksendLineFramesR, $ILINER., $KPOS.
   else
+    asendLineAt = gaFrameNumbers + $KPOS.
     tablew $LEFT., asendLineAt, $ILINEL., 0, 0, 1
     tablew $RIGHT., asendLineAt, $ILINER., 0, 0, 1
   endif
@@ -1575,7 +1631,7 @@ $ILINEL.Made:
     kdlMask = 0
     if kdlWritten < 132300 then
       if $TYPE. == 2 && $KSTILL. >= 0 then
-        kdlMask = (int($KSTILL. * sr) - 1 <= kdlWritten ? 0 : 1)
+        kdlMask = (floor($KSTILL. * sr) - 1 <= kdlWritten ? 0 : 1)
       else
         kdlMask = 1
       endif
@@ -1586,58 +1642,55 @@ $ILINEL.Made:
       adlRamp phasor sr / ksmps
       adlRamp = round(adlRamp * ksmps) + kdlWritten + 2
       if $TYPE. == 2 && $KSTILL. >= 0 then
-        adlMaskL = limit(adlRamp - int($KSTILL. * sr), 0, 1)
+        adlMaskL = limit(adlRamp - floor($KSTILL. * sr), 0, 1)
         adlMaskR = adlMaskL
       else
-        adlMaskL limit adlRamp - int(atimeL * sr), 0, 1
-        adlMaskR limit adlRamp - int(atimeR * sr), 0, 1
+        adlMaskL limit adlRamp - floor(atimeL * sr), 0, 1
+        adlMaskR limit adlRamp - floor(atimeR * sr), 0, 1
       endif
     endif
     $SEND_LINES_START($SLOT.'idlL'idlR'idlFrames'0)
     kdlPos tab $SLOT., giSendLinePos
     ; The taps are read as the delay opcode's cubic reads them (its weights, in its order of
-    ; operations): at d whole frames and the fraction f back, the frames d - 1 .. d + 2 ago.
+    ; operations): at d whole frames and the fraction f back, the frames d - 1 .. d + 2 ago. A
+    ; Delay whose time holds still has one set of weights for the period; otherwise each frame
+    ; has its own (a Delay's two channels share them, a Tape echo's wow sets them apart).
     if $TYPE. == 2 && $KSTILL. >= 0 then
       kdlD = $KSTILL. * sr
-      kdlI = int(kdlD)
-      kdlF = kdlD - kdlI
+      kdlIL = floor(kdlD)
+      kdlF = kdlD - kdlIL
       kdlZ = (kdlF * kdlF - 1) * 0.16666666666667
       kdlY = (kdlF + 1) * 0.5
       kdlW = kdlY - 1 - kdlZ
       kdlX = 3 * kdlZ - kdlF
       kdlY = kdlY - 3 * kdlZ
-      ; Where frame 0 of the period finds its tap d frames back; the period's taps read from
-      ; there on, frame by frame, past the ring's end only in the rare period that reaches it.
-      kdlAt = kdlPos - kdlI
-      kdlAt = (kdlAt < 0 ? kdlAt + idlFrames : kdlAt)
-      adlAt = gaFrameNumbers + kdlAt
-      if kdlAt >= 2 && kdlAt < idlFrames - ksmps then
-        adlAtNewer = adlAt + 1
-        adlAtOlder = adlAt - 1
-        adlAtOldest = adlAt - 2
-        adlTap0L tab adlAtNewer, idlL
-        adlTap1L tab adlAt, idlL
-        adlTap2L tab adlAtOlder, idlL
-        adlTap3L tab adlAtOldest, idlL
-        adlTap0R tab adlAtNewer, idlR
-        adlTap1R tab adlAt, idlR
-        adlTap2R tab adlAtOlder, idlR
-        adlTap3R tab adlAtOldest, idlR
+      kdlIR = kdlIL
+      kdlSpreadL = 0
+      kdlSpreadR = 0
+    else
+      $SEND_LINE_WEIGHTS(atimeL'L)
+      if $TYPE. == 4 then
+        $SEND_LINE_WEIGHTS(atimeR'R)
       else
-        adlTap0L table adlAt, idlL, 0, 1, 1
-        adlTap1L table adlAt, idlL, 0, 0, 1
-        adlTap2L table adlAt, idlL, 0, -1, 1
-        adlTap3L table adlAt, idlL, 0, -2, 1
-        adlTap0R table adlAt, idlR, 0, 1, 1
-        adlTap1R table adlAt, idlR, 0, 0, 1
-        adlTap2R table adlAt, idlR, 0, -1, 1
-        adlTap3R table adlAt, idlR, 0, -2, 1
+        kdlIR = kdlIL
+        kdlSpreadR = kdlSpreadL
       endif
+    endif
+    $SEND_LINE_TAPS(L'idlL'kdlIL'kdlSpreadL'adlIL)
+    if $TYPE. == 4 then
+      $SEND_LINE_TAPS(R'idlR'kdlIR'kdlSpreadR'adlIR)
+    else
+      $SEND_LINE_TAPS(R'idlR'kdlIR'kdlSpreadR'adlIL)
+    endif
+    if $TYPE. == 2 && $KSTILL. >= 0 then
       $OUTL. = (kdlW * adlTap0L + kdlZ * adlTap3L + (kdlY * adlTap2L + kdlX * adlTap1L)) * kdlF + adlTap1L
       $OUTR. = (kdlW * adlTap0R + kdlZ * adlTap3R + (kdlY * adlTap2R + kdlX * adlTap1R)) * kdlF + adlTap1R
+    elseif $TYPE. == 4 then
+      $OUTL. = (adlWL * adlTap0L + adlZL * adlTap3L + (adlYL * adlTap2L + adlXL * adlTap1L)) * adlFL + adlTap1L
+      $OUTR. = (adlWR * adlTap0R + adlZR * adlTap3R + (adlYR * adlTap2R + adlXR * adlTap1R)) * adlFR + adlTap1R
     else
-      $SEND_LINE_CUBIC($OUTL.'atimeL'idlL'kdlPos)
-      $SEND_LINE_CUBIC($OUTR.'atimeR'idlR'kdlPos)
+      $OUTL. = (adlWL * adlTap0L + adlZL * adlTap3L + (adlYL * adlTap2L + adlXL * adlTap1L)) * adlFL + adlTap1L
+      $OUTR. = (adlWL * adlTap0R + adlZL * adlTap3R + (adlYL * adlTap2R + adlXL * adlTap1R)) * adlFL + adlTap1R
     endif
     if kdlMask == 1 then
       $OUTL. *= adlMaskL
@@ -1749,8 +1802,8 @@ $ILINEL.Made:
     if krvWritten < 264600 then
       arvN phasor sr / ksmps
       arvN = round(arvN * ksmps)
-      arvD1 = int(ad1 * sr)
-      arvD2 = int(ad2 * sr)
+      arvD1 = floor(ad1 * sr)
+      arvD2 = floor(ad2 * sr)
       aw1 *= limit(arvD1 - arvN, 0, 1) * limit(arvN + krvWritten + 1 - arvD1, 0, 1)
       aw2 *= limit(arvD2 - arvN, 0, 1) * limit(arvN + krvWritten + 1 - arvD2, 0, 1)
     endif
@@ -1760,11 +1813,11 @@ $ILINEL.Made:
     ; older weighed by the fraction of a frame.
     arvAt = gaFrameNumbers + krvPos
     arvT1 = ad1 * sr
-    arvI1 = int(arvT1)
+    arvI1 = floor(arvT1)
     arvF1 = arvT1 - arvI1
     arvAt1 = arvAt - arvI1
     arvT2 = ad2 * sr
-    arvI2 = int(arvT2)
+    arvI2 = floor(arvT2)
     arvF2 = arvT2 - arvI2
     arvAt2 = arvAt - arvI2
     ar1L table arvAt1, irvL, 0, 0, 1
