@@ -37,7 +37,7 @@ void generateThroughTheProcessor (benchmark::State& state)
         const auto end = std::chrono::steady_clock::now();
         millis.push_back (std::chrono::duration<double, std::milli> (end - start).count());
         // The undo history would otherwise grow with every run.
-        project.undoManager->clearUndoHistory();
+        project.getUndoManager().clearUndoHistory();
         // The audio side takes the snapshots, as it would between two presses of Generate.
         juce::MidiBuffer midi;
         processor->processBlock (buffer, midi);

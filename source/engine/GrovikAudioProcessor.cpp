@@ -155,16 +155,13 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
         });
 
     projectState->addListener (this);
-    if (auto* presets = projectState->presetService.get())
-    {
-        // Presets never carry the selected pad, solo mode, mutes or solos.
-        presets->onWillWritePresetXml = [this] (juce::XmlElement& project)
-        {
-            writeProcessorExtras (project);
-            removeSessionOnlyAttributes (project);
-        };
-        presets->onDidReadPresetXml = [this] (juce::XmlElement& project) { readProcessorExtras (project); };
-    }
+    // Presets never carry the selected pad, solo mode, mutes or solos.
+    auto& presets = projectState->getPresetService();
+    presets.onWillWritePresetXml = [this] (juce::XmlElement& project) {
+        writeProcessorExtras (project);
+        removeSessionOnlyAttributes (project);
+    };
+    presets.onDidReadPresetXml = [this] (juce::XmlElement& project) { readProcessorExtras (project); };
     readProjectIntoAudioState();
     rebuildAllSnapshots();
 
@@ -708,7 +705,7 @@ void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock&
     }
 
     for (int pad = 0; pad < numPads; ++pad)
-        setSlotGainDb (pad, projectState->padTrims[pad]);
+        setSlotGainDb (pad, projectState->getPadTrim (pad));
 
     setSlotParameter (projectState->getSelectedBeatSlot());
 }

@@ -102,7 +102,7 @@ bool GrovikAudioProcessor::startBeatGeneration()
     request.tensionLevel = project.getPromptIntensityLevel (prompt);
 
     project.setMessageLabel (generatingMessage (request.targetTracks.size()));
-    project.superTemporaryState.setProperty (keys::isEventGenerationRunning, true, nullptr);
+    project.setEventGenerationRunning (true, false);
     generationInFlight = true;
 
     if (! generator->startGeneration (request))
@@ -110,7 +110,7 @@ bool GrovikAudioProcessor::startBeatGeneration()
         // The worker could not start: nothing runs, so nothing may stay marked as running.
         generationInFlight = false;
         generationLayers = 0;
-        project.superTemporaryState.setProperty (keys::isEventGenerationRunning, false, nullptr);
+        project.setEventGenerationRunning (false, false);
         project.setMessageLabel (generationFailedMessage);
         return false;
     }
@@ -124,7 +124,7 @@ void GrovikAudioProcessor::handleAsyncUpdate()
 
     auto& project = *projectState;
     auto result = generator->result;
-    project.undoManager->beginNewTransaction();
+    project.getUndoManager().beginNewTransaction();
 
     // The tracks to store: the project's targets now, but only those the worker generated (a
     // track unheld while it ran has no generated notes and must keep its own).
@@ -158,9 +158,7 @@ void GrovikAudioProcessor::handleAsyncUpdate()
 
     generationLayers = 0;
     generationInFlight = false;
-    auto& flags = project.superTemporaryState;
-    flags.setProperty (keys::isEventGenerationRunning, false, nullptr);
-    flags.setProperty (keys::isBeatGenerated, (int) flags.getProperty (keys::isBeatGenerated, 0) + 1, nullptr);
+    project.setEventGenerationRunning (false, true);
     project.setMessageLabel (result.message);
 }
 

@@ -158,7 +158,7 @@ void ProcessorKits::loadKit (const juce::XmlElement& kit, const juce::String& na
 {
     auto before = writeKitXml();
     const auto infoBefore = getKitInfo();
-    auto& undo = *processor.getProjectStateService().undoManager;
+    auto& undo = processor.getProjectStateService().getUndoManager();
 
     undo.beginNewTransaction ("Load kit " + name);
     readKitXml (kit, true, true);
@@ -181,7 +181,7 @@ void ProcessorKits::performKitChange (const juce::String& transactionName, std::
     }
 
     const auto current = getKitInfo();
-    auto& undo = *processor.getProjectStateService().undoManager;
+    auto& undo = processor.getProjectStateService().getUndoManager();
     undo.beginNewTransaction (transactionName);
     undo.perform (new KitChangeAction (*this, std::move (before), std::move (after), current, current));
 }

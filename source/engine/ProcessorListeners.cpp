@@ -139,7 +139,7 @@ void GrovikAudioProcessor::drainNotifications()
             const int pad = note.slot;
             setSlotParameter (pad, true);
             auto& project = *projectState;
-            if ((int) project.temporaryState.getProperty (keys::selectedPad, 0) != pad)
+            if (project.getSelectedBeatSlot() != pad)
             {
                 project.setSelectedBeatSlot (pad);
                 if (onPlayingSlotChanged)
@@ -159,12 +159,7 @@ void GrovikAudioProcessor::copyHostSwing()
     if (swing == nullptr)
         return;
     const double amount = juce::jlimit (0.0, 1.0, (double) swing->get());
-    auto& project = *projectState;
-    if (amount != project.swingAmount)
-    {
-        project.swingAmount = amount;
-        project.notifyDidChangeSwing();
-    }
+    projectState->setSwingAmount (amount);
 }
 
 void GrovikAudioProcessor::timerCallback()

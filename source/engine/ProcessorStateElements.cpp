@@ -132,7 +132,7 @@ void GrovikAudioProcessor::readProcessorExtras (juce::XmlElement& root)
 {
     auto& p = parameters.table;
 
-    projectState->legacyMidiPlaybackRequested = readIntegerAttribute (root, "midiPlayback", 0) != 0;
+    projectState->requestLegacyMidiPlayback (readIntegerAttribute (root, "midiPlayback", 0) != 0);
     // The restored project plays its own notes: rendered audio of a pad from before the restore
     // must not go on playing in its place.
     renderedPlayMode.store (0, std::memory_order_relaxed);

@@ -221,7 +221,7 @@ void AudioExportService::onDidRestoreProjectState()
     {
         if (! projectState.hasRenderedBeatFile (pad))
             continue;
-        const juce::File rendered (projectState.renderedBeatFiles[pad]);
+        const juce::File rendered (projectState.getRenderedBeatFile (pad));
         const auto folder = getBeatRenderFolder (pad);
         if (folder == juce::File())
             continue;

@@ -59,6 +59,22 @@ bool ProjectStateService::hasRenderedBeatFile (int slot) const
     return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
 }
 
+juce::String ProjectStateService::getRenderedBeatFile (int slot) const
+{
+    return isValidPad (slot) ? renderedBeatFiles[slot] : juce::String();
+}
+
+void ProjectStateService::setRenderedBeatFile (int slot, const juce::String& path)
+{
+    if (isValidPad (slot))
+        renderedBeatFiles[slot] = path;
+}
+
+float ProjectStateService::getPadTrim (int slot) const
+{
+    return isValidPad (slot) ? padTrims[slot] : 0.0f;
+}
+
 // ---- Whole-beat store and loop bars --------------------------------------------------------
 
 void ProjectStateService::_replaceBeatTree (int slot, const juce::ValueTree& copy)
@@ -254,6 +270,22 @@ void ProjectStateService::setStepActive (int track, int step, bool on, bool newT
         list.erase (std::remove_if (list.begin(), list.end(), [step] (const BeatEventV3& e) { return e.step == step; }), list.end());
     }
     _writeTrackEventsV3 (slot, track);
+}
+
+bool ProjectStateService::setStepsActive (int slot, int track, const std::map<int, bool>& onOff,
+                                          const juce::String& undoName)
+{
+    if (! isValidPad (slot) || ! isValidTrack (track) || ! getBeatTree (slot).isValid())
+        return false;
+    auto& list = beatSlots[(size_t) slot]->events[(size_t) track];
+    auto edited = list;
+    stepops::switchSteps (edited, onOff);
+    if (edited == list)
+        return false;
+    beginTransaction (undoName);
+    list = std::move (edited);
+    _writeTrackEventsV3 (slot, track);
+    return true;
 }
 
 std::vector<int> ProjectStateService::getStepsToEdit (int slot, int step, bool everyBar) const

@@ -384,4 +384,56 @@ void ProjectStateService::beginTransaction (const juce::String& name)
 {
     undoManager->beginNewTransaction (name);
 }
+
+void ProjectStateService::undo()
+{
+    undoManager->undo();
+}
+
+void ProjectStateService::redo()
+{
+    undoManager->redo();
+}
+
+bool ProjectStateService::canUndo() const
+{
+    return undoManager->canUndo();
+}
+
+bool ProjectStateService::canRedo() const
+{
+    return undoManager->canRedo();
+}
+
+void ProjectStateService::addUndoHistoryListener (juce::ChangeListener* listener)
+{
+    undoManager->addChangeListener (listener);
+}
+
+void ProjectStateService::removeUndoHistoryListener (juce::ChangeListener* listener)
+{
+    undoManager->removeChangeListener (listener);
+}
+
+// ---- Tree listeners --------------------------------------------------------------------------
+
+void ProjectStateService::addTemporaryStateListener (juce::ValueTree::Listener* listener)
+{
+    temporaryState.addListener (listener);
+}
+
+void ProjectStateService::removeTemporaryStateListener (juce::ValueTree::Listener* listener)
+{
+    temporaryState.removeListener (listener);
+}
+
+void ProjectStateService::addSuperTemporaryStateListener (juce::ValueTree::Listener* listener)
+{
+    superTemporaryState.addListener (listener);
+}
+
+void ProjectStateService::removeSuperTemporaryStateListener (juce::ValueTree::Listener* listener)
+{
+    superTemporaryState.removeListener (listener);
+}
 } // namespace grovik

@@ -93,6 +93,36 @@ public:
     void notifyShouldExitSelectionMode();
     void notifyDidChangeTrackStates();
 
+    // ---- Undo history ------------------------------------------------------------------------
+    // The editor's undo and redo and their enabled states; views reach the history only here.
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    // Told on the message thread whenever the history changes.
+    void addUndoHistoryListener (juce::ChangeListener* listener);
+    void removeUndoHistoryListener (juce::ChangeListener* listener);
+    // The history itself: the processor puts its undoable kit changes and Generate's results
+    // into it, and the model's tests read it.
+    juce::UndoManager& getUndoManager() noexcept { return *undoManager; }
+
+    // ---- The live trees ----------------------------------------------------------------------
+    // A view listens to the selection and view state ("TemporaryProjectState": the selected pad,
+    // the track states, the settings) and to the never-saved "SuperTemporaryProjectState" (the
+    // bar shown, the generation flags) through these, on the trees the service keeps for its
+    // whole life.
+    void addTemporaryStateListener (juce::ValueTree::Listener* listener);
+    void removeTemporaryStateListener (juce::ValueTree::Listener* listener);
+    void addSuperTemporaryStateListener (juce::ValueTree::Listener* listener);
+    void removeSuperTemporaryStateListener (juce::ValueTree::Listener* listener);
+    // Handles to the trees themselves, for the processor and the model's tests.
+    juce::ValueTree getStateTree() const { return rootTree; }
+    juce::ValueTree getTemporaryStateTree() const { return temporaryState; }
+    juce::ValueTree getSuperTemporaryStateTree() const { return superTemporaryState; }
+
+    // The presets of this project (the top bar's browser, the processor's preset hooks).
+    PresetService& getPresetService() noexcept { return *presetService; }
+
     // ---- Tree accessors ----------------------------------------------------------------------
     juce::ValueTree getProjectStateTree() const;
     juce::ValueTree getBeatsTree() const;
@@ -148,9 +178,13 @@ public:
     void setMidiModeEnabled (bool on);
     void setMidiPlaybackEnabled (bool on);
     bool isTooltipEnabled() const;
+    void setTooltipEnabled (bool on);
     juce::String getMessageLabel() const;
     void setMessageLabel (const juce::String& text);
     bool isEventGenerationRunning() const;
+    // Set by the processor while its generator thread runs; the end of a run also counts the
+    // generation ("IsBeatGeneratedKey"), which views follow to reload.
+    void setEventGenerationRunning (bool running, bool finishedGeneration);
 
     // ---- Prompt, levels and mutation ---------------------------------------------------------
     juce::ValueTree getPromptTree (int prompt) const;
@@ -225,6 +259,12 @@ public:
     // ---- Beats and steps ---------------------------------------------------------------------
     // Whether the pad holds a rendered-audio file: such pads refuse note, lock and FX edits.
     bool hasRenderedBeatFile (int slot) const;
+    juce::String getRenderedBeatFile (int slot) const;
+    // The pad's rendered-audio file (empty: none). Loads empty every pad; the pad rendering that
+    // will set it is not built yet, so only tests put pads into the rendered state for now.
+    void setRenderedBeatFile (int slot, const juce::String& path);
+    // The pad's gain trim in dB from a legacy host state (0 without one).
+    float getPadTrim (int slot) const;
 
     // Merges lists into the pad's notes (only the masked steps when any mask holds a step, else
     // the listed tracks whole) and replaces the pad's beat subtree, joining the caller's
@@ -245,6 +285,10 @@ public:
     bool applyStepOperation (const juce::String& undoName, const TrackStepSelection& stepLists, const StepEditOp& op,
                              bool newTransaction, int slot = -1);
     void setStepActive (int track, int step, bool on, bool newTransaction);
+    // One stroke of step switches on a track of a pad (a drag over a step row or a note strip),
+    // stored as the one undo step undoName (stepops::switchSteps). Like setStepActive it refuses
+    // neither held tracks nor rendered pads. False when nothing changed.
+    bool setStepsActive (int slot, int track, const std::map<int, bool>& onOff, const juce::String& undoName);
     void setStepActiveInEveryBar (int track, int step, bool on);
     std::vector<int> getStepsToEdit (int slot, int step, bool everyBar) const;
 
@@ -333,50 +377,44 @@ public:
     void onDidLoadPreset (juce::String name, bool isUser) override;
     void onWillSavePreset (const juce::String& name, juce::ValueTree& projectToSave) override;
 
-    // ---- Public members ----------------------------------------------------------------------
+    // ---- Swing and legacy flags of a load ------------------------------------------------------
+    // The global swing amount 0..1, copied from the "Swing" parameter by the processor's timer;
+    // a change is announced (onDidChangeSwing).
+    double getSwingAmount() const noexcept { return swingAmount; }
+    void setSwingAmount (double amount);
+    // Set by the processor from a host state's or preset's "midiPlayback" before it is loaded.
+    void requestLegacyMidiPlayback (bool requested) noexcept { legacyMidiPlaybackRequested = requested; }
+    bool isLegacyMidiPlaybackRequested() const noexcept { return legacyMidiPlaybackRequested; }
+    // Whether the last project appended had no "TrackMidiRoutings".
+    bool wereRoutingsMissing() const noexcept { return routingsWereMissing; }
+
 private:
     int projectVersion;
     std::array<juce::Array<int>, numTracks> stepMasks;
-
-public:
     juce::ValueTree rootTree;
     juce::ValueTree temporaryState;
     juce::ValueTree superTemporaryState;
-
-private:
     int trackPitchCache[numTracks] {};
     int trackMidiChannelCache[numTracks] {};
-
-public:
     bool routingsWereMissing = false;
-    // Set by the processor from a host state's or preset's "midiPlayback" before it is loaded.
     bool legacyMidiPlaybackRequested = false;
-
-private:
     std::vector<std::unique_ptr<BeatSlot>> beatSlots;
     std::unique_ptr<MidiExportDefaults> midiExportDefaults;
     AudioEngineUpdater* engineUpdater;
     std::set<int> soloRememberedMutes;
     std::mt19937 random;
-
-public:
     std::unique_ptr<juce::UndoManager> undoManager;
     PresetServiceHandle presetService;
-
-private:
     std::vector<int> allTracks;
     WeakListenerList<Listener> listeners;
     bool suppressTrackEventsReread = false;
     bool trackSelectionMode = false;
     // Set while setPadNote writes the note itself, so the tree handling does not announce it twice.
     bool padNoteWriteInProgress = false;
-
-public:
     double swingAmount = 0.0;
     juce::String renderedBeatFiles[numPads];
     float padTrims[numPads] {};
 
-private:
     // ---- Notifiers ---------------------------------------------------------------------------
     template <typename Callback>
     void notify (Callback&& fn)

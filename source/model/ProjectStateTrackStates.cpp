@@ -336,9 +336,29 @@ void ProjectStateService::setMidiModeEnabled (bool on)
 
 void ProjectStateService::setMidiPlaybackEnabled (bool on) { temporaryState.setProperty (keys::isMidiPlaybackEnabled, on, nullptr); }
 bool ProjectStateService::isTooltipEnabled() const { return readBool (temporaryState, keys::isTooltipEnabled, false); }
+void ProjectStateService::setTooltipEnabled (bool on)
+{
+    temporaryState.setProperty (keys::isTooltipEnabled, on, nullptr);
+}
 juce::String ProjectStateService::getMessageLabel() const { return readString (superTemporaryState, keys::messageLabel); }
 void ProjectStateService::setMessageLabel (const juce::String& text) { superTemporaryState.setProperty (keys::messageLabel, text, nullptr); }
 bool ProjectStateService::isEventGenerationRunning() const { return readBool (superTemporaryState, keys::isEventGenerationRunning, false); }
+
+void ProjectStateService::setEventGenerationRunning (bool running, bool finishedGeneration)
+{
+    superTemporaryState.setProperty (keys::isEventGenerationRunning, running, nullptr);
+    if (finishedGeneration)
+        superTemporaryState.setProperty (keys::isBeatGenerated,
+                                         readInt (superTemporaryState, keys::isBeatGenerated, 0) + 1, nullptr);
+}
+
+void ProjectStateService::setSwingAmount (double amount)
+{
+    if (amount == swingAmount)
+        return;
+    swingAmount = amount;
+    notifyDidChangeSwing();
+}
 
 // ---- Prompt and generation levels ----------------------------------------------------------
 

@@ -231,6 +231,22 @@ void clearStepsOp (Notes& notes, const Steps& steps, int)
     removeListed (notes, steps);
 }
 
+void switchSteps (Notes& notes, const std::map<int, bool>& onOff)
+{
+    for (const auto& [step, on] : onOff)
+    {
+        if (! isValidStep (step))
+            continue;
+        if (! on)
+            notes.erase (
+                std::remove_if (notes.begin(), notes.end(), [s = step] (const BeatEventV3& e) { return e.step == s; }),
+                notes.end());
+        else if (! hasNoteOn (notes, step))
+            notes.push_back (makeNote (step, 0, defaultFillVelocity));
+    }
+    sortByStep (notes);
+}
+
 std::vector<bool> euclidPattern (int pulses, int length)
 {
     if (length <= 0)

@@ -48,6 +48,10 @@ void fillTriplets (std::vector<BeatEventV3>& notes, const std::vector<int>& step
 void fillFiveEighthsSwing (std::vector<BeatEventV3>& notes, const std::vector<int>& steps, int track);
 void reverseSteps (std::vector<BeatEventV3>& notes, const std::vector<int>& steps, int track);
 void clearStepsOp (std::vector<BeatEventV3>& notes, const std::vector<int>& steps, int track);
+// Switches single steps, as a click or a drag over a step row or a note strip does: a step mapped
+// to true gets a note {nudge 0, velocity 100, no ratchet} unless it holds one, a step mapped to
+// false loses every note on it. Steps outside 0..127 are left alone.
+void switchSteps (std::vector<BeatEventV3>& notes, const std::map<int, bool>& onOff);
 
 // Bjorklund's even spread of `pulses` set entries over `length` (empty for length 0 or less).
 std::vector<bool> euclidPattern (int pulses, int length);

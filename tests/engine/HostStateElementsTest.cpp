@@ -378,7 +378,7 @@ TEST_F (HostState, ARefusedProjectStillTakesTheProcessorsElementsAndKeepsTheUndo
     GrovikAudioProcessor p;
     auto& service = p.getProjectStateService();
     service.setStepActive (0, 0, true, true);
-    ASSERT_TRUE (service.undoManager->canUndo());
+    ASSERT_TRUE (service.getUndoManager().canUndo());
 
     for (const char* version : { "1", "3" })
     {
@@ -391,7 +391,7 @@ TEST_F (HostState, ARefusedProjectStillTakesTheProcessorsElementsAndKeepsTheUndo
         EXPECT_EQ (service.getSelectedBeatSlot(), 0);
         ASSERT_NE (service.getBeatSlot (0), nullptr);
         EXPECT_EQ (service.getBeatSlot (0)->events[0].size(), 1u);
-        EXPECT_TRUE (service.undoManager->canUndo());
+        EXPECT_TRUE (service.getUndoManager().canUndo());
 
         // Applied before the version check, as the saved-state order has it.
         EXPECT_EQ (p.getKitInfo().name, "Night Kit");
@@ -427,7 +427,7 @@ TEST_F (HostState, OddValuesAreClampedAndOlderFormsConverted)
     for (int t : { 0, 1, 2, 4, 11 })
         EXPECT_EQ (params.volume[(size_t) t]->get(), 0.0f) << t;
     EXPECT_EQ (p.selectedInstrument, 0);
-    EXPECT_FALSE (p.getProjectStateService().legacyMidiPlaybackRequested);
+    EXPECT_FALSE (p.getProjectStateService().isLegacyMidiPlaybackRequested());
     EXPECT_EQ (params.swing->get(), 0.0f);
 
     const auto* regions = xml->getChildByName ("SampleRegions");

@@ -116,7 +116,7 @@ TEST (ProcessorGeneration, GenerateFillsAnEmptyPadWithTheGenresBeatInOneUndoStep
         auto& project = p->getProjectStateService();
         project.setSelectedBeatSlot (5);
         setGenre (project, c.genre, c.densityLevel);
-        const int generatedBefore = project.superTemporaryState.getProperty (grovik::keys::isBeatGenerated, 0);
+        const int generatedBefore = project.getSuperTemporaryStateTree().getProperty (grovik::keys::isBeatGenerated, 0);
         ASSERT_TRUE (isEmpty (padNotes (*p, 5)));
 
         ASSERT_TRUE (p->startBeatGeneration());
@@ -125,7 +125,8 @@ TEST (ProcessorGeneration, GenerateFillsAnEmptyPadWithTheGenresBeatInOneUndoStep
         ASSERT_TRUE (waitForGeneration (*p));
 
         EXPECT_FALSE (project.isEventGenerationRunning());
-        EXPECT_EQ ((int) project.superTemporaryState.getProperty (grovik::keys::isBeatGenerated, 0), generatedBefore + 1);
+        EXPECT_EQ ((int) project.getSuperTemporaryStateTree().getProperty (grovik::keys::isBeatGenerated, 0),
+                   generatedBefore + 1);
         EXPECT_EQ (project.getMessageLabel(), "");
         const auto beat = padNotes (*p, 5);
         EXPECT_FALSE (beat[0].empty());
@@ -161,9 +162,9 @@ TEST (ProcessorGeneration, GenerateFillsAnEmptyPadWithTheGenresBeatInOneUndoStep
                 }
 
         // One undo step: the empty pad comes back, and redo brings the same beat.
-        ASSERT_TRUE (project.undoManager->undo());
+        ASSERT_TRUE (project.getUndoManager().undo());
         EXPECT_TRUE (isEmpty (padNotes (*p, 5)));
-        ASSERT_TRUE (project.undoManager->redo());
+        ASSERT_TRUE (project.getUndoManager().redo());
         EXPECT_EQ (padNotes (*p, 5), beat);
     }
 }
@@ -187,7 +188,7 @@ TEST (ProcessorGeneration, ASecondGenerateWhileOneRunsIsRefusedAndHeldTracksStay
     EXPECT_FALSE (beat[0].empty());
 
     // Undo once: the generated notes go, the hat note stays.
-    ASSERT_TRUE (project.undoManager->undo());
+    ASSERT_TRUE (project.getUndoManager().undo());
     const auto afterUndo = padNotes (*p, 0);
     EXPECT_EQ (afterUndo[4].size(), 1u);
     EXPECT_TRUE (afterUndo[0].empty());
@@ -296,22 +297,23 @@ TEST (ProcessorGeneration, LocksAndFxAloneRollAtOnceAsOneStepNamedGenerate)
         for (int t = 0; t < 12; ++t)
             for (int s = 0; s < 128; s += 2)
                 every2nd[(size_t) t].push_back ({ s, 0, 100, false, 2 });
-        project.undoManager->beginNewTransaction ("Notes");
+        project.getUndoManager().beginNewTransaction ("Notes");
         project.storeBeatEvents (0, 32, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, {}, every2nd, {});
         project.setBeatStartBar (0, 2);
         project.setBeatEndBar (0, 5);
         project.setHeld (grovik::keys::heldTracks, 2, 12, true);
         rollEverything (project, c.layers);
         const auto notesBefore = padNotes (*p, 0);
-        const auto undoBefore = project.undoManager->getUndoDescriptions();
+        const auto undoBefore = project.getUndoManager().getUndoDescriptions();
 
         EXPECT_TRUE (p->startBeatGeneration());
         EXPECT_FALSE (p->isGenerationRunning()) << "no thread for locks and FX alone";
         EXPECT_FALSE (project.isEventGenerationRunning());
         EXPECT_EQ (project.getMessageLabel(), "");
         EXPECT_EQ (padNotes (*p, 0), notesBefore);
-        EXPECT_EQ (project.undoManager->getUndoDescription(), "Generate");
-        EXPECT_EQ (project.undoManager->getUndoDescriptions().size(), undoBefore.size() + 1) << "one step for both layers";
+        EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Generate");
+        EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), undoBefore.size() + 1)
+            << "one step for both layers";
 
         const auto locked = project.getStepLocks (0);
         int lockCount = 0;
@@ -336,7 +338,7 @@ TEST (ProcessorGeneration, LocksAndFxAloneRollAtOnceAsOneStepNamedGenerate)
                     EXPECT_EQ (lanes.get (row, s), 0) << "FX only inside the loop";
                 }
 
-        ASSERT_TRUE (project.undoManager->undo());
+        ASSERT_TRUE (project.getUndoManager().undo());
         EXPECT_EQ (project.getFxLanes (0), grovik::FxLanes {});
         EXPECT_EQ (project.getStepLocks (0), grovik::locks::Lane {});
         EXPECT_EQ (padNotes (*p, 0), notesBefore);
@@ -355,7 +357,7 @@ TEST (ProcessorGeneration, NotesLocksAndFxOfOneGenerateAreOneUndoStep)
     EXPECT_NE (project.getStepLocks (0), grovik::locks::Lane {});
     EXPECT_NE (project.getFxLanes (0), grovik::FxLanes {});
 
-    ASSERT_TRUE (project.undoManager->undo());
+    ASSERT_TRUE (project.getUndoManager().undo());
     EXPECT_TRUE (isEmpty (padNotes (*p, 0)));
     EXPECT_EQ (project.getStepLocks (0), grovik::locks::Lane {});
     EXPECT_EQ (project.getFxLanes (0), grovik::FxLanes {});
@@ -398,7 +400,7 @@ TEST (ProcessorGeneration, GeneratedKicksGiveWayOnBeatThreeToTheHeldSnareOnly)
             EXPECT_TRUE (holds (generatedKick, e.step)) << "a kick nobody generated at " << e.step;
 
         // The removal belongs to the Generate step: one undo brings the empty kick back.
-        ASSERT_TRUE (project.undoManager->undo());
+        ASSERT_TRUE (project.getUndoManager().undo());
         EXPECT_TRUE (padNotes (*p, 0)[0].empty());
     }
 }
@@ -477,7 +479,7 @@ TEST (ProcessorGeneration, VaryingAPadOrAStepRangeChangesOnlySelectedTracksInsid
     for (int i = 0; i < 10 && ! changed; ++i)
         changed = p->varyBeatSlot (0, 3);
     ASSERT_TRUE (changed);
-    EXPECT_EQ (project.undoManager->getUndoDescription(), "RandomiseBeat");
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "RandomiseBeat");
     auto varied = padNotes (*p, 0);
     EXPECT_NE (varied, generated);
     for (int t = 0; t < 12; ++t)
@@ -485,7 +487,7 @@ TEST (ProcessorGeneration, VaryingAPadOrAStepRangeChangesOnlySelectedTracksInsid
         {
             EXPECT_EQ (varied[(size_t) t], generated[(size_t) t]) << "track " << t;
         }
-    ASSERT_TRUE (project.undoManager->undo());
+    ASSERT_TRUE (project.getUndoManager().undo());
     EXPECT_EQ (padNotes (*p, 0), generated);
 
     // Range Vary on steps 20..39: nothing outside the range changes.
@@ -493,7 +495,7 @@ TEST (ProcessorGeneration, VaryingAPadOrAStepRangeChangesOnlySelectedTracksInsid
     for (int i = 0; i < 20 && ! changed; ++i)
         changed = p->varyStepRange (3, 20, 40);
     ASSERT_TRUE (changed);
-    EXPECT_EQ (project.undoManager->getUndoDescription(), "Vary");
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Vary");
     varied = padNotes (*p, 0);
     EXPECT_NE (varied, generated);
     auto outside = [] (const grovik::TrackNotes& notes, int track) {
@@ -531,7 +533,7 @@ TEST (ProcessorGeneration, WithNoTrackSelectedEveryUnheldTrackButTheCrashMayVary
         for (int t = 0; t < 12; ++t)
             if (varied[(size_t) t] != generated[(size_t) t])
                 variedTracks.insert (t);
-        ASSERT_TRUE (project.undoManager->undo());
+        ASSERT_TRUE (project.getUndoManager().undo());
         ASSERT_EQ (padNotes (*p, 0), generated);
     }
     // Beyond the kit's snare: hats, toms or cymbals took part too.

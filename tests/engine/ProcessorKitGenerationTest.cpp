@@ -41,7 +41,7 @@ struct KitGeneration : ::testing::Test
 
     FactorySampleStore& store() { return p->getSampleStore(); }
     KitFolderService& folder() { return p->getKitFolderService(); }
-    juce::UndoManager& undo() { return *p->getProjectStateService().undoManager; }
+    juce::UndoManager& undo() { return p->getProjectStateService().getUndoManager(); }
     int option (int track) { return store().sampleOption[(size_t) track]; }
     juce::String custom (int track) { return store().customPath[(size_t) track]; }
     juce::String kitText() { return kitContentText (*p->writeKitXml()); }

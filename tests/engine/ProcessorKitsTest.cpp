@@ -34,7 +34,7 @@ struct KitProcessor : ::testing::Test
     ProcessorParameters& params() { return p->getParameters(); }
     FactorySampleStore& store() { return p->getSampleStore(); }
     ProjectStateService& project() { return p->getProjectStateService(); }
-    juce::UndoManager& undo() { return *project().undoManager; }
+    juce::UndoManager& undo() { return project().getUndoManager(); }
 
     int option (int track) { return store().sampleOption[(size_t) track]; }
     juce::String optionName (int track, int n)

@@ -158,7 +158,7 @@ TEST (ProcessorReactivation, AHostReactivatesFromItsOwnThreadWhileTheMessageThre
         const bool low = round % 2 == 0;
         p.loadKit (low ? *lowMass : *tight, low ? "LowMass" : "TightCircuit", false);
         if (round % 3 == 2)
-            p.getProjectStateService().undoManager->undo();
+            p.getProjectStateService().getUndoManager().undo();
         if (round % 4 == 0)
             editor->createComponentSnapshot (editor->getLocalBounds());
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);

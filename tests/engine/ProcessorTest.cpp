@@ -274,9 +274,9 @@ TEST (Processor, PresetsCarryNoSelectedPadSoloModeMutesOrSolos)
     service.setSelectedBeatSlot (3);
     service.setTrackMuted (1, true);
     service.setTrackSoloed (2, true, false);
-    ASSERT_TRUE (service.presetService->savePreset ("Session Test"));
+    ASSERT_TRUE (service.getPresetService().savePreset ("Session Test"));
 
-    const auto file = service.presetService->getUserPresetFile ("Session Test");
+    const auto file = service.getPresetService().getUserPresetFile ("Session Test");
     auto xml = juce::parseXML (file);
     ASSERT_NE (xml, nullptr);
     auto* temporary = xml->getChildByName ("TemporaryProjectState");

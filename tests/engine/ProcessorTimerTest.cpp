@@ -47,7 +47,7 @@ TEST (ProcessorTimer, TheHostsSwingReachesTheProjectOnlyWhenItDiffers)
     {
         swing->setValueNotifyingHost (swing->convertTo0to1 (step.hostValue));
         tick (*p);
-        EXPECT_DOUBLE_EQ (project.swingAmount, step.expected) << step.hostValue;
+        EXPECT_DOUBLE_EQ (project.getSwingAmount(), step.expected) << step.hostValue;
         EXPECT_EQ (counter.calls, step.notifications) << step.hostValue;
     }
     project.removeListener (&counter);

@@ -118,7 +118,7 @@ TEST (PadPlaybackSource, ReadsThePadFromTheProject)
 
     BeatNotes notes {};
     notes[0] = notesOnSteps ({ 15, 16, 21 });
-    service.undoManager->beginNewTransaction ("Generate");
+    service.getUndoManager().beginNewTransaction ("Generate");
     service.storeBeatEvents (2, 32, { 0 }, {}, notes, {});
     service.setBeatStartBar (2, 1);
     service.setBeatEndBar (2, 1);

@@ -417,7 +417,7 @@ TEST (Vst3Host, RolledLocksAndFxLanesSoundWhereTheLanesHoldThem)
         service.setGenerationLevel (2, tension, grovik::levelLow);
     }
     ASSERT_TRUE (roller->startBeatGeneration());
-    ASSERT_EQ (service.undoManager->getUndoDescription(), "Generate");
+    ASSERT_EQ (service.getUndoManager().getUndoDescription(), "Generate");
     const auto lanes = service.getFxLanes (0);
     int firstFx = 0;
     while (firstFx < grovik::numSteps && lanes.get (3, firstFx) == 0)

@@ -593,8 +593,8 @@ TEST (ExportService, ARestoredPadWithRenderedAudioGetsItsWorkFiles)
     const auto rendered = rig.service->getRenderRoot().getSiblingFile ("rendered-pad-3.wav");
     ASSERT_TRUE (AudioExportService::writeWavFile (rendered, audio, 44100.0));
 
-    rig.project().renderedBeatFiles[3] = rendered.getFullPathName();
-    rig.project().renderedBeatFiles[5] = rendered.getSiblingFile ("missing.wav").getFullPathName();
+    rig.project().setRenderedBeatFile (3, rendered.getFullPathName());
+    rig.project().setRenderedBeatFile (5, rendered.getSiblingFile ("missing.wav").getFullPathName());
     rig.service->onDidRestoreProjectState();
 
     const auto folder = rig.service->getBeatRenderFolder (3);

@@ -53,7 +53,7 @@ juce::String factoryText (int index)
 std::unique_ptr<GrovikAudioProcessor> loadFactory (int index)
 {
     auto p = std::make_unique<GrovikAudioProcessor>();
-    p->getProjectStateService().presetService->loadPreset (index, tableNames[index]);
+    p->getProjectStateService().getPresetService().loadPreset (index, tableNames[index]);
     return p;
 }
 
@@ -166,9 +166,9 @@ TEST (FactoryPresets, LoadInTableOrderWithAFactoryKitAndSaveAgainWithoutDrift)
 
         auto p = loadFactory (i);
         auto& project = p->getProjectStateService();
-        auto& presets = *project.presetService;
+        auto& presets = project.getPresetService();
         EXPECT_EQ (presets.presetNameValue.toString(), tableNames[i]);
-        EXPECT_FALSE (project.undoManager->canUndo());
+        EXPECT_FALSE (project.getUndoManager().canUndo());
 
         // Every track plays a factory sample; every preset but the fresh one names a factory kit
         // that it holds unchanged.
@@ -198,7 +198,7 @@ TEST (FactoryPresets, DefaultIsWhatANewInstanceStartsWith)
     auto fresh = std::make_unique<GrovikAudioProcessor>();
     // Loaded over an edited project, "Default" brings back a new instance's project and sound.
     auto loaded = loadFactory (1);
-    loaded->getProjectStateService().presetService->loadPreset (0, "Default");
+    loaded->getProjectStateService().getPresetService().loadPreset (0, "Default");
 
     auto& project = loaded->getProjectStateService();
     auto& freshProject = fresh->getProjectStateService();

@@ -13,7 +13,7 @@ using namespace brindlex::test;
 
 struct PresetProject : ::testing::Test, ServiceFixture
 {
-    grovik::PresetService& presets() { return *service->presetService; }
+    grovik::PresetService& presets() { return service->getPresetService(); }
 
     void SetUp() override
     {
@@ -109,7 +109,7 @@ TEST_F (PresetProject, SavedPresetLoadsBackIdentical)
     EXPECT_EQ (service->getPadName (3), "Verse");
     EXPECT_EQ (service->getPromptGenre (0), "Techno");
     EXPECT_EQ (service->getTrackMidiChannel (6), 9);
-    EXPECT_FALSE (service->undoManager->canUndo());
+    EXPECT_FALSE (service->getUndoManager().canUndo());
     // A preset load leaves the processor's pad notes alone.
     EXPECT_TRUE (engine.calls.empty());
     EXPECT_EQ (listener.take(), (Calls { "onDidRestoreProjectState", "onDidChangeTrackStates" }));

@@ -94,8 +94,12 @@ TEST (ProjectEditProperty, RandomEditsKeepNotesSortedInRangeUniqueAndSavedAsThey
                         service.pasteSteps (someTracks(), pick (-1, 127));
                     break;
                 case 9:
-                case 10: service.undoManager->undo(); break;
-                default: service.undoManager->redo(); break;
+                case 10:
+                    service.getUndoManager().undo();
+                    break;
+                default:
+                    service.getUndoManager().redo();
+                    break;
             }
             ASSERT_TRUE (notesAreWellKept (service)) << "after edit " << i << " of kind " << kind;
 

@@ -101,7 +101,7 @@ TEST (ProjectReaderInputs, TheSeedsAreSavedProjectsThatStillLoad)
 struct MutationRun
 {
     ServiceFixture f;
-    PresetService& presets = *f.service->presetService;
+    PresetService& presets = f.service->getPresetService();
     juce::File file = presets.presetFolder.getChildFile ("Fuzz.rvlpreset");
     ServiceFixture host;
     int accepted = 0, refused = 0;

@@ -23,7 +23,7 @@ juce::File rootFolder() { return juce::File (privateRoot()); }
 
 struct BeatService : ::testing::Test, ServiceFixture
 {
-    void select (int pad) { service->temporaryState.setProperty (keys::selectedPad, pad, nullptr); }
+    void select (int pad) { service->getTemporaryStateTree().setProperty (keys::selectedPad, pad, nullptr); }
 
     const TrackNotes& cached (int slot, int track) const { return service->getBeatSlot (slot)->events[(size_t) track]; }
 
@@ -55,7 +55,7 @@ struct BeatService : ::testing::Test, ServiceFixture
     // Stores notes as Generate does: whole tracks, inside one transaction.
     void storeTracks (int slot, const BeatNotes& notes, std::vector<int> tracks = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 })
     {
-        service->undoManager->beginNewTransaction ("Generate");
+        service->getUndoManager().beginNewTransaction ("Generate");
         service->storeBeatEvents (slot, 32, std::move (tracks), {}, notes, {});
     }
 };
@@ -96,6 +96,10 @@ TEST_F (BeatService, TransactionNamesAndCallbacksPerMethod)
           [&] { service->applyStepOperation ("Fill 1/4", firstBar, stepops::makeFillEveryNth (4), true); }, nullptr, {} },
         { "step on", [&] { service->setStepActive (6, 8, true, true); }, "Set step active", { "onDidChangeTrackEvents(0,6)" } },
         { "step off", [&] { service->setStepActive (6, 8, false, true); }, "Set step active", { "onDidChangeTrackEvents(0,6)" } },
+        { "a stroke of step switches", [&] { service->setStepsActive (0, 6, { { 8, false }, { 9, true }, { 10, true } }, "Drag toggle steps"); },
+          "Drag toggle steps", { "onDidChangeTrackEvents(0,6)" } },
+        { "a stroke that changes nothing", [&] { service->setStepsActive (0, 6, { { 9, true }, { 11, false } }, "Drag toggle steps"); },
+          nullptr, {} },
         { "vary", [&] { service->varySteps ({ 0 }, 0, 4, { { { timedNote (2) } } }); }, "Vary", { "onDidChangeTrackEvents(0,0)" } },
         { "vary that changes nothing", [&] { service->varySteps ({ 0 }, 0, 4, { { { timedNote (2) } } }); }, nullptr, {} },
     };
@@ -122,7 +126,7 @@ TEST_F (BeatService, TransactionNamesAndCallbacksPerMethod)
     EXPECT_EQ (cached (0, 0), (TrackNotes { timedNote (2), timedNote (4, 0, 90) }));
     EXPECT_EQ (cached (0, 3), (TrackNotes { timedNote (8, 5, 90) }));
     EXPECT_EQ (cached (0, 1).size(), 4u);
-    EXPECT_TRUE (cached (0, 6).empty());
+    EXPECT_EQ (cached (0, 6), (TrackNotes { timedNote (9), timedNote (10) })) << "the stroke's steps";
     EXPECT_EQ (service->getBeatEndBar (2), 5);
 }
 
@@ -155,7 +159,7 @@ TEST_F (BeatService, TrackModeWithNoTracksStillReplacesTheSubtree)
 
     BeatNotes other;
     other[0] = { timedNote (5) };
-    service->undoManager->beginNewTransaction ("Paste pad");
+    service->getUndoManager().beginNewTransaction ("Paste pad");
     service->storeBeatEvents (1, 32, {}, {}, other, {});
 
     EXPECT_EQ (cached (1, 0), (TrackNotes { timedNote (0) }));
@@ -217,7 +221,7 @@ TEST_F (BeatService, LegacyTextIsKeptBySingleStepEditsAndTrimmedToTheBeat)
     legacy[1] = { { 4, 2, 80 } };
     BeatNotes beat;
     beat[0] = { timedNote (0) };
-    service->undoManager->beginNewTransaction ("Generate");
+    service->getUndoManager().beginNewTransaction ("Generate");
     service->storeBeatEvents (0, 32, { 0, 1 }, legacy, beat, {});
 
     const auto legacyText = [this] (int t) { return service->getBeatTrackTree (0, t)[keys::trackEvents].toString(); };
@@ -240,9 +244,9 @@ TEST_F (BeatService, AMissingTrackNodeIsCreatedSoNotesStayInTheTree)
     EXPECT_EQ (cached (0, 7), (TrackNotes { timedNote (12) }));
     EXPECT_TRUE (cacheAgreesWithTree());
 
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_TRUE (cached (0, 7).empty());
-    service->undoManager->redo();
+    service->getUndoManager().redo();
     EXPECT_EQ (cached (0, 7), (TrackNotes { timedNote (12) }));
     EXPECT_TRUE (cacheAgreesWithTree());
 }
@@ -264,10 +268,10 @@ TEST_F (BeatService, EveryBarSwitchJoinsTheClickAndKeepsExistingNotes)
     EXPECT_EQ (lastUndoName(), "Set step active");
     EXPECT_TRUE (cacheAgreesWithTree());
 
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (cached (0, 2), (TrackNotes { timedNote (20, 7, 60, true, 3) }));
     EXPECT_TRUE (cacheAgreesWithTree());
-    service->undoManager->redo();
+    service->getUndoManager().redo();
 
     service->setStepActive (2, 4, false, true);
     service->setStepActiveInEveryBar (2, 4, false);
@@ -350,11 +354,11 @@ TEST_F (BeatService, SegmentsAndBarOccupancy)
     EXPECT_EQ (bars[3][5].bitCount, 16);
 }
 
-TEST_F (BeatService, RenderedPadsRefuseStepOperations)
+TEST_F (BeatService, RenderedPadsRefuseStepOperationsButTheStepRowsStillSwitchSteps)
 {
     const auto rendered = rootFolder().getChildFile ("rendered.wav");
     ASSERT_TRUE (rendered.replaceWithText ("x"));
-    service->renderedBeatFiles[0] = rendered.getFullPathName();
+    service->setRenderedBeatFile (0, rendered.getFullPathName());
     EXPECT_TRUE (service->hasRenderedBeatFile (0));
 
     TrackStepSelection steps;
@@ -362,10 +366,12 @@ TEST_F (BeatService, RenderedPadsRefuseStepOperations)
     EXPECT_FALSE (service->applyStepOperation ("Fill", steps, stepops::makeFillEveryNth (1), true));
     EXPECT_TRUE (cached (0, 0).empty());
     EXPECT_TRUE (service->applyStepOperation ("Fill", steps, stepops::makeFillEveryNth (1), true, 1));
+    EXPECT_TRUE (service->setStepsActive (0, 0, { { 3, true } }, "Drag toggle steps"));
+    EXPECT_EQ (cached (0, 0).size(), 1u);
 
-    service->renderedBeatFiles[0] = "relative/rendered.wav";
+    service->setRenderedBeatFile (0, "relative/rendered.wav");
     EXPECT_FALSE (service->hasRenderedBeatFile (0));
-    service->renderedBeatFiles[0] = rootFolder().getFullPathName(); // a folder
+    service->setRenderedBeatFile (0, rootFolder().getFullPathName()); // a folder
     EXPECT_FALSE (service->hasRenderedBeatFile (0));
     EXPECT_FALSE (service->hasRenderedBeatFile (16));
 }
@@ -496,7 +502,7 @@ TEST_F (BeatService, CacheAlwaysEqualsTheTreeThroughRandomEditsUndosAndRedos)
                 for (int t = 0; t < numTracks; ++t)
                     if (pick (0, 1) == 1)
                         tracks.push_back (t);
-                service->undoManager->beginNewTransaction ("Generate");
+                service->getUndoManager().beginNewTransaction ("Generate");
                 TrackStepSelection masks;
                 if (pick (0, 3) == 0)
                     masks[(size_t) pick (0, 11)].add (pick (0, 127));
@@ -535,11 +541,11 @@ TEST_F (BeatService, CacheAlwaysEqualsTheTreeThroughRandomEditsUndosAndRedos)
                 break;
             case 10:
             case 11:
-                undos += service->undoManager->undo() ? 1 : 0;
+                undos += service->getUndoManager().undo() ? 1 : 0;
                 break;
             case 12:
             default:
-                redos += service->undoManager->redo() ? 1 : 0;
+                redos += service->getUndoManager().redo() ? 1 : 0;
                 break;
         }
         ASSERT_TRUE (cacheAgreesWithTree()) << "after operation " << i << " of kind " << kind;
@@ -549,9 +555,9 @@ TEST_F (BeatService, CacheAlwaysEqualsTheTreeThroughRandomEditsUndosAndRedos)
     EXPECT_GT (redos, 50);
 
     // All the way back, and forward again.
-    while (service->undoManager->undo())
+    while (service->getUndoManager().undo())
         ASSERT_TRUE (cacheAgreesWithTree());
-    while (service->undoManager->redo())
+    while (service->getUndoManager().redo())
         ASSERT_TRUE (cacheAgreesWithTree());
     EXPECT_TRUE (cacheAgreesWithTree());
 }

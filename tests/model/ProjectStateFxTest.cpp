@@ -14,7 +14,7 @@ using namespace grovik;
 struct FxService : ::testing::Test, ServiceFixture
 {
     juce::ValueTree node (const char* type) const { return project().getChildWithName (type); }
-    void select (int pad) { service->temporaryState.setProperty (keys::selectedPad, pad, nullptr); }
+    void select (int pad) { service->getTemporaryStateTree().setProperty (keys::selectedPad, pad, nullptr); }
 
     void setClipboard (const FxLanes& lanes, std::vector<int> rows, int start, int end)
     {
@@ -60,7 +60,7 @@ TEST_F (FxService, SampleRegionsAreStoredNormalisedAndOnlyWhenNotTheWholeSample)
     service->setSampleRegion (3, { 0.5f, 0.6f, false, false }, true);
     service->setSampleRegion (3, { 0.5f, 0.6f, false, false }, true);
     EXPECT_EQ (undoNames().size(), count + 1);
-    service->undoManager->beginNewTransaction ("Load kit");
+    service->getUndoManager().beginNewTransaction ("Load kit");
     service->setSampleRegion (4, { 0.5f, 0.6f, false, false }, false);
     service->setSampleRegion (5, { 0.5f, 0.6f, false, false }, false);
     EXPECT_EQ (undoNames().size(), count + 2);
@@ -127,11 +127,11 @@ TEST_F (FxService, RackEditsTable)
     EXPECT_FLOAT_EQ (rack.presets[fxBitrot][2][0], snapFxParamValue (getFxParamSpec (fxBitrot, 0), 8.3f));
 
     // Without the flag, preset edits join the open transaction (a knob drag).
-    service->undoManager->beginNewTransaction ("Edit FX preset");
+    service->getUndoManager().beginNewTransaction ("Edit FX preset");
     service->setFxPresetParam (fxPitch, 0, 0, 3.0f, false);
     service->setFxPresetParam (fxPitch, 0, 0, 4.0f, false);
     service->setFxPresetParam (fxPitch, 0, 1, 5.0f, false);
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (service->getFxRack().presets[fxPitch][0], defaults.presets[fxPitch][0]);
 }
 
@@ -196,7 +196,7 @@ TEST_F (FxService, PasteAndClearRows)
     EXPECT_FALSE (service->pasteFx ({ 0 }, 0));
     const auto rendered = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brindlex-fx-rendered.wav");
     ASSERT_TRUE (rendered.replaceWithText ("x"));
-    service->renderedBeatFiles[1] = rendered.getFullPathName();
+    service->setRenderedBeatFile (1, rendered.getFullPathName());
     EXPECT_FALSE (service->clearFx ({ 0 }, 0, 128));
     service->setFxLaneSteps (1, 0, { { 50, 2 } }, "Edit FX steps");
     EXPECT_EQ (service->getFxLanes (1).get (0, 50), 0);

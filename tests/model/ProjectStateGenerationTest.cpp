@@ -31,9 +31,9 @@ struct GenerationService : ::testing::Test, ServiceFixture
         for (int t = 0; t < numTracks; ++t)
             for (int s = 0; s < numSteps; s += 2)
                 notes[(size_t) t].push_back ({ s, 0, 100, false, 2 });
-        service->undoManager->beginNewTransaction ("Generate");
+        service->getUndoManager().beginNewTransaction ("Generate");
         service->storeBeatEvents (0, 32, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, {}, notes, {});
-        service->undoManager->clearUndoHistory();
+        service->getUndoManager().clearUndoHistory();
     }
 
     // High density and tension: something is written for every seed.
@@ -79,7 +79,7 @@ TEST_F (GenerationService, RollMotionWritesTargetTracksOnTheirNotesInsideTheLoop
         {
             ++rolled;
             EXPECT_EQ (lastUndoName(), "Roll motion");
-            service->undoManager->undo();
+            service->getUndoManager().undo();
         }
         EXPECT_EQ (service->getStepLocks (0), before);
     }
@@ -88,7 +88,7 @@ TEST_F (GenerationService, RollMotionWritesTargetTracksOnTheirNotesInsideTheLoop
     // The same seed rolls the same locks.
     rollLocks (77);
     const auto first = service->getStepLocks (0);
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     rollLocks (77);
     EXPECT_EQ (service->getStepLocks (0), first);
 }
@@ -117,7 +117,7 @@ TEST_F (GenerationService, RollFxKeepsHeldRowsAndTheStepsOutsideTheLoop)
         {
             ++rolled;
             EXPECT_EQ (lastUndoName(), "Roll FX");
-            service->undoManager->undo();
+            service->getUndoManager().undo();
         }
     }
     EXPECT_GT (rolled, 25);
@@ -129,14 +129,14 @@ TEST_F (GenerationService, BothRollsAreOneStepNamedGenerateOrJoinTheOpenOne)
     for (const bool newTransaction : { true, false })
     {
         SCOPED_TRACE (newTransaction ? "alone" : "inside Generate");
-        service->undoManager->clearUndoHistory();
+        service->getUndoManager().clearUndoHistory();
         if (! newTransaction)
-            service->undoManager->beginNewTransaction ("Generate");
+            service->getUndoManager().beginNewTransaction ("Generate");
         service->generateLocksAndFx (0, 6, 12345, bases(), newTransaction, 1, 1, 1, 1);
         EXPECT_EQ (undoNames(), juce::StringArray ("Generate"));
         EXPECT_NE (service->getStepLocks (0), locks::Lane {});
         EXPECT_NE (service->getFxLanes (0), FxLanes {});
-        service->undoManager->undo();
+        service->getUndoManager().undo();
         EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
         EXPECT_EQ (service->getFxLanes (0), FxLanes {});
     }
@@ -150,7 +150,7 @@ TEST_F (GenerationService, RenderedPadsAreNotRolled)
 {
     const juce::TemporaryFile wav (".wav");
     wav.getFile().replaceWithText ("RIFF");
-    service->renderedBeatFiles[0] = wav.getFile().getFullPathName();
+    service->setRenderedBeatFile (0, wav.getFile().getFullPathName());
     ASSERT_TRUE (service->hasRenderedBeatFile (0));
     service->generateLocksAndFx (0, 6, 1, bases(), true, 1, 1, 1, 1);
     EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
@@ -226,7 +226,7 @@ TEST_F (GenerationService, RandomizeAndHumanizeRunAsOneLockLaneOperationEach)
     ASSERT_NE (getStepLock (humanized, 3, lockVolume, 10), 0);
     EXPECT_LE (std::abs (volumeAt (humanized, 10) + 6.0f), 2.4f + 0.25f);
     EXPECT_EQ (getStepLock (humanized, 9, lockVolume, 8), getStepLock (locked, 9, lockVolume, 8)) << "an unlisted step stays";
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (service->getStepLocks (0), locked);
 }
 } // namespace

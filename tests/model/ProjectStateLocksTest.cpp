@@ -13,7 +13,7 @@ struct LockService : ::testing::Test, ServiceFixture
 {
     juce::ValueTree stepLocks() const { return project().getChildWithName (nodes::stepLocks); }
     juce::String laneText (int pad, int track, int param) const { return stepLocks()[stepLockKey (pad, track, param)].toString(); }
-    void select (int pad) { service->temporaryState.setProperty (keys::selectedPad, pad, nullptr); }
+    void select (int pad) { service->getTemporaryStateTree().setProperty (keys::selectedPad, pad, nullptr); }
 
     // Stores a lane text directly, as a loaded project would hold it.
     void storeLane (int pad, int track, int param, const juce::String& text)
@@ -43,7 +43,7 @@ TEST_F (LockService, OneLockIsOneHexTextAndClearingItRemovesTheProperty)
     EXPECT_FALSE (stepLocks().hasProperty (stepLockKey (0, 2, 0)));
     EXPECT_EQ (lastUndoName(), "Clear lock");
 
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (laneText (0, 2, 0).toStdString(), expected);
 }
 
@@ -71,11 +71,11 @@ TEST_F (LockService, EditsOfHiddenParametersOnlyClear)
 
 TEST_F (LockService, WithoutNewTransactionEditsJoinTheOpenOne)
 {
-    service->undoManager->beginNewTransaction ("Generate");
+    service->getUndoManager().beginNewTransaction ("Generate");
     service->applyLockEdits (0, { { 0, lockPitch, 0, 10 } }, "ignored", false);
     service->applyLockEdits (0, { { 1, lockPitch, 0, 10 } }, "ignored", false);
     EXPECT_EQ (undoNames(), juce::StringArray ("Generate"));
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
 }
 
@@ -137,8 +137,8 @@ TEST_F (LockService, ChoosingALaneNamesTheTransactionAndDropsHiddenLocksEverywhe
     EXPECT_EQ (undoNames().size(), count);
 
     // Undo brings the lanes and the deleted locks back.
-    service->undoManager->undo();
-    service->undoManager->undo();
+    service->getUndoManager().undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (service->getLockSlots()[0], defaultLockSlots (0));
     EXPECT_TRUE (stepLocks().hasProperty (stepLockKey (15, 0, lockFilter)));
 }
@@ -215,7 +215,7 @@ TEST_F (LockService, HeldAndRenderedLocksCannotBeEdited)
 
     const auto rendered = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brindlex-locks-rendered.wav");
     ASSERT_TRUE (rendered.replaceWithText ("x"));
-    service->renderedBeatFiles[0] = rendered.getFullPathName();
+    service->setRenderedBeatFile (0, rendered.getFullPathName());
     EXPECT_FALSE (service->canEditLock (0, lockPitch));
     service->applyLockEdits (0, { { 0, lockPitch, 0, 5 } }, "Set lock", true);
     EXPECT_EQ (service->getStepLocks (0), locks::Lane {});

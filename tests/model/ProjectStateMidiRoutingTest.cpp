@@ -26,11 +26,11 @@ TEST_F (MidiRouting, PadNotesAreUndoableAndReachTheAudioSide)
     EXPECT_EQ (engine.padNotes[3], 60);
 
     // Undo and redo change the tree only; the audio side and the listeners follow it.
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (service->getPadNote (3), 39);
     EXPECT_EQ (engine.padNotes[3], 39);
     EXPECT_EQ (listener.take(), (Calls { "onDidChangePadNote(3,39)" }));
-    service->undoManager->redo();
+    service->getUndoManager().redo();
     EXPECT_EQ (engine.padNotes[3], 60);
     EXPECT_EQ (listener.take(), (Calls { "onDidChangePadNote(3,60)" }));
 
@@ -45,7 +45,7 @@ TEST_F (MidiRouting, PadNotesAreUndoableAndReachTheAudioSide)
     EXPECT_EQ (listener.take(), (Calls { "onDidChangePadNote(3,39)", "onDidChangePadNote(7,43)" }));
 
     // Undo takes the reset back in reverse order.
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (engine.padNotes[3], 60);
     EXPECT_EQ (engine.padNotes[7], 70);
     EXPECT_EQ (listener.take(), (Calls { "onDidChangePadNote(7,70)", "onDidChangePadNote(3,60)" }));
@@ -59,7 +59,7 @@ TEST_F (MidiRouting, TrackNotesCompareWithTheCache)
     service->setTrackPitch (2, 40);
     EXPECT_EQ (service->getTrackPitch (2), 40);
     EXPECT_EQ (listener.take(), (Calls { "onDidChangeTrackPitch(2,40)", "onDidChangeTrackStates" }));
-    EXPECT_FALSE (service->undoManager->canUndo());
+    EXPECT_FALSE (service->getUndoManager().canUndo());
 
     service->setTrackPitch (2, 38);
     service->setTrackPitch (0, 30);
@@ -92,12 +92,12 @@ TEST_F (MidiRouting, ChannelsAreLimitedAndAnnouncedOnlyWhenChanged)
                                           : Calls {};
         EXPECT_EQ (listener.take(), expected) << c.track << " " << c.channel;
     }
-    EXPECT_FALSE (service->undoManager->canUndo());
+    EXPECT_FALSE (service->getUndoManager().canUndo());
 }
 
 TEST_F (MidiRouting, RoutingsKeepTheMidiPlaybackFlag)
 {
-    auto playback = [this] { return (bool) service->temporaryState[grovik::keys::isMidiPlaybackEnabled]; };
+    auto playback = [this] { return (bool) service->getTemporaryStateTree()[grovik::keys::isMidiPlaybackEnabled]; };
 
     struct Case
     {
@@ -131,7 +131,7 @@ TEST_F (MidiRouting, RoutingsKeepTheMidiPlaybackFlag)
     service->setAllTrackMidiRoutings (false);
     EXPECT_FALSE (playback());
     EXPECT_FALSE (service->isAnyTrackMidiRouted());
-    EXPECT_FALSE (service->undoManager->canUndo());
+    EXPECT_FALSE (service->getUndoManager().canUndo());
 }
 
 TEST_F (MidiRouting, AnOldProjectWithoutTheNodesStillUpdatesTheCaches)

@@ -23,7 +23,7 @@ struct PadService : ::testing::Test, ServiceFixture
     {
         BeatNotes beat;
         beat[(size_t) track] = list;
-        service->undoManager->beginNewTransaction ("Setup");
+        service->getUndoManager().beginNewTransaction ("Setup");
         service->storeBeatEvents (slot, 32, { track }, {}, beat, {});
     }
 
@@ -47,7 +47,7 @@ struct PadService : ::testing::Test, ServiceFixture
     {
         const auto file = juce::File (privateRoot()).getChildFile ("pad" + juce::String (slot) + ".wav");
         ASSERT_TRUE (file.replaceWithText ("audio"));
-        service->renderedBeatFiles[slot] = file.getFullPathName();
+        service->setRenderedBeatFile (slot, file.getFullPathName());
     }
 };
 
@@ -60,9 +60,9 @@ TEST_F (PadService, SelectedPadAndBarAreWrittenWithoutUndoOrCallbacks)
     service->setSelectedBar (6);
 
     EXPECT_EQ (service->getSelectedBeatSlot(), 9);
-    EXPECT_EQ ((int) service->temporaryState[keys::selectedPad], 9);
+    EXPECT_EQ ((int) service->getTemporaryStateTree()[keys::selectedPad], 9);
     EXPECT_EQ (service->getSelectedBar(), 6);
-    EXPECT_EQ ((int) service->superTemporaryState[keys::selectedBeatEditorBar], 6);
+    EXPECT_EQ ((int) service->getSuperTemporaryStateTree()[keys::selectedBeatEditorBar], 6);
     EXPECT_EQ (undoNames(), undoBefore);
     EXPECT_TRUE (listener.take().empty());
 
@@ -182,7 +182,7 @@ TEST_F (PadService, StepPasteWritesAtItsStepAndCutsAtTheBeatsEnd)
     EXPECT_EQ (notes (1, 6), (TrackNotes { note (3), note (120, 90) }));
 
     // One undo takes a paste back whole.
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (notes (1, 6), (TrackNotes { note (3), note (127, 30) }));
 }
 
@@ -223,13 +223,13 @@ TEST_F (PadService, PastesThatCannotWriteAreRefusedWithoutTrace)
         SCOPED_TRACE (name);
         EXPECT_FALSE (result);
         EXPECT_TRUE (listener.take().empty());
-        EXPECT_FALSE (service->undoManager->canUndo());
+        EXPECT_FALSE (service->getUndoManager().canUndo());
     };
 
     check ("no clipboard", service->pasteSteps ({ 1 }, 0));
     store (0, 1, { note (0) });
     service->copySteps ({ 1 }, 0, 16);
-    service->undoManager->clearUndoHistory();
+    service->getUndoManager().clearUndoHistory();
 
     service->setHeld (keys::heldTracks, 4, numTracks, true);
     listener.take();
@@ -275,7 +275,7 @@ TEST_F (PadService, PasteToAllPadsIsOneUndoStepAndKeepsHeldLockParams)
         EXPECT_NE (std::find (notes (pad, 0).begin(), notes (pad, 0).end(), note (10)), notes (pad, 0).end());
     }
 
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     for (int pad = 1; pad < numPads; ++pad)
     {
         EXPECT_TRUE (notes (pad, 0).empty()) << pad;
@@ -344,7 +344,7 @@ TEST_F (PadService, PadPasteReplacesEverythingHeldOrNotInOneStep)
     EXPECT_EQ (service->getStepLocks (3), service->getStepLocks (0));
     EXPECT_EQ (service->getFxLanes (3), service->getFxLanes (0));
 
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_TRUE (project().isEquivalentTo (before));
     EXPECT_EQ (notes (3, 7), (TrackNotes { note (12) }));
     EXPECT_EQ (lockAt (3, 7, shown (7), 12), 44);
@@ -389,7 +389,7 @@ TEST_F (PadService, PadClearEmptiesNotesLocksAndFxAndKeepsTheClipboards)
     EXPECT_EQ (service->getPadClipboard()->beat.events[4], (TrackNotes { note (0) }));
     EXPECT_EQ (service->getStepClipboard()->events.at (4), (TrackNotes { note (0) }));
 
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (notes (2, 4), (TrackNotes { note (0) }));
     EXPECT_EQ (lockAt (2, 4, shown (4), 0), 12);
     EXPECT_EQ (service->getFxLanes (2).get (2, 3), 3);
@@ -453,7 +453,7 @@ TEST_F (PadService, ADragOverStepsIsTheEditorsOwnUndoStep)
     const int stepsBefore = undoNames().size();
 
     // The drag opens its transaction; each step it crosses joins it.
-    service->undoManager->beginNewTransaction ("Draw steps");
+    service->getUndoManager().beginNewTransaction ("Draw steps");
     for (int step : { 0, 1, 2 })
     {
         service->setStepActive (0, step, true, false);
@@ -463,7 +463,7 @@ TEST_F (PadService, ADragOverStepsIsTheEditorsOwnUndoStep)
     EXPECT_EQ (undoNames().size(), stepsBefore + 1);
     EXPECT_EQ (lastUndoName(), "Draw steps");
     EXPECT_EQ (notes (0, 0), (TrackNotes { note (0), note (1), note (2), note (16), note (17), note (18) }));
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_FALSE (service->getBeatSlot (0)->hasAnyNote());
 }
 } // namespace

@@ -219,7 +219,7 @@ TEST (ProjectStateReader, AProjectWithoutBeatTreesGetsThemSoEditsReachTheSave)
             ServiceFixture target;
             if (asPreset)
             {
-                auto& presets = *target.service->presetService;
+                auto& presets = target.service->getPresetService();
                 ASSERT_TRUE (presets.presetFolder.createDirectory());
                 const auto file = presets.presetFolder.getChildFile ("Bare.rvlpreset");
                 ASSERT_TRUE (file.replaceWithText (text));

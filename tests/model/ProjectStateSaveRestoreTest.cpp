@@ -3,6 +3,7 @@
 #include "ProjectStateTestDoubles.h"
 
 #include "library/PresetService.h"
+#include "model/LegacyPadTrims.h"
 #include "model/ProjectTree.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ struct SaveRestore : ::testing::Test, ServiceFixture
         BeatNotes notes;
         notes[0] = { { 0, 0, 120, false, 2 }, { 8, 5, 100, true, 4 } };
         notes[11] = { { 127, 20, 1, false, 2 } };
-        service->undoManager->beginNewTransaction ("Edit");
+        service->getUndoManager().beginNewTransaction ("Edit");
         service->storeBeatEvents (3, 32, { 0, 11 }, LegacyBeatEvents {}, notes, {});
 
         service->applyLockEdits (3, { { 0, shownParam (*service, 0), 8, 200 }, { 11, shownParam (*service, 11), 127, 7 } },
@@ -110,14 +111,14 @@ TEST_F (SaveRestore, SavingLeavesTheLiveProjectAndItsHistoryAlone)
 {
     buildProject();
     service->setPadName (3, "Chorus");
-    ASSERT_TRUE (service->undoManager->undo());
+    ASSERT_TRUE (service->getUndoManager().undo());
     ASSERT_EQ (service->getPadName (3), "Verse");
     listener.take();
 
     const auto liveBefore = project().createCopy();
-    const auto temporaryBefore = service->temporaryState.createCopy();
+    const auto temporaryBefore = service->getTemporaryStateTree().createCopy();
     const auto undoBefore = undoNames();
-    const auto redoBefore = service->undoManager->getRedoDescriptions();
+    const auto redoBefore = service->getUndoManager().getRedoDescriptions();
 
     const auto first = saveText (*service);
     const auto second = saveText (*service);
@@ -126,13 +127,13 @@ TEST_F (SaveRestore, SavingLeavesTheLiveProjectAndItsHistoryAlone)
         service->createProjectStateToSave();
 
     EXPECT_TRUE (project().isEquivalentTo (liveBefore));
-    EXPECT_TRUE (service->temporaryState.isEquivalentTo (temporaryBefore));
-    EXPECT_FALSE (service->temporaryState.getParent().isValid());
+    EXPECT_TRUE (service->getTemporaryStateTree().isEquivalentTo (temporaryBefore));
+    EXPECT_FALSE (service->getTemporaryStateTree().getParent().isValid());
     EXPECT_EQ (undoNames(), undoBefore);
-    EXPECT_EQ (service->undoManager->getRedoDescriptions(), redoBefore);
+    EXPECT_EQ (service->getUndoManager().getRedoDescriptions(), redoBefore);
     EXPECT_TRUE (listener.take().empty());
 
-    ASSERT_TRUE (service->undoManager->redo());
+    ASSERT_TRUE (service->getUndoManager().redo());
     EXPECT_EQ (service->getPadName (3), "Chorus");
 }
 
@@ -187,19 +188,19 @@ TEST_F (SaveRestore, LoadingRunsItsStepsAndAnnouncesTheRestore)
     const auto saved = parseText (saveText (*service));
     service->setSelectedBar (5);
     service->setTrackSelectionMode (true);
-    service->superTemporaryState.setProperty (keys::isBeatGenerated, 4, nullptr);
-    service->renderedBeatFiles[2] = "/nowhere/pad2.wav";
+    service->getSuperTemporaryStateTree().setProperty (keys::isBeatGenerated, 4, nullptr);
+    service->setRenderedBeatFile (2, "/nowhere/pad2.wav");
     engine.calls.clear();
     listener.take();
 
     ASSERT_TRUE (service->loadProjectState (saved));
 
-    EXPECT_FALSE (service->undoManager->canUndo());
-    EXPECT_FALSE (service->undoManager->canRedo());
+    EXPECT_FALSE (service->getUndoManager().canUndo());
+    EXPECT_FALSE (service->getUndoManager().canRedo());
     EXPECT_EQ (service->getSelectedBar(), 0);
-    EXPECT_EQ (readInt (service->superTemporaryState, keys::isBeatGenerated, 0), 5);
+    EXPECT_EQ (readInt (service->getSuperTemporaryStateTree(), keys::isBeatGenerated, 0), 5);
     EXPECT_FALSE (service->isInTrackSelectionMode());
-    EXPECT_TRUE (service->renderedBeatFiles[2].isEmpty());
+    EXPECT_TRUE (service->getRenderedBeatFile (2).isEmpty());
 
     // The audio side: pad notes and locks by position, then muting, then the selected pad plays.
     ASSERT_EQ (engine.calls.size(), 16u * 2u + 12u + 1u);
@@ -255,7 +256,7 @@ TEST (ProjectLoading, EdgeCases)
           [] (const juce::ValueTree&, ServiceFixture& f)
           {
               EXPECT_FALSE (f.service->isInSoloMode());
-              EXPECT_FALSE (readBool (f.service->temporaryState, keys::isInSoloMode, true));
+              EXPECT_FALSE (readBool (f.service->getTemporaryStateTree(), keys::isInSoloMode, true));
               EXPECT_TRUE (f.service->isTrackSoloed (4));
           } },
         { "without saved solos, muting follows the saved mutes even while a track was soloed",
@@ -293,7 +294,7 @@ TEST (ProjectLoading, EdgeCases)
               const auto uuid = f.project()[keys::projectUUID].toString();
               EXPECT_EQ (uuid.length(), 32);
               EXPECT_TRUE (uuid.containsOnly ("0123456789abcdef"));
-              EXPECT_FALSE (f.service->undoManager->canUndo());
+              EXPECT_FALSE (f.service->getUndoManager().canUndo());
           } },
         { "a project with a UUID keeps it",
           [] (juce::ValueTree& saved, ServiceFixture&) { saved.setProperty (keys::projectUUID, "0123456789abcdef0123456789abcdef", nullptr); },
@@ -311,16 +312,16 @@ TEST (ProjectLoading, EdgeCases)
           {
               EXPECT_FALSE (f.project().getChildWithName (nodes::renderedBeats).isValid());
               EXPECT_TRUE (f.project().getChildWithName (nodes::padTrims).isValid());
-              EXPECT_FLOAT_EQ (f.service->padTrims[0], -3.5f);
-              EXPECT_FLOAT_EQ (f.service->padTrims[15], 6.0f);
-              EXPECT_FLOAT_EQ (f.service->padTrims[7], 0.0f);
+              EXPECT_FLOAT_EQ (f.service->getPadTrim (0), -3.5f);
+              EXPECT_FLOAT_EQ (f.service->getPadTrim (15), 6.0f);
+              EXPECT_FLOAT_EQ (f.service->getPadTrim (7), 0.0f);
           } },
         { "without pad trims every trim is 0",
-          [] (juce::ValueTree&, ServiceFixture& f) { f.service->padTrims[4] = 2.0f; },
+          [] (juce::ValueTree&, ServiceFixture& f) { ASSERT_TRUE (brindlex::test::loadLegacyPadTrims (*f.service, { { 4, 2.0f } })); },
           [] (const juce::ValueTree&, ServiceFixture& f)
           {
-              for (float trim : f.service->padTrims)
-                  EXPECT_EQ (trim, 0.0f);
+              for (int pad = 0; pad < numPads; ++pad)
+                  EXPECT_EQ (f.service->getPadTrim (pad), 0.0f);
           } },
         { "without pad mappings or temporary settings, the current ones stay",
           [] (juce::ValueTree& saved, ServiceFixture& f)
@@ -348,7 +349,7 @@ TEST (ProjectLoading, EdgeCases)
           },
           [] (const juce::ValueTree&, ServiceFixture& f)
           {
-              EXPECT_TRUE (f.service->routingsWereMissing);
+              EXPECT_TRUE (f.service->wereRoutingsMissing());
               EXPECT_TRUE (f.service->getTrackMidiRoutingsTree().isValid());
               EXPECT_FALSE (f.service->getBeatSlot (4)->hasAnyNote());
           } },
@@ -365,7 +366,7 @@ TEST (ProjectLoading, EdgeCases)
           } },
         { "the MIDI mode of the project reaches the temporary settings",
           [] (juce::ValueTree& saved, ServiceFixture&) { saved.setProperty (keys::midiMode, true, nullptr); },
-          [] (const juce::ValueTree&, ServiceFixture& f) { EXPECT_TRUE (readBool (f.service->temporaryState, keys::midiMode, false)); } },
+          [] (const juce::ValueTree&, ServiceFixture& f) { EXPECT_TRUE (readBool (f.service->getTemporaryStateTree(), keys::midiMode, false)); } },
     };
 
     for (const auto& c : cases)
@@ -375,11 +376,11 @@ TEST (ProjectLoading, EdgeCases)
         auto saved = parseText (saveText (*source.service));
         ServiceFixture target;
         c.prepare (saved, target);
-        target.service->undoManager->beginNewTransaction ("Before");
+        target.service->getUndoManager().beginNewTransaction ("Before");
         target.service->setPadName (1, "Before the load");
         target.engine.calls.clear();
         ASSERT_TRUE (target.service->loadProjectState (saved));
-        EXPECT_FALSE (target.service->undoManager->canUndo());
+        EXPECT_FALSE (target.service->getUndoManager().canUndo());
         c.check (saved, target);
     }
 }
@@ -430,16 +431,16 @@ TEST (ProjectLoading, OutOfRangeValuesAreRefusedBeforeAnythingChanges)
         ServiceFixture target;
         target.service->setPadName (1, "Kept");
         const auto before = target.project().createCopy();
-        const auto temporaryBefore = target.service->temporaryState.createCopy();
+        const auto temporaryBefore = target.service->getTemporaryStateTree().createCopy();
         const auto undoBefore = target.undoNames();
         target.engine.calls.clear();
         target.listener.take();
 
         EXPECT_FALSE (target.service->loadProjectState (saved));
         EXPECT_TRUE (target.project().isEquivalentTo (before));
-        EXPECT_TRUE (target.service->temporaryState.isEquivalentTo (temporaryBefore));
+        EXPECT_TRUE (target.service->getTemporaryStateTree().isEquivalentTo (temporaryBefore));
         EXPECT_EQ (target.undoNames(), undoBefore);
-        EXPECT_TRUE (target.service->undoManager->canUndo());
+        EXPECT_TRUE (target.service->getUndoManager().canUndo());
         EXPECT_TRUE (target.engine.calls.empty());
         EXPECT_TRUE (target.listener.take().empty());
         EXPECT_FALSE (ProjectStateService::findProjectStateProblem (saved).isEmpty());
@@ -448,21 +449,21 @@ TEST (ProjectLoading, OutOfRangeValuesAreRefusedBeforeAnythingChanges)
 
 TEST_F (SaveRestore, APresetLoadLeavesPadNotesAndTemporarySettingsAlone)
 {
-    auto& presets = *service->presetService;
+    auto& presets = service->getPresetService();
     presets.presetFolder.deleteRecursively();
     presets.presetFolder.createDirectory();
 
     // A preset file that carries pad mappings and temporary settings of its own.
     buildProject();
     ASSERT_TRUE (presets.savePreset ("Carrier"));
+    ASSERT_TRUE (brindlex::test::loadLegacyPadTrims (*service, { { 3, 1.5f } }));
 
     engine.padNotes[5] = 50;
     engine.padLocks[9] = false;
     service->setSelectedBeatSlot (11);
     service->setTrackMuted (4, false);
     service->setTrackMuted (2, true);
-    const auto trackStatesBefore = service->temporaryState.getChildWithName (nodes::tracks).createCopy();
-    service->padTrims[3] = 1.5f;
+    const auto trackStatesBefore = service->getTemporaryStateTree().getChildWithName (nodes::tracks).createCopy();
     engine.calls.clear();
 
     presets.loadPreset (presets.getPresetNames().indexOf ("Carrier"), "Carrier");
@@ -470,8 +471,8 @@ TEST_F (SaveRestore, APresetLoadLeavesPadNotesAndTemporarySettingsAlone)
     EXPECT_TRUE (engine.calls.empty());
     EXPECT_EQ (engine.padNotes[5], 50);
     EXPECT_EQ (service->getSelectedBeatSlot(), 11);
-    EXPECT_TRUE (service->temporaryState.getChildWithName (nodes::tracks).isEquivalentTo (trackStatesBefore));
-    EXPECT_FLOAT_EQ (service->padTrims[3], 1.5f);
+    EXPECT_TRUE (service->getTemporaryStateTree().getChildWithName (nodes::tracks).isEquivalentTo (trackStatesBefore));
+    EXPECT_FLOAT_EQ (service->getPadTrim (3), 1.5f);
     presets.presetFolder.deleteRecursively();
 }
 } // namespace
@@ -483,7 +484,7 @@ TEST_F (SaveRestore, APresetLoadKeepsTheProjectsIdentity)
     const auto identity = project()[keys::projectUUID].toString();
     ASSERT_EQ (identity.length(), 32);
 
-    auto& presets = *service->presetService;
+    auto& presets = service->getPresetService();
     for (int load = 0; load < 2; ++load)
     {
         presets.loadPreset (0, presets.getFactoryPresetNames()[0]);
@@ -510,8 +511,8 @@ TEST_F (SaveRestore, SavingWhatWasLoadedGivesTheSameTextWhateverTheInstanceHeldB
     // An instance whose temporary settings were set in another order: one taken away and set
     // again (as loading an older project without it and then a newer one does).
     ServiceFixture used;
-    used.service->temporaryState.removeProperty (keys::selectedPad, nullptr);
-    used.service->temporaryState.setProperty (keys::selectedPad, 6, nullptr);
+    used.service->getTemporaryStateTree().removeProperty (keys::selectedPad, nullptr);
+    used.service->getTemporaryStateTree().setProperty (keys::selectedPad, 6, nullptr);
 
     ServiceFixture fresh;
     ASSERT_TRUE (used.service->loadProjectState (parseText (text)));

@@ -21,11 +21,10 @@ struct ServiceLifecycle : ::testing::Test, ServiceFixture
 TEST_F (ServiceLifecycle, ConstructionBuildsTheDefaultProjectAndSendsNothing)
 {
     EXPECT_TRUE (engine.calls.empty());
-    EXPECT_FALSE (service->undoManager->canUndo());
-    ASSERT_EQ (service->rootTree.getNumChildren(), 1);
+    EXPECT_FALSE (service->getUndoManager().canUndo());
+    ASSERT_EQ (service->getStateTree().getNumChildren(), 1);
     EXPECT_TRUE (project().hasType (grovik::nodes::projectState));
-    EXPECT_NE (service->presetService, nullptr);
-    EXPECT_EQ (service->presetService->presetNameValue.toString(), "Default");
+    EXPECT_EQ (service->getPresetService().presetNameValue.toString(), "Default");
     EXPECT_EQ (service->getBeatEndBar (5), 7);
     EXPECT_EQ (service->getBeatEndBar (16), 0); // absent beat reads 0, not 7
     EXPECT_EQ (service->getPadNotes()[15], 51);
@@ -89,11 +88,11 @@ TEST_F (ServiceLifecycle, TreeChangesTurnIntoCallbacks)
     {
         auto node = project().getOrCreateChildWithName (c.node, nullptr);
         listener.take();
-        service->undoManager->beginNewTransaction ("Edit");
-        node.setProperty (c.property, juce::Uuid().toString(), service->undoManager.get());
+        service->getUndoManager().beginNewTransaction ("Edit");
+        node.setProperty (c.property, juce::Uuid().toString(), &service->getUndoManager());
         EXPECT_EQ (listener.take(), c.expected) << c.node << " " << c.property;
 
-        service->undoManager->undo();
+        service->getUndoManager().undo();
         EXPECT_EQ (listener.take(), c.expected) << "undo of " << c.node << " " << c.property;
     }
 
@@ -115,33 +114,33 @@ TEST_F (ServiceLifecycle, NoteChangesInTheTreeAreReadBackAlsoOnUndo)
     const grovik::TrackNotes notes { { 0, 0, 100, false, 2 }, { 4, 3, 90, true, 3 }, { 500, 0, 90, false, 2 } };
     auto track = service->getBeatTree (2).getChildWithName (grovik::nodes::tracks).getChildWithName (grovik::trackKey (5));
 
-    service->undoManager->beginNewTransaction ("Step edit");
-    track.setProperty (grovik::keys::trackEventsV3, grovik::encodeTrackEventsV3 (notes), service->undoManager.get());
+    service->getUndoManager().beginNewTransaction ("Step edit");
+    track.setProperty (grovik::keys::trackEventsV3, grovik::encodeTrackEventsV3 (notes), &service->getUndoManager());
     EXPECT_EQ (listener.take(), (Calls { "onDidChangeTrackEvents(2,5)" }));
     // The note on step 500 is not the beat's: it never reaches the pad.
     EXPECT_EQ (service->getBeatSlot (2)->events[5], (grovik::TrackNotes { notes[0], notes[1] }));
 
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (listener.take(), (Calls { "onDidChangeTrackEvents(2,5)" }));
     EXPECT_TRUE (service->getBeatSlot (2)->events[5].empty());
 
-    service->undoManager->redo();
+    service->getUndoManager().redo();
     EXPECT_EQ (service->getBeatSlot (2)->events[5].size(), 2u);
 }
 
 TEST_F (ServiceLifecycle, TrackTreesOutsideABeatStandForTheSelectedPad)
 {
     // A saved temporary-settings tree inside the project (as a host state brings it).
-    auto attached = service->temporaryState.createCopy();
+    auto attached = service->getTemporaryStateTree().createCopy();
     project().appendChild (attached, nullptr);
     auto track3 = attached.getChildWithName (grovik::nodes::tracks).getChildWithName (grovik::trackKey (3));
 
-    service->temporaryState.setProperty (grovik::keys::selectedPad, 6, nullptr);
+    service->getTemporaryStateTree().setProperty (grovik::keys::selectedPad, 6, nullptr);
     listener.take();
     track3.setProperty (grovik::keys::isTrackMute, true, nullptr);
     EXPECT_EQ (listener.take(), (Calls { "onDidChangeTrackEvents(6,3)" }));
 
-    service->temporaryState.setProperty (grovik::keys::selectedPad, 20, nullptr);
+    service->getTemporaryStateTree().setProperty (grovik::keys::selectedPad, 20, nullptr);
     track3.setProperty (grovik::keys::isTrackMute, false, nullptr);
     EXPECT_TRUE (listener.take().empty());
 }
@@ -155,13 +154,13 @@ TEST_F (ServiceLifecycle, AReplacedBeatIsReadBackAndAnnounced)
         .setProperty (grovik::keys::trackEventsV3, grovik::encodeTrackEventsV3 ({ { 8, 0, 110, false, 2 } }), nullptr);
     const int index = beats.indexOf (service->getBeatTree (4));
 
-    service->undoManager->beginNewTransaction ("Store beat");
-    beats.removeChild (index, service->undoManager.get());
-    beats.addChild (copy, index, service->undoManager.get());
+    service->getUndoManager().beginNewTransaction ("Store beat");
+    beats.removeChild (index, &service->getUndoManager());
+    beats.addChild (copy, index, &service->getUndoManager());
     EXPECT_EQ (listener.take(), (Calls { "onDidChangeBeat(4)" }));
     EXPECT_EQ (service->getBeatSlot (4)->events[0].size(), 1u);
 
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (listener.take(), (Calls { "onDidChangeBeat(4)" }));
     EXPECT_TRUE (service->getBeatSlot (4)->events[0].empty());
 }
@@ -199,8 +198,8 @@ struct ProjectReplacement : ServiceLifecycle
 {
     void appendProject (juce::ValueTree newProject)
     {
-        service->rootTree.removeAllChildren (nullptr);
-        service->rootTree.appendChild (newProject, nullptr);
+        service->getStateTree().removeAllChildren (nullptr);
+        service->getStateTree().appendChild (newProject, nullptr);
     }
 
     juce::ValueTree projectWithoutRoutings()
@@ -223,7 +222,7 @@ TEST_F (ProjectReplacement, FullRefreshAnnouncesRestoreThenTrackStates)
 
     EXPECT_EQ (listener.take(), (Calls { "onDidRestoreProjectState", "onDidChangeTrackStates" }));
     EXPECT_EQ (service->getBeatSlot (7)->events[2].size(), 1u);
-    EXPECT_FALSE (service->routingsWereMissing);
+    EXPECT_FALSE (service->wereRoutingsMissing());
     EXPECT_TRUE (engine.calls.empty());
 }
 
@@ -237,15 +236,15 @@ TEST_F (ProjectReplacement, LegacyMidiPlaybackRoutesEveryTrackOnlyWhenRoutingsAr
     };
     for (const auto& c : { Case { false, true, true }, Case { false, false, false }, Case { true, true, false } })
     {
-        service->legacyMidiPlaybackRequested = c.legacyRequested;
+        service->requestLegacyMidiPlayback (c.legacyRequested);
         appendProject (c.hasRoutings ? grovik::makeDefaultProjectState() : projectWithoutRoutings());
 
         EXPECT_TRUE (service->getTrackMidiRoutingsTree().isValid());
-        EXPECT_EQ (service->routingsWereMissing, ! c.hasRoutings);
-        EXPECT_FALSE (service->legacyMidiPlaybackRequested);
+        EXPECT_EQ (service->wereRoutingsMissing(), ! c.hasRoutings);
+        EXPECT_FALSE (service->isLegacyMidiPlaybackRequested());
         for (int t = 0; t < 12; ++t)
             EXPECT_EQ (service->isTrackMidiRouted (t), c.expectRouted) << t;
-        EXPECT_EQ ((bool) service->temporaryState[grovik::keys::isMidiPlaybackEnabled], c.expectRouted);
+        EXPECT_EQ ((bool) service->getTemporaryStateTree()[grovik::keys::isMidiPlaybackEnabled], c.expectRouted);
 
         const auto calls = listener.take();
         ASSERT_FALSE (calls.empty());

@@ -109,9 +109,9 @@ struct ServiceFixture
     ~ServiceFixture() { service->removeListener (&listener); }
 
     juce::ValueTree project() const { return service->getProjectStateTree(); }
-    std::string lastUndoName() const { return service->undoManager->getUndoDescription().toStdString(); }
+    std::string lastUndoName() const { return service->getUndoManager().getUndoDescription().toStdString(); }
     // Names of the transactions that can be undone, most recent first.
-    juce::StringArray undoNames() const { return service->undoManager->getUndoDescriptions(); }
+    juce::StringArray undoNames() const { return service->getUndoManager().getUndoDescriptions(); }
 };
 
 using Calls = std::vector<std::string>;

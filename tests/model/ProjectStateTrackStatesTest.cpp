@@ -82,7 +82,7 @@ TEST_F (TrackStates, SelectionRulesAndTheirCallbacks)
     service->setTrackSelectionMode (true);
     EXPECT_EQ (service->countSelectedTracks(), 12);
     EXPECT_EQ (listener.count ("onDidChangeTrackStates"), 12);
-    EXPECT_FALSE (service->undoManager->canUndo());
+    EXPECT_FALSE (service->getUndoManager().canUndo());
 }
 
 TEST_F (TrackStates, GenerationTargetsAreTheSelectedUnheldTracks)
@@ -156,7 +156,7 @@ TEST_F (TrackStates, MuteAndSoloSequences)
             expectEngineFollowsTree (where);
         }
     }
-    EXPECT_FALSE (service->undoManager->canUndo());
+    EXPECT_FALSE (service->getUndoManager().canUndo());
 }
 
 TEST_F (TrackStates, HeldMasks)
@@ -180,7 +180,7 @@ TEST_F (TrackStates, HeldMasks)
 
     service->setHeld (grovik::keys::heldTracks, 11, 12, false);
     EXPECT_FALSE (project().hasProperty (grovik::keys::heldTracks));
-    EXPECT_FALSE (service->undoManager->canUndo());
+    EXPECT_FALSE (service->getUndoManager().canUndo());
 }
 
 TEST_F (TrackStates, KeepHeldLocksTakesHeldRowsFromTheCurrentBlock)
@@ -210,16 +210,16 @@ TEST_F (TrackStates, SwingFlags)
     EXPECT_EQ (listener.count ("onDidChangeSwing"), 13); // twelve made true, then track 3
     EXPECT_EQ (lastUndoName(), "Swing off");
 
-    service->swingAmount = 0.25;
+    service->setSwingAmount (0.25);
     const auto settings = service->getSwingSettings();
     EXPECT_EQ (settings.amount, 0.25);
     EXPECT_FALSE (settings.trackSwingOn[3]);
     EXPECT_TRUE (settings.trackSwingOn[4]);
 
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_FALSE (project().getChildWithName (grovik::nodes::trackSwings).isValid());
     EXPECT_TRUE (service->isTrackSwingOn (3));
-    service->undoManager->redo();
+    service->getUndoManager().redo();
     EXPECT_FALSE (service->isTrackSwingOn (3));
 }
 
@@ -241,7 +241,7 @@ TEST_F (TrackStates, PadNames)
     EXPECT_FALSE (project().getChildWithName (grovik::nodes::padNames).hasProperty (grovik::padNameKey (2)));
     EXPECT_EQ (lastUndoName(), "Remove pad name");
 
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (service->getPadName (2), "abcdefghijabcdefghijklm");
 }
 
@@ -301,7 +301,7 @@ TEST_F (TrackStates, PromptAndGenerationLevels)
 
     // The stored value again: nothing for locks and FX, so a following change joins the last
     // transaction; notes always open their transaction, so a following change lands in it.
-    auto* undo = service->undoManager.get();
+    auto* undo = &service->getUndoManager();
     const auto before = undoNames();
     service->setGenerationLevel (1, true, 2);
     service->setGenerationLevel (1, false, 0); // absent reads as 0
@@ -325,13 +325,13 @@ TEST_F (TrackStates, RandomiserCycleWraps)
     };
     for (const auto& c : cases)
     {
-        service->temporaryState.setProperty (grovik::keys::randomiserCycle, c.from, nullptr);
+        service->getTemporaryStateTree().setProperty (grovik::keys::randomiserCycle, c.from, nullptr);
         engine.calls.clear();
         service->stepRandomiserCycle (c.delta);
         EXPECT_EQ (service->getRandomiserCycle(), c.expected) << c.from << " " << c.delta;
         EXPECT_EQ (engine.calls, (Calls { "setRandomiserCycle(" + std::to_string (c.expected) + ")" }));
     }
-    EXPECT_FALSE (service->undoManager->canUndo());
+    EXPECT_FALSE (service->getUndoManager().canUndo());
     EXPECT_TRUE (listener.calls.empty());
 }
 
@@ -348,27 +348,27 @@ TEST_F (TrackStates, MutateLevels)
     };
     for (const auto& c : amounts)
     {
-        service->temporaryState.setProperty (grovik::keys::randomiserAmount, c.amount, nullptr);
+        service->getTemporaryStateTree().setProperty (grovik::keys::randomiserAmount, c.amount, nullptr);
         EXPECT_EQ (service->getMutateLevel (0), c.level) << c.amount;
     }
 
-    service->temporaryState.setProperty (grovik::keys::randomiserAmount, 0.07, nullptr);
+    service->getTemporaryStateTree().setProperty (grovik::keys::randomiserAmount, 0.07, nullptr);
     service->setMutateLevel (0, -1);
     EXPECT_EQ (service->getMutateLevel (0), -1);
-    EXPECT_EQ ((double) service->temporaryState[grovik::keys::randomiserAmount], 0.07);
+    EXPECT_EQ ((double) service->getTemporaryStateTree()[grovik::keys::randomiserAmount], 0.07);
     service->setMutateLevel (0, 9);
     EXPECT_EQ (service->getMutateLevel (0), 3);
-    EXPECT_EQ ((double) service->temporaryState[grovik::keys::randomiserAmount], (double) 0.2f);
+    EXPECT_EQ ((double) service->getTemporaryStateTree()[grovik::keys::randomiserAmount], (double) 0.2f);
 
     // Locks and FX: stored as level + 1.
     EXPECT_EQ (service->getMutateLevel (1), -1);
     service->setMutateLevel (1, 7);
-    EXPECT_EQ ((int) service->temporaryState[grovik::keys::mutateLocksLevel], 4);
+    EXPECT_EQ ((int) service->getTemporaryStateTree()[grovik::keys::mutateLocksLevel], 4);
     EXPECT_EQ (service->getMutateLevel (1), 3);
-    service->temporaryState.setProperty (grovik::keys::mutateFxLevel, 9, nullptr);
+    service->getTemporaryStateTree().setProperty (grovik::keys::mutateFxLevel, 9, nullptr);
     EXPECT_EQ (service->getMutateLevel (2), 3);
     service->setMutateLevel (2, -5);
-    EXPECT_EQ ((int) service->temporaryState[grovik::keys::mutateFxLevel], 0);
+    EXPECT_EQ ((int) service->getTemporaryStateTree()[grovik::keys::mutateFxLevel], 0);
     EXPECT_EQ (service->getMutateLevel (2), -1);
     EXPECT_TRUE (listener.calls.empty());
 }
@@ -383,7 +383,7 @@ TEST_F (TrackStates, FlagsAndTexts)
 
     service->setMidiModeEnabled (true);
     EXPECT_TRUE (service->isMidiModeEnabled());
-    EXPECT_TRUE ((bool) service->temporaryState[grovik::keys::midiMode]);
+    EXPECT_TRUE ((bool) service->getTemporaryStateTree()[grovik::keys::midiMode]);
     EXPECT_EQ (listener.take(), (Calls { "onDidChangeMidiMode" }));
 
     service->setMessageLabel ("Generating");
@@ -394,6 +394,6 @@ TEST_F (TrackStates, FlagsAndTexts)
     project().setProperty (grovik::keys::padLayers, 9, nullptr);
     EXPECT_EQ (service->getGenerationLayers(), 7);
     EXPECT_TRUE (listener.calls.empty());
-    EXPECT_FALSE (service->undoManager->canUndo());
+    EXPECT_FALSE (service->getUndoManager().canUndo());
 }
 } // namespace

@@ -141,16 +141,16 @@ TEST (EditorWindow, TooltipDelayFollowsTheProjectSettingAlsoFromAnotherThread)
     const bool initiallyOn = service.isTooltipEnabled();
     EXPECT_EQ (editor->getTooltipDelay(), initiallyOn ? 700 : 1000000);
 
-    service.temporaryState.setProperty ("IsTooltipEnabled", false, nullptr);
+    service.getTemporaryStateTree().setProperty ("IsTooltipEnabled", false, nullptr);
     EXPECT_EQ (editor->getTooltipDelay(), 1000000);
 
-    std::thread ([&] { service.temporaryState.setProperty ("IsTooltipEnabled", true, nullptr); }).join();
+    std::thread ([&] { service.getTemporaryStateTree().setProperty ("IsTooltipEnabled", true, nullptr); }).join();
     EXPECT_EQ (editor->getTooltipDelay(), 1000000) << "handled on the message thread, not on the caller's";
     pump (20);
     EXPECT_EQ (editor->getTooltipDelay(), 700);
 
     // A change posted from another thread for an editor that closes before it arrives.
-    std::thread ([&] { service.temporaryState.setProperty ("IsTooltipEnabled", false, nullptr); }).join();
+    std::thread ([&] { service.getTemporaryStateTree().setProperty ("IsTooltipEnabled", false, nullptr); }).join();
     editor.reset();
     pump (20);
 }

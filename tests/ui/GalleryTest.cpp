@@ -5,8 +5,8 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/Fonts.h"
+#include "ui/common/PitchSelectorView.h"
 #include "ui/shell/GenerateButton.h"
-#include "ui/shell/PitchSelectorView.h"
 #include "ui/shell/PngIconButtons.h"
 #include "ui/shell/SegmentedSelectorView.h"
 #include "ui/shell/VolumeMeterView.h"

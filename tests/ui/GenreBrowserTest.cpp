@@ -41,7 +41,7 @@ struct GenreFixture : ::testing::Test
         list.getModel()->listBoxItemClicked (row, mouseEventAt (list));
     }
 
-    int undoSteps() const { return service->undoManager->getUndoDescriptions().size(); }
+    int undoSteps() const { return service->getUndoManager().getUndoDescriptions().size(); }
 };
 
 TEST_F (GenreFixture, ListsTheBrowserGenresOnTheCardAboveTheSelector)
@@ -74,11 +74,11 @@ TEST_F (GenreFixture, TheSameGenreClosesWithoutAnUndoStepAnotherAddsOne)
     clickRow (otherRow);
     EXPECT_EQ (service->getPromptGenre (prompt), names[otherRow]);
     EXPECT_EQ (undoSteps(), stepsBefore + 1);
-    EXPECT_EQ (service->undoManager->getUndoDescription(), "Set prompt genre");
+    EXPECT_EQ (service->getUndoManager().getUndoDescription(), "Set prompt genre");
     EXPECT_EQ (closes, 2);
     EXPECT_EQ (container->getParentComponent(), nullptr);
 
-    service->undoManager->undo();
+    service->getUndoManager().undo();
     EXPECT_EQ (service->getPromptGenre (prompt), current) << "one undo brings the old genre back";
 }
 

@@ -38,7 +38,7 @@ struct BankScene
         service.setMidiModeEnabled (true);
         rendered = juce::File (privateRoot()).getChildFile ("snapshot-rendered.wav");
         rendered.replaceWithText ("a rendered mix stands here");
-        service.renderedBeatFiles[7] = rendered.getFullPathName();
+        service.setRenderedBeatFile (7, rendered.getFullPathName());
         bank = std::make_unique<BeatThumbnailContainerView> (*processor, service, processor->getUserSettings(), nullptr, nullptr);
         bank->setBounds (0, 0, 452, 344);
         bank->onDidToggleLock (5);
@@ -51,7 +51,7 @@ struct BankScene
     ~BankScene()
     {
         bank.reset();
-        service.renderedBeatFiles[7].clear();
+        service.setRenderedBeatFile (7, {});
         rendered.deleteFile();
     }
 };

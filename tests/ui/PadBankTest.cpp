@@ -86,7 +86,7 @@ struct PadBankFixture : ::testing::Test
     }
 
     // Newest first.
-    juce::StringArray undoNames() const { return service.undoManager->getUndoDescriptions(); }
+    juce::StringArray undoNames() const { return service.getUndoManager().getUndoDescriptions(); }
 };
 
 // ---- Layout and selection ----------------------------------------------------------------------
@@ -268,7 +268,7 @@ TEST_F (PadBankFixture, DroppingPadTwoOnPadNineCopiesItAsOnePastePadAndSelectsNi
     ASSERT_NE (service.getPadClipboard(), nullptr);
     EXPECT_EQ (service.getPadClipboard()->beat.events, service.getBeatSlot (2)->events) << "pad 2 stays in the clipboard";
 
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     EXPECT_EQ (service.getBeatSlot (9)->events[1].size(), 1u) << "undo brings pad 9 back";
     EXPECT_TRUE (service.getBeatSlot (9)->events[0].empty());
 }
@@ -343,9 +343,9 @@ TEST_F (PadBankFixture, ThePadMenuOverEmptyNamedLockedAndLearningPads)
     // A rendered pad has no menu at all.
     const auto rendered = juce::File::createTempFile (".wav");
     rendered.replaceWithText ("not really audio");
-    service.renderedBeatFiles[4] = rendered.getFullPathName();
+    service.setRenderedBeatFile (4, rendered.getFullPathName());
     EXPECT_EQ (bank->buildPadMenu (4), nullptr);
-    service.renderedBeatFiles[4].clear();
+    service.setRenderedBeatFile (4, {});
     rendered.deleteFile();
 }
 
@@ -529,9 +529,9 @@ TEST_F (PadBankFixture, TheSwingTogglesFollowChangesMadeElsewhere)
     pump();
     EXPECT_FALSE (bank->swingPanel.trackButtons[3].getToggleState()) << "refreshed by the project's swing notice";
     // The first per-track edit created the project's swing settings; its undo removes them.
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     EXPECT_TRUE (bank->swingPanel.trackButtons[3].getToggleState()) << "an undo shows too";
-    service.undoManager->redo();
+    service.getUndoManager().redo();
     EXPECT_FALSE (bank->swingPanel.trackButtons[3].getToggleState()) << "and a redo";
 
     // The master Swing knob reaches the project through the processor's timer.

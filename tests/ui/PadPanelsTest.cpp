@@ -27,11 +27,8 @@ struct PanelFixture : ::testing::Test
     std::unique_ptr<GrovikAudioProcessor> processor = std::make_unique<GrovikAudioProcessor>();
     ProjectStateService& service = processor->getProjectStateService();
 
-    juce::StringArray undoNames() const { return service.undoManager->getUndoDescriptions(); }
-    juce::String lastUndo() const
-    {
-        return service.undoManager->getUndoDescription();
-    }
+    juce::StringArray undoNames() const { return service.getUndoManager().getUndoDescriptions(); }
+    juce::String lastUndo() const { return service.getUndoManager().getUndoDescription(); }
 };
 
 // ---- Master strip ----------------------------------------------------------------------------
@@ -160,8 +157,8 @@ TEST_F (PanelFixture, SwingTogglesMirrorTheProjectAndEachClickIsOneNamedStep)
     }
 
     // A track clicked twice comes back as it was, in two steps.
-    service.undoManager->undo();
-    service.undoManager->undo();
+    service.getUndoManager().undo();
+    service.getUndoManager().undo();
     EXPECT_FALSE (service.isTrackSwingOn (2));
     EXPECT_FALSE (service.isTrackSwingOn (0));
 }

@@ -24,7 +24,7 @@ const juce::Rectangle<int> cardBounds { 183, 55, 276, 228 };
 struct PresetBrowserFixture : ::testing::Test
 {
     std::shared_ptr<ProjectStateService> service = ProjectStateService::create (nullptr);
-    PresetService& presets = *service->presetService;
+    PresetService& presets = service->getPresetService();
     juce::TemporaryFile folderName;
     juce::Component root;
     int closes = 0;

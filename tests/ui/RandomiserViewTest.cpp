@@ -67,9 +67,9 @@ TEST (Randomiser, CycleArrowsRunThroughOffAndOneToEightBothWays)
     EXPECT_EQ (card.cyclesValue.getText(), "7");
 
     // A count that changes elsewhere (a restored project) shows without a click.
-    service.temporaryState.setProperty (keys::randomiserCycle, 3, nullptr);
+    service.getTemporaryStateTree().setProperty (keys::randomiserCycle, 3, nullptr);
     EXPECT_EQ (card.cyclesValue.getText(), "3");
-    EXPECT_FALSE (service.undoManager->canUndo()) << "the card's settings take no undo steps";
+    EXPECT_FALSE (service.getUndoManager().canUndo()) << "the card's settings take no undo steps";
 }
 
 TEST (Randomiser, StoredValuesLightTheNearestLevel)
@@ -77,7 +77,7 @@ TEST (Randomiser, StoredValuesLightTheNearestLevel)
     GrovikAudioProcessor processor;
     auto& service = processor.getProjectStateService();
     RandomiserView card (processor, service);
-    auto& tree = service.temporaryState;
+    auto tree = service.getTemporaryStateTree();
 
     struct Case
     {
@@ -110,7 +110,7 @@ TEST (Randomiser, LevelClicksWriteTheProjectAndTheLitStateFollowsIt)
     GrovikAudioProcessor processor;
     auto& service = processor.getProjectStateService();
     RandomiserView card (processor, service);
-    auto& tree = service.temporaryState;
+    auto tree = service.getTemporaryStateTree();
 
     struct Case
     {
@@ -142,7 +142,7 @@ TEST (Randomiser, LevelClicksWriteTheProjectAndTheLitStateFollowsIt)
         EXPECT_EQ (service.getMutateLevel (c.layer), c.column - 1);
     }
     EXPECT_FALSE (tree[keys::mutateNotesOff]) << "choosing a notes level switches the notes layer back on";
-    EXPECT_FALSE (service.undoManager->canUndo());
+    EXPECT_FALSE (service.getUndoManager().canUndo());
 }
 
 TEST (Randomiser, ChangesFromAnotherThreadArriveOnTheMessageThreadOnlyWhileTheCardLives)
@@ -151,12 +151,12 @@ TEST (Randomiser, ChangesFromAnotherThreadArriveOnTheMessageThreadOnlyWhileTheCa
     auto& service = processor.getProjectStateService();
     auto card = std::make_unique<RandomiserView> (processor, service);
 
-    std::thread ([&] { service.temporaryState.setProperty (keys::randomiserCycle, 5, nullptr); }).join();
+    std::thread ([&] { service.getTemporaryStateTree().setProperty (keys::randomiserCycle, 5, nullptr); }).join();
     EXPECT_EQ (card->cyclesValue.getText(), "OFF") << "nothing is touched off the message thread";
     pump (5);
     EXPECT_EQ (card->cyclesValue.getText(), "5");
 
-    std::thread ([&] { service.temporaryState.setProperty (keys::mutateFxLevel, 3, nullptr); }).join();
+    std::thread ([&] { service.getTemporaryStateTree().setProperty (keys::mutateFxLevel, 3, nullptr); }).join();
     card.reset(); // closed before the posted change runs
     pump (5);
     EXPECT_EQ (service.getMutateLevel (2), 2);

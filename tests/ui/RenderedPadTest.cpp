@@ -96,7 +96,7 @@ struct RenderedPadFixture : ::testing::Test
 
 TEST_F (RenderedPadFixture, ARenderedPadsAudioReachesTheEngineExactlyOnceAndPlays)
 {
-    service.renderedBeatFiles[3] = writeRendered ("pad3.wav", 0.5).getFullPathName();
+    service.setRenderedBeatFile (3, writeRendered ("pad3.wav", 0.5).getFullPathName());
     const auto before = processor->queuedCommandCount();
     auto bank = makeBank();
     ASSERT_TRUE (pumpUntil ([&] { return processor->queuedCommandCount() > before; }, "the rendered audio queued"));
@@ -109,7 +109,7 @@ TEST_F (RenderedPadFixture, ARenderedPadsAudioReachesTheEngineExactlyOnceAndPlay
 
 TEST_F (RenderedPadFixture, AClearOrANewerLoadOvertakesAnOlderOne)
 {
-    service.renderedBeatFiles[3] = writeRendered ("pad3.wav", 0.5).getFullPathName();
+    service.setRenderedBeatFile (3, writeRendered ("pad3.wav", 0.5).getFullPathName());
     const auto before = processor->queuedCommandCount();
     auto bank = makeBank();
     // The export service drops the pad's audio before the load's result reached the message
@@ -121,7 +121,7 @@ TEST_F (RenderedPadFixture, AClearOrANewerLoadOvertakesAnOlderOne)
     EXPECT_LT (playedLevel (3), 1e-3f);
 
     // A restore loads again; the two loads of pad 5 land as one command, the newer one.
-    service.renderedBeatFiles[5] = writeRendered ("pad5.wav", 0.5).getFullPathName();
+    service.setRenderedBeatFile (5, writeRendered ("pad5.wav", 0.5).getFullPathName());
     process();
     const auto beforeRestore = processor->queuedCommandCount();
     bank->onDidRestoreProjectState();
@@ -133,7 +133,7 @@ TEST_F (RenderedPadFixture, AClearOrANewerLoadOvertakesAnOlderOne)
 
 TEST_F (RenderedPadFixture, AFullCommandQueueKeepsTheAudioUntilThereIsRoom)
 {
-    service.renderedBeatFiles[2] = writeRendered ("pad2.wav", 0.5, 1).getFullPathName();
+    service.setRenderedBeatFile (2, writeRendered ("pad2.wav", 0.5, 1).getFullPathName());
     EngineCommand filler;
     filler.type = EngineCommandType::EngineStarted;
     int queued = 0;
@@ -158,7 +158,7 @@ TEST_F (RenderedPadFixture, DestroyingTheBankDuringALoadIsSafe)
 {
     const auto file = writeRendered ("long.wav", 20.0);
     for (int pad = 0; pad < 16; ++pad)
-        service.renderedBeatFiles[pad] = file.getFullPathName();
+        service.setRenderedBeatFile (pad, file.getFullPathName());
     for (int round = 0; round < 3; ++round)
     {
         auto bank = makeBank();

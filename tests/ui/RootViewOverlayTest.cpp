@@ -7,6 +7,7 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/ProcessorTestSupport.h"
+#include "model/LegacyPadTrims.h"
 #include "model/ProgramFolders.h"
 #include "ui/shell/RootViewV2.h"
 #include "ui/theme/Palette.h"
@@ -43,11 +44,11 @@ TEST_F (RootViewListeners, PropertyChangesReachTheirControlsAlsoFromAnotherThrea
     service.setPromptGenre (service.getSelectedPromptId(), "Techno");
     EXPECT_EQ (root->styleSelector.getButtonText(), "Techno");
 
-    service.superTemporaryState.setProperty ("IsEventGenerationRunning", true, nullptr);
+    service.getSuperTemporaryStateTree().setProperty ("IsEventGenerationRunning", true, nullptr);
     EXPECT_FALSE (root->generateButton.isEnabled());
     EXPECT_TRUE (root->generateButton.isSpinning());
     EXPECT_NEAR (root->generateButton.getAlpha(), 0.5f, 0.01f);
-    service.superTemporaryState.setProperty ("IsEventGenerationRunning", false, nullptr);
+    service.getSuperTemporaryStateTree().setProperty ("IsEventGenerationRunning", false, nullptr);
     EXPECT_TRUE (root->generateButton.isEnabled());
     EXPECT_FALSE (root->generateButton.isSpinning());
 
@@ -235,11 +236,10 @@ TEST_F (RootViewListeners, ExportButtonSpinsWhileAMixRendersAndSelectingAPadSets
     EXPECT_TRUE (button.isEnabled());
     EXPECT_FALSE (button.isTimerRunning());
 
-    service.padTrims[4] = -6.0f;
+    ASSERT_TRUE (brindlex::test::loadLegacyPadTrims (service, { { 4, -6.0f }, { 5, -120.0f } }));
     root->onDidSelectPadSlot (4);
     EXPECT_EQ (processor.renderedPad.load(), 4);
     EXPECT_NEAR (processor.renderedGains[4].load(), std::pow (10.0f, -6.0f / 20.0f), 1.0e-5f);
-    service.padTrims[5] = -120.0f;
     root->onDidSelectPadSlot (5);
     EXPECT_EQ (processor.renderedGains[5].load(), 0.0f);
 }

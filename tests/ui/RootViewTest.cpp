@@ -5,11 +5,12 @@
 #include "SnapshotHelper.h"
 #include "engine/ProcessorTestSupport.h"
 
+#include "MouseEvents.h"
 #include "engine/GrovikAudioProcessor.h"
 #include "library/PresetService.h"
+#include "model/LegacyPadTrims.h"
 #include "ui/beats/FXSequencerView.h"
 #include "ui/shell/RootViewV2.h"
-#include "MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST_F (RootViewFixture, ANewRootViewStartsOnNotesWithSyncAsStoredAndEveryOverla
     EXPECT_EQ (root->pitchSelector, nullptr);
     EXPECT_EQ (root->masterVolumeCard, nullptr);
     EXPECT_EQ (root->styleSelector.getButtonText(), service.getPromptGenre (service.getSelectedPromptId()));
-    EXPECT_EQ (root->presetSelector.getButtonText(), service.presetService->presetNameValue.toString());
+    EXPECT_EQ (root->presetSelector.getButtonText(), service.getPresetService().presetNameValue.toString());
     EXPECT_FALSE (root->undoButton.isEnabled());
     EXPECT_FALSE (root->redoButton.isEnabled());
 
@@ -134,8 +135,7 @@ TEST_F (RootViewFixture, ANewRootViewStartsOnNotesWithSyncAsStoredAndEveryOverla
     EXPECT_TRUE (root->playStopButton.getToggleState()) << "the stop icon while the own transport runs";
 
     // Every pad's rendered audio takes its stored trim.
-    service.padTrims[7] = -6.0f;
-    service.padTrims[8] = -100.0f;
+    ASSERT_TRUE (loadLegacyPadTrims (service, { { 7, -6.0f }, { 8, -100.0f } }));
     root = makeRoot();
     EXPECT_NEAR (processor->renderedGains[7].load(), 0.5011872f, 1.0e-5f);
     EXPECT_EQ (processor->renderedGains[8].load(), 0.0f);
@@ -265,7 +265,7 @@ TEST_F (RootViewFixture, GenerateLabelsFollowLayersAndTargetTracks)
 
 TEST_F (RootViewFixture, PresetStepsWrapAroundAndSaveAsTakesTheFileName)
 {
-    auto& presets = *service.presetService;
+    auto& presets = service.getPresetService();
     // Three user presets after the factory ones (if any are built in).
     root->_savePresetAsFile (presets.presetFolder.getChildFile ("Aa.rvlpreset"));
     root->_savePresetAsFile (presets.presetFolder.getChildFile ("Zed Beat.rvlpreset"));

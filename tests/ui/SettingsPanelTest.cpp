@@ -98,21 +98,21 @@ TEST (SettingsPanel, TheTooltipRowFlipsTheProjectFlagWithoutAnUndoStep)
     SettingsRig rig;
     auto& project = rig.processor.getProjectStateService();
     ASSERT_FALSE (project.isTooltipEnabled());
-    const int undoSteps = project.undoManager->getNumActionsInCurrentTransaction();
-    const bool couldUndo = project.undoManager->canUndo();
+    const int undoSteps = project.getUndoManager().getNumActionsInCurrentTransaction();
+    const bool couldUndo = project.getUndoManager().canUndo();
 
     click (rig.card().tooltipsButton);
     EXPECT_TRUE (project.isTooltipEnabled());
-    EXPECT_TRUE ((bool) project.temporaryState.getProperty (keys::isTooltipEnabled));
+    EXPECT_TRUE ((bool) project.getTemporaryStateTree().getProperty (keys::isTooltipEnabled));
     EXPECT_EQ (rig.card().tooltipsButton.getButtonText(), "ToolTip: On");
     click (rig.card().tooltipsButton);
     EXPECT_FALSE (project.isTooltipEnabled());
     EXPECT_EQ (rig.card().tooltipsButton.getButtonText(), "ToolTip: Off");
 
-    EXPECT_EQ (project.undoManager->getNumActionsInCurrentTransaction(), undoSteps);
-    EXPECT_EQ (project.undoManager->canUndo(), couldUndo);
+    EXPECT_EQ (project.getUndoManager().getNumActionsInCurrentTransaction(), undoSteps);
+    EXPECT_EQ (project.getUndoManager().canUndo(), couldUndo);
 
-    project.temporaryState.setProperty (keys::isTooltipEnabled, true, nullptr);
+    project.getTemporaryStateTree().setProperty (keys::isTooltipEnabled, true, nullptr);
     rig.open();
     EXPECT_EQ (rig.card().tooltipsButton.getButtonText(), "ToolTip: On") << "a new card reads the project";
 }
@@ -203,7 +203,7 @@ void checkPanelLooks (int mode, const juce::String& name)
     SettingsRig rig;
     // The stored theme follows the palette, as after a real switch, so the theme row reads right.
     rig.processor.setUiTheme (mode == 1);
-    rig.processor.getProjectStateService().temporaryState.setProperty (keys::isTooltipEnabled, true, nullptr);
+    rig.processor.getProjectStateService().getTemporaryStateTree().setProperty (keys::isTooltipEnabled, true, nullptr);
     rig.open();
     const auto shot = renderSnapshot (rig.root, 1.0f, "settings-panel-" + name);
 

@@ -2,8 +2,8 @@
 #include "SnapshotHelper.h"
 
 #include "engine/GrovikAudioProcessor.h"
+#include "ui/common/PitchSelectorView.h"
 #include "ui/shell/GenerateButton.h"
-#include "ui/shell/PitchSelectorView.h"
 #include "ui/shell/PngIconButtons.h"
 #include "ui/shell/SegmentedSelectorView.h"
 #include "ui/shell/VolumeMeterView.h"

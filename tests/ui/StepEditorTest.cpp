@@ -102,10 +102,10 @@ TEST_F (StepEditor, RowsReloadWhenTheProjectChangesTheirNotes)
     EXPECT_NEAR (b.nudge, 0.5f, 1e-6);
     EXPECT_TRUE (b.hasRatchet);
 
-    service.undoManager->undo();
-    service.undoManager->undo();
-    service.undoManager->undo();
-    service.undoManager->undo();
+    service.getUndoManager().undo();
+    service.getUndoManager().undo();
+    service.getUndoManager().undo();
+    service.getUndoManager().undo();
     EXPECT_FALSE (b.getToggleState()) << "undo reaches the rows through the project";
 
     // Another pad becomes the selected one: the rows show its notes.

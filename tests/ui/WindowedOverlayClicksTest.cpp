@@ -81,7 +81,7 @@ TEST (WindowedOverlayClicks, PresetBrowserRowsAnswerAndOnlyAPressBesideItCloses)
 {
     ASSERT_TRUE (brindlex::test::installHostXErrorHandler());
     auto service = ProjectStateService::create (nullptr);
-    auto& presets = *service->presetService;
+    auto& presets = service->getPresetService();
     juce::TemporaryFile folder;
     presets.presetFolder = folder.getFile();
     ASSERT_TRUE (presets.savePreset ("Mine"));

@@ -22,7 +22,7 @@ struct WindowedStepEditor : ::testing::Test, StepEditorRig
 {
     EditorWindow window { *editor };
 
-    void SetUp() override { service.undoManager->clearUndoHistory(); }
+    void SetUp() override { service.getUndoManager().clearUndoHistory(); }
 
     // Press on a step of the kick row, move over the given steps, release on the last.
     void drawAcross (std::initializer_list<int> path, juce::ModifierKeys mods = {})
@@ -47,14 +47,14 @@ TEST_F (WindowedStepEditor, StepClicksAndDragsAreOneNamedUndoStepEach)
         Steps before;                    // notes of the kick in bar 0 before the gesture
         std::initializer_list<int> path; // steps pressed, moved over and released on
         Steps after;
-        const char* undoName;
+        const char* undoName; // empty: the gesture changed nothing and leaves no undo step
     };
     const Case cases[] = {
         { "click on an off step turns it on", {}, { 0 }, { 0 }, "Set step active" },
         { "click on an on step turns it off", { 4, 9 }, { 9 }, { 4 }, "Set step active" },
         { "drag right fills, the release does not toggle the last step back", {}, { 2, 4, 7 }, { 2, 3, 4, 5, 6, 7 }, "Drag toggle steps" },
         { "drag right then left clears the steps left behind and the one entered", {}, { 2, 7, 4 }, { 2, 3 }, "Drag toggle steps" },
-        { "a drag back onto the pressed step releases without a click", { 12 }, { 2, 5, 2 }, { 12 }, "Drag toggle steps" },
+        { "a drag back onto the pressed step releases without a click", { 12 }, { 2, 5, 2 }, { 12 }, "" },
         { "drag left over notes clears them", { 3, 5, 6, 9 }, { 9, 4 }, { 3 }, "Drag toggle steps" },
     };
     for (const auto& c : cases)
@@ -63,17 +63,18 @@ TEST_F (WindowedStepEditor, StepClicksAndDragsAreOneNamedUndoStepEach)
         service.clearPad (service.getSelectedBeatSlot());
         for (int s : c.before)
             service.setStepActive (kick, s, true, false);
-        service.undoManager->clearUndoHistory();
+        service.getUndoManager().clearUndoHistory();
 
         drawAcross (c.path);
         EXPECT_EQ (steps (kick), c.after);
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ (button (kick, i).getToggleState(), std::count (c.after.begin(), c.after.end(), i) == 1) << "button " << i;
 
-        EXPECT_EQ (service.undoManager->getUndoDescription(), c.undoName);
-        service.undoManager->undo();
+        EXPECT_EQ (service.getUndoManager().getUndoDescription(), c.undoName);
+        EXPECT_EQ (service.getUndoManager().canUndo(), juce::String (c.undoName).isNotEmpty());
+        service.getUndoManager().undo();
         EXPECT_EQ (steps (kick), c.before) << "one undo takes the whole gesture back";
-        EXPECT_FALSE (service.undoManager->canUndo()) << "the gesture was one undo step";
+        EXPECT_FALSE (service.getUndoManager().canUndo()) << "the gesture was one undo step";
     }
 }
 
@@ -99,13 +100,13 @@ TEST_F (WindowedStepEditor, CtrlAppliesTheEditToTheSameStepOfEveryLoopBar)
         service.setBeatEndBar (service.getSelectedBeatSlot(), c.endBar);
         service.setSelectedBar (c.shownBar);
         editor->onDidSelectBar (c.shownBar);
-        service.undoManager->clearUndoHistory();
+        service.getUndoManager().clearUndoHistory();
 
         drawAcross (c.path, ctrl);
         EXPECT_EQ (steps (kick), c.after);
-        service.undoManager->undo();
+        service.getUndoManager().undo();
         EXPECT_TRUE (steps (kick).empty()) << "all bars in one undo step";
-        EXPECT_FALSE (service.undoManager->canUndo());
+        EXPECT_FALSE (service.getUndoManager().canUndo());
     }
 }
 
@@ -207,7 +208,7 @@ TEST_F (WindowedStepEditor, InRegionModeADragOverTheStepsSelectsTracksAndARangeA
     EXPECT_TRUE (editor->isRegionMode());
     for (int t = 0; t < 12; ++t)
         EXPECT_TRUE (steps (t).empty()) << "track " << t;
-    EXPECT_FALSE (service.undoManager->canUndo());
+    EXPECT_FALSE (service.getUndoManager().canUndo());
 
     // A plain click on a step selects that one track and step.
     window.click (stepCentre (kick, 7));

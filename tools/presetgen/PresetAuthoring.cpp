@@ -115,7 +115,7 @@ void orderByDensity (ProjectStateService& project, int padCount)
     std::vector<int> allTracks;
     for (int t = 0; t < grovik::numTracks; ++t)
         allTracks.push_back (t);
-    project.undoManager->beginNewTransaction ("Order pads");
+    project.getUndoManager().beginNewTransaction ("Order pads");
     for (int pad = 0; pad < padCount; ++pad)
     {
         const auto& beat = beats[(size_t) pad];
@@ -193,7 +193,7 @@ bool writeFactoryPresets (const juce::File& folder, juce::String& error)
             error = juce::String (recipe.name) + ": " + error;
             return false;
         }
-        auto* presets = p->getProjectStateService().presetService.get();
+        auto* presets = &p->getProjectStateService().getPresetService();
         if (presets == nullptr || ! presets->savePreset (recipe.name))
         {
             error = juce::String (recipe.name) + ": the preset service did not save it";
@@ -206,7 +206,7 @@ bool writeFactoryPresets (const juce::File& folder, juce::String& error)
         const auto saved = presets->presetFolder.getChildFile (juce::String (recipe.name) + "."
                                                                + grovik::PresetService::fileExtension);
         p = std::make_unique<GrovikAudioProcessor>();
-        presets = p->getProjectStateService().presetService.get();
+        presets = &p->getProjectStateService().getPresetService();
         if (presets == nullptr || ! presets->loadPresetFile (saved, recipe.name) || ! presets->savePreset (recipe.name))
         {
             error = juce::String (recipe.name) + ": the saved preset does not load and save again";

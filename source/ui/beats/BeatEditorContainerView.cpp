@@ -7,7 +7,7 @@
 #include "ui/beats/LockTabMenu.h"
 #include "ui/beats/ParamTabMenu.h"
 #include "ui/beats/SelectionMenu.h"
-#include "ui/shell/AsyncPropertyChange.h"
+#include "ui/common/AsyncPropertyChange.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
@@ -107,8 +107,8 @@ BeatEditorContainerView::BeatEditorContainerView (GrovikAudioProcessor& p, Proje
     }
 
     addAndMakeVisible (overview);
-    projectService.temporaryState.addListener (this);
-    projectService.superTemporaryState.addListener (this);
+    projectService.addTemporaryStateListener (this);
+    projectService.addSuperTemporaryStateListener (this);
     projectService.addListener (this);
     followedBar = projectService.getSelectedBar();
 
@@ -181,8 +181,8 @@ BeatEditorContainerView::~BeatEditorContainerView()
     removeMouseListener (&pointerWatch);
     projectService.setTrackSelectionMode (false);
     projectService.removeListener (this);
-    projectService.temporaryState.removeListener (this);
-    projectService.superTemporaryState.removeListener (this);
+    projectService.removeTemporaryStateListener (this);
+    projectService.removeSuperTemporaryStateListener (this);
     for (auto& row : rows)
         for (int i = 0; i < 16; ++i)
             row->getStepButton (i).removeMouseListener (&marqueeHandler);

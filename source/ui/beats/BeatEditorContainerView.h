@@ -8,7 +8,7 @@
 #include "ui/beats/SingleTrackView.h"
 #include "ui/beats/StepLocksView.h"
 #include "ui/beats/StepParamsView.h"
-#include "ui/shell/GrovikComponent.h"
+#include "ui/common/GrovikComponent.h"
 #include "ui/theme/ControlLookAndFeels.h"
 #include "ui/theme/IconButtons.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/ProjectTree.h"
-#include "ui/shell/PitchSelectorView.h"
+#include "ui/common/PitchSelectorView.h"
 
 #include <cmath>
 
@@ -54,8 +54,8 @@ BeatThumbnailContainerView::BeatThumbnailContainerView (GrovikAudioProcessor& p,
     swingPanel.refresh();
     playStateTimer.startTimer (timerIntervalMs);
 
-    projectService.temporaryState.addListener (this);
-    projectService.superTemporaryState.addListener (this);
+    projectService.addTemporaryStateListener (this);
+    projectService.addSuperTemporaryStateListener (this);
     projectService.addListener (this);
     if (exportService != nullptr)
         exportService->addListener (this);
@@ -65,8 +65,8 @@ BeatThumbnailContainerView::~BeatThumbnailContainerView()
 {
     if (exportService != nullptr)
         exportService->removeListener (this);
-    projectService.temporaryState.removeListener (this);
-    projectService.superTemporaryState.removeListener (this);
+    projectService.removeTemporaryStateListener (this);
+    projectService.removeSuperTemporaryStateListener (this);
     projectService.removeListener (this);
     playStateTimer.stopTimer();
     // Joins the worker before the pads, the panels and the waiting audio go.
@@ -447,7 +447,7 @@ void BeatThumbnailContainerView::_loadRenderedPad (int pad)
     if (! isPad (pad) || loader == nullptr)
         return;
     const auto generation = ++renderGenerations[(size_t) pad];
-    loader->load (pad, juce::File (projectService.renderedBeatFiles[pad]), generation);
+    loader->load (pad, juce::File (projectService.getRenderedBeatFile (pad)), generation);
 }
 
 void BeatThumbnailContainerView::_loadAllRenderedPads()

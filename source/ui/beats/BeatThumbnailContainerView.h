@@ -7,7 +7,7 @@
 #include "ui/beats/PadNotePanel.h"
 #include "ui/beats/RenderedPadLoader.h"
 #include "ui/beats/SwingTracksPanel.h"
-#include "ui/shell/GrovikComponent.h"
+#include "ui/common/GrovikComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

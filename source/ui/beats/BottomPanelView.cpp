@@ -2,7 +2,7 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/ProjectTree.h"
-#include "ui/shell/AsyncPropertyChange.h"
+#include "ui/common/AsyncPropertyChange.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
@@ -22,8 +22,8 @@ void BottomPanelView::PlayheadComponent::paint (juce::Graphics& g)
 
 BottomPanelView::BottomPanelView (GrovikAudioProcessor& p, ProjectStateService& s, UserSettingsStore& u,
                                   BottomPanelDelegate* d)
-    : GrovikComponent (p, s, u), delegate (d), temporaryState (s.temporaryState),
-      superTemporaryState (s.superTemporaryState)
+    : GrovikComponent (p, s, u),
+      delegate (d)
 {
     setOpaque (true);
 
@@ -45,8 +45,8 @@ BottomPanelView::BottomPanelView (GrovikAudioProcessor& p, ProjectStateService& 
     loopStrip.setRange (projectService.getBeatStartBar (pad), projectService.getBeatEndBar (pad));
 
     updateSelectedBar();
-    temporaryState.addListener (this);
-    superTemporaryState.addListener (this);
+    projectService.addTemporaryStateListener (this);
+    projectService.addSuperTemporaryStateListener (this);
 
     // Gestures over the children reach this view's handlers; the thumbnails and the playhead
     // take no clicks, so only the strip's presses arrive this way.
@@ -56,8 +56,8 @@ BottomPanelView::BottomPanelView (GrovikAudioProcessor& p, ProjectStateService& 
 
 BottomPanelView::~BottomPanelView()
 {
-    temporaryState.removeListener (this);
-    superTemporaryState.removeListener (this);
+    projectService.removeTemporaryStateListener (this);
+    projectService.removeSuperTemporaryStateListener (this);
     for (auto* child : getChildren())
         child->removeMouseListener (this);
     loopStrip.onRangeCommitted = nullptr;

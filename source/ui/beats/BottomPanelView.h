@@ -2,7 +2,7 @@
 
 #include "ui/beats/LoopRangeStrip.h"
 #include "ui/beats/SingleBeatThumbnailView.h"
-#include "ui/shell/GrovikComponent.h"
+#include "ui/common/GrovikComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -115,9 +115,6 @@ private:
     int pendingEndBar = -1;
     int jumpMarkerBar = -1;
     PlayheadComponent playhead;
-
-    juce::ValueTree temporaryState;
-    juce::ValueTree superTemporaryState;
 
     JUCE_DECLARE_NON_COPYABLE (BottomPanelView)
 };

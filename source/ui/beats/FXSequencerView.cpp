@@ -3,7 +3,7 @@
 #include "model/Fonts.h"
 #include "ui/beats/ClickSelection.h"
 #include "ui/beats/LaneColumns.h"
-#include "ui/shell/FxRowEffectMenu.h"
+#include "ui/common/FxRowEffectMenu.h"
 #include "ui/theme/ControlLookAndFeels.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"

@@ -5,17 +5,22 @@
 
 namespace grovik
 {
-BarNotes readBarNotes (const BeatSlot* beat, int track, int bar)
+BarNotes readBarNotes (const std::vector<BeatEventV3>& trackNotes, int bar)
 {
     BarNotes notes {};
     for (auto& n : notes)
         n = BeatEventV3 { 0, 0, 0, false, 2 };
-    if (beat == nullptr || ! isValidTrack (track))
-        return notes;
-    for (const auto& e : beat->events[(size_t) track])
+    for (const auto& e : trackNotes)
         if (e.step >= bar * stepsPerBar && e.step < (bar + 1) * stepsPerBar)
             notes[(size_t) (e.step - bar * stepsPerBar)] = e;
     return notes;
+}
+
+BarNotes readBarNotes (const BeatSlot* beat, int track, int bar)
+{
+    if (beat == nullptr || ! isValidTrack (track))
+        return readBarNotes (std::vector<BeatEventV3> {}, bar);
+    return readBarNotes (beat->events[(size_t) track], bar);
 }
 
 void paintNoteStrip (juce::Graphics& g, const BarNotes& notes, int width)

@@ -49,6 +49,8 @@ using BarNotes = std::array<BeatEventV3, 16>;
 
 // The track's notes of a pad's bar, by step within the bar (an empty entry when no note).
 BarNotes readBarNotes (const BeatSlot* beat, int track, int bar);
+// The same from one track's notes.
+BarNotes readBarNotes (const std::vector<BeatEventV3>& trackNotes, int bar);
 
 // The note strip over the lock and parameter lanes: 16 cells at y 4, 20 high, each note
 // coloured by velocity, shifted by its nudge and split by its ratchets.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ProjectStateService.h"
-#include "ui/shell/GrovikComponent.h"
+#include "ui/common/GrovikComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

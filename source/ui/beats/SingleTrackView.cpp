@@ -4,7 +4,7 @@
 #include "model/ProjectStateService.h"
 #include "model/ProjectTree.h"
 #include "model/TrackVocabulary.h"
-#include "ui/shell/AsyncPropertyChange.h"
+#include "ui/common/AsyncPropertyChange.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
 
@@ -66,14 +66,14 @@ SingleTrackView::SingleTrackView (int trackToShow, const std::vector<BeatEventV3
 
     loadBar (projectService.getSelectedBar(), barNotes);
 
-    projectService.temporaryState.addListener (this);
-    projectService.superTemporaryState.addListener (this);
+    projectService.addTemporaryStateListener (this);
+    projectService.addSuperTemporaryStateListener (this);
 }
 
 SingleTrackView::~SingleTrackView()
 {
-    projectService.temporaryState.removeListener (this);
-    projectService.superTemporaryState.removeListener (this);
+    projectService.removeTemporaryStateListener (this);
+    projectService.removeSuperTemporaryStateListener (this);
     for (auto& b : stepButtons)
         b->setLookAndFeel (nullptr);
     soloButton.setLookAndFeel (nullptr);
@@ -81,7 +81,30 @@ SingleTrackView::~SingleTrackView()
     nameButton.setLookAndFeel (nullptr);
 }
 
+namespace
+{
+std::vector<BeatEventV3> trackRowNotesInBar (const std::vector<BeatEventV3>& notes, int bar)
+{
+    std::vector<BeatEventV3> inBar;
+    for (const auto& n : notes)
+        if (n.step >= bar * stepsPerBar && n.step < (bar + 1) * stepsPerBar)
+            inBar.push_back (n);
+    return inBar;
+}
+} // namespace
+
 void SingleTrackView::loadBar (int bar, const std::vector<BeatEventV3>& barNotes)
+{
+    if (stroke.isActive())
+    {
+        pendingLoad = std::make_pair (bar, barNotes);
+        return;
+    }
+    pendingLoad.reset();
+    _showBar (bar, barNotes);
+}
+
+void SingleTrackView::_showBar (int bar, const std::vector<BeatEventV3>& barNotes)
 {
     shownBar = bar;
     for (auto& b : stepButtons)
@@ -189,43 +212,28 @@ void SingleTrackView::mouseDrag (const juce::MouseEvent& e)
     if (i < 0 || i == dragLast)
         return;
 
-    if (! dragTransactionOpen)
+    if (! dragged)
     {
-        projectService.undoManager->beginNewTransaction ("Drag toggle steps");
-        dragTransactionOpen = true;
+        stroke.start (projectService, projectService.getSelectedBeatSlot(), track, everyBar);
         dragged = true;
     }
     // Moving right fills, moving left clears; the walk includes the step the drag left.
-    const int direction = i > dragLast ? 1 : -1;
-    for (int k = dragLast;; k += direction)
-    {
-        _dragStep (k, direction > 0);
-        if (k == i)
-            break;
-    }
+    stroke.set (projectService, stepButtons[(size_t) dragLast]->step, stepButtons[(size_t) i]->step, i > dragLast);
     dragLast = i;
-}
-
-void SingleTrackView::_dragStep (int index, bool on)
-{
-    auto& button = *stepButtons[(size_t) index];
-    const int step = button.step;
-    if (everyBar)
-        projectService.setStepActiveInEveryBar (track, step, on);
-    if (button.getToggleState() == on)
-        return;
-    button.setToggleState (on, juce::dontSendNotification);
-    projectService.setStepActive (track, step, on, false);
-    if (! on)
-        button.resetNote();
-    button.repaint();
+    if (stroke.isActive())
+        _showBar (shownBar, trackRowNotesInBar (stroke.workingNotes(), shownBar));
 }
 
 void SingleTrackView::mouseUp (const juce::MouseEvent&)
 {
     // `dragged` stays set until the next press, so the click that ends a drag does not toggle.
-    dragTransactionOpen = false;
     dragStart = dragLast = -1;
+    stroke.commit (projectService, "Drag toggle steps");
+    if (pendingLoad.has_value())
+    {
+        const auto [bar, notes] = std::move (*pendingLoad);
+        loadBar (bar, notes);
+    }
 }
 
 //==============================================================================

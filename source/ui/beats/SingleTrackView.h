@@ -1,13 +1,16 @@
 #pragma once
 
 #include "model/BeatRecords.h"
+#include "ui/beats/StepStripDrag.h"
 #include "ui/beats/TrackRowButtons.h"
-#include "ui/shell/GrovikComponent.h"
+#include "ui/common/GrovikComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace grovik
@@ -28,8 +31,10 @@ public:
 // One row of the step editor's STEP tab: for one track of the selected pad, its preview circle,
 // name, hold, mute and solo buttons and the sixteen steps of the shown bar. A click toggles a
 // step ("Set step active"); a drag fills steps moving right and clears them moving left
-// ("Drag toggle steps"), one undo step per gesture; with Ctrl held at the press the same steps
-// change in every bar of the pad's loop. In region mode the steps stop editing.
+// ("Drag toggle steps"), one undo step per gesture, stored at the release; with Ctrl held at the
+// press the same steps change in every bar of the pad's loop. While a drag runs the row shows its
+// steps and keeps them over any reload, which it takes up at the release. In region mode the
+// steps stop editing.
 class SingleTrackView : public GrovikComponent, public juce::Component, public juce::ValueTree::Listener
 {
 public:
@@ -37,7 +42,8 @@ public:
                      UserSettingsStore&, SingleTrackViewDelegate*);
     ~SingleTrackView() override;
 
-    // Shows a bar: the notes are the row's track's notes whose steps lie in that bar.
+    // Shows a bar: the notes are the row's track's notes whose steps lie in that bar. During a
+    // drag the row keeps showing the drag and shows the last bar given once it is stored.
     void loadBar (int bar, const std::vector<BeatEventV3>& barNotes);
     void refreshHold();
 
@@ -65,7 +71,6 @@ public:
     std::array<std::unique_ptr<StepButton>, 16> stepButtons;
 
     bool regionMode = false;
-    bool dragTransactionOpen = false;
     bool dragged = false;
     bool everyBar = false;
     int dragStart = -1;
@@ -78,12 +83,14 @@ private:
     void _holdClicked();
     void _refreshTrackStates();
     int _stepButtonIndexAt (float x) const;
-    // One step of a drag: set or clear the step (and its loop copies with everyBar).
-    void _dragStep (int index, bool on);
+    void _showBar (int bar, const std::vector<BeatEventV3>& barNotes);
 
     const int track;
     int shownBar = 0;
     SingleTrackViewDelegate* delegate;
+    StepToggleStroke stroke;
+    // A reload that arrived during a drag: the bar and its notes.
+    std::optional<std::pair<int, std::vector<BeatEventV3>>> pendingLoad;
 
     JUCE_DECLARE_NON_COPYABLE (SingleTrackView)
 };

@@ -64,7 +64,7 @@ juce::File StepLocksView::_motionsFolder() const { return motionsFolder ? motion
 void StepLocksView::refresh()
 {
     // A stroke keeps its working copy: the refresh runs once the stroke is committed.
-    if (drawing)
+    if (drawing || stripDrag.isActive())
     {
         refreshPending = true;
         return;
@@ -122,6 +122,11 @@ void StepLocksView::setRegionMode (bool on)
         {
             drawing = false;
             locks = locksBefore;
+        }
+        if (stripDrag.isActive())
+        {
+            stripDrag.cancel();
+            barNotes = readBarNotes (projectService.getBeatSlot (slot), track, bar);
         }
         rangeAnchorStep = -1;
         if (refreshPending)
@@ -485,7 +490,10 @@ void StepLocksView::mouseDown (const juce::MouseEvent& e)
     if (p.x >= (float) lanecolumns::headerWidth && p.y >= 3.0f && p.y < 25.0f)
     {
         if (! regionMode && ! rendered && ! right)
+        {
             stripDrag.begin (track, bar * stepsPerBar + stepAt (p.x), e.mods.isCtrlDown() || e.mods.isCommandDown());
+            barNotes = stripDrag.shownNotes (bar);
+        }
         return;
     }
     const int lane = laneAt (p.y);
@@ -592,6 +600,8 @@ void StepLocksView::mouseDrag (const juce::MouseEvent& e)
     if (stripDrag.isActive())
     {
         stripDrag.dragTo (bar * stepsPerBar + std::max (0, stepAt (std::max (p.x, (float) lanecolumns::headerWidth))));
+        barNotes = stripDrag.shownNotes (bar);
+        repaint();
         return;
     }
     if (rangeAnchorStep >= 0)
@@ -623,6 +633,7 @@ void StepLocksView::mouseUp (const juce::MouseEvent&)
     if (stripDrag.isActive())
     {
         stripDrag.finish();
+        refresh();
         return;
     }
     rangeAnchorStep = -1;

@@ -32,6 +32,30 @@ int currentValue (const BeatEventV3& note, int lane)
         default: return note.hasRatchet ? juce::jlimit (2, 4, note.ratchetCount) : 1;
     }
 }
+
+// A lane's value written into a note: a ratchet clears the nudge, and a ratcheted note keeps its
+// timing.
+void writeParamLaneValue (BeatEventV3& note, int lane, int value)
+{
+    if (lane == StepParamsView::velocityLane)
+        note.velocity = juce::jlimit (1, 127, value);
+    else if (lane == StepParamsView::timingLane)
+    {
+        if (! note.hasRatchet)
+            note.nudge = juce::jlimit (0, 20, value);
+    }
+    else if (value > 1)
+    {
+        note.hasRatchet = true;
+        note.ratchetCount = juce::jlimit (2, 4, value);
+        note.nudge = 0;
+    }
+    else
+    {
+        note.hasRatchet = false;
+        note.ratchetCount = 2;
+    }
+}
 } // namespace
 
 StepParamsView::StepParamsView (GrovikAudioProcessor& p, ProjectStateService& s)
@@ -46,6 +70,12 @@ StepParamsView::~StepParamsView() { projectService.removeListener (this); }
 
 void StepParamsView::reload()
 {
+    if (dragging || stripDrag.isActive())
+    {
+        reloadPending = true;
+        return;
+    }
+    reloadPending = false;
     shownSlot = projectService.getSelectedBeatSlot();
     shownBar = projectService.getSelectedBar();
     track = juce::jlimit (0, numTracks - 1, processor.selectedInstrument);
@@ -67,8 +97,14 @@ void StepParamsView::setRegionMode (bool on)
 {
     if (regionMode != on)
     {
+        // Region mode drops a running drag: the lanes go back to the project's values.
+        const bool stroke = dragging || stripDrag.isActive();
         dragging = false;
+        strokeValues.clear();
+        stripDrag.cancel();
         marqueeColumn = -1;
+        if (stroke || reloadPending)
+            reload();
     }
     regionMode = on;
     repaint();
@@ -192,7 +228,10 @@ void StepParamsView::mouseDown (const juce::MouseEvent& e)
     if (p.x >= (float) lanecolumns::headerWidth && p.y >= 3.0f && p.y < 25.0f)
     {
         if (! regionMode && ! renderedPad && ! right)
+        {
             stripDrag.begin (track, shownBar * stepsPerBar + _columnAt (p.x), e.mods.isCtrlDown());
+            _showStripDrag();
+        }
         return;
     }
     const int lane = laneAt (p.y);
@@ -224,7 +263,10 @@ void StepParamsView::mouseDown (const juce::MouseEvent& e)
         resetMode = right || e.mods.isAltDown();
         dragLane = lane;
         everyBar = e.mods.isCtrlDown();
-        projectService.undoManager->beginNewTransaction (juce::String (resetMode ? "Reset " : "Draw ") + laneTexts[lane].undoWord);
+        strokeValues.clear();
+        strokeBase = barNotes;
+        strokeSlot = shownSlot;
+        strokeTrack = track;
         _applyAt (p);
         return;
     }
@@ -259,41 +301,47 @@ void StepParamsView::_applyAt (juce::Point<float> position)
     if (value == currentValue (note, dragLane) && ! everyBar)
         return;
 
-    const int pad = projectService.getSelectedBeatSlot();
-    auto steps = projectService.getStepsToEdit (pad, shownBar * stepsPerBar + column, everyBar);
-    std::sort (steps.begin(), steps.end());
-    steps.erase (std::unique (steps.begin(), steps.end()), steps.end());
-    TrackStepSelection lists;
-    for (const int s : steps)
-        lists[(size_t) track].add (s);
+    for (const int step : projectService.getStepsToEdit (strokeSlot, shownBar * stepsPerBar + column, everyBar))
+        strokeValues[step] = value;
 
-    const int lane = dragLane;
-    const StepEditOp op = [lane, value] (std::vector<BeatEventV3>& notes, const std::vector<int>& listed, int) {
-        for (auto& n : notes)
-        {
-            if (std::find (listed.begin(), listed.end(), n.step) == listed.end())
-                continue;
-            if (lane == velocityLane)
-                n.velocity = juce::jlimit (1, 127, value);
-            else if (lane == timingLane)
-            {
-                if (! n.hasRatchet)
-                    n.nudge = juce::jlimit (0, 20, value);
-            }
-            else if (value > 1)
-            {
-                n.hasRatchet = true;
-                n.ratchetCount = juce::jlimit (2, 4, value);
-                n.nudge = 0;
-            }
-            else
-            {
-                n.hasRatchet = false;
-                n.ratchetCount = 2;
-            }
-        }
-    };
-    projectService.applyStepOperation ({}, lists, op, false, pad);
+    barNotes = strokeBase;
+    for (const auto& [step, drawn] : strokeValues)
+        if (step / stepsPerBar == shownBar && barNotes[(size_t) (step % stepsPerBar)].velocity > 0)
+            writeParamLaneValue (barNotes[(size_t) (step % stepsPerBar)], dragLane, drawn);
+    repaint();
+}
+
+void StepParamsView::_commitStroke()
+{
+    dragging = false;
+    const auto values = std::exchange (strokeValues, {});
+    if (! values.empty())
+    {
+        TrackStepSelection lists;
+        for (const auto& [step, value] : values)
+            lists[(size_t) strokeTrack].add (step);
+        const int lane = dragLane;
+        const StepEditOp op = [lane, &values] (std::vector<BeatEventV3>& notes, const std::vector<int>&, int) {
+            for (auto& n : notes)
+                if (const auto v = values.find (n.step); v != values.end())
+                    writeParamLaneValue (n, lane, v->second);
+        };
+        projectService.applyStepOperation (juce::String (resetMode ? "Reset " : "Draw ") + laneTexts[lane].undoWord,
+                                           lists, op, true, strokeSlot);
+    }
+    reload();
+}
+
+void StepParamsView::_showStripDrag()
+{
+    barNotes = stripDrag.shownNotes (shownBar);
+    repaint();
+}
+
+void StepParamsView::_endStripDrag()
+{
+    stripDrag.finish();
+    reload();
 }
 
 void StepParamsView::_clickLaneName (int lane, const juce::ModifierKeys& mods)
@@ -329,6 +377,7 @@ void StepParamsView::mouseDrag (const juce::MouseEvent& e)
     if (stripDrag.isActive())
     {
         stripDrag.dragTo (shownBar * stepsPerBar + _columnAt (std::max (p.x, (float) lanecolumns::headerWidth)));
+        _showStripDrag();
         return;
     }
     if (marqueeColumn >= 0)
@@ -356,11 +405,12 @@ void StepParamsView::mouseUp (const juce::MouseEvent&)
 {
     if (stripDrag.isActive())
     {
-        stripDrag.finish();
+        _endStripDrag();
         return;
     }
     marqueeColumn = -1;
-    dragging = false;
+    if (dragging)
+        _commitStroke();
 }
 
 void StepParamsView::mouseMove (const juce::MouseEvent& e)

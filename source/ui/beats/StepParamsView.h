@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,9 @@ class GrovikAudioProcessor;
 // The PARAM tab: the edited track's notes of the shown bar over three lanes, Velocity, Timing
 // (the nudge, 0..20 of 24ths of a step) and Ratchet (1 = none, 2..4 hits). Dragging on a note's
 // cell draws its value (the top is the largest); the right button or Alt resets it. Each press
-// and its drag is one undo step. In region mode the lane names and a step range are selected for
-// the parameter menu.
+// and its drag is one undo step, stored at the release: while it runs the lanes show the drawn
+// values and keep them over any reload, which they take up at the release. In region mode the
+// lane names and a step range are selected for the parameter menu.
 class StepParamsView : public juce::Component,
                        public juce::SettableTooltipClient,
                        public ProjectStateService::Listener
@@ -36,7 +38,9 @@ public:
     StepParamsView (GrovikAudioProcessor&, ProjectStateService&);
     ~StepParamsView() override;
 
+    // Shows the selected pad's bar of the edited track; during a drag it waits for the release.
     void reload();
+    bool isReloadPending() const noexcept { return reloadPending; }
     std::vector<int> getSelectedRows() const;
     // Region mode as the step editor sets it: a change ends a running drag or marquee.
     void setRegionMode (bool on);
@@ -85,6 +89,9 @@ public:
 
 private:
     void _applyAt (juce::Point<float> position);
+    void _commitStroke();
+    void _showStripDrag();
+    void _endStripDrag();
     void _clickLaneName (int lane, const juce::ModifierKeys& mods);
     void _selectOnlyLane (int lane);
     int _columnAt (float x) const noexcept { return lanecolumns::columnAt (x, getWidth()); }
@@ -92,6 +99,12 @@ private:
     GrovikAudioProcessor& processor;
     ProjectStateService& projectService;
     StepStripDrag stripDrag;
+    // The running value drag: the value drawn on each absolute step, over the notes shown at its
+    // press, for the pad and track it began on.
+    std::map<int, int> strokeValues;
+    BarNotes strokeBase {};
+    int strokeSlot = 0, strokeTrack = 0;
+    bool reloadPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepParamsView)
 };

@@ -3,27 +3,66 @@
 #include "model/ProjectStateService.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace grovik
 {
-void StepStripDrag::begin (int newTrack, int step, bool withEveryBar)
+void StepToggleStroke::start (const ProjectStateService& service, int strokePad, int strokeTrack, bool withEveryBar)
 {
-    track = newTrack;
-    anchor = last = step;
-    dragged = false;
+    targets.clear();
+    before.clear();
+    pad = -1;
+    const auto* beat = service.getBeatSlot (strokePad);
+    if (beat == nullptr || ! isValidTrack (strokeTrack))
+        return;
+    pad = strokePad;
+    track = strokeTrack;
     everyBar = withEveryBar;
+    before = beat->events[(size_t) track];
+    working = before;
+}
+
+void StepToggleStroke::set (const ProjectStateService& service, int from, int to, bool on)
+{
+    if (! isActive())
+        return;
+    for (int s = std::max (0, std::min (from, to)); s <= std::min (numSteps - 1, std::max (from, to)); ++s)
+        for (const int same : service.getStepsToEdit (pad, s, everyBar))
+            targets[same] = on;
+    working = before;
+    stepops::switchSteps (working, targets);
+}
+
+bool StepToggleStroke::commit (ProjectStateService& service, const juce::String& undoName)
+{
+    if (! isActive())
+        return false;
+    const int strokePad = pad;
+    const auto strokeTargets = std::exchange (targets, {});
+    cancel();
+    return service.setStepsActive (strokePad, track, strokeTargets, undoName);
+}
+
+void StepToggleStroke::cancel() noexcept
+{
+    pad = -1;
+    targets.clear();
+}
+
+//==============================================================================
+void StepStripDrag::begin (int track, int step, bool everyBar)
+{
+    stroke.start (service, service.getSelectedBeatSlot(), track, everyBar);
+    anchor = last = stroke.isActive() ? step : -1;
+    dragged = false;
 }
 
 void StepStripDrag::dragTo (int step)
 {
     if (anchor < 0 || step == last)
         return;
-    if (! dragged)
-    {
-        dragged = true;
-        service.undoManager->beginNewTransaction ("Draw steps");
-    }
-    applyRange (std::min (last, step), std::max (last, step), last < step);
+    dragged = true;
+    stroke.set (service, last, step, last < step);
     last = step;
 }
 
@@ -31,48 +70,29 @@ void StepStripDrag::finish()
 {
     if (anchor < 0)
         return;
-    if (! dragged)
+    const int pressed = std::exchange (anchor, -1);
+    if (dragged)
     {
-        bool hasNote = false;
-        if (const auto* beat = service.getBeatSlot (service.getSelectedBeatSlot()); beat != nullptr && isValidTrack (track))
-        {
-            const auto& notes = beat->events[(size_t) track];
-            hasNote = std::any_of (notes.begin(), notes.end(), [this] (const BeatEventV3& e) { return e.step == anchor; });
-        }
-        service.undoManager->beginNewTransaction ("Toggle step");
-        applyRange (anchor, anchor, ! hasNote);
+        stroke.commit (service, "Draw steps");
     }
-    anchor = -1;
+    else
+    {
+        // A click toggles what the project holds at the release.
+        bool hasNote = false;
+        if (const auto* beat = service.getBeatSlot (stroke.getPad()))
+        {
+            const auto& notes = beat->events[(size_t) stroke.getTrack()];
+            hasNote = std::any_of (notes.begin(), notes.end(),
+                                   [pressed] (const BeatEventV3& e) { return e.step == pressed; });
+        }
+        stroke.set (service, pressed, pressed, ! hasNote);
+        stroke.commit (service, "Toggle step");
+    }
 }
 
-void StepStripDrag::applyRange (int from, int to, bool on)
+void StepStripDrag::cancel() noexcept
 {
-    if (! isValidTrack (track))
-        return;
-
-    const int pad = service.getSelectedBeatSlot();
-    const auto [startBar, endBar] = service.getLoopBars (pad);
-    const int loopStart = startBar * stepsPerBar;
-    const int loopEnd = (endBar + 1) * stepsPerBar;
-
-    std::vector<int> steps;
-    for (int s = std::max (0, from); s <= std::min (numSteps - 1, to); ++s)
-    {
-        steps.push_back (s);
-        if (everyBar && s >= loopStart && s < loopEnd)
-            for (int same = loopStart + (s - loopStart) % stepsPerBar; same < loopEnd; same += stepsPerBar)
-                steps.push_back (same);
-    }
-    std::sort (steps.begin(), steps.end());
-    steps.erase (std::unique (steps.begin(), steps.end()), steps.end());
-
-    TrackStepSelection lists;
-    for (const int s : steps)
-        lists[(size_t) track].add (s);
-
-    if (on)
-        service.applyStepOperation ({}, lists, stepops::makeFillEveryNth (1), false, pad);
-    else
-        service.applyStepOperation ({}, lists, stepops::clearStepsOp, false, pad);
+    stroke.cancel();
+    anchor = -1;
 }
 } // namespace grovik

@@ -12,7 +12,6 @@ namespace grovik
 {
 namespace
 {
-constexpr const char* bandNames[] = { "Low shelf", "Bell 1", "Bell 2", "Bell 3", "High shelf" };
 constexpr double analysisRate = 44100.0;
 } // namespace
 

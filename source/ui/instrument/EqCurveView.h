@@ -20,6 +20,8 @@ class EqCurveView : public juce::Component, public juce::SettableTooltipClient, 
 {
 public:
     static constexpr int numBands = 5;
+    // The bands in display order, as the graph's hover line and the editor's columns name them.
+    static constexpr const char* bandNames[numBands] = { "Low shelf", "Bell 1", "Bell 2", "Bell 3", "High shelf" };
 
     explicit EqCurveView (GrovikAudioProcessor&);
     ~EqCurveView() override;

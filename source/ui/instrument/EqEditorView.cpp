@@ -13,7 +13,6 @@ namespace grovik
 {
 namespace
 {
-constexpr const char* bandNames[] = { "Low shelf", "Bell 1", "Bell 2", "Bell 3", "High shelf" };
 constexpr const char* kindCaptions[] = { "Freq", "Gain", "Q" };
 constexpr const char* kindTooltips[] = { "eq.freq", "eq.gain", "eq.q" };
 
@@ -284,7 +283,7 @@ void EqEditorView::paint (juce::Graphics& g)
         g.drawText (juce::String (b + 1), dot, juce::Justification::centred, false);
         g.setColour (theme::colours::controlText);
         g.setFont (makeRegularFont (12.0f));
-        g.drawText (bandNames[b], juce::Rectangle<int> (cx + 30, y, std::max (0, c - 30), 22), juce::Justification::centredLeft, false);
+        g.drawText (EqCurveView::bandNames[b], juce::Rectangle<int> (cx + 30, y, std::max (0, c - 30), 22), juce::Justification::centredLeft, false);
         if (b > 0)
         {
             g.setColour (theme::colours::outline);

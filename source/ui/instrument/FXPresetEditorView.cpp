@@ -1,7 +1,7 @@
 #include "ui/instrument/FXPresetEditorView.h"
 
 #include "model/Fonts.h"
-#include "ui/shell/FxRowEffectMenu.h"
+#include "ui/common/FxRowEffectMenu.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
@@ -73,7 +73,7 @@ FXPresetEditorView::FXPresetEditorView (ProjectStateService& service)
 {
     // 1. Registrations.
     projectState.addListener (this);
-    projectState.temporaryState.addListener (this);
+    projectState.addTemporaryStateListener (this);
 
     // 2. Pad arrows.
     padPrevious.setTooltip (tooltipText ("fxed.padPrev"));
@@ -160,7 +160,7 @@ FXPresetEditorView::FXPresetEditorView (ProjectStateService& service)
 FXPresetEditorView::~FXPresetEditorView()
 {
     projectState.removeListener (this);
-    projectState.temporaryState.removeListener (this);
+    projectState.removeTemporaryStateListener (this);
 }
 
 void FXPresetEditorView::onDidChangeFx (int slot)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "ui/common/GrovikComponent.h"
 #include "ui/instrument/GlobalFXPanelView.h"
 #include "ui/instrument/InstrumentEditView.h"
 #include "ui/instrument/InstrumentThumbnailView.h"
 #include "ui/instrument/LfoPanelView.h"
 #include "ui/instrument/SampleBrowserView.h"
-#include "ui/shell/GrovikComponent.h"
 #include "ui/theme/FixedColourLookAndFeels.h"
 #include "ui/theme/IconButtons.h"
 

@@ -102,7 +102,7 @@ void AboutComponent::showThemeState()
 
 void AboutComponent::toggleTooltips()
 {
-    projectService.temporaryState.setProperty (keys::isTooltipEnabled, ! projectService.isTooltipEnabled(), nullptr);
+    projectService.setTooltipEnabled (! projectService.isTooltipEnabled());
     showTooltipState();
 }
 

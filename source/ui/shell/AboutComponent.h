@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/GrovikComponent.h"
+#include "ui/common/GrovikComponent.h"
 #include "ui/theme/FixedColourLookAndFeels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

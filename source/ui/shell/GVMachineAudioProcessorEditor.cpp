@@ -81,8 +81,8 @@ GVMachineAudioProcessorEditor::GVMachineAudioProcessorEditor (GrovikAudioProcess
     setLookAndFeel (lookAndFeel.get());
     tooltipWindow.setLookAndFeel (lookAndFeel.get());
 
-    projectService.temporaryState.addListener (this);
-    projectService.superTemporaryState.addListener (this);
+    projectService.addTemporaryStateListener (this);
+    projectService.addSuperTemporaryStateListener (this);
     modeChanges->addChangeListener (this);
     applyTooltipSetting();
 }
@@ -100,8 +100,8 @@ GVMachineAudioProcessorEditor::~GVMachineAudioProcessorEditor()
         file.setValue (UserSettingsStore::editorHeightKey, getHeight());
         file.saveIfNeeded();
     }
-    projectService.superTemporaryState.removeListener (this);
-    projectService.temporaryState.removeListener (this);
+    projectService.removeSuperTemporaryStateListener (this);
+    projectService.removeTemporaryStateListener (this);
 }
 
 void GVMachineAudioProcessorEditor::resized()

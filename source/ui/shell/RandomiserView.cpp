@@ -70,7 +70,6 @@ void CircularProgressView::paint (juce::Graphics& g)
 RandomiserView::RandomiserView (GrovikAudioProcessor& p, ProjectStateService& s)
     : processor (p),
       projectService (s),
-      temporaryState (s.temporaryState),
       loopCounterDown ("loopCounterDown", theme::icons::chevronLeft),
       loopCounterUp ("loopCounterUp", theme::icons::chevronRight)
 {
@@ -119,13 +118,13 @@ RandomiserView::RandomiserView (GrovikAudioProcessor& p, ProjectStateService& s)
 
     refreshLevels();
     refreshCycles();
-    temporaryState.addListener (this);
+    projectService.addTemporaryStateListener (this);
 }
 
 RandomiserView::~RandomiserView()
 {
     stopTimer();
-    temporaryState.removeListener (this);
+    projectService.removeTemporaryStateListener (this);
     for (auto& button : levelButtons)
         button->setLookAndFeel (nullptr);
 }
@@ -166,7 +165,8 @@ void RandomiserView::refreshCycles()
 
 void RandomiserView::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (tree != temporaryState)
+    // The settings are properties of the temporary tree itself, not of its track trees.
+    if (! tree.hasType (nodes::temporaryProjectState))
         return;
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
     {

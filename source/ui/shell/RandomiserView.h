@@ -65,7 +65,6 @@ private:
 
     GrovikAudioProcessor& processor;
     ProjectStateService& projectService;
-    juce::ValueTree temporaryState;
     RandomiserSliderCustomLookAndFeel feel;
 
 public:

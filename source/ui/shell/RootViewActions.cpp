@@ -55,25 +55,25 @@ bool RootViewV2::keyPressed (const juce::KeyPress& key)
 void RootViewV2::_undo()
 {
     projectService.notifyShouldExitSelectionMode();
-    projectService.undoManager->undo();
+    projectService.undo();
 }
 
 void RootViewV2::_redo()
 {
     projectService.notifyShouldExitSelectionMode();
-    projectService.undoManager->redo();
+    projectService.redo();
 }
 
-void RootViewV2::changeListenerCallback (juce::ChangeBroadcaster* source)
+void RootViewV2::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (source == projectService.undoManager.get())
-        _refreshUndoRedo();
+    // The undo history is the one broadcaster the root view listens to.
+    _refreshUndoRedo();
 }
 
 void RootViewV2::_refreshUndoRedo()
 {
-    undoButton.setEnabled (projectService.undoManager->canUndo());
-    redoButton.setEnabled (projectService.undoManager->canRedo());
+    undoButton.setEnabled (projectService.canUndo());
+    redoButton.setEnabled (projectService.canRedo());
 }
 
 //==============================================================================
@@ -134,12 +134,12 @@ void RootViewV2::_setGenerationLayers (int mask)
 //==============================================================================
 void RootViewV2::_refreshPresetName()
 {
-    presetSelector.setButtonText (projectService.presetService->presetNameValue.toString());
+    presetSelector.setButtonText (projectService.getPresetService().presetNameValue.toString());
 }
 
 void RootViewV2::_stepPreset (int direction)
 {
-    auto& presets = *projectService.presetService;
+    auto& presets = projectService.getPresetService();
     const auto names = presets.getPresetNames();
     if (! names.isEmpty())
     {
@@ -161,8 +161,9 @@ juce::String RootViewV2::presetNameFromFile (const juce::File& chosen)
 
 void RootViewV2::_savePresetAs()
 {
-    savePresetChooser = std::make_unique<juce::FileChooser> ("Save preset", projectService.presetService->presetFolder,
-                                                             juce::String ("*.") + PresetService::fileExtension, true, false, this);
+    savePresetChooser =
+        std::make_unique<juce::FileChooser> ("Save preset", projectService.getPresetService().presetFolder,
+                                             juce::String ("*.") + PresetService::fileExtension, true, false, this);
     savePresetChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                         | juce::FileBrowserComponent::warnAboutOverwriting,
                                     [safe = juce::Component::SafePointer<RootViewV2> (this)] (const juce::FileChooser& chooser) {
@@ -175,7 +176,7 @@ void RootViewV2::_savePresetAsFile (const juce::File& chosen)
 {
     // The preset service turns the name into its file name through the one sanitiser; an empty
     // name (a cancelled dialog) writes nothing.
-    projectService.presetService->savePreset (presetNameFromFile (chosen));
+    projectService.getPresetService().savePreset (presetNameFromFile (chosen));
     _refreshPresetName();
 }
 

@@ -198,7 +198,8 @@ void RootViewV2::_openPresetBrowser()
         removeChildComponent (presetBrowser.get());
     const auto panel = presetPanel.getBounds();
     presetBrowser = std::make_unique<PresetBrowserContainerView> (
-        *projectService.presetService, juce::Rectangle<int> (panel.getX(), panel.getBottom(), panel.getWidth() + 1, 228), [this] {
+        projectService.getPresetService(),
+        juce::Rectangle<int> (panel.getX(), panel.getBottom(), panel.getWidth() + 1, 228), [this] {
             if (presetPanel.highlighted)
             {
                 presetPanel.highlighted = false;
@@ -339,7 +340,7 @@ void RootViewV2::onDidSelectPadSlot (int pad)
         return;
     _closeExportOverlay();
     if (pad >= 0 && pad < GrovikAudioProcessor::numPads)
-        processor.setSlotGainDb (pad, projectService.padTrims[pad]);
+        processor.setSlotGainDb (pad, projectService.getPadTrim (pad));
 }
 
 void RootViewV2::onDidSelectPad (int)

@@ -181,8 +181,8 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
     styleSelector.onClick = [this] { _openGenreBrowser(); };
 
     // 11. The project's two temporary trees.
-    projectService.temporaryState.addListener (this);
-    projectService.superTemporaryState.addListener (this);
+    projectService.addTemporaryStateListener (this);
+    projectService.addSuperTemporaryStateListener (this);
 
     // 12. Preset name and MIDI mode.
     _refreshPresetName();
@@ -194,14 +194,14 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
     addAndMakeVisible (midiModeButton);
 
     // 13. Undo history, project listener, focus.
-    projectService.undoManager->addChangeListener (this);
+    projectService.addUndoHistoryListener (this);
     _refreshUndoRedo();
     projectService.addListener (this);
     setWantsKeyboardFocus (true);
 
     // Every pad's rendered audio plays at its stored trim.
     for (int pad = 0; pad < GrovikAudioProcessor::numPads; ++pad)
-        processor.setSlotGainDb (pad, projectService.padTrims[pad]);
+        processor.setSlotGainDb (pad, projectService.getPadTrim (pad));
 
     // 14. A selected pad that holds rendered audio.
     const int pad = projectService.getSelectedBeatSlot();
@@ -235,9 +235,9 @@ RootViewV2::~RootViewV2()
     exportService.removeListener (this);
     processor.onPlayingSlotChanged = nullptr;
     projectService.removeListener (this);
-    projectService.undoManager->removeChangeListener (this);
-    projectService.superTemporaryState.removeListener (this);
-    projectService.temporaryState.removeListener (this);
+    projectService.removeUndoHistoryListener (this);
+    projectService.removeSuperTemporaryStateListener (this);
+    projectService.removeTemporaryStateListener (this);
     // Overlays closed by an outside click are no longer children: their looks are cleared too.
     for (juce::Component* overlay : std::initializer_list<juce::Component*> { presetBrowser.get(), genreBrowser.get(),
                                                                               randomiser.get(), settingsPanel.get(),

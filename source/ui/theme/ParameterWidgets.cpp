@@ -15,7 +15,8 @@ GVMSliderAttachment::GVMSliderAttachment (juce::AudioProcessorValueTreeState& pa
     auto* parameter = parameters.getParameter (parameterId);
     if (parameter == nullptr)
         return;
-    attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, parameters.undoManager);
+    // Host parameters keep no undo history in the plug-in: the host undoes their automation.
+    attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr);
 
     const auto range = parameter->getNormalisableRange();
     double step = 0.0;

@@ -49,7 +49,7 @@ struct Overview : ::testing::Test
     void SetUp() override
     {
         overview.setBounds (0, 0, 470, 67);
-        service.undoManager->clearUndoHistory();
+        service.getUndoManager().clearUndoHistory();
     }
 
     void setLoop (int start, int end)
@@ -57,7 +57,7 @@ struct Overview : ::testing::Test
         service.setBeatStartBar (0, start);
         service.setBeatEndBar (0, end);
         overview.refresh();
-        service.undoManager->clearUndoHistory();
+        service.getUndoManager().clearUndoHistory();
     }
 
     // A point in the overview at a fraction (0..1) across a bar's thumbnail, half-way down.
@@ -67,7 +67,7 @@ struct Overview : ::testing::Test
         return { t.getX() + t.getWidth() * across, t.getCentreY() };
     }
 
-    juce::StringArray undoSteps() const { return service.undoManager->getUndoDescriptions(); }
+    juce::StringArray undoSteps() const { return service.getUndoManager().getUndoDescriptions(); }
 };
 
 TEST_F (Overview, LaysOutEightThumbnailsUnderTheStripWithItsBarEdges)
@@ -99,7 +99,7 @@ TEST_F (Overview, PressSelectsTheBarAtOnceAndShortMovesChangeNoLoop)
     overview.mouseDrag (pointerEvent (overview, inBar (5) - juce::Point<float> (15.0f, 0.0f), inBar (5)));
     EXPECT_EQ (overview.getPendingRange(), std::make_pair (-1, -1));
     overview.mouseUp (pointerEvent (overview, inBar (5) - juce::Point<float> (15.0f, 0.0f), inBar (5)));
-    EXPECT_FALSE (service.undoManager->canUndo());
+    EXPECT_FALSE (service.getUndoManager().canUndo());
 
     // Pressing the bar already shown does not tell the editor again.
     pointerGesture (overview, { inBar (5) });
@@ -159,9 +159,9 @@ TEST_F (Overview, CommittedRangesWriteOnlyChangedEndsAndNeverRunBackwards)
     // Each write is its own step: undo takes the range back one end at a time.
     setLoop (2, 3);
     pointerGesture (overview, { inBar (5), inBar (6) });
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     EXPECT_EQ (std::make_pair (service.getBeatStartBar (0), service.getBeatEndBar (0)), std::make_pair (2, 6));
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     EXPECT_EQ (std::make_pair (service.getBeatStartBar (0), service.getBeatEndBar (0)), std::make_pair (2, 3));
 }
 
@@ -171,7 +171,7 @@ TEST_F (Overview, RightButtonDragsAndPressesOutsideTheThumbnailsLeaveTheLoopAlon
     pointerGesture (overview, { { 100.0f, 63.0f }, { 300.0f, 63.0f } }); // under the thumbnails
     EXPECT_EQ (service.getBeatStartBar (0), 0);
     EXPECT_EQ (service.getBeatEndBar (0), 7);
-    EXPECT_FALSE (service.undoManager->canUndo());
+    EXPECT_FALSE (service.getUndoManager().canUndo());
 }
 
 //==============================================================================
@@ -186,7 +186,7 @@ TEST_F (Overview, StripHandleClickLeavesNoUndoStepAndOneEndDragWritesOneStep)
     pointerGesture (strip, { startHandle });
     pointerGesture (strip, { endHandle });
     EXPECT_TRUE (writes.seen.empty());
-    EXPECT_FALSE (service.undoManager->canUndo()) << "a handle click changes nothing and records nothing";
+    EXPECT_FALSE (service.getUndoManager().canUndo()) << "a handle click changes nothing and records nothing";
 
     // The end handle to the edge between bars 4 and 5: the loop ends with bar 4.
     pointerGesture (strip, { endHandle, { 260.0f, 5.0f }, { 290.0f, 5.0f } });
@@ -194,7 +194,7 @@ TEST_F (Overview, StripHandleClickLeavesNoUndoStepAndOneEndDragWritesOneStep)
     EXPECT_EQ (writes.seen, (std::vector<std::pair<int, int>> { { 0, 4 } }));
 
     // The start handle to bar 2: one step for the start.
-    service.undoManager->clearUndoHistory();
+    service.getUndoManager().clearUndoHistory();
     pointerGesture (strip, { startHandle, { 110.0f, 5.0f } });
     EXPECT_EQ (undoSteps(), juce::StringArray ("Set start bar"));
     EXPECT_EQ (service.getBeatStartBar (0), 2);
@@ -392,7 +392,7 @@ TEST_F (Overview, DoubleClickMakesTheOwnTransportJumpToABarOfTheLoop)
     scheduler.jumpBar.store (-1);
     overview.updatePlayhead (4, 0.5f);
     EXPECT_EQ (overview.getJumpMarkerBar(), -1);
-    EXPECT_FALSE (service.undoManager->canUndo()) << "a jump is no edit";
+    EXPECT_FALSE (service.getUndoManager().canUndo()) << "a jump is no edit";
 }
 
 TEST_F (Overview, PlayheadRunsUnderThePlayingBarAndHidesWhenStopped)
@@ -460,7 +460,7 @@ TEST_F (Overview, PadSelectedOnAnotherThreadIsShownOnTheMessageThread)
 
     // A host restoring its state off the message thread: the overview reloads only once the
     // posted change runs on the message thread.
-    std::thread ([&] { service.temporaryState.setProperty (keys::selectedPad, 2, nullptr); }).join();
+    std::thread ([&] { service.getTemporaryStateTree().setProperty (keys::selectedPad, 2, nullptr); }).join();
     EXPECT_EQ (overview.getThumbnail (2).getOccupancy()[11].words[0], 0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (overview.getThumbnail (2).getOccupancy()[11].words[0], 1 << 2);

@@ -4,7 +4,7 @@
 
 #include "PointerGestures.h"
 #include "../StepEditorRig.h"
-#include "ui/shell/FxRowEffectMenu.h"
+#include "ui/common/FxRowEffectMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST_F (FxLane, ClicksPaintTheRowsPresetAndClearFilledCells)
     lane.rowPreset[1] = 2; // preset C
     pointerGesture (lane, { cell (1, 4) });
     EXPECT_EQ (stored (1, 4), 3);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Edit FX steps");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Edit FX steps");
     EXPECT_EQ (focusedRow, 1);
     EXPECT_EQ (focusedPreset, 2);
 
@@ -55,15 +55,15 @@ TEST_F (FxLane, ClicksPaintTheRowsPresetAndClearFilledCells)
 
 TEST_F (FxLane, ADragPaintsForwardClearsBackwardAndIsOneUndoStep)
 {
-    const int before = service.undoManager->getUndoDescriptions().size();
+    const int before = service.getUndoManager().getUndoDescriptions().size();
     lane.rowPreset[0] = 1;
     pointerGesture (lane, { cell (0, 5), cell (0, 8), cell (0, 6) });
     EXPECT_EQ (storedRow (0, 4, 9), (std::vector<int> { 0, 2, 0, 0, 0, 0 }));
-    EXPECT_EQ (service.undoManager->getUndoDescriptions().size(), before + 1);
+    EXPECT_EQ (service.getUndoManager().getUndoDescriptions().size(), before + 1);
 
     pointerGesture (lane, { cell (0, 5), cell (0, 8) });
     EXPECT_EQ (storedRow (0, 4, 9), (std::vector<int> { 0, 2, 2, 2, 2, 0 })) << "a click on a filled cell clears, the drag paints on";
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     EXPECT_EQ (storedRow (0, 4, 9), (std::vector<int> { 0, 2, 0, 0, 0, 0 }));
 }
 
@@ -83,7 +83,7 @@ TEST_F (FxLane, HeaderBoxesToggleRowsHoldRowsAndSelectRows)
 {
     pointerGesture (lane, { header (2, 10.0f) });
     EXPECT_FALSE (service.getFxRack().rowOn[2]);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "FX row off");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "FX row off");
 
     // The hold box and the pick box overlap at x 99..103: the press holds.
     pointerGesture (lane, { header (1, 101.0f) });
@@ -155,13 +155,13 @@ TEST_F (FxLane, ARenderedPadRefusesPaintButKeepsHeaderToggles)
 {
     juce::TemporaryFile wav (".wav");
     wav.getFile().replaceWithText ("x");
-    service.renderedBeatFiles[pad] = wav.getFile().getFullPathName();
+    service.setRenderedBeatFile (pad, wav.getFile().getFullPathName());
     lane.reload();
     pointerGesture (lane, { cell (0, 2) });
     EXPECT_EQ (stored (0, 2), 0);
     pointerGesture (lane, { header (0, 10.0f) });
     EXPECT_FALSE (service.getFxRack().rowOn[0]);
-    service.renderedBeatFiles[pad] = {};
+    service.setRenderedBeatFile (pad, {});
 }
 
 // A paint drag keeps its strokes while the lane is asked to reload: following moves the shown
@@ -187,7 +187,7 @@ TEST_F (FxLane, APaintDragSurvivesReloadsWhileItRuns)
 
     EXPECT_EQ (storedRow (0, 0, 7), (std::vector<int> { 0, 0, 1, 1, 1, 1, 1, 0 }));
     EXPECT_EQ (stored (3, 100), 2) << "the other edit stays";
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Edit FX steps");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Edit FX steps");
     EXPECT_EQ (lane.shownBar, 2) << "the postponed reload ran at the release";
     EXPECT_FALSE (lane.isReloadPending());
 }

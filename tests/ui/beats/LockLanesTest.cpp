@@ -69,10 +69,10 @@ TEST_F (LockLaneView, DrawnHeightMapsOntoTheParametersRange)
 TEST_F (LockLaneView, AStrokeIsOneUndoStepAndTheRightButtonOrAltErases)
 {
     showInLaneZero (lockPan);
-    const int before = service.undoManager->getUndoDescriptions().size();
+    const int before = service.getUndoManager().getUndoDescriptions().size();
     pointerGesture (view, { at (lockPan, 2, 0.0f), at (lockPan, 4, 0.0f), at (lockPan, 7, 0.0f) });
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Draw locks");
-    EXPECT_EQ (service.undoManager->getUndoDescriptions().size(), before + 1);
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Draw locks");
+    EXPECT_EQ (service.getUndoManager().getUndoDescriptions().size(), before + 1);
     for (int s : { 2, 4, 7 })
         EXPECT_FLOAT_EQ (storedValue (lockPan, s), 1.0f) << "step " << s;
     EXPECT_EQ (stored (lockPan, 3), 0) << "a drag writes the steps it lands on";
@@ -80,17 +80,17 @@ TEST_F (LockLaneView, AStrokeIsOneUndoStepAndTheRightButtonOrAltErases)
     pointerGesture (view, { at (lockPan, 2, 0.5f), at (lockPan, 4, 0.5f) }, rightButton);
     EXPECT_EQ (stored (lockPan, 2), 0);
     EXPECT_EQ (stored (lockPan, 4), 0);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Erase locks");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Erase locks");
 
     pointerGesture (view, { at (lockPan, 7, 0.5f) }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
     EXPECT_EQ (stored (lockPan, 7), 0);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Erase locks");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Erase locks");
 
-    service.undoManager->undo();
-    service.undoManager->undo();
+    service.getUndoManager().undo();
+    service.getUndoManager().undo();
     for (int s : { 2, 4, 7 })
         EXPECT_NE (stored (lockPan, s), 0) << "the erase strokes undo whole, step " << s;
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     for (int s : { 2, 4, 7 })
         EXPECT_EQ (stored (lockPan, s), 0) << "the draw stroke undoes whole, step " << s;
 }
@@ -148,7 +148,8 @@ TEST_F (LockLaneView, ThePickerSwapsLanesOrClearsTheLeavingParameterInEveryPad)
     auto second_menu = view.buildLaneParameterMenu (first);
     second_menu.onResult (fresh + 1);
     EXPECT_EQ (view.lanes[1], fresh);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Lock lane: " + juce::String (getLockParamSpec (fresh).name));
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(),
+               "Lock lane: " + juce::String (getLockParamSpec (fresh).name));
     EXPECT_EQ (service.countLocks (track, first), 0);
 }
 
@@ -208,7 +209,7 @@ TEST_F (LockLaneView, ARenderedPadRefusesStrokesButKeepsHold)
 {
     juce::TemporaryFile wav (".wav");
     wav.getFile().replaceWithText ("x");
-    service.renderedBeatFiles[pad] = wav.getFile().getFullPathName();
+    service.setRenderedBeatFile (pad, wav.getFile().getFullPathName());
     view.refresh();
     const int p = view.lanes[0];
     pointerGesture (view, { at (p, 1, 0.0f) });
@@ -222,7 +223,7 @@ TEST_F (LockLaneView, ARenderedPadRefusesStrokesButKeepsHold)
         }
     pointerGesture (view, { view.holdBounds (p).getCentre() });
     EXPECT_TRUE (service.getHeldLockParams()[(size_t) p]);
-    service.renderedBeatFiles[pad] = {};
+    service.setRenderedBeatFile (pad, {});
 }
 
 // A stroke keeps what it drew while the lanes are asked to refresh: following moves the shown
@@ -251,7 +252,7 @@ TEST_F (LockLaneView, AStrokeSurvivesRefreshesWhileItRuns)
     for (int s : { 1, 3, 5 })
         EXPECT_NE (stored (p, s), 0) << "step " << s;
     EXPECT_EQ (stored (other, 100), 50) << "the other edit stays";
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Draw locks");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Draw locks");
     EXPECT_EQ (view.bar, 2) << "the postponed refresh ran at the release";
     EXPECT_FALSE (view.isRefreshPending());
 }

@@ -63,7 +63,7 @@ struct MenuRig : StepEditorRig
     void renderPad()
     {
         ASSERT_TRUE (renderedFile.getFile().replaceWithText ("RIFF"));
-        service.renderedBeatFiles[pad()] = renderedFile.getFile().getFullPathName();
+        service.setRenderedBeatFile (pad(), renderedFile.getFile().getFullPathName());
         ASSERT_TRUE (service.hasRenderedBeatFile (pad()));
     }
 
@@ -81,8 +81,8 @@ struct MenuRig : StepEditorRig
         return -1;
     }
 
-    juce::String lastUndo() const { return service.undoManager->getUndoDescription(); }
-    int undoCount() const { return service.undoManager->getUndoDescriptions().size(); }
+    juce::String lastUndo() const { return service.getUndoManager().getUndoDescription(); }
+    int undoCount() const { return service.getUndoManager().getUndoDescriptions().size(); }
 
     BeatEditorMenu openWithSeed (std::uint32_t seed, std::shared_ptr<SelectionMenu>* keep = nullptr)
     {

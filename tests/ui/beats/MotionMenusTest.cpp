@@ -160,7 +160,7 @@ TEST_F (Motions, AMotionTakesItsPhaseFromTheLoopStartAndIsOneUndoStep)
     for (int s = 48; s < 64; ++s)
         EXPECT_FLOAT_EQ (decodeLockValue (lockPan, stored (lockPan, s)), 1.0f) << "bar 3 plays the motion's second bar, step " << s;
     EXPECT_EQ (stored (lockPan, 47), 0) << "only the shown bar";
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Motion: Steps");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Motion: Steps");
 
     // The whole pattern: the menu opens again with the loop's length first.
     auto again = view.buildMotionsMenu();
@@ -281,7 +281,7 @@ TEST_F (Motions, ARenderedPadDisablesMotionsAndSaving)
     service.applyLockEdits (pad, { { track, lockPan, 0, 100 } }, "Seed", true);
     juce::TemporaryFile wav (".wav");
     wav.getFile().replaceWithText ("x");
-    service.renderedBeatFiles[pad] = wav.getFile().getFullPathName();
+    service.setRenderedBeatFile (pad, wav.getFile().getFullPathName());
     view.refresh();
     auto menu = view.buildMotionsMenu();
     for (const auto& [id, item] : entries (menu.menu))
@@ -291,7 +291,7 @@ TEST_F (Motions, ARenderedPadDisablesMotionsAndSaving)
         }
     editor->setRegionMode (false);
     EXPECT_FALSE (editor->motionsButton.isEnabled());
-    service.renderedBeatFiles[pad] = {};
+    service.setRenderedBeatFile (pad, {});
 }
 
 TEST_F (Motions, PreviewFollowsTheHighlightAndAnyResultClearsIt)

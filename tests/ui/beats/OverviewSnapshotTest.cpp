@@ -18,7 +18,7 @@ namespace colours = theme::colours;
 // Eight bars of a plain groove with a fill at the end, so every bar looks a little different.
 void writeGroove (ProjectStateService& service)
 {
-    service.undoManager->beginNewTransaction ("Groove");
+    service.getUndoManager().beginNewTransaction ("Groove");
     const auto on = [&] (int track, int step) { service.setStepActive (track, step, true, false); };
     for (int bar = 0; bar < 8; ++bar)
     {

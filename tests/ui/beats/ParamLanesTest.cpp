@@ -39,7 +39,7 @@ struct ParamLanes : ::testing::Test, StepEditorRig
     }
 
     void addNote (int step) { service.setStepActive (2, step, true, true); }
-    int undoCount() const { return service.undoManager->getUndoDescriptions().size(); }
+    int undoCount() const { return service.getUndoManager().getUndoDescriptions().size(); }
 };
 
 TEST_F (ParamLanes, PointerHeightMapsToTheLaneValue)
@@ -73,15 +73,15 @@ TEST_F (ParamLanes, OneDragOverFourNotesIsOneUndoStepAndResetWritesTheNeutralVal
     for (int s : { 0, 1, 2, 3 })
         EXPECT_EQ (note (s).velocity, 127) << "step " << s;
     EXPECT_EQ (undoCount(), before + 1);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Draw velocity");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Draw velocity");
     EXPECT_EQ (lanes.barNotes[2].velocity, 127) << "the lane reloads from the project";
 
     pointerGesture (lanes, { at (0, 1, 0.9f) }, rightButton);
     EXPECT_EQ (note (1).velocity, 100);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Reset velocity");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Reset velocity");
 
-    service.undoManager->undo();
-    service.undoManager->undo();
+    service.getUndoManager().undo();
+    service.getUndoManager().undo();
     for (int s : { 0, 1, 2, 3 })
         EXPECT_EQ (note (s).velocity, 100) << "the whole drag undoes at once, step " << s;
 
@@ -96,13 +96,13 @@ TEST_F (ParamLanes, RatchetClearsTheNudgeAndTimingIgnoresRatchetedNotes)
     addNote (4);
     pointerGesture (lanes, { at (1, 4, 0.75f) });
     EXPECT_EQ (note (4).nudge, 5);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Draw timing");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Draw timing");
 
     pointerGesture (lanes, { at (2, 4, 0.3f) }); // 3 hits
     EXPECT_TRUE (note (4).hasRatchet);
     EXPECT_EQ (note (4).ratchetCount, 3);
     EXPECT_EQ (note (4).nudge, 0);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Draw ratchets");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Draw ratchets");
 
     const int before = undoCount();
     pointerGesture (lanes, { at (1, 4, 0.0f) });
@@ -129,9 +129,9 @@ TEST_F (ParamLanes, CtrlWritesEveryBarOfTheLoopAndAnEqualValueWritesNothingWitho
         EXPECT_EQ (note (bar * 16 + 6).velocity, 127) << "bar " << bar;
     EXPECT_EQ (note (4 * 16 + 6).velocity, 100) << "outside the loop";
 
-    const auto beforeNames = service.undoManager->getUndoDescriptions();
+    const auto beforeNames = service.getUndoManager().getUndoDescriptions();
     pointerGesture (lanes, { at (0, 6, 0.0f) });
-    EXPECT_EQ (service.undoManager->getUndoDescriptions(), beforeNames) << "an equal value writes nothing";
+    EXPECT_EQ (service.getUndoManager().getUndoDescriptions(), beforeNames) << "an equal value writes nothing";
 }
 
 TEST_F (ParamLanes, LaneNamesSelectLanesForTheParameterMenu)
@@ -176,7 +176,7 @@ TEST_F (ParamLanes, ARenderedPadRefusesValueDragsAndStripClicks)
     addNote (3);
     juce::TemporaryFile wav (".wav");
     wav.getFile().replaceWithText ("x");
-    service.renderedBeatFiles[pad] = wav.getFile().getFullPathName();
+    service.setRenderedBeatFile (pad, wav.getFile().getFullPathName());
     lanes.reload();
     ASSERT_TRUE (lanes.renderedPad);
 
@@ -184,7 +184,7 @@ TEST_F (ParamLanes, ARenderedPadRefusesValueDragsAndStripClicks)
     pointerGesture (lanes, { { lanes.cellBounds (0, 7).getCentreX(), 14.0f } });
     EXPECT_EQ (note (3).velocity, 100);
     EXPECT_EQ (note (7).velocity, 0);
-    service.renderedBeatFiles[pad] = {};
+    service.setRenderedBeatFile (pad, {});
 }
 
 TEST_F (ParamLanes, TheNoteStripTogglesNotesOfTheEditedTrack)
@@ -192,7 +192,7 @@ TEST_F (ParamLanes, TheNoteStripTogglesNotesOfTheEditedTrack)
     const juce::Point<float> strip { lanes.cellBounds (0, 9).getCentreX(), 14.0f };
     pointerGesture (lanes, { strip });
     EXPECT_EQ (note (9).velocity, 100);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Toggle step");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Toggle step");
     EXPECT_EQ (lanes.barNotes[9].velocity, 100);
 }
 } // namespace

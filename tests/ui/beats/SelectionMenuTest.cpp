@@ -243,7 +243,7 @@ TEST_F (SelectionMenuTest, ShiftOverARangeIsOneUndoStepOfTheCapturedSelection)
     EXPECT_EQ (lastUndo(), "Region: Shift right");
     EXPECT_EQ (undoCount(), undos + 1);
 
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     EXPECT_EQ (service.getBeatSlot (pad())->events, before.events);
 }
 
@@ -303,7 +303,7 @@ TEST_F (SelectionMenuTest, ClipboardEntriesGoThroughTheServiceWithItsUndoNames)
     EXPECT_EQ (service.getBeatSlot (7)->events[0][0].step, 32);
 
     // Without a range the paste goes back where the steps were copied from.
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     service.clearSteps ({ 0 }, 0, 128);
     selectTracks ({ 0 });
     editor->_buildSelectionMenu().onResult (SelectionMenu::pasteId);
@@ -398,7 +398,7 @@ TEST_F (SelectionMenuTest, RandomisingEntriesRepeatForOneOpeningsSeed)
         EXPECT_EQ (first[(size_t) t], notes) << "track " << t << " draws from seed + track";
     }
 
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     openWithSeed (77).onResult (24);
     EXPECT_EQ (service.getBeatSlot (pad())->events, first);
 }

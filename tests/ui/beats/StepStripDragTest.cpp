@@ -15,7 +15,7 @@ struct NoteStrip : ::testing::Test
     ProjectStateService& service = *owner;
     StepStripDrag drag { service };
 
-    void SetUp() override { service.undoManager->clearUndoHistory(); }
+    void SetUp() override { service.getUndoManager().clearUndoHistory(); }
 
     std::vector<int> snareSteps() const
     {
@@ -43,7 +43,18 @@ struct NoteStrip : ::testing::Test
         EXPECT_FALSE (drag.isActive());
     }
 
-    juce::StringArray undoSteps() const { return service.undoManager->getUndoDescriptions(); }
+    // The steps of bar 0 the strip shows for the gesture.
+    std::vector<int> shownSteps() const
+    {
+        std::vector<int> steps;
+        const auto notes = drag.shownNotes (0);
+        for (int c = 0; c < 16; ++c)
+            if (notes[(size_t) c].velocity > 0)
+                steps.push_back (c);
+        return steps;
+    }
+
+    juce::StringArray undoSteps() const { return service.getUndoManager().getUndoDescriptions(); }
 };
 
 TEST_F (NoteStrip, ClickTogglesTheStepAsOneUndoStep)
@@ -59,40 +70,43 @@ TEST_F (NoteStrip, ClickTogglesTheStepAsOneUndoStep)
     EXPECT_TRUE (snareSteps().empty());
     EXPECT_EQ (undoSteps(), juce::StringArray ("Toggle step", "Toggle step"));
 
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     EXPECT_EQ (snareSteps(), std::vector<int> { 9 });
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     EXPECT_TRUE (snareSteps().empty());
 }
 
 TEST_F (NoteStrip, DragRightDrawsAndDragLeftErasesInOneUndoStep)
 {
-    // From step 3 to step 7 in one event, then back to step 5.
+    // From step 3 to step 7 in one event, then back to step 5: the strip shows the drag, the
+    // project changes at the release.
     drag.begin (snare, 3, false);
     drag.dragTo (7);
-    EXPECT_EQ (snareSteps(), (std::vector<int> { 3, 4, 5, 6, 7 }));
+    EXPECT_EQ (shownSteps(), (std::vector<int> { 3, 4, 5, 6, 7 }));
     drag.dragTo (5);
-    EXPECT_EQ (snareSteps(), (std::vector<int> { 3, 4 }));
+    EXPECT_EQ (shownSteps(), (std::vector<int> { 3, 4 }));
     drag.dragTo (5); // the same step again changes nothing
+    EXPECT_TRUE (snareSteps().empty());
+    EXPECT_FALSE (service.getUndoManager().canUndo());
     drag.finish();
     EXPECT_EQ (snareSteps(), (std::vector<int> { 3, 4 })) << "the release after a drag does not toggle";
     EXPECT_EQ (undoSteps(), juce::StringArray ("Draw steps"));
 
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     EXPECT_TRUE (snareSteps().empty()) << "one undo takes the whole gesture back";
 }
 
 TEST_F (NoteStrip, DragBackToTheStartStepDoesNotToggleItAgain)
 {
     service.setStepActive (snare, 12, true, true);
-    service.undoManager->clearUndoHistory();
+    service.getUndoManager().clearUndoHistory();
 
     // Press on 10, out to 12 and back: 10..12 drawn, then every step passed on the way back
     // erased, 10 included; the release does not toggle 10 on again.
     gesture ({ 10, 12, 10 });
     EXPECT_TRUE (snareSteps().empty());
     EXPECT_EQ (undoSteps(), juce::StringArray ("Draw steps"));
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     EXPECT_EQ (snareSteps(), std::vector<int> { 12 });
 }
 
@@ -100,7 +114,7 @@ TEST_F (NoteStrip, CtrlEditsTheSamePositionInEveryLoopBar)
 {
     service.setBeatStartBar (0, 2);
     service.setBeatEndBar (0, 5);
-    service.undoManager->clearUndoHistory();
+    service.getUndoManager().clearUndoHistory();
 
     // Step 2 of bar 3: the same position in all four loop bars, one step.
     gesture ({ 3 * 16 + 2 }, true);
@@ -125,10 +139,10 @@ TEST_F (NoteStrip, IdleStripAndUnchangedGesturesRecordNothing)
     drag.dragTo (5);
     drag.finish();
     EXPECT_TRUE (snareSteps().empty());
-    EXPECT_FALSE (service.undoManager->canUndo());
+    EXPECT_FALSE (service.getUndoManager().canUndo());
 
     // Erasing over empty steps changes nothing and leaves no step behind.
     gesture ({ 20, 15 });
-    EXPECT_FALSE (service.undoManager->canUndo());
+    EXPECT_FALSE (service.getUndoManager().canUndo());
 }
 } // namespace

@@ -34,7 +34,7 @@ struct OverviewWindow
         overview.addToDesktop (0);
         overview.setVisible (true);
         brindlex::test::pump (50);
-        service.undoManager->clearUndoHistory();
+        service.getUndoManager().clearUndoHistory();
     }
 
     ~OverviewWindow() { overview.removeFromDesktop(); }
@@ -87,18 +87,18 @@ TEST (WindowedOverview, PointerGesturesReachTheOverviewOnce)
     w.drag ({ w.inBar (2), w.inBar (3), w.inBar (4) });
     EXPECT_EQ (service.getBeatStartBar (0), 2);
     EXPECT_EQ (service.getBeatEndBar (0), 4);
-    EXPECT_EQ (service.undoManager->getUndoDescriptions(), juce::StringArray ("Set start bar", "Set end bar"));
+    EXPECT_EQ (service.getUndoManager().getUndoDescriptions(), juce::StringArray ("Set start bar", "Set end bar"));
 
     // The strip's handles: a click records nothing, a drag of the end handle one step.
-    service.undoManager->clearUndoHistory();
+    service.getUndoManager().clearUndoHistory();
     const auto strip = w.overview.getLoopStrip().getBounds().toFloat();
     const auto& edges = w.overview.getLoopStrip().edges;
     const juce::Point<float> endHandle { strip.getX() + edges[5] - 2.0f, strip.getCentreY() };
     w.drag ({ endHandle });
-    EXPECT_FALSE (service.undoManager->canUndo());
+    EXPECT_FALSE (service.getUndoManager().canUndo());
     w.drag ({ endHandle, endHandle.translated (30.0f, 0.0f), { strip.getX() + edges[7], strip.getCentreY() } });
     EXPECT_EQ (service.getBeatEndBar (0), 6);
-    EXPECT_EQ (service.undoManager->getUndoDescriptions(), juce::StringArray ("Set end bar"));
+    EXPECT_EQ (service.getUndoManager().getUndoDescriptions(), juce::StringArray ("Set end bar"));
     EXPECT_EQ (w.delegate.bars, (std::vector<int> { 6, 2 })) << "strip presses pick no bar";
 
     // Two quick clicks on a loop bar while the own transport plays this pad: a jump.

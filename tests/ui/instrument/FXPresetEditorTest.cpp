@@ -5,8 +5,8 @@
 #include "InstrumentTestSupport.h"
 
 #include "model/FxModel.h"
+#include "ui/common/FxRowEffectMenu.h"
 #include "ui/instrument/FXPresetEditorView.h"
-#include "ui/shell/FxRowEffectMenu.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
 
@@ -18,7 +18,7 @@ using namespace brindlex::test;
 struct FxEditorFixture : ProcessorFixture
 {
     ScopedDarkPaletteReset resetPalette;
-    juce::UndoManager& undo = *service.undoManager;
+    juce::UndoManager& undo = service.getUndoManager();
     std::unique_ptr<FXPresetEditorView> editor = makeEditor();
 
     std::unique_ptr<FXPresetEditorView> makeEditor()
@@ -290,7 +290,7 @@ TEST_F (FxEditorFixture, EffectNameOpensTheRowMenu)
     EXPECT_EQ (texts[fxPitch], "Pitch  (row 2)");
     applyFxRowEffectMenuResult (service, row, fxMouth + 1);
     EXPECT_EQ (editor->fxType, fxMouth);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Change FX row effect");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Change FX row effect");
 }
 
 TEST_F (FxEditorFixture, SegmentedControlGeometryAndClicks)

@@ -205,17 +205,17 @@ TEST_F (ContainerFixture, LockResultMarksTheTileAtOnceAndRerollIsOneUndoStep)
     container->handleTrackMenuResult (2, 2);
     EXPECT_TRUE (folder.isLocked (2));
     EXPECT_TRUE (container->tiles.getTile (2).locked) << "without waiting for the grid's timer";
-    EXPECT_FALSE (service.undoManager->canUndo()) << "locking is no undo step";
+    EXPECT_FALSE (service.getUndoManager().canUndo()) << "locking is no undo step";
 
     container->handleTrackMenuResult (2, 1); // a locked track is not re-rolled
-    EXPECT_FALSE (service.undoManager->canUndo());
+    EXPECT_FALSE (service.getUndoManager().canUndo());
 
     container->handleTrackMenuResult (2, 2);
     EXPECT_FALSE (container->tiles.getTile (2).locked);
     container->handleTrackMenuResult (2, 1);
     processor->waitForSampleLoads (10000);
-    ASSERT_TRUE (service.undoManager->canUndo());
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Re-roll SNARE");
+    ASSERT_TRUE (service.getUndoManager().canUndo());
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Re-roll SNARE");
     EXPECT_NE (store.sampleOption[2], 1) << "another sample than the one playing";
 
     container->handleTrackMenuResult (2, 0); // a dismissed menu changes nothing

@@ -81,7 +81,7 @@ TEST_F (KitBrowser, AClickSelectsAndADoubleClickLoadsAsOneUndoStep)
     const auto info = processor->getKitInfo();
     EXPECT_EQ (info.name, "TightCircuit");
     EXPECT_FALSE (info.isUser);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Load kit TightCircuit");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Load kit TightCircuit");
     EXPECT_EQ (status (*view), "") << "a load shows no success message";
     EXPECT_EQ (view->kitNameLabel.getText(), "TightCircuit");
     EXPECT_EQ (view->kitNameLabel.findColour (juce::Label::textColourId), theme::colours::text);

@@ -60,20 +60,20 @@ TEST_F (KitSources, TrackRowsShowEachSampleAMissingFileAndTheLock)
     EXPECT_EQ (view->trackRows[1]->lockButton.getBounds().getX(), 290);
 
     // The lock button flips the track's lock (no undo step) and shows it; it never toggles itself.
-    const auto undoBefore = service.undoManager->getUndoDescription();
+    const auto undoBefore = service.getUndoManager().getUndoDescription();
     click (view->trackRows[0]->lockButton);
     EXPECT_TRUE (folder().isLocked (0));
     EXPECT_TRUE (view->trackRows[0]->lockButton.getToggleState());
     click (view->trackRows[1]->lockButton);
     EXPECT_FALSE (folder().isLocked (1));
     EXPECT_FALSE (view->trackRows[1]->lockButton.getToggleState());
-    EXPECT_EQ (service.undoManager->getUndoDescription(), undoBefore);
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), undoBefore);
 
     // A re-roll changes its track whatever the lock, as one undo step, and answers at once.
     folder().useExternal = false;
     click (view->trackRows[0]->rerollButton);
     EXPECT_NE (store.sampleOption[0], 2);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Re-roll KICK");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Re-roll KICK");
     EXPECT_EQ (view->trackRows[0]->sampleText(), "factory" + juce::String (store.sampleOption[0]));
     EXPECT_EQ (status (*view), "");
 }
@@ -169,7 +169,7 @@ TEST_F (KitSources, WithoutAUsableSourceGenerateWarnsAndChangesNothing)
         setUpChoices (4, c.factoryChoices, false);
         sources (c.factory, c.external);
         const auto before = kitContentText (*processor->writeKitXml());
-        const auto undo = service.undoManager->getUndoDescription();
+        const auto undo = service.getUndoManager().getUndoDescription();
         for (juce::Button* trigger : std::initializer_list<juce::Button*> { &view->generateButton, &view->trackRows[4]->rerollButton })
         {
             view->clearStatus();
@@ -178,7 +178,7 @@ TEST_F (KitSources, WithoutAUsableSourceGenerateWarnsAndChangesNothing)
             EXPECT_TRUE (view->isStatusWarning());
         }
         EXPECT_EQ (kitContentText (*processor->writeKitXml()), before);
-        EXPECT_EQ (service.undoManager->getUndoDescription(), undo);
+        EXPECT_EQ (service.getUndoManager().getUndoDescription(), undo);
         EXPECT_FALSE (folder().isScanning());
     }
 }
@@ -204,7 +204,7 @@ TEST_F (KitSources, AGenerateThatScansShowsScanningThenClearsOrWarns)
     EXPECT_EQ (status (*view), "Scanning Drum Crate...");
     waitForScan();
     EXPECT_EQ (status (*view), "");
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Generate kit");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Generate kit");
     EXPECT_TRUE (store.customPath[0].startsWith (drums.getFullPathName()));
     view->timerCallback();
     EXPECT_EQ (view->kitNameLabel.getText(), "Shed *");
@@ -239,7 +239,7 @@ TEST_F (KitSources, ClosingTheBrowserDuringAScanIsSafe)
     view.reset();
     waitForScan();
     // The request still ends as it would have: the kit is generated from the folder.
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Generate kit");
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Generate kit");
 
     // A browser opened afterwards works normally.
     view = makeView();

@@ -180,7 +180,7 @@ TEST (SoundPageRegion, EachGestureIsOneUndoStepAndFlagsFollowTheProject)
     auto& w = page.waveform;
     const float iw = (float) w.getWidth() - 8.0f;
 
-    service.undoManager->clearUndoHistory();
+    service.getUndoManager().clearUndoHistory();
     w.mouseDown (leftAt (w, { 4.0f + 0.5f * iw, 10.0f }));
     for (float p : { 0.6f, 0.7f, 0.8f })
         w.mouseDrag (mouseEvent (w, { 4.0f + p * iw, 10.0f }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
@@ -188,10 +188,10 @@ TEST (SoundPageRegion, EachGestureIsOneUndoStepAndFlagsFollowTheProject)
     w.mouseUp (mouseEvent (w, { 4.0f + 0.8f * iw, 10.0f }, {}, { 4.0f + 0.5f * iw, 10.0f }));
     EXPECT_NEAR (service.getSampleRegion (3).start, 0.5f, 0.01f);
     EXPECT_NEAR (service.getSampleRegion (3).end, 0.8f, 0.01f);
-    EXPECT_EQ (service.undoManager->getUndoDescription(), "Edit sample region");
-    service.undoManager->undo();
+    EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Edit sample region");
+    service.getUndoManager().undo();
     EXPECT_TRUE (service.getSampleRegion (3).isDefault()) << "one undo takes back the whole drag";
-    EXPECT_FALSE (service.undoManager->canUndo());
+    EXPECT_FALSE (service.getUndoManager().canUndo());
 
     // REV twice: back where it was, two steps, and the button follows the project.
     page.reverseButton.triggerClick();
@@ -202,12 +202,12 @@ TEST (SoundPageRegion, EachGestureIsOneUndoStepAndFlagsFollowTheProject)
     pumpMessages();
     EXPECT_FALSE (service.getSampleRegion (3).reverse);
     EXPECT_FALSE (page.reverseButton.getToggleState());
-    service.undoManager->undo();
+    service.getUndoManager().undo();
     EXPECT_TRUE (service.getSampleRegion (3).reverse);
     EXPECT_TRUE (page.reverseButton.getToggleState());
     EXPECT_TRUE (w.region.reverse);
-    service.undoManager->undo();
-    EXPECT_FALSE (service.undoManager->canUndo());
+    service.getUndoManager().undo();
+    EXPECT_FALSE (service.getUndoManager().canUndo());
 
     page.loopButton.triggerClick();
     pumpMessages();

@@ -28,7 +28,7 @@ TEST (WindowedFXPresetEditor, AKnobDragIsOneUndoStep)
     editor->refresh();
     ASSERT_EQ (editor->fxType, fxPitch);
     service.setFxPresetParam (fxPitch, 0, 2, 0.3f, true);
-    service.undoManager->clearUndoHistory();
+    service.getUndoManager().clearUndoHistory();
     const float before = service.getFxRack().presets[fxPitch][0][2];
 
     auto& mix = editor->knobs[2];
@@ -53,8 +53,9 @@ TEST (WindowedFXPresetEditor, AKnobDragIsOneUndoStep)
 
     const float after = service.getFxRack().presets[fxPitch][0][2];
     EXPECT_GT (after, before + 0.1f) << "the drag moved Mix up";
-    EXPECT_EQ (service.undoManager->getUndoDescriptions(), juce::StringArray ("Edit FX preset")) << "one step for the whole drag";
-    service.undoManager->undo();
+    EXPECT_EQ (service.getUndoManager().getUndoDescriptions(), juce::StringArray ("Edit FX preset"))
+        << "one step for the whole drag";
+    service.getUndoManager().undo();
     EXPECT_FLOAT_EQ (service.getFxRack().presets[fxPitch][0][2], before);
     editor->removeFromDesktop();
 }
@@ -87,7 +88,7 @@ struct WindowedFxEffectMenu : ::testing::Test
         editor->selectedRow = 1; // Pitch; rows 1 and 4 carry Repeat and Tape stop
         editor->refresh();
         ASSERT_EQ (editor->fxType, fxPitch);
-        service.undoManager->clearUndoHistory();
+        service.getUndoManager().clearUndoHistory();
     }
 
     ~WindowedFxEffectMenu() override
@@ -133,8 +134,8 @@ TEST_F (WindowedFxEffectMenu, PickingAnotherEffectChangesTheRowAsOneUndoStep)
 
     EXPECT_EQ (service.getFxRack().rowFx[1], fxVolume) << "Pitch, then Volume";
     EXPECT_EQ (editor->fxType, fxVolume) << "the editor shows the new effect";
-    EXPECT_EQ (service.undoManager->getUndoDescriptions(), juce::StringArray ("Change FX row effect"));
-    service.undoManager->undo();
+    EXPECT_EQ (service.getUndoManager().getUndoDescriptions(), juce::StringArray ("Change FX row effect"));
+    service.getUndoManager().undo();
     EXPECT_EQ (service.getFxRack().rowFx[1], fxPitch);
     EXPECT_EQ (editor->fxType, fxPitch);
 }
@@ -152,6 +153,6 @@ TEST_F (WindowedFxEffectMenu, EscapeOrAPickAfterTheEditorIsGoneChangesNothing)
     editor.reset();
     keys ({ juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey });
     EXPECT_EQ (service.getFxRack().rowFx, before);
-    EXPECT_FALSE (service.undoManager->canUndo());
+    EXPECT_FALSE (service.getUndoManager().canUndo());
 }
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/GrovikComponent.h"
+#include "ui/common/GrovikComponent.h"
 #include "ui/theme/IconButtons.h"
 #include "ui/theme/PitchKeyboardView.h"
 

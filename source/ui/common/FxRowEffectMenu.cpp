@@ -1,4 +1,4 @@
-#include "ui/shell/FxRowEffectMenu.h"
+#include "ui/common/FxRowEffectMenu.h"
 
 #include "model/ProjectStateService.h"
 #include "ui/theme/ControlLookAndFeels.h"

@@ -1,4 +1,4 @@
-#include "ui/shell/PitchSelectorView.h"
+#include "ui/common/PitchSelectorView.h"
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/Fonts.h"

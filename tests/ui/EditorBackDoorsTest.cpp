@@ -1,0 +1,35 @@
+// The editor changes the project only through the project service's operations and the
+// processor's: no view reaches the undo history, the service's trees or its per-pad arrays.
+// A view that needs more gets an operation, not a back door.
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Every line of the editor's sources that names one of the words, as "file:line: text".
+juce::StringArray findEditorLinesNaming (const juce::File& uiRoot, const juce::StringArray& words)
+{
+    juce::StringArray found;
+    for (const auto& file : uiRoot.findChildFiles (juce::File::findFiles, true, "*.h;*.cpp"))
+    {
+        juce::StringArray lines;
+        file.readLines (lines);
+        for (int i = 0; i < lines.size(); ++i)
+            for (const auto& word : words)
+                if (lines[i].contains (word))
+                    found.add (file.getRelativePathFrom (uiRoot) + ":" + juce::String (i + 1) + ": " + lines[i].trim());
+    }
+    return found;
+}
+} // namespace
+
+TEST (EditorBackDoors, NoViewTouchesTheUndoHistoryTheServiceTreesOrItsPadArrays)
+{
+    const auto uiRoot = juce::File (BRINDLEX_SOURCE_DIR).getChildFile ("source/ui");
+    ASSERT_TRUE (uiRoot.getChildFile ("shell/RootViewV2.cpp").existsAsFile());
+    const juce::StringArray words { "undoManager",  "UndoManager", "temporaryState",    "TemporaryStateTree",
+                                    "getStateTree", "padTrims[",   "renderedBeatFiles[" };
+    EXPECT_EQ (findEditorLinesNaming (uiRoot, words).joinIntoString ("\n"), juce::String());
+}
