@@ -615,6 +615,15 @@ void GrovikAudioProcessor::setPadLocked (int pad, bool locked)
         sequencer->getScheduler().padLocked[(size_t) pad].store (locked ? 1 : 0);
 }
 
+bool GrovikAudioProcessor::jumpToLoopBar (int barOffset) noexcept
+{
+    if (barOffset < 0 || barOffset >= numBars || syncEnabled.load (std::memory_order_relaxed)
+        || ! transportPlaying.load (std::memory_order_relaxed))
+        return false;
+    sequencer->getScheduler().jumpBar.store (barOffset, std::memory_order_relaxed);
+    return true;
+}
+
 void GrovikAudioProcessor::setSlotParameter (int pad, bool asGesture)
 {
     if (pad < 0 || pad >= numPads || parameters.table.pad == nullptr)

@@ -217,9 +217,15 @@ public:
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters.state; }
     FactorySampleStore& getSampleStore() noexcept { return sampleStore; }
     SampleTableLoader& getSampleLoader() noexcept { return sampleLoader; }
-    CsoundEngine& getLiveEngine() noexcept { return liveEngine; }
+    // What the audio side shows: views read the sequencer's positions and flags and the live
+    // engine's state through these and change them only through the operations below.
+    const CsoundEngine& getLiveEngine() const noexcept { return liveEngine; }
+    const EventScheduler& getScheduler() const noexcept { return sequencer->getScheduler(); }
+    // The audio side's own objects, for the processor's stages and for the tests and benchmarks
+    // that stand in for the audio thread.
+    CsoundEngine& getMutableLiveEngine() noexcept { return liveEngine; }
+    EventScheduler& getMutableScheduler() noexcept { return sequencer->getScheduler(); }
     CsoundEngine& getOfflineEngine() noexcept { return offlineEngine; }
-    EventScheduler& getScheduler() noexcept { return sequencer->getScheduler(); }
     // Frames per period of the live engine, fixed for measuring and testing (0, the default, has
     // prepareToPlay choose it from the host's block: livePeriodForBlock); set before prepareToPlay.
     void setEnginePeriodFrames (int frames) noexcept { fixedEnginePeriodFrames = frames; }
@@ -258,21 +264,44 @@ public:
     std::atomic<int> lastNoteOn { -1 };
     std::atomic<int> lastRequestedPad { -1 };
     std::array<std::atomic<std::uint8_t>, numPads> padLocks {};
-    // The step editor's follow-playhead switch: kept here so it outlives editor instances
-    // (message thread only).
-    bool beatEditorOption = true;
 
     // Tempo of the own transport (the editor's tempo entry sets 40..300).
     std::atomic<double> tempoBpm { 120.0 };
     std::atomic<float> meterLeft { 0.0f };
     std::atomic<float> meterRight { 0.0f };
-    int selectedInstrument = 0;
     // Linear gain of each pad's rendered audio (written on the message thread).
     std::array<std::atomic<float>, numPads> renderedGains {};
     // The pad whose rendered audio plays (written by the audio thread).
     std::atomic<int> renderedPad { 0 };
 
     std::function<void (int slot, bool rendered)> onPlayingSlotChanged;
+
+    //==========================================================================
+    // What the editor changes on the processor and its audio side (message thread). Views write
+    // nothing else there, except the MIDI-learn pair (midiLearnTarget, lastNoteOn), which a
+    // learning view arms with a store and disarms with a compare-and-swap itself.
+
+    // The track the instrument screen and the step editor's PARAM and LOCK lanes show, 0..11.
+    int getSelectedInstrumentTrack() const noexcept { return selectedInstrument; }
+    void setSelectedInstrumentTrack (int track) noexcept { selectedInstrument = juce::jlimit (0, numTracks - 1, track); }
+    // The step editor's follow-playhead switch, kept here so it outlives editor instances.
+    bool isFollowingPlayhead() const noexcept { return followPlayhead; }
+    void setFollowPlayhead (bool on) noexcept { followPlayhead = on; }
+    // The own transport (sync off): running or stopped, and its tempo.
+    void setOwnTransportPlaying (bool playing) noexcept { transportPlaying.store (playing); }
+    void setOwnTempo (double bpm) noexcept { tempoBpm.store (bpm); }
+    // While the own transport plays, playback jumps at the next step to the loop bar barOffset
+    // bars after the loop's first; false (nothing queued) when the host's transport leads or
+    // the own one stands.
+    bool jumpToLoopBar (int barOffset) noexcept;
+    // The track whose signal the live engine copies to the EQ analyser, and the track whose EQ it
+    // bypasses (-1: none).
+    void setEqAnalyserTrack (int track) noexcept { liveEngine.eqTapTrack.store (track); }
+    void setEqBypassTrack (int track) noexcept { liveEngine.eqBypassTrack.store (track); }
+    // Up to maxCount of the analyser's oldest samples (the EQ editor is its one reader).
+    int readEqAnalyser (float* destination, int maxCount) { return liveEngine.readAudioFifo (destination, maxCount); }
+    // The pad whose rendered audio plays.
+    void setRenderedPad (int pad) noexcept { renderedPad.store (pad); }
 
     // The editor's theme switch: stores "uiTheme" and saves the settings at once, then calls
     // onUiThemeChanged, through which the editor's theme layer applies the palette and tells the
@@ -285,6 +314,9 @@ public:
     std::atomic<int> nonFiniteBlocks { 0 };
 
 private:
+    int selectedInstrument = 0;
+    bool followPlayhead = true;
+
     void handleAsyncUpdate() override;
     TrackLockBases buildBaseLockValues() const;
     // A variation of the pad in which the tracks that are not selected count as held; false

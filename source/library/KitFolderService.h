@@ -76,6 +76,12 @@ public:
     std::atomic<bool> useExternal { true };
     std::atomic<bool> onePack { false };
 
+    // The kit screen's switches: the factory samples and the sound folder as sources of generated
+    // kits, and whether a generated kit takes every sound from one pack of the folder.
+    void setUseFactory (bool on) noexcept { useFactory.store (on, std::memory_order_relaxed); }
+    void setUseExternal (bool on) noexcept { useExternal.store (on, std::memory_order_relaxed); }
+    void setOnePack (bool on) noexcept { onePack.store (on, std::memory_order_relaxed); }
+
     bool isLocked (int track) const noexcept
     {
         return track >= 0 && track < 12 && locks[(size_t) track].load (std::memory_order_relaxed);

@@ -44,7 +44,7 @@ std::vector<float> playUntilStop (const juce::MemoryBlock& state, int period, in
 
     GrovikAudioProcessor p;
     p.setEnginePeriodFrames (period);
-    p.getScheduler().startsNotesAhead = ahead;
+    p.getMutableScheduler().startsNotesAhead = ahead;
     p.setStateInformation (state.getData(), (int) state.getSize());
     TestPlayHead head;
     head.sampleRate = rate;

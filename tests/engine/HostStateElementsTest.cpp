@@ -419,14 +419,14 @@ TEST_F (HostState, OddValuesAreClampedAndOlderFormsConverted)
   <KitFolder path="relative/folder" locks="1" factory="0" external="0"/>
 </ProjectState>)");
     ASSERT_NE (xml, nullptr);
-    p.selectedInstrument = 7;
+    p.setSelectedInstrumentTrack (7);
     p.readProcessorExtras (*xml);
 
     const auto& params = p.getParameters();
     EXPECT_EQ (params.volume[3]->get(), -4.0f);
     for (int t : { 0, 1, 2, 4, 11 })
         EXPECT_EQ (params.volume[(size_t) t]->get(), 0.0f) << t;
-    EXPECT_EQ (p.selectedInstrument, 0);
+    EXPECT_EQ (p.getSelectedInstrumentTrack(), 0);
     EXPECT_FALSE (p.getProjectStateService().isLegacyMidiPlaybackRequested());
     EXPECT_EQ (params.swing->get(), 0.0f);
 

@@ -381,7 +381,7 @@ TEST (ProcessorRealTime, ParameterChangesReachTheEngineInTheBlockAfterThem)
     GrovikAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
     auto& parameters = p.getParameters();
-    auto& csound = p.getLiveEngine().csound;
+    auto& csound = p.getMutableLiveEngine().csound;
     struct Case
     {
         juce::RangedAudioParameter* parameter;
@@ -480,7 +480,7 @@ TEST (ProcessorRealTime, AHostStateSetFromTheHostsThreadIsCompleteWhenTheCallRet
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         p.processBlock (buffer, midi);
-        volumeInEngine = p.getLiveEngine().csound.GetControlChannel ("volume3");
+        volumeInEngine = p.getMutableLiveEngine().csound.GetControlChannel ("volume3");
         p.getStateInformation (savedAgain);
         done = true;
     });

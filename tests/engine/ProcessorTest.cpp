@@ -364,7 +364,7 @@ TEST (Processor, ThePadParameterSelectsAPadButNotTwiceForTheProcessorsOwnChange)
 {
     auto p = makeProcessor();
     p->prepareToPlay (44100.0, 128);
-    auto& scheduler = p->getScheduler();
+    auto& scheduler = p->getMutableScheduler();
     juce::AudioBuffer<float> buffer (2, 128);
     juce::MidiBuffer midi;
     auto* pad = p->getParameterState().getParameter ("Pad");

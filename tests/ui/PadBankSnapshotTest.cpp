@@ -42,7 +42,7 @@ struct BankScene
         bank = std::make_unique<BeatThumbnailContainerView> (*processor, service, processor->getUserSettings(), nullptr, nullptr);
         bank->setBounds (0, 0, 452, 344);
         bank->onDidToggleLock (5);
-        auto& scheduler = processor->getScheduler();
+        auto& scheduler = processor->getMutableScheduler();
         scheduler.queuedSlot = 9;
         scheduler.loopBeats.store (5.1); // countdown 3, flash on
         bank->refreshPlayState();

@@ -164,7 +164,7 @@ TEST_F (PadBankFixture, PadsShowEmptinessNamesNotesAndLocksFromTheProject)
 
 TEST_F (PadBankFixture, AQueuedPadCountsDownTheBeatsLeftInTheBarAndFlashesOnEachBeat)
 {
-    auto& scheduler = processor->getScheduler();
+    auto& scheduler = processor->getMutableScheduler();
     struct Case
     {
         double beats;

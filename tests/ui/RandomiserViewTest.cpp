@@ -193,7 +193,7 @@ TEST (Randomiser, CardAndProgressRingInBothThemes)
 {
     brindlex::test::ScopedDarkPaletteReset reset;
     GrovikAudioProcessor processor;
-    auto& scheduler = processor.getScheduler();
+    auto& scheduler = processor.getMutableScheduler();
     for (const int mode : { 0, 1 })
     {
         theme::applyPalette (mode);

@@ -299,7 +299,7 @@ TEST_F (RootViewFixture, PresetStepsWrapAroundAndSaveAsTakesTheFileName)
 
 TEST_F (RootViewFixture, InstrumentToggleSwapsThePadBankForTheInstrumentPanel)
 {
-    processor->selectedInstrument = 5;
+    processor->setSelectedInstrumentTrack (5);
     click (root->instrumentToggle);
     EXPECT_FALSE (root->padBank.isVisible());
     EXPECT_EQ (root->instrumentPanel.getParentComponent(), root.get());

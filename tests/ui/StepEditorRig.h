@@ -59,7 +59,7 @@ struct StepEditorRig
     // What the audio thread would publish: the playing pad and its step within the loop.
     void play (int pad, int loopStep, bool playing = true)
     {
-        processor->getScheduler().positionWord.store (((loopStep + 1) << 8) | (pad + 1));
+        processor->getMutableScheduler().positionWord.store (((loopStep + 1) << 8) | (pad + 1));
         processor->transportPlaying.store (playing);
     }
 };

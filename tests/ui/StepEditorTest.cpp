@@ -83,7 +83,7 @@ TEST_F (StepEditor, FollowingShowsThePlayingBarOnlyWhenThePlayheadEntersAnotherB
     // With following off (the follow button) the bar stays.
     editor->followButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    EXPECT_FALSE (processor->beatEditorOption);
+    EXPECT_FALSE (processor->isFollowingPlayhead());
     play (selectedPad(), 3 * 16);
     editor->timerCallback();
     EXPECT_EQ (service.getSelectedBar(), 6);
@@ -166,7 +166,7 @@ TEST_F (StepEditor, TrackMenuAndTrackButtonsChooseTheEditedTrack)
 {
     std::vector<int> chosen;
     editor->onDidSelectTrack = [&] (int t) { chosen.push_back (t); };
-    processor->selectedInstrument = 2;
+    processor->setSelectedInstrumentTrack (2);
     // Locks of track 5 in the selected pad, of track 7 only in another pad.
     const auto slots = service.getLockSlots();
     service.applyLockEdits (selectedPad(), { { 5, (int) slots[5][0], 9, 40 } }, "Lock", true);
@@ -193,17 +193,17 @@ TEST_F (StepEditor, TrackMenuAndTrackButtonsChooseTheEditedTrack)
     EXPECT_EQ (chosen, (std::vector<int> { 2, 5 }));
 
     chosen.clear();
-    processor->selectedInstrument = 0;
+    processor->setSelectedInstrumentTrack (0);
     editor->previousTrackButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    processor->selectedInstrument = 11;
+    processor->setSelectedInstrumentTrack (11);
     editor->nextTrackButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     EXPECT_EQ (chosen, (std::vector<int> { 11, 0 })) << "the buttons wrap around";
 
     // On the PARAM and LOCK tabs the poll keeps the selector's text on the edited track.
     editor->selectTab (2);
-    processor->selectedInstrument = 9;
+    processor->setSelectedInstrumentTrack (9);
     editor->timerCallback();
     EXPECT_EQ (editor->trackSelector.getButtonText(), "RIDE");
 }

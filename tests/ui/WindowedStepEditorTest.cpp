@@ -114,7 +114,7 @@ TEST_F (WindowedStepEditor, ADragThatThePlayheadOvertakesEditsOnlyTheStepsCrosse
 {
     // Following is on and bar 0 plays; the user draws from step 12 to 15 of bar 0 while the
     // playhead moves into bar 1 in the middle of the drag.
-    ASSERT_TRUE (processor->beatEditorOption);
+    ASSERT_TRUE (processor->isFollowingPlayhead());
     play (service.getSelectedBeatSlot(), 11);
     editor->timerCallback();
     ASSERT_EQ (service.getSelectedBar(), 0);

@@ -57,8 +57,8 @@ BeatEditorContainerView::BeatEditorContainerView (GrovikAudioProcessor& p, Proje
     nextTrackButton.iconSize = 14.0f;
     followButton.setClickingTogglesState (true);
     followButton.setSoftOnStyle();
-    followButton.setToggleState (processor.beatEditorOption, juce::dontSendNotification);
-    followButton.onClick = [this] { processor.beatEditorOption = followButton.getToggleState(); };
+    followButton.setToggleState (processor.isFollowingPlayhead(), juce::dontSendNotification);
+    followButton.onClick = [this] { processor.setFollowPlayhead (followButton.getToggleState()); };
     followButton.setTooltip (tooltipText ("editor.follow"));
     addAndMakeVisible (followButton);
 
@@ -248,7 +248,7 @@ void BeatEditorContainerView::_wireLanes()
     paramLanes.onDidRequestRowsMenu = [this] { _showParamSelectionMenu(); };
 }
 
-int BeatEditorContainerView::_editedTrack() const { return juce::jlimit (0, numTracks - 1, processor.selectedInstrument); }
+int BeatEditorContainerView::_editedTrack() const { return processor.getSelectedInstrumentTrack(); }
 
 //==============================================================================
 void BeatEditorContainerView::_reloadRows (int bar)
@@ -468,7 +468,7 @@ void BeatEditorContainerView::timerCallback()
     if (step != lastPlayStep || followPending)
     {
         followPending = false;
-        if (playBar != followedBar && processor.beatEditorOption)
+        if (playBar != followedBar && processor.isFollowingPlayhead())
         {
             if (_isPointerDown())
             {

@@ -379,9 +379,8 @@ void BottomPanelView::mouseDoubleClick (const juce::MouseEvent& event)
     const auto e = event.getEventRelativeTo (this);
     if (e.mods.isRightButtonDown() || projectService.isSyncEnabled())
         return;
-    auto& scheduler = processor.getScheduler();
     const int pad = projectService.getSelectedBeatSlot();
-    if (pad != scheduler.playingSlot.load (std::memory_order_relaxed))
+    if (pad != processor.getScheduler().playingSlot.load (std::memory_order_relaxed))
         return;
 
     const int bar = _thumbnailAt (e.getPosition());
@@ -389,8 +388,7 @@ void BottomPanelView::mouseDoubleClick (const juce::MouseEvent& event)
     const int end = projectService.getBeatEndBar (pad);
     if (bar < start || bar > end)
         return;
-    if (! processor.syncEnabled.load (std::memory_order_relaxed) && processor.transportPlaying.load (std::memory_order_relaxed))
-        scheduler.jumpBar.store (bar - start, std::memory_order_relaxed);
+    processor.jumpToLoopBar (bar - start);
 }
 
 //==============================================================================

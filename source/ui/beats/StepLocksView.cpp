@@ -72,7 +72,7 @@ void StepLocksView::refresh()
     refreshPending = false;
     slot = projectService.getSelectedBeatSlot();
     bar = projectService.getSelectedBar();
-    track = juce::jlimit (0, numTracks - 1, processor.selectedInstrument);
+    track = processor.getSelectedInstrumentTrack();
     locks = projectService.getStepLocks (slot);
     lanes = projectService.getLockSlots()[(size_t) track];
     if (zoomedLane >= 0 && std::find (lanes.begin(), lanes.end(), zoomedLane) == lanes.end())

@@ -78,7 +78,7 @@ void StepParamsView::reload()
     reloadPending = false;
     shownSlot = projectService.getSelectedBeatSlot();
     shownBar = projectService.getSelectedBar();
-    track = juce::jlimit (0, numTracks - 1, processor.selectedInstrument);
+    track = processor.getSelectedInstrumentTrack();
     renderedPad = projectService.hasRenderedBeatFile (shownSlot);
     barNotes = readBarNotes (projectService.getBeatSlot (shownSlot), track, shownBar);
     repaint();

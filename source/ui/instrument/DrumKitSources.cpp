@@ -192,31 +192,28 @@ void DrumKitView::handleKitRequestDone (int soundsFound)
 }
 
 //==============================================================================
-void DrumKitView::toggleSource (std::atomic<bool>& source, const std::atomic<bool>& otherSource, const juce::ToggleButton& toggle)
+void DrumKitView::toggleSource (bool factory)
 {
     // Switching off the last source is refused; refreshAll puts the toggle back on.
-    const bool wanted = toggle.getToggleState();
-    if (wanted || otherSource.load())
-        source.store (wanted);
+    auto& folder = processor.getKitFolderService();
+    bool wanted = (factory ? factoryToggle : externalToggle).getToggleState();
+    if (! wanted && ! (factory ? folder.useExternal : folder.useFactory).load())
+        wanted = true;
+    if (factory)
+        folder.setUseFactory (wanted);
+    else
+        folder.setUseExternal (wanted);
     clearStatus();
     refreshAll();
 }
 
-void DrumKitView::toggleFactory()
-{
-    auto& folder = processor.getKitFolderService();
-    toggleSource (folder.useFactory, folder.useExternal, factoryToggle);
-}
+void DrumKitView::toggleFactory() { toggleSource (true); }
 
-void DrumKitView::toggleExternal()
-{
-    auto& folder = processor.getKitFolderService();
-    toggleSource (folder.useExternal, folder.useFactory, externalToggle);
-}
+void DrumKitView::toggleExternal() { toggleSource (false); }
 
 void DrumKitView::toggleOnePack()
 {
-    processor.getKitFolderService().onePack.store (onePackToggle.getToggleState());
+    processor.getKitFolderService().setOnePack (onePackToggle.getToggleState());
     clearStatus();
 }
 
@@ -239,7 +236,7 @@ void DrumKitView::useSoundFolder (const juce::File& chosen)
         return;
     auto& folder = processor.getKitFolderService();
     folder.setFolder (chosen.getFullPathName());
-    folder.useExternal.store (true);
+    folder.setUseExternal (true);
     refreshAll();
 }
 } // namespace grovik

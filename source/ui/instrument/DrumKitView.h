@@ -162,7 +162,8 @@ private:
     // Runs a generate or re-roll request past the sources guard and shows the scan note while
     // the request waits for a scan.
     void runKitRequest (const std::function<void (std::function<void (int)>)>& request);
-    void toggleSource (std::atomic<bool>& source, const std::atomic<bool>& otherSource, const juce::ToggleButton& toggle);
+    // The factory or the folder switch clicked; the last source left on stays on.
+    void toggleSource (bool factory);
 
     NamingMode namingMode = NamingMode::none;
 

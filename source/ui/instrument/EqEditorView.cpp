@@ -80,7 +80,7 @@ EqEditorView::EqEditorView (GrovikAudioProcessor& p, ProjectStateService& s, int
     doneButton.onClick = [this] { requestClose(); };
 
     // The analyser reads the live engine's FIFO, which the audio thread fills lock-free.
-    curve.tapSource = [&engine = processor.getLiveEngine()] (float* buffer, int n) { return engine.readAudioFifo (buffer, n); };
+    curve.tapSource = [&p = processor] (float* buffer, int n) { return p.readEqAnalyser (buffer, n); };
 
     for (int b = 0; b < numBands; ++b)
         for (int k = 0; k < 3; ++k)
@@ -99,8 +99,8 @@ EqEditorView::~EqEditorView()
 {
     stopTimer();
     // Closing the editor ends the analyser tap and any bypass.
-    processor.getLiveEngine().eqTapTrack.store (-1);
-    processor.getLiveEngine().eqBypassTrack.store (-1);
+    processor.setEqAnalyserTrack (-1);
+    processor.setEqBypassTrack (-1);
     for (auto& a : attachments)
         a.reset();
     theme::clearLookAndFeelRecursively (*this);
@@ -116,7 +116,7 @@ void EqEditorView::selectTrackAndReport (int t)
 void EqEditorView::setTrack (int t)
 {
     track = juce::jlimit (0, numTracks - 1, t);
-    processor.getLiveEngine().eqTapTrack.store (track);
+    processor.setEqAnalyserTrack (track);
     setBypass (false);
     refreshTrackStates();
     trackName.setButtonText (trackDisplayName (track));
@@ -139,7 +139,7 @@ void EqEditorView::setTrack (int t)
 void EqEditorView::setBypass (bool on)
 {
     bypassed = on;
-    processor.getLiveEngine().eqBypassTrack.store (on ? track : -1);
+    processor.setEqBypassTrack (on ? track : -1);
     bypassButton.setToggleState (on, juce::dontSendNotification);
     bypassButton.setTooltip (tooltipText (on ? "eq.bypass.on" : "eq.bypass"));
     curve.bypassed = on;

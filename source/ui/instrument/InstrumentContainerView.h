@@ -93,7 +93,7 @@ public:
     juce::Component* overlayHost = nullptr;
 
     // ---- Children, in creation order ----------------------------------------------------------
-    FactorySampleStore& sampleStore;
+    const FactorySampleStore& sampleStore;
     juce::AudioFormatManager formatManager;
     InstrumentThumbnailContainerView tiles;
     InstrumentEditView editView;

@@ -185,7 +185,7 @@ void InstrumentThumbnailContainerView::setSelectedTrack (int track)
 void InstrumentThumbnailContainerView::tileClicked (int track)
 {
     setSelectedTrack (track);
-    processor.selectedInstrument = track;
+    processor.setSelectedInstrumentTrack (track);
     if (onDidSelectTrack)
         onDidSelectTrack (track);
 }

@@ -82,7 +82,7 @@ void RootViewV2::_syncClicked()
     const bool on = syncButton.getToggleState();
     projectService.setSyncEnabled (on);
     if (! on)
-        processor.transportPlaying.store (false);
+        processor.setOwnTransportPlaying (false);
     playStopButton.setEnabled (! on);
     playStopButton.setToggleState (false, juce::dontSendNotification);
     tempoEntry.setVisible (! on);
@@ -91,7 +91,7 @@ void RootViewV2::_syncClicked()
 void RootViewV2::_playStopClicked()
 {
     const bool playing = ! processor.transportPlaying.load();
-    processor.transportPlaying.exchange (playing);
+    processor.setOwnTransportPlaying (playing);
     playStopButton.setToggleState (playing, juce::dontSendNotification);
 }
 
@@ -187,7 +187,7 @@ void RootViewV2::_toggleInstrumentPanel()
     {
         padBank.setVisible (false);
         instrumentPanel.tiles.startTimer (33);
-        instrumentPanel.selectTrack (processor.selectedInstrument);
+        instrumentPanel.selectTrack (processor.getSelectedInstrumentTrack());
         addAndMakeVisible (instrumentPanel);
         instrumentPanel.setBounds (padBank.getBounds());
         instrumentPanel.toFront (false);

@@ -335,7 +335,7 @@ void RootViewV2::onDidEndMixExport()
 //==============================================================================
 void RootViewV2::onDidSelectPadSlot (int pad)
 {
-    processor.renderedPad.store (pad);
+    processor.setRenderedPad (pad);
     if (isExportOverlayShowing())
         return;
     _closeExportOverlay();
@@ -351,7 +351,7 @@ void RootViewV2::onDidSelectPad (int)
 //==============================================================================
 void RootViewV2::_selectInstrumentTrack (int track)
 {
-    processor.selectedInstrument = track;
+    processor.setSelectedInstrumentTrack (track);
     instrumentPanel.selectTrack (track);
 }
 

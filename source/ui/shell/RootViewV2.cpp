@@ -163,7 +163,7 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
     tempoEntry.setTooltip (tooltipText ("top.tempo"));
     tempoEntry.setValue (processor.tempoBpm.load(), juce::dontSendNotification);
     tempoEntry.onValueChange = [this] {
-        processor.tempoBpm.store (juce::jlimit (TempoEntry::minimumBpm, TempoEntry::maximumBpm, tempoEntry.getValue()));
+        processor.setOwnTempo (juce::jlimit (TempoEntry::minimumBpm, TempoEntry::maximumBpm, tempoEntry.getValue()));
     };
     addChildComponent (tempoEntry);
     _refreshSyncState();

@@ -343,7 +343,7 @@ TEST_F (Overview, RightClickAsksForTheRangeMenuOnlyOverTheRangeInRegionMode)
 //==============================================================================
 TEST_F (Overview, DoubleClickMakesTheOwnTransportJumpToABarOfTheLoop)
 {
-    auto& scheduler = processor.getScheduler();
+    auto& scheduler = processor.getMutableScheduler();
     const auto ownTransportPlaying = [&] {
         service.setSyncEnabled (false);
         processor.syncEnabled.store (false);

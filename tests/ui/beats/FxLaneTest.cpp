@@ -169,7 +169,7 @@ TEST_F (FxLane, ARenderedPadRefusesPaintButKeepsHeaderToggles)
 // its release, and the lane then shows the new bar.
 TEST_F (FxLane, APaintDragSurvivesReloadsWhileItRuns)
 {
-    processor->beatEditorOption = true;
+    processor->setFollowPlayhead (true);
     const auto down = cell (0, 2);
     lane.mouseDown (pointerEvent (lane, down, down));
     lane.mouseDrag (pointerEvent (lane, cell (0, 4), down));

@@ -21,7 +21,7 @@ struct InterleavedDrag : ::testing::Test, StepEditorRig
 {
     int pad = service.getSelectedBeatSlot();
 
-    InterleavedDrag() { processor->selectedInstrument = interleavedTrack; }
+    InterleavedDrag() { processor->setSelectedInstrumentTrack (interleavedTrack); }
 
     // A press, a move or a release on a track row, pressed on step button `pressed` with the
     // pointer over step button `over`, as the row hears it from the pressed button.

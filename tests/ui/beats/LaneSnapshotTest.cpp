@@ -56,7 +56,7 @@ TEST_F (LaneSnapshots, LockTabWithStrongWeakAndCutMarksAndAZoomedLane)
                                    { 0, lockVolume, 12, encodeLockValue (lockVolume, 3.0f) },
                                    { 0, lockReso, 12, encodeLockValue (lockReso, 0.7f) } },
                             "Seed", true);
-    processor->selectedInstrument = 0;
+    processor->setSelectedInstrumentTrack (0);
     editor->selectTab (2);
     play (pad, 12);
     editor->timerCallback();
@@ -130,7 +130,7 @@ TEST_F (LaneSnapshots, FxTabWithPaintedRows)
 
 TEST_F (LaneSnapshots, ParamTab)
 {
-    processor->selectedInstrument = 0;
+    processor->setSelectedInstrumentTrack (0);
     service.setStepActive (0, 1, true, true);
     service.setStepVelocity (0, 1, 40);
     service.setStepActive (0, 5, true, true);

@@ -21,7 +21,7 @@ struct LockLaneView : ::testing::Test, StepEditorRig
 
     LockLaneView()
     {
-        processor->selectedInstrument = track;
+        processor->setSelectedInstrumentTrack (track);
         editor->selectTab (2);
         editor->timerCallback();
     }
@@ -231,7 +231,7 @@ TEST_F (LockLaneView, ARenderedPadRefusesStrokesButKeepsHold)
 // commits at its release and the lanes then show the new bar.
 TEST_F (LockLaneView, AStrokeSurvivesRefreshesWhileItRuns)
 {
-    processor->beatEditorOption = true;
+    processor->setFollowPlayhead (true);
     const int p = view.lanes[0];
     const int other = view.lanes[1];
     const auto down = at (p, 1, 0.0f);

@@ -123,7 +123,7 @@ TEST_F (WindowedMenuSnapshots, ParamMenuOverTheParamTab)
 {
     for (int s : { 0, 3, 4, 8, 12 })
         service.setStepActive (2, s, true, true);
-    processor->selectedInstrument = 2;
+    processor->setSelectedInstrumentTrack (2);
     editor->selectTab (1);
     editor->timerCallback();
     editor->setRegionMode (true);

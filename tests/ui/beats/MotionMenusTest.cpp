@@ -34,7 +34,7 @@ struct Motions : ::testing::Test, StepEditorRig
     Motions()
     {
         folder.createDirectory();
-        processor->selectedInstrument = track;
+        processor->setSelectedInstrumentTrack (track);
         editor->selectTab (2);
         view.motionsFolder = [this] { return folder; };
         view.confirm = [this] (const juce::String& title, const juce::String& message, const juce::String&, std::function<void (bool)> reply) {

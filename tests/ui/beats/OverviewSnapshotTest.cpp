@@ -69,7 +69,7 @@ struct OverviewLook
         overview = std::make_unique<BottomPanelView> (processor, service, processor.getUserSettings(), nullptr);
         overview->setBounds (0, 0, 470, 67);
         // Bar 4 half played, and a jump to bar 5 waiting.
-        processor.getScheduler().jumpBar.store (3);
+        processor.getMutableScheduler().jumpBar.store (3);
         overview->updatePlayhead (4, 0.6f);
     }
 };

@@ -19,7 +19,7 @@ struct ParamLanes : ::testing::Test, StepEditorRig
 
     ParamLanes()
     {
-        processor->selectedInstrument = 2;
+        processor->setSelectedInstrumentTrack (2);
         editor->selectTab (1);
     }
 

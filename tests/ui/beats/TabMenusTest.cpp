@@ -406,7 +406,7 @@ TEST_F (TabMenuGestures, LockLanesOpenTheLockMenuOverTheShownTrackAndSelectedLan
 {
     showLanes (3, { lockPan, lockVolume, lockPitch, lockDecay });
     showLanes (0, { lockPan, lockVolume, lockPitch, lockDecay });
-    processor->selectedInstrument = 3;
+    processor->setSelectedInstrumentTrack (3);
     editor->selectTab (2);
     editor->timerCallback();
     auto& lanes = editor->lockLanes;
@@ -453,7 +453,7 @@ TEST_F (TabMenuGestures, ParameterLanesOpenTheParameterMenuOverTheShownTrack)
 {
     addNotes (5, { 0, 2, 20 });
     addNotes (0, { 2 });
-    processor->selectedInstrument = 5;
+    processor->setSelectedInstrumentTrack (5);
     editor->selectTab (1);
     editor->timerCallback();
     auto& lanes = editor->paramLanes;

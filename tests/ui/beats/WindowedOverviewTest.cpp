@@ -104,7 +104,7 @@ TEST (WindowedOverview, PointerGesturesReachTheOverviewOnce)
     // Two quick clicks on a loop bar while the own transport plays this pad: a jump.
     service.setSyncEnabled (false);
     w.processor.transportPlaying.store (true);
-    w.processor.getScheduler().playingSlot.store (0);
+    w.processor.getMutableScheduler().playingSlot.store (0);
     w.doubleClickAt (w.inBar (5));
     EXPECT_EQ (w.processor.getScheduler().jumpBar.load(), 3);
     w.processor.transportPlaying.store (false);

@@ -36,7 +36,7 @@ Tapped tapWhilePlaying (const juce::MemoryBlock& state, int period)
     p->setPlayHead (&head);
     p->prepareToPlay (rate, block);
 
-    auto& engine = p->getLiveEngine();
+    auto& engine = p->getMutableLiveEngine();
     engine.eqTapTrack = 0;
     Tapped tapped;
     const auto start = engine.framesPerformed.load();

@@ -28,7 +28,7 @@ struct EqEditorFixture : ProcessorFixture
         return view;
     }
 
-    CsoundEngine& engine() { return processor->getLiveEngine(); }
+    CsoundEngine& engine() { return processor->getMutableLiveEngine(); }
     static void setPlain (juce::AudioParameterFloat& p, float v) { p.setValueNotifyingHost (p.convertTo0to1 (v)); }
 };
 
@@ -169,7 +169,7 @@ TEST_F (EqEditorFixture, RootViewOpensOneEditorOverTheEditorArea)
 
     first->trackNext.triggerClick();
     pumpMessages();
-    EXPECT_EQ (processor->selectedInstrument, 5);
+    EXPECT_EQ (processor->getSelectedInstrumentTrack(), 5);
     EXPECT_EQ (root->instrumentPanel.getShownTrack(), 5);
 
     first->requestClose();

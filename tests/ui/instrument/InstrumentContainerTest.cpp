@@ -132,7 +132,7 @@ TEST_F (ContainerFixture, SelectTrackShowsItEverywhere)
     auto& crash = container->tiles.getTile (10);
     crash.mouseDown (leftAt (crash, { 5.0f, 5.0f }));
     EXPECT_EQ (container->getShownTrack(), 10);
-    EXPECT_EQ (processor->selectedInstrument, 10);
+    EXPECT_EQ (processor->getSelectedInstrumentTrack(), 10);
     EXPECT_EQ (container->editView.nameLabel.getText(), "CRASH");
 }
 

@@ -35,7 +35,7 @@ TEST_F (InstrumentSnapshots, SoundPageWithARegionInBothThemes)
     processor->getKitFolderService().setLocked (5, true);
     service.setTrackMidiRouting (9, true);
     service.setSampleRegion (2, { 0.18f, 0.72f, false, true }, true);
-    processor->getScheduler().trackSounding[0].store (1);
+    processor->getMutableScheduler().trackSounding[0].store (1);
     // A longer, decaying snare-like sample so the waveform reads as one.
     writeWavFile (juce::File (store.factoryOptions[2][1]), decayingSine (180.0, 0.6));
 

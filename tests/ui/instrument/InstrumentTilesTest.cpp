@@ -34,7 +34,7 @@ TEST_F (TilesFixture, GridPlacesKickBottomLeftAndCabasaTopRight)
         EXPECT_EQ (grid.getTile (track).getBounds(), bounds) << "track " << track;
     EXPECT_EQ (grid.getTile (11).name, "CABASA");
     EXPECT_TRUE (grid.getTile (0).selected);
-    EXPECT_EQ (processor->selectedInstrument, 0) << "building the grid does not choose a track";
+    EXPECT_EQ (processor->getSelectedInstrumentTrack(), 0) << "building the grid does not choose a track";
 
     grid.setBounds (0, 0, 10, 5); // too small: sizes never go below 0
     for (int t = 0; t < 12; ++t)
@@ -46,7 +46,7 @@ TEST_F (TilesFixture, ClickSelectsAndRightClickOnlyAsksForTheMenu)
     auto& snare = grid.getTile (2);
     snare.mouseDown (leftAt (snare, { 10.0f, 10.0f }));
     EXPECT_EQ (selections, std::vector<int> { 2 });
-    EXPECT_EQ (processor->selectedInstrument, 2);
+    EXPECT_EQ (processor->getSelectedInstrumentTrack(), 2);
     for (int t = 0; t < 12; ++t)
         EXPECT_EQ (grid.getTile (t).selected, t == 2) << t;
 
@@ -55,12 +55,12 @@ TEST_F (TilesFixture, ClickSelectsAndRightClickOnlyAsksForTheMenu)
     EXPECT_EQ (menus, std::vector<int> { 4 });
     EXPECT_EQ (selections.size(), 1u) << "a right click does not select";
     EXPECT_TRUE (grid.getTile (2).selected);
-    EXPECT_EQ (processor->selectedInstrument, 2);
+    EXPECT_EQ (processor->getSelectedInstrumentTrack(), 2);
 }
 
 TEST_F (TilesFixture, TimerFollowsSoundingRoutingAndLocks)
 {
-    processor->getScheduler().trackSounding[1].store (1);
+    processor->getMutableScheduler().trackSounding[1].store (1);
     service.setTrackMidiRouting (6, true);
     processor->getKitFolderService().setLocked (9, true);
     EXPECT_FALSE (grid.getTile (6).midiMode);
@@ -73,7 +73,7 @@ TEST_F (TilesFixture, TimerFollowsSoundingRoutingAndLocks)
         EXPECT_EQ (grid.getTile (t).locked, t == 9) << t;
     }
 
-    processor->getScheduler().trackSounding[1].store (0);
+    processor->getMutableScheduler().trackSounding[1].store (0);
     service.setTrackMidiRouting (6, false);
     grid.timerCallback();
     EXPECT_FALSE (grid.getTile (1).sounding);
