@@ -841,18 +841,24 @@ steady:
   ; The position counts frames from the region's first (its last when reversed); a reversed
   ; one-shot reads at minus the position, so one clamp and the table read's own offset place it
   ; in the region. A steady period of a one-shot stays inside the region without the clamp.
+  ; The ramp between two periods' positions reaches the new one on the period's last frame, one
+  ; frame's advance (krate) past the frame that frame plays: each read steps back by that much,
+  ; so a note's first frame plays its region's first frame, not the one after it.
 play:
   kpos += kadv
   if ipath == 0 then
     aoff interp kpos
+    aoff = aoff - krate
     if kchoke < kfastSerial kgoto placed
     aoff limit aoff, 0, ilen - 1
   elseif ipath == 1 then
     aoff interp -kpos
+    aoff = aoff + krate
     if kchoke < kfastSerial kgoto placed
     aoff limit aoff, 1 - ilen, 0
   else
     aoff interp kpos
+    aoff = aoff - krate
     aoff wrap aoff, 0, ilen
     if irev != 0 then
       aoff = -aoff
@@ -906,14 +912,19 @@ read:
   ; With exact starts the onset is drawn frame by frame from the note's own first frame, the way
   ; a live voice draws it in periods of 32 frames whatever the export's period: the attack's
   ; value at the end of each of those periods, joined by straight lines, times a rise over the
-  ; first of them. The gains below then start flat. A one-shot's end fade is drawn frame by frame
-  ; from the read position in the same way (each live period reaches the value of the position
-  ; it began at), so a longer period cannot step over it.
+  ; first of them. The gains below then start flat. A note without attack that plays from its
+  ; sample's first frame has no onset to draw: that frame is the hit's transient and sounds as
+  ; it is. (A region that starts inside the sample, or plays it backwards, begins with a cut,
+  ; which the rise declicks.) A one-shot's end fade is drawn frame by frame from the read
+  ; position in the same way (each live period reaches the value of the position it began at),
+  ; so a longer period cannot step over it.
   if iexact == 1 then
     igoto perfOnset
     if konset == 1 then
       ktrue = kt - ioffSeconds
       konset = 0
+      ; (Both are 0 or above: only an attack of 0 and a first frame of 0 pass.)
+      if kattack + ifirst == 0 kgoto onsetDrawn
       if ktrue - giPeriodSeconds < max(kattLen, giLiveStep) + giLiveStep then
         konset = 1
       endif
@@ -941,6 +952,7 @@ perfOnset:
       aL *= aon
       aR *= aon
     endif
+onsetDrawn:
     if (kpos - kfadeFrom) * ioneShot > 0 then
       aend limit (ilen + 32 * krate - abs(aoff)) / (krate * giFadeFrames + 1), 0, 1
       aL *= aend
@@ -1005,7 +1017,11 @@ stages:
     aL *= aenv
     aR *= aenv
     if kdjAbs > 0.005 then
-      kfc portk kfcTo, 0.005
+      ; The cut-off glides from one read's value to the next, but starts on its first one: a
+      ; glide up from 0 Hz at every note would make the note's first milliseconds depend on how
+      ; long the periods are. (These values were worked out in this period, at the read that
+      ; set the stages up.)
+      kfc portk kfcTo, 0.005, (i(kdjAbs) > 0.005 ? i(kfcTo) : 0)
       aL zdf_2pole aL, kfc, kq, kmode
       aR zdf_2pole aR, kfc, kq, kmode
     endif
@@ -2226,10 +2242,12 @@ endin
   endif
 #
 
+; (Added in place: an instance that starts inside a period leaves the mix's frames before its
+; own first frame as they are. An assignment of a new signal would write those frames as 0.)
 #define FX_END #
   ax interp kx
-  gaMixL = gaMixL + (awL * ilevel - gaMixL) * ax
-  gaMixR = gaMixR + (awR * ilevel - gaMixR) * ax
+  gaMixL += (awL * ilevel - gaMixL) * ax
+  gaMixR += (awR * ilevel - gaMixR) * ax
 fxend:
 #
 
@@ -2339,7 +2357,8 @@ tapeLinesMade:
   adL tone adL, kcut
   adR tone adR, kcut
   kamp = kspeed ^ 0.4
-  aamp interp kamp
+  ; (From its first value, as the gains of the other effects: see Volume.)
+  aamp interp kamp, 0, 1
   awL = adL * aamp
   awR = adR * aamp
   $FX_END
@@ -2379,8 +2398,10 @@ instr 208
   else
     kg = (kprog < ipoint ? ifrom : ito)
   endif
-  kg portk kg, 0.002
-  ag interp kg
+  ; Glided from the gain the run starts at (see the Filter's cut-off), and from there in the first
+  ; period too: a ramp up from 0 would dip the mix when the effect engages at once.
+  kg portk kg, 0.002, (p7 < 0.5 || ipoint > 0 ? ifrom : ito)
+  ag interp kg, 0, 1
   awL = gaMixL * ag
   awR = gaMixR * ag
   $FX_END
@@ -2418,8 +2439,9 @@ instr 215
   kside = (kidx % 2 == 0 ? -ipan : ipan)
   kgL = kgate * (1 - max(0, kside))
   kgR = kgate * (1 - max(0, -kside))
-  agL interp kgL
-  agR interp kgR
+  ; (From the first values: see Volume.)
+  agL interp kgL, 0, 1
+  agR interp kgR, 0, 1
   agL tone agL, 350
   agR tone agR, 350
   awL = gaMixL * agL
@@ -2455,7 +2477,8 @@ instr 217
   isharp = (p9 == p9 ? limit(p9, 0, 1) : 0.5)
   imix = (p10 == p10 ? limit(p10, 0, 1) : 1)
   kv = ifrom + (ito - ifrom) * kprog
-  kv portk kv, 0.01
+  ; Glided from the vowel the run starts on (see the Filter's cut-off).
+  kv portk kv, 0.01, ifrom
   ki = min(3, floor(kv))
   kf = kv - ki
   kf1 = giF1[ki] + (giF1[ki + 1] - giF1[ki]) * kf
@@ -2481,7 +2504,9 @@ instr 218
   ires = (p10 == p10 ? limit(p10, 0, 1) : 0)
   kpos = ifrom + (ito - ifrom) * kprog
   kcut = 40 * 400 ^ kpos
-  kcut portk kcut, 0.005
+  ; Glided from where the run starts, not up from 0 Hz: a glide from 0 would make the run's
+  ; first milliseconds depend on the period's length.
+  kcut portk kcut, 0.005, 40 * 400 ^ ifrom
   if p7 < 0.5 then
     awL moogladder gaMixL, kcut, ires * 0.9
     awR moogladder gaMixR, kcut, ires * 0.9
@@ -2500,7 +2525,8 @@ instr 219
   ito = (p9 == p9 ? limit(p9, 0, 1) : 0)
   imix = (p10 == p10 ? limit(p10, 0, 1) : 1)
   kfreq = 20 * 250 ^ (ifrom + (ito - ifrom) * kprog)
-  kfreq portk kfreq, 0.01
+  ; Glided from the frequency the run starts at (see the Filter's cut-off).
+  kfreq portk kfreq, 0.01, 20 * 250 ^ ifrom
   acar poscil 1, kfreq
   if p7 >= 0.5 then
     acar = tanh(acar * 12)

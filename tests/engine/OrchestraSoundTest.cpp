@@ -92,9 +92,13 @@ std::pair<double, double> sideSums (const Take& take)
 class OrchestraSound : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { startWithPeriods (livePeriodFrames); }
+
+    // The engine started (again) with periods of `frames` (the live engine runs 32, 64 or 128,
+    // exports 128).
+    void startWithPeriods (int frames)
     {
-        const auto result = startLiveEngine (engine, buildLiveCsd(), 44100.0);
+        const auto result = startLiveEngine (engine, buildLiveCsd (frames), 44100.0, frames);
         ASSERT_TRUE (result.ok) << result.error;
         engine.running = true;
         set ("tempo", 120.0);
@@ -125,13 +129,13 @@ protected:
     Take perform (double seconds)
     {
         Take take;
-        const int periods = static_cast<int> (seconds * 44100.0 / 32.0);
-        take.samples.reserve (static_cast<size_t> (periods * 64));
+        const int periods = static_cast<int> (seconds * 44100.0 / engine.ksmps);
+        take.samples.reserve (static_cast<size_t> (periods * 2 * engine.ksmps));
         for (int p = 0; p < periods; ++p)
         {
             engine.performStep();
             const double* spout = engine.csound.GetSpout();
-            take.samples.insert (take.samples.end(), spout, spout + 64);
+            take.samples.insert (take.samples.end(), spout, spout + 2 * engine.ksmps);
         }
         return take;
     }
@@ -341,6 +345,54 @@ TEST_F (OrchestraSound, LaneEffectsEndWithTheirRunOrAStopAndContinuationsDoNotRe
     sendFxStopEvent (engine);
     perform (0.02);
     EXPECT_GT (perform (0.1).rms(), before * 0.8);
+}
+
+// A lane effect whose value moves over its run starts from its run's first value, not from 0,
+// which would make its first milliseconds depend on the period's length, and it leaves the mix
+// before its own first frame alone: a Volume lane held at unity leaves the mix exactly as it is,
+// whether it engages at once or after its lead, on whichever frame of the period it starts.
+TEST_F (OrchestraSound, ALaneEffectThatLeavesTheMixAloneChangesNothingFromItsFirstFrame)
+{
+    const int frames = 22050;
+    const auto tone = writeHitWav ("tone.wav", frames, true);
+    const RegionFrameValues loop { 0, static_cast<double> (frames), 0, 1, 0 };
+    const std::array<float, 5> unity { 0.0f, 1.0f, 1.0f, 0.5f, 0.0f }; // a fade from 1 to 1 at 0 dB
+    const double step = 0.125;
+
+    struct Case
+    {
+        int period;
+        double lead;
+        int startFrame; // in its period
+    };
+    const double lead = liveFxLeadSeconds (44100.0);
+    const Case cases[] = { { 32, 0.0, 0 }, { 32, 0.0, 20 }, { 32, lead, 7 }, { 128, 0.0, 0 }, { 128, 0.0, 90 }, { 128, lead, 45 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "periods of " << c.period << ", lead " << c.lead << " s, from frame " << c.startFrame);
+        if (c.period != engine.ksmps)
+        {
+            ASSERT_NO_FATAL_FAILURE (startWithPeriods (c.period));
+        }
+        const int table = load (0, tone, frames);
+        const auto render = [&] (bool withLane)
+        {
+            quiet();
+            perform (0.6);
+            auto p = makeNoteEvent (0, 2.0, 127, table, loop, {});
+            p[1] = liveEventStartSeconds (0, engine.ksmps);
+            sendNoteEvent (engine, p);
+            perform (0.05);
+            if (withLane)
+                sendFxLaneEvent (engine, makeFxLaneEvent (3, liveEventStartSeconds (c.startFrame, engine.ksmps), step, 2,
+                                                          false, 1, unity, c.lead));
+            return perform (step);
+        };
+        const Take plain = render (false);
+        const Take laned = render (true);
+        ASSERT_GT (plain.rms(), 0.05);
+        EXPECT_LT (laned.rmsDifference (plain), 1.0e-9);
+    }
 }
 
 TEST_F (OrchestraSound, EveryChannelAtZeroAtItsExtremesAndBeyondGivesFiniteOutput)
@@ -1013,6 +1065,86 @@ TEST_F (OrchestraSound, EveryVoiceFollowsItsOwnTracksVolumeAndPan)
         const auto [otherLeft, otherRight] = sideSums (hit (other, otherTable));
         EXPECT_GT (otherRight, 0.5 * otherLeft);
         set (channel ("pan", track), 0.0);
+    }
+}
+
+// A drum's first frame is its transient. With no attack, a note that plays its sample from the
+// first frame keeps every frame at the sample's own level, whichever frame of the period it starts
+// on and whatever the period (exports run in periods of 128 frames). Only a start that cuts into
+// the sound is declicked: a region that begins inside the sample rises over its first frames
+// (and the frames after that rise keep their level), and an attack rises as long as it says.
+TEST_F (OrchestraSound, AHitsFirstFramesKeepTheirLevelUnlessTheNoteStartsWithACut)
+{
+    // Unit impulses on frames 0, 16 and 100 of the sample (a table holds the file at full scale).
+    const int frames = 2000;
+    const std::array<int, 3> impulseFrames { 0, 16, 100 };
+    juce::AudioBuffer<float> impulses (2, frames);
+    impulses.clear();
+    for (const int at : impulseFrames)
+        for (int c = 0; c < 2; ++c)
+            impulses.setSample (c, at, 0.5f);
+    const auto file = juce::File (brindlex::test::privateRoot()).getChildFile ("sound-fixtures").getChildFile ("impulses.wav");
+    ASSERT_TRUE (brindlex::test::writeWavFile (file, impulses));
+    // The output stage's gain, at the track's -6 dB, centred.
+    const double fullLevel = 0.6 * std::pow (10.0, -6.0 / 20.0);
+
+    enum class Start
+    {
+        whole,        // the sample from its first frame, no attack
+        insideSample, // a region from frame 16, no attack
+        attack,       // the sample from its first frame, a quarter of the note as attack
+    };
+    struct Case
+    {
+        int period;
+        int noteFrame; // in its first period
+        Start start;
+    };
+    const Case cases[] = {
+        { 32, 0, Start::whole },         { 32, 13, Start::whole },        { 32, 31, Start::whole },
+        { 64, 40, Start::whole },        { 128, 0, Start::whole },        { 128, 77, Start::whole },
+        { 128, 127, Start::whole },      { 32, 5, Start::insideSample },  { 128, 90, Start::insideSample },
+        { 32, 20, Start::attack },       { 128, 20, Start::attack },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "periods of " << c.period << ", note on frame " << c.noteFrame << ", "
+                                         << (c.start == Start::whole ? "the whole sample"
+                                                                     : (c.start == Start::insideSample ? "a region from frame 16" : "an attack")));
+        if (c.period != engine.ksmps)
+        {
+            ASSERT_NO_FATAL_FAILURE (startWithPeriods (c.period));
+        }
+        set ("volume1", -6.0);
+        const int table = load (0, file, frames);
+        quiet();
+        perform (0.6); // the output stage's DC blocker forgets the hit before
+
+        std::array<float, 15> locks {};
+        RegionFrameValues region { 0, 0, 0, 0, 0 };
+        if (c.start == Start::insideSample)
+            region = { 16, static_cast<double> (frames), 0, 0, 0 };
+        if (c.start == Start::attack)
+            locks[6] = 2.25f; // Attack 0.25
+        auto p = makeNoteEvent (0, frames / 44100.0, 127, table, region, locks);
+        p[1] = liveEventStartSeconds (c.noteFrame, c.period);
+        sendNoteEvent (engine, p);
+        const Take take = perform (0.02);
+
+        for (const int at : impulseFrames)
+        {
+            const int noteFrame = at - static_cast<int> (region[0]);
+            if (noteFrame < 0)
+                continue;
+            const double share = take.samples[static_cast<size_t> (2 * (c.noteFrame + noteFrame))] / fullLevel;
+            SCOPED_TRACE (testing::Message() << "the impulse on the note's frame " << noteFrame);
+            if (c.start == Start::whole || (c.start == Start::insideSample && noteFrame > 80))
+                EXPECT_NEAR (share, 1.0, 0.005);
+            else if (c.start == Start::insideSample)
+                EXPECT_LT (share, 0.1) << "a cut into the sample starts from silence";
+            else
+                EXPECT_LT (share, 0.3) << "the attack rises over a quarter of the note (500 frames)";
+        }
     }
 }
 

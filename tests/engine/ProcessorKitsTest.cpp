@@ -49,14 +49,6 @@ struct KitProcessor : ::testing::Test
         return -1;
     }
 
-    static std::unique_ptr<juce::XmlElement> factoryKit (const juce::String& name)
-    {
-        for (const auto& e : kit::listKits())
-            if (e.isFactory && e.name == name)
-                return kit::loadKitXml (e);
-        return {};
-    }
-
     juce::File writeTone (const juce::String& name)
     {
         juce::AudioBuffer<float> audio (2, 4410);

@@ -20,14 +20,6 @@ namespace
 using namespace grovik;
 using namespace brindlex::test;
 
-std::unique_ptr<juce::XmlElement> factoryKit (const juce::String& name)
-{
-    for (const auto& e : kit::listKits())
-        if (e.isFactory && e.name == name)
-            return kit::loadKitXml (e);
-    return {};
-}
-
 // The loudest sample of `blocks` blocks of the host's transport.
 float play (GrovikAudioProcessor& p, TestPlayHead& head, int blockSize, int blocks)
 {

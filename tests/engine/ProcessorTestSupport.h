@@ -5,6 +5,7 @@
 
 #include "TestEnvironment.h"
 
+#include "library/KitFiles.h"
 #include "model/ProjectStateService.h"
 #include "model/ProgramFolders.h"
 
@@ -23,6 +24,15 @@ namespace brindlex::test
 inline void setState (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// A factory kit's XML by its name (null when there is none of that name).
+inline std::unique_ptr<juce::XmlElement> factoryKit (const juce::String& name)
+{
+    for (const auto& e : grovik::kit::listKits())
+        if (e.isFactory && e.name == name)
+            return grovik::kit::loadKitXml (e);
+    return {};
 }
 
 // Runs the built sample generator into the shared "Samples" folder unless the folder already

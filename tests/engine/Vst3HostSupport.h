@@ -59,8 +59,9 @@ struct Rendered
     bool allFinite = true;
 };
 
-// Plays `seconds` of the host transport from 0 with varying block sizes from `blockSizes`.
-inline Rendered play (juce::AudioPluginInstance& plugin, TestPlayHead& head, double rate, const std::vector<int>& blockSizes,
+// Plays `seconds` of the host transport from 0 with varying block sizes from `blockSizes` (a hosted
+// bundle or the processor itself).
+inline Rendered play (juce::AudioProcessor& plugin, TestPlayHead& head, double rate, const std::vector<int>& blockSizes,
                double seconds, const std::vector<std::pair<juce::int64, juce::MidiMessage>>& midiIn = {})
 {
     Rendered out;
