@@ -206,7 +206,6 @@ public:
 
     //==========================================================================
     ProjectStateService& getProjectStateService() noexcept { return *projectState; }
-    std::shared_ptr<ProjectStateService> getProjectStateServicePointer() const noexcept { return projectState; }
     UserSettingsStore& getUserSettings() noexcept { return *userSettings; }
     ProcessorParameters& getParameters() noexcept { return parameters.table; }
     // A track's EQ parameter by display band 0..4 and kind (0 frequency, 1 gain, 2 Q).

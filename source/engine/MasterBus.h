@@ -71,8 +71,6 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     double getGainSmoothing() const noexcept { return gainSmoothing; }
     double getCurrentGainDb (int band) const noexcept { return currentGainDb[band]; }
-    float getTargetGainDb (int band) const noexcept { return targetGainDb[band]; }
-    const BiquadCoefficients& getBand (int band) const noexcept { return bands[band]; }
     float getEnvelopeGain() const noexcept { return envelopeGain; }
 
 private:

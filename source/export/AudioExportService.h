@@ -86,7 +86,6 @@ public:
     void cancelPendingExports();
 
     bool isBusy() const noexcept { return currentJob.has_value(); }
-    int getGeneration() const noexcept { return generation; }
 
     void run() override;
     void handleAsyncUpdate() override;

@@ -48,3 +48,15 @@ TEST (EditorBackDoors, ViewsWriteTheAudioSideOnlyThroughOperationsExceptTheMidiL
             writes.add (line);
     EXPECT_EQ (writes.joinIntoString ("\n"), juce::String());
 }
+
+// Every menu of the editor is a menu model (its items and its handler) shown through
+// showMenuModel: no view shows a menu its own way, so tests reach every menu's items and handler.
+TEST (EditorBackDoors, EveryMenuIsShownThroughTheMenuModel)
+{
+    const auto uiRoot = juce::File (BRINDLEX_SOURCE_DIR).getChildFile ("source/ui");
+    juce::StringArray elsewhere;
+    for (const auto& line : findEditorLinesNaming (uiRoot, { "showMenuAsync", ".show (", ".showAt (" }))
+        if (! line.startsWith ("theme/ControlLookAndFeels.") && ! line.startsWith ("common/MenuModel."))
+            elsewhere.add (line);
+    EXPECT_EQ (elsewhere.joinIntoString ("\n"), juce::String());
+}

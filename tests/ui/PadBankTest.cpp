@@ -329,7 +329,7 @@ TEST_F (PadBankFixture, ThePadMenuOverEmptyNamedLockedAndLearningPads)
     for (const auto& c : beforeCopy)
     {
         auto menu = bank->buildPadMenu (c.pad);
-        ASSERT_NE (menu, nullptr) << c.what;
+        ASSERT_TRUE (menu.has_value()) << c.what;
         EXPECT_EQ (describeItems (menu->menu), c.items) << c.what;
     }
     const auto padMenu = bank->buildPadMenu (2);
@@ -344,7 +344,7 @@ TEST_F (PadBankFixture, ThePadMenuOverEmptyNamedLockedAndLearningPads)
     const auto rendered = juce::File::createTempFile (".wav");
     rendered.replaceWithText ("not really audio");
     service.setRenderedBeatFile (4, rendered.getFullPathName());
-    EXPECT_EQ (bank->buildPadMenu (4), nullptr);
+    EXPECT_FALSE (bank->buildPadMenu (4).has_value());
     service.setRenderedBeatFile (4, {});
     rendered.deleteFile();
 }
@@ -354,21 +354,21 @@ TEST_F (PadBankFixture, ThePadMenuHandlersCopyPasteClearVaryAndRename)
     addNotes (2, 0, { 0, 4, 8, 12 });
     addNotes (2, 2, { 4, 12 });
 
-    bank->buildPadMenu (2)->handle (BeatThumbnailContainerView::copyId);
+    bank->buildPadMenu (2)->onResult (BeatThumbnailContainerView::copyId);
     ASSERT_NE (service.getPadClipboard(), nullptr);
 
     auto undoCount = undoNames().size();
-    bank->buildPadMenu (7)->handle (BeatThumbnailContainerView::pasteId);
+    bank->buildPadMenu (7)->onResult (BeatThumbnailContainerView::pasteId);
     EXPECT_EQ (undoNames()[0], "Paste pad");
     EXPECT_EQ (service.getBeatSlot (7)->events, service.getBeatSlot (2)->events);
 
-    bank->buildPadMenu (7)->handle (BeatThumbnailContainerView::clearId);
+    bank->buildPadMenu (7)->onResult (BeatThumbnailContainerView::clearId);
     EXPECT_EQ (undoNames()[0], "Clear pad");
     EXPECT_FALSE (service.getBeatSlot (7)->hasAnyNote());
 
     undoCount = undoNames().size();
-    bank->buildPadMenu (2)->handle (0);
-    bank->buildPadMenu (2)->handle (-1);
+    bank->buildPadMenu (2)->onResult (0);
+    bank->buildPadMenu (2)->onResult (-1);
     EXPECT_EQ (undoNames().size(), undoCount) << "a dismissed menu does nothing";
 
     // Vary asks the processor for a variation: a changed beat is one "RandomiseBeat".
@@ -376,14 +376,14 @@ TEST_F (PadBankFixture, ThePadMenuHandlersCopyPasteClearVaryAndRename)
     bool varied = false;
     for (int attempt = 0; attempt < 5 && ! varied; ++attempt)
     {
-        bank->buildPadMenu (2)->handle (BeatThumbnailContainerView::varyStrongId);
+        bank->buildPadMenu (2)->onResult (BeatThumbnailContainerView::varyStrongId);
         varied = undoNames().size() > undoCount;
     }
     ASSERT_TRUE (varied);
     EXPECT_EQ (undoNames()[0], "RandomiseBeat");
 
     // Rename opens the pad's editor; the commit stores the trimmed name as one step.
-    bank->buildPadMenu (2)->handle (BeatThumbnailContainerView::renameId);
+    bank->buildPadMenu (2)->onResult (BeatThumbnailContainerView::renameId);
     auto* editor = bank->getPad (2).getRenameEditor();
     ASSERT_NE (editor, nullptr);
     editor->setText ("  Verse  ");
@@ -396,14 +396,14 @@ TEST_F (PadBankFixture, ThePadMenuHandlersCopyPasteClearVaryAndRename)
     EXPECT_EQ (undoNames().size(), undoCount + 2) << "vary and one rename";
 
     // Text longer than the editor lets anyone type (pasted, say) is stored at 24 characters.
-    bank->buildPadMenu (2)->handle (BeatThumbnailContainerView::renameId);
+    bank->buildPadMenu (2)->onResult (BeatThumbnailContainerView::renameId);
     bank->getPad (2).getRenameEditor()->setText ("Thirty characters of a name!!");
     bank->getPad (2).finishRename (true);
     pump();
     EXPECT_EQ (service.getPadName (2), "Thirty characters of a n");
     EXPECT_EQ (undoNames()[0], "Rename pad");
 
-    bank->buildPadMenu (2)->handle (BeatThumbnailContainerView::renameId);
+    bank->buildPadMenu (2)->onResult (BeatThumbnailContainerView::renameId);
     bank->getPad (2).getRenameEditor()->setText ("");
     bank->getPad (2).finishRename (true);
     pump();
@@ -414,13 +414,13 @@ TEST_F (PadBankFixture, ThePadMenuHandlersCopyPasteClearVaryAndRename)
 TEST_F (PadBankFixture, ARenameCommittedAfterTheBankIsGoneDoesNothing)
 {
     auto menu = bank->buildPadMenu (3);
-    menu->handle (BeatThumbnailContainerView::renameId);
+    menu->onResult (BeatThumbnailContainerView::renameId);
     bank->getPad (3).getRenameEditor()->setText ("Late");
     bank->getPad (3).finishRename (true);
     bank.reset();
     pump();
     EXPECT_EQ (service.getPadName (3), "");
-    menu->handle (BeatThumbnailContainerView::copyId);
+    menu->onResult (BeatThumbnailContainerView::copyId);
     EXPECT_EQ (service.getPadClipboard(), nullptr) << "a menu answer after the bank is gone does nothing";
 }
 

@@ -336,9 +336,9 @@ void BeatEditorContainerView::_stepEditedTrack (int delta)
         onDidSelectTrack ((_editedTrack() + delta + numTracks) % numTracks);
 }
 
-BeatEditorMenu BeatEditorContainerView::_buildTrackMenu()
+MenuModel BeatEditorContainerView::_buildTrackMenu()
 {
-    BeatEditorMenu model;
+    MenuModel model;
     const int current = _editedTrack();
     const auto names = makeTrackDisplayNames();
     const auto locks = projectService.getStepLocks (projectService.getSelectedBeatSlot());
@@ -368,11 +368,9 @@ BeatEditorMenu BeatEditorContainerView::_buildTrackMenu()
 
 void BeatEditorContainerView::_showTrackMenu()
 {
-    auto model = _buildTrackMenu();
     trackSelector.setToggleState (true, juce::dontSendNotification);
-    theme::showMenuAsync (model.menu,
-                          juce::PopupMenu::Options().withTargetComponent (&trackSelector).withMinimumWidth (trackSelector.getWidth()),
-                          model.onResult);
+    showMenuModel (_buildTrackMenu(),
+                   juce::PopupMenu::Options().withTargetComponent (&trackSelector).withMinimumWidth (trackSelector.getWidth()));
 }
 
 //==============================================================================
@@ -726,14 +724,14 @@ namespace
 std::uint32_t drawMenuSeed() { return (std::uint32_t) juce::Random::getSystemRandom().nextInt(); }
 } // namespace
 
-BeatEditorMenu BeatEditorContainerView::_buildSelectionMenu()
+MenuModel BeatEditorContainerView::_buildSelectionMenu()
 {
     auto context = std::make_shared<SelectionMenu> (processor, projectService, overview.hasSelectedStepRange(),
                                                     overview.getSelectedStepRange(), drawMenuSeed());
     return SelectionMenu::build (std::move (context), *this);
 }
 
-std::optional<BeatEditorMenu> BeatEditorContainerView::_buildLocksMenu()
+std::optional<MenuModel> BeatEditorContainerView::_buildLocksMenu()
 {
     auto params = lockLanes.selectedShownLanes();
     if (params.empty())
@@ -743,7 +741,7 @@ std::optional<BeatEditorMenu> BeatEditorContainerView::_buildLocksMenu()
     return LockTabMenu::build (std::move (context), *this);
 }
 
-std::optional<BeatEditorMenu> BeatEditorContainerView::_buildParamSelectionMenu()
+std::optional<MenuModel> BeatEditorContainerView::_buildParamSelectionMenu()
 {
     auto lanes = paramLanes.getSelectedRows();
     if (lanes.empty())
@@ -753,7 +751,7 @@ std::optional<BeatEditorMenu> BeatEditorContainerView::_buildParamSelectionMenu(
     return ParamTabMenu::build (std::move (context), *this);
 }
 
-std::optional<BeatEditorMenu> BeatEditorContainerView::_buildFxRowsMenu()
+std::optional<MenuModel> BeatEditorContainerView::_buildFxRowsMenu()
 {
     auto rowsToUse = fxLane.getSelectedRows();
     if (rowsToUse.empty())
@@ -763,12 +761,12 @@ std::optional<BeatEditorMenu> BeatEditorContainerView::_buildFxRowsMenu()
     return FxTabMenu::build (std::move (context), *this);
 }
 
-void BeatEditorContainerView::_presentMenu (BeatEditorMenu model)
+void BeatEditorContainerView::_presentMenu (MenuModel model)
 {
     if (presentMenu)
         presentMenu (model);
     else
-        theme::showMenuAsync (model.menu, juce::PopupMenu::Options(), model.onResult);
+        showMenuModel (std::move (model), juce::PopupMenu::Options());
 }
 
 void BeatEditorContainerView::_showSelectionMenu() { _presentMenu (_buildSelectionMenu()); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ProjectStateService.h"
-#include "ui/beats/BeatEditorMenu.h"
+#include "ui/common/MenuModel.h"
 #include "ui/beats/BottomPanelView.h"
 #include "ui/beats/ClickSelection.h"
 #include "ui/beats/FXSequencerView.h"
@@ -87,22 +87,22 @@ public:
     std::function<void (int track)> onDidSelectTrack;
 
     // ---- Menus -------------------------------------------------------------------------------
-    BeatEditorMenu _buildTrackMenu();
+    MenuModel _buildTrackMenu();
     void _showTrackMenu();
     // The STEP tab's selection menu over the selected tracks and step range, with a fresh seed.
-    BeatEditorMenu _buildSelectionMenu();
+    MenuModel _buildSelectionMenu();
     // The menus of the lanes' selections (region mode), opened by a right-click in the lanes or
     // on the overview's step range: over the track the lanes show, the selected lock lanes,
     // parameter lanes or FX rows and the overview's range, with a fresh seed. None without a
     // selected lane or row.
-    std::optional<BeatEditorMenu> _buildLocksMenu();
-    std::optional<BeatEditorMenu> _buildParamSelectionMenu();
-    std::optional<BeatEditorMenu> _buildFxRowsMenu();
+    std::optional<MenuModel> _buildLocksMenu();
+    std::optional<MenuModel> _buildParamSelectionMenu();
+    std::optional<MenuModel> _buildFxRowsMenu();
     void showLocksMenu();
     void showFxRowsMenu();
     void _showParamSelectionMenu();
     // Shows a menu the editor built at the pointer. Tests replace it to read what a gesture opens.
-    std::function<void (BeatEditorMenu&)> presentMenu;
+    std::function<void (MenuModel&)> presentMenu;
 
     // ---- Component, timer, listeners ---------------------------------------------------------
     void paint (juce::Graphics&) override;
@@ -189,7 +189,7 @@ private:
     bool _isPointerDown() const;
     // Shows the selection menu at the pointer.
     void _showSelectionMenu();
-    void _presentMenu (BeatEditorMenu);
+    void _presentMenu (MenuModel);
     void _selectTrackWithoutUndo (int track);
     void _wireLanes();
     void _pollLanes (int step, int pad, bool playing);

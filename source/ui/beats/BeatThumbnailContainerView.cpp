@@ -244,13 +244,12 @@ void BeatThumbnailContainerView::onDidDropPad (int fromPad, int toPad)
     });
 }
 
-std::unique_ptr<BeatThumbnailContainerView::PadMenu> BeatThumbnailContainerView::buildPadMenu (int pad)
+std::optional<MenuModel> BeatThumbnailContainerView::buildPadMenu (int pad)
 {
     if (! isPad (pad) || projectService.hasRenderedBeatFile (pad))
-        return nullptr;
+        return std::nullopt;
 
-    auto result = std::make_unique<PadMenu>();
-    auto& menu = result->menu;
+    juce::PopupMenu menu;
     const auto name = projectService.getPadName (pad);
     menu.addSectionHeader ("Pad " + juce::String (pad + 1) + (name.isNotEmpty() ? " (" + name + ")" : juce::String()));
 
@@ -279,38 +278,32 @@ std::unique_ptr<BeatThumbnailContainerView::PadMenu> BeatThumbnailContainerView:
     menu.addSeparator();
     add (renameId, name.isNotEmpty() ? "Rename..." : "Name...", true, {});
 
-    result->handle = [safe = juce::Component::SafePointer<BeatThumbnailContainerView> (this), pad] (int id) {
-        auto* bank = safe.getComponent();
-        if (bank == nullptr || id <= 0)
-            return;
-        auto& service = bank->projectService;
+    return makeMenuModel (std::move (menu), *this, [this, pad] (int id) {
+        auto& service = projectService;
         switch (id)
         {
             case copyId: service.copyPad (pad); break;
             case pasteId: service.pastePad (pad); break;
             case clearId: service.clearPad (pad); break;
             case renameId:
-                bank->pads[(size_t) pad]->beginRename ([safe, pad] (const juce::String& text) {
-                    if (auto* b = safe.getComponent())
-                        b->projectService.setPadName (pad, text);
-                });
+                pads[(size_t) pad]->beginRename (
+                    [safe = juce::Component::SafePointer<BeatThumbnailContainerView> (this), pad] (const juce::String& text) {
+                        if (auto* bank = safe.getComponent())
+                            bank->projectService.setPadName (pad, text);
+                    });
                 break;
             case varySubtleId:
             case varyMediumId:
-            case varyStrongId: bank->processor.varyBeatSlot (pad, id - varySubtleId + 1); break;
+            case varyStrongId: processor.varyBeatSlot (pad, id - varySubtleId + 1); break;
             default: break;
         }
-    };
-    return result;
+    });
 }
 
 void BeatThumbnailContainerView::onDidRequestPadMenu (int pad)
 {
-    auto padMenu = buildPadMenu (pad);
-    if (padMenu == nullptr)
-        return;
-    theme::showMenuAsync (padMenu->menu, juce::PopupMenu::Options().withTargetComponent (pads[(size_t) pad].get()),
-                          std::move (padMenu->handle));
+    if (auto padMenu = buildPadMenu (pad))
+        showMenuModel (std::move (*padMenu), juce::PopupMenu::Options().withTargetComponent (pads[(size_t) pad].get()));
 }
 
 // ---- Panels --------------------------------------------------------------------------------

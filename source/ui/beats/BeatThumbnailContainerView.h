@@ -8,6 +8,7 @@
 #include "ui/beats/RenderedPadLoader.h"
 #include "ui/beats/SwingTracksPanel.h"
 #include "ui/common/GrovikComponent.h"
+#include "ui/common/MenuModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace grovik
@@ -61,13 +63,6 @@ public:
         varyStrongId = 7
     };
 
-    // A menu's items and what choosing one does; shown by onDidRequestPadMenu, read by tests.
-    struct PadMenu
-    {
-        juce::PopupMenu menu;
-        std::function<void (int)> handle;
-    };
-
     BeatThumbnailContainerView (GrovikAudioProcessor&, ProjectStateService&, UserSettingsStore&,
                                 BeatThumbnailContainerViewDelegate*, AudioExportService*);
     ~BeatThumbnailContainerView() override;
@@ -80,8 +75,8 @@ public:
     static int countdownAt (double beats);
     static bool flashAt (double beats);
 
-    // The pad's menu, or nothing for a rendered pad.
-    std::unique_ptr<PadMenu> buildPadMenu (int pad);
+    // The pad's menu, or nothing for a rendered pad; onDidRequestPadMenu shows it at the pad.
+    std::optional<MenuModel> buildPadMenu (int pad);
 
     // Play-state poll (the timer's work).
     void refreshPlayState();

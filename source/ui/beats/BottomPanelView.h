@@ -67,7 +67,6 @@ public:
     SingleBeatThumbnailView& getThumbnail (int bar) { return *thumbnails[(size_t) juce::jlimit (0, 7, bar)]; }
     LoopRangeStrip& getLoopStrip() noexcept { return loopStrip; }
     PlayheadComponent& getPlayhead() noexcept { return playhead; }
-    juce::Rectangle<int> getThumbnailArea() const noexcept { return thumbnailArea; }
     // The loop range being dragged across the thumbnails and not yet written; {-1, -1} when none.
     std::pair<int, int> getPendingRange() const noexcept { return { pendingStartBar, pendingEndBar }; }
     int getJumpMarkerBar() const noexcept { return jumpMarkerBar; }

@@ -51,7 +51,7 @@ juce::String FxTabMenu::pasteCaption() const
     return "Paste " + juce::String (count) + (count == 1 ? " row (" : " rows (") + formatStepCount (clip->length) + ")";
 }
 
-BeatEditorMenu FxTabMenu::build (std::shared_ptr<FxTabMenu> context, juce::Component& owner)
+MenuModel FxTabMenu::build (std::shared_ptr<FxTabMenu> context, juce::Component& owner)
 {
     juce::PopupMenu menu;
     menu.addSectionHeader (context->headerCaption());

@@ -18,7 +18,7 @@ public:
 
     FxTabMenu (ProjectStateService&, std::vector<int> selectedRows, bool hasRegion, std::pair<int, int> range);
 
-    static BeatEditorMenu build (std::shared_ptr<FxTabMenu> context, juce::Component& owner);
+    static MenuModel build (std::shared_ptr<FxTabMenu> context, juce::Component& owner);
     void apply (int id);
 
     juce::String headerCaption() const;

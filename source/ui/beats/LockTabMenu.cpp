@@ -93,7 +93,7 @@ juce::PopupMenu LockTabMenu::_buildMenu()
     return menu;
 }
 
-BeatEditorMenu LockTabMenu::build (std::shared_ptr<LockTabMenu> context, juce::Component& owner)
+MenuModel LockTabMenu::build (std::shared_ptr<LockTabMenu> context, juce::Component& owner)
 {
     auto menu = context->_buildMenu();
     return makeMenuModel (std::move (menu), owner, [context] (int id) { context->apply (id); });

@@ -27,7 +27,7 @@ public:
     LockTabMenu (GrovikAudioProcessor&, ProjectStateService&, int track, std::vector<int> params, bool hasRegion,
                  std::pair<int, int> range, std::uint32_t seed);
 
-    static BeatEditorMenu build (std::shared_ptr<LockTabMenu> context, juce::Component& owner);
+    static MenuModel build (std::shared_ptr<LockTabMenu> context, juce::Component& owner);
     void apply (int id);
 
     juce::String headerCaption() const;

@@ -22,17 +22,6 @@ juce::String MenuRange::headerPrefix() const
     return hasRegion ? formatBarRange (start, end) + ", " : juce::String();
 }
 
-BeatEditorMenu makeMenuModel (juce::PopupMenu menu, juce::Component& owner, std::function<void (int)> apply)
-{
-    BeatEditorMenu model;
-    model.menu = std::move (menu);
-    model.onResult = [safe = juce::Component::SafePointer<juce::Component> (&owner), apply = std::move (apply)] (int id) {
-        if (safe != nullptr && id > 0)
-            apply (id);
-    };
-    return model;
-}
-
 TrackStepSelection buildNoteStepLists (const ProjectStateService& service, int pad, int track)
 {
     TrackStepSelection lists;

@@ -4,7 +4,7 @@
 // notice of a rendered pad and the step lists of a track's notes.
 
 #include "model/ProjectStateService.h"
-#include "ui/beats/BeatEditorMenu.h"
+#include "ui/common/MenuModel.h"
 
 #include <functional>
 #include <utility>
@@ -30,8 +30,4 @@ struct MenuRange
 // Twelve step lists in which only the track's is filled, with the distinct steps of its notes
 // in the pad, ascending.
 TrackStepSelection buildNoteStepLists (const ProjectStateService&, int pad, int track);
-
-// The menu with a handler that passes every chosen id above 0 on to apply, as long as owner
-// exists (apply holds what the menu captured).
-BeatEditorMenu makeMenuModel (juce::PopupMenu menu, juce::Component& owner, std::function<void (int)> apply);
 } // namespace grovik

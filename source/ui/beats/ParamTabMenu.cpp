@@ -108,7 +108,7 @@ juce::PopupMenu ParamTabMenu::_buildMenu()
     return menu;
 }
 
-BeatEditorMenu ParamTabMenu::build (std::shared_ptr<ParamTabMenu> context, juce::Component& owner)
+MenuModel ParamTabMenu::build (std::shared_ptr<ParamTabMenu> context, juce::Component& owner)
 {
     auto menu = context->_buildMenu();
     return makeMenuModel (std::move (menu), owner, [context] (int id) { context->apply (id); });

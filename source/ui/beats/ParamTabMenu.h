@@ -27,7 +27,7 @@ public:
     ParamTabMenu (ProjectStateService&, int track, std::vector<int> selectedLanes, bool hasRegion, std::pair<int, int> range,
                   std::uint32_t seed);
 
-    static BeatEditorMenu build (std::shared_ptr<ParamTabMenu> context, juce::Component& owner);
+    static MenuModel build (std::shared_ptr<ParamTabMenu> context, juce::Component& owner);
     void apply (int id);
 
     static juce::String laneName (int lane);

@@ -26,12 +26,6 @@ void RenderedPadLoader::load (int pad, const juce::File& file, std::uint32_t gen
     wake.signal();
 }
 
-void RenderedPadLoader::cancelPending()
-{
-    const juce::ScopedLock sl (lock);
-    requests.clear();
-}
-
 std::unique_ptr<juce::AudioBuffer<float>> RenderedPadLoader::readStereo (juce::AudioFormatManager& formats, const juce::File& file,
                                                                          double& rate, const std::function<bool()>& shouldStop,
                                                                          juce::int64 frameLimit)

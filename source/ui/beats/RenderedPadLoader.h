@@ -48,8 +48,6 @@ public:
     ~RenderedPadLoader() override;
 
     void load (int pad, const juce::File& file, std::uint32_t generation);
-    // Forgets the requests that have not started yet.
-    void cancelPending();
 
     // The file as a two-channel buffer (a mono file on both), at most frameLimit long; null when
     // no reader can be made or the read is stopped. `shouldStop` is asked between chunks.

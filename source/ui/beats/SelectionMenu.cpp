@@ -196,7 +196,7 @@ juce::PopupMenu SelectionMenu::_buildMenu()
     return menu;
 }
 
-BeatEditorMenu SelectionMenu::build (std::shared_ptr<SelectionMenu> context, juce::Component& owner)
+MenuModel SelectionMenu::build (std::shared_ptr<SelectionMenu> context, juce::Component& owner)
 {
     auto menu = context->_buildMenu();
     return makeMenuModel (std::move (menu), owner, [context] (int id) { context->applySelectionMenuItem (id); });

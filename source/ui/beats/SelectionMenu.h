@@ -38,7 +38,7 @@ public:
 
     // The menu and its handler. The handler keeps this context alive and does nothing once owner
     // is gone or for a dismissed menu.
-    static BeatEditorMenu build (std::shared_ptr<SelectionMenu> context, juce::Component& owner);
+    static MenuModel build (std::shared_ptr<SelectionMenu> context, juce::Component& owner);
     void applySelectionMenuItem (int id);
 
     // The captured context.

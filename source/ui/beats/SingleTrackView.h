@@ -48,7 +48,6 @@ public:
     void refreshHold();
 
     int getTrack() const noexcept { return track; }
-    int getShownBar() const noexcept { return shownBar; }
     StepButton& getStepButton (int index) { return *stepButtons[(size_t) index]; }
 
     void paint (juce::Graphics&) override;

@@ -672,9 +672,9 @@ void StepLocksView::_clickLaneName (int param, const juce::ModifierKeys& mods)
 }
 
 //==============================================================================
-BeatEditorMenu StepLocksView::buildLaneParameterMenu (int param)
+MenuModel StepLocksView::buildLaneParameterMenu (int param)
 {
-    BeatEditorMenu model;
+    MenuModel model;
     const auto at = std::find (lanes.begin(), lanes.end(), param);
     if (at == lanes.end())
         return model;
@@ -709,7 +709,7 @@ void StepLocksView::_showLaneParameterMenu (int param)
     if (model.menu.getNumItems() == 0)
         return;
     const auto area = localAreaToGlobal (chevronBounds (param).expanded (4.0f)).toNearestInt();
-    theme::showMenuAsync (model.menu, juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (area), model.onResult);
+    showMenuModel (std::move (model), juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (area));
 }
 
 //==============================================================================
@@ -759,13 +759,13 @@ void StepLocksView::onPreviewHighlight (int index, bool highlighted)
         repaint();
 }
 
-BeatEditorMenu StepLocksView::buildMotionsMenu()
+MenuModel StepLocksView::buildMotionsMenu()
 {
     const auto folder = _motionsFolder();
     motions = loadMotionList (folder);
     const auto list = motions;
 
-    BeatEditorMenu model;
+    MenuModel model;
     auto& menu = model.menu;
     menu.addSectionHeader ("Motions for " + juce::String (makeTrackDisplayNames()[(size_t) track]));
     menu.addItem (1, "Apply to the shown bar", true, ! previewWholePattern);
@@ -821,13 +821,12 @@ BeatEditorMenu StepLocksView::buildMotionsMenu()
 
 void StepLocksView::showMotionsMenu()
 {
-    auto model = buildMotionsMenu();
     auto options = juce::PopupMenu::Options();
     if (getMotionsMenuTarget)
         options = options.withTargetScreenArea (getMotionsMenuTarget());
     else
         options = options.withTargetScreenArea (getScreenBounds());
-    theme::showMenuAsync (model.menu, options, model.onResult);
+    showMenuModel (buildMotionsMenu(), options);
 }
 
 void StepLocksView::applyMotion (const std::shared_ptr<MotionList>& list, int index)

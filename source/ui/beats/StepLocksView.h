@@ -2,7 +2,7 @@
 
 #include "model/ProjectStateService.h"
 #include "model/TrackLockValues.h"
-#include "ui/beats/BeatEditorMenu.h"
+#include "ui/common/MenuModel.h"
 #include "ui/beats/LaneColumns.h"
 #include "ui/beats/MotionMenus.h"
 #include "ui/beats/StepStripDrag.h"
@@ -57,8 +57,8 @@ public:
     juce::String readoutText (int param, int step) const;
 
     // ---- Menus --------------------------------------------------------------------------------
-    BeatEditorMenu buildLaneParameterMenu (int param);
-    BeatEditorMenu buildMotionsMenu();
+    MenuModel buildLaneParameterMenu (int param);
+    MenuModel buildMotionsMenu();
     void showMotionsMenu();
     std::pair<int, int> motionRange() const;
     std::pair<int, int> saveRange() const;

@@ -1,12 +1,12 @@
 #include "ui/common/FxRowEffectMenu.h"
 
 #include "model/ProjectStateService.h"
-#include "ui/theme/ControlLookAndFeels.h"
 
 namespace grovik
 {
-juce::PopupMenu buildFxRowEffectMenu (const FxRackState& rack, int row)
+MenuModel buildFxRowEffectMenu (ProjectStateService& projectState, int row, juce::Component& owner)
 {
+    const auto& rack = projectState.getFxRack();
     juce::PopupMenu menu;
     menu.addSectionHeader ("Row " + juce::String (row + 1) + " effect");
     for (int type = 0; type < numFxTypes; ++type)
@@ -20,23 +20,12 @@ juce::PopupMenu buildFxRowEffectMenu (const FxRackState& rack, int row)
             text << "  (row " << (user + 1) << ")";
         menu.addItem (type + 1, text, user < 0 || user == row, user == row);
     }
-    return menu;
-}
-
-void applyFxRowEffectMenuResult (ProjectStateService& projectState, int row, int result)
-{
-    if (result > 0)
-        projectState.setFxRowEffect (row, result - 1);
+    return makeMenuModel (std::move (menu), owner, [&projectState, row] (int result) { projectState.setFxRowEffect (row, result - 1); });
 }
 
 void showFxRowEffectMenu (ProjectStateService& projectState, int row, juce::Component& target, juce::Rectangle<int> area)
 {
-    auto menu = buildFxRowEffectMenu (projectState.getFxRack(), row);
-    const auto screenArea = target.localAreaToGlobal (area);
-    theme::showMenuAsync (menu, juce::PopupMenu::Options().withTargetScreenArea (screenArea),
-                          [&projectState, row, safe = juce::Component::SafePointer<juce::Component> (&target)] (int result) {
-                              if (safe != nullptr)
-                                  applyFxRowEffectMenuResult (projectState, row, result);
-                          });
+    showMenuModel (buildFxRowEffectMenu (projectState, row, target),
+                   juce::PopupMenu::Options().withTargetScreenArea (target.localAreaToGlobal (area)));
 }
 } // namespace grovik

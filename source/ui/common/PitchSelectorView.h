@@ -26,7 +26,6 @@ public:
 
     // Stores the track's pitch and the shown note; the label and keyboard are the caller's.
     void setNote (int note);
-    int getNote() const noexcept { return note; }
     int getLearnWord() const noexcept { return learnWord; }
     static juce::String noteName (int note);
 

@@ -57,14 +57,7 @@ EqEditorView::EqEditorView (GrovikAudioProcessor& p, ProjectStateService& s, int
 
     trackPrevious.onClick = [this] { selectTrackAndReport ((track + 11) % 12); };
     trackNext.onClick = [this] { selectTrackAndReport ((track + 1) % 12); };
-    trackName.onClick = [this] {
-        auto menu = buildTrackMenu();
-        theme::showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&trackName),
-                              [safe = juce::Component::SafePointer<EqEditorView> (this)] (int result) {
-                                  if (safe != nullptr)
-                                      safe->handleTrackMenuResult (result);
-                              });
-    };
+    trackName.onClick = [this] { showMenuModel (buildTrackMenu(), juce::PopupMenu::Options().withTargetComponent (&trackName)); };
     muteButton.onClick = [this] {
         if (! projectState.isInSoloMode())
             projectState.setTrackMuted (track, ! muteButton.getToggleState());
@@ -159,19 +152,15 @@ void EqEditorView::requestClose()
         juce::MessageManager::callAsync ([close = onDidClose] { close(); });
 }
 
-juce::PopupMenu EqEditorView::buildTrackMenu() const
+MenuModel EqEditorView::buildTrackMenu()
 {
     juce::PopupMenu menu;
     for (int t = 0; t < numTracks; ++t)
         menu.addItem (t + 1, trackDisplayName (t), true, t == track);
-    return menu;
-}
-
-void EqEditorView::handleTrackMenuResult (int result)
-{
-    if (result < 1 || result > numTracks)
-        return;
-    selectTrackAndReport (result - 1);
+    return makeMenuModel (std::move (menu), *this, [this] (int result) {
+        if (result <= numTracks)
+            selectTrackAndReport (result - 1);
+    });
 }
 
 void EqEditorView::resetGains()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/MenuModel.h"
 #include "ui/instrument/EqCurveView.h"
 #include "ui/theme/IconButtons.h"
 #include "ui/theme/ParameterWidgets.h"
@@ -33,9 +34,8 @@ public:
     void refreshTrackStates();
     // Posts onDidClose: the owner deletes the editor after the current event has returned.
     void requestClose();
-    // The track menu: its model (item n is track n - 1) and what a choice does.
-    juce::PopupMenu buildTrackMenu() const;
-    void handleTrackMenuResult (int result);
+    // The track menu (item n is track n - 1) with what a choice does.
+    MenuModel buildTrackMenu();
     void resetGains();
 
     bool keyPressed (const juce::KeyPress&) override;

@@ -2,7 +2,7 @@
 
 #include "model/FxModel.h"
 #include "model/ProjectStateService.h"
-#include "ui/instrument/FXEditorControls.h"
+#include "ui/instrument/FxEditorControls.h"
 #include "ui/theme/IconButtons.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -185,7 +185,7 @@ GlobalFXPanelView::~GlobalFXPanelView()
         bus.reset();
 }
 
-juce::PopupMenu GlobalFXPanelView::buildEffectMenu (const SendSlotControls& slot) const
+MenuModel GlobalFXPanelView::buildEffectMenu (SendSlotControls& slot)
 {
     const int current = slot.currentEffect();
     juce::PopupMenu menu;
@@ -198,13 +198,11 @@ juce::PopupMenu GlobalFXPanelView::buildEffectMenu (const SendSlotControls& slot
         else
             menu.addItem (f + 2, sendEffectInfo (f).name, true, f == current);
     }
-    return menu;
+    return makeMenuModel (std::move (menu), *this, [this, &slot] (int result) { applyEffectChoice (slot, result); });
 }
 
-void GlobalFXPanelView::handleEffectMenuResult (SendSlotControls& slot, int result)
+void GlobalFXPanelView::applyEffectChoice (SendSlotControls& slot, int result)
 {
-    if (result <= 0)
-        return;
     const int chosenEffect = result - 2;
     if (chosenEffect == slot.currentEffect())
         return;
@@ -220,12 +218,7 @@ void GlobalFXPanelView::handleEffectMenuResult (SendSlotControls& slot, int resu
 
 void GlobalFXPanelView::showEffectMenu (SendSlotControls& slot)
 {
-    auto menu = buildEffectMenu (slot);
-    theme::showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&slot.effectButton),
-                          [safe = juce::Component::SafePointer<GlobalFXPanelView> (this), &slot] (int result) {
-                              if (safe != nullptr)
-                                  safe->handleEffectMenuResult (slot, result);
-                          });
+    showMenuModel (buildEffectMenu (slot), juce::PopupMenu::Options().withTargetComponent (&slot.effectButton));
 }
 
 void GlobalFXPanelView::refreshSlot (SendSlotControls& slot)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/MenuModel.h"
 #include "ui/theme/IconButtons.h"
 #include "ui/theme/ParameterWidgets.h"
 
@@ -75,10 +76,9 @@ public:
     explicit GlobalFXPanelView (GrovikAudioProcessor&);
     ~GlobalFXPanelView() override;
 
-    // The effect menu of a slot: its model (ids: 1 "Off" on slot 2, f + 2 for effect f) and what a
-    // result does. showEffectMenu shows the model at the slot's button.
-    juce::PopupMenu buildEffectMenu (const SendSlotControls& slot) const;
-    void handleEffectMenuResult (SendSlotControls& slot, int result);
+    // The effect menu of a slot (ids: 1 "Off" on slot 2, f + 2 for effect f) with what a result
+    // does. showEffectMenu shows it at the slot's button.
+    MenuModel buildEffectMenu (SendSlotControls& slot);
     void showEffectMenu (SendSlotControls& slot);
     // Brings a slot's button, knobs, captions, texts and tooltips in line with its type.
     void refreshSlot (SendSlotControls& slot);
@@ -91,6 +91,8 @@ public:
     std::array<std::unique_ptr<SendBusControls>, 3> buses;
 
 private:
+    // A chosen id of the effect menu: the slot's new type, and a new effect's own A and B.
+    void applyEffectChoice (SendSlotControls& slot, int result);
     void layoutSlot (SendSlotControls& slot, juce::Rectangle<int> area);
 
     int areaX = 4, areaTop = 0, areaWidth = 0, areaHeight = 0, columnWidth = 0;

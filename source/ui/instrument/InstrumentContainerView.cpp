@@ -194,7 +194,7 @@ void InstrumentContainerView::updateOutputModeButton()
 }
 
 //==============================================================================
-juce::PopupMenu InstrumentContainerView::buildTrackMenu (int track) const
+MenuModel InstrumentContainerView::buildTrackMenu (int track)
 {
     auto& folder = processor.getKitFolderService();
     bool anyFactoryChoice = false;
@@ -208,33 +208,25 @@ juce::PopupMenu InstrumentContainerView::buildTrackMenu (int track) const
     // A locked track keeps its sound: re-rolling it would break that promise.
     menu.addItem (1, locked ? "Re-roll (unlock the track first)" : "Re-roll", hasSource && ! locked);
     menu.addItem (2, lockItemText, true, locked);
-    return menu;
-}
-
-void InstrumentContainerView::handleTrackMenuResult (int track, int result)
-{
-    if (track < 0 || track > 11)
-        return;
-    if (result == 2)
-    {
-        auto& folder = processor.getKitFolderService();
-        folder.setLocked (track, ! folder.isLocked (track));
-        tiles.refreshMarks();
-    }
-    else if (result == 1 && ! processor.getKitFolderService().isLocked (track))
-    {
-        processor.rerollTrackSample (track, {});
-    }
+    return makeMenuModel (std::move (menu), *this, [this, track] (int result) {
+        if (track < 0 || track > 11)
+            return;
+        if (result == 2)
+        {
+            auto& kitFolder = processor.getKitFolderService();
+            kitFolder.setLocked (track, ! kitFolder.isLocked (track));
+            tiles.refreshMarks();
+        }
+        else if (result == 1 && ! processor.getKitFolderService().isLocked (track))
+        {
+            processor.rerollTrackSample (track, {});
+        }
+    });
 }
 
 void InstrumentContainerView::showTrackMenu (int track)
 {
-    auto menu = buildTrackMenu (track);
-    theme::showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&tiles.getTile (track)),
-                          [safe = juce::WeakReference<InstrumentContainerView> (this), track] (int result) {
-                              if (safe != nullptr && result > 0)
-                                  safe->handleTrackMenuResult (track, result);
-                          });
+    showMenuModel (buildTrackMenu (track), juce::PopupMenu::Options().withTargetComponent (&tiles.getTile (track)));
 }
 
 void InstrumentContainerView::startLfoAssign (int lfo)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/common/GrovikComponent.h"
+#include "ui/common/MenuModel.h"
 #include "ui/instrument/GlobalFXPanelView.h"
 #include "ui/instrument/InstrumentEditView.h"
 #include "ui/instrument/InstrumentThumbnailView.h"
@@ -46,9 +47,9 @@ public:
     // The sound page's MIDI mode, as the root view sets it after a restore.
     void setMidiMode (bool on) { editView.setMidiMode (on); }
 
-    // The track menu of a tile: its model (ids 1 "Re-roll", 2 "Lock ...") and what a result does.
-    juce::PopupMenu buildTrackMenu (int track) const;
-    void handleTrackMenuResult (int track, int result);
+    // The track menu of a tile (ids 1 "Re-roll", 2 "Lock ...") with what a result does; shown by
+    // showTrackMenu at the tile.
+    MenuModel buildTrackMenu (int track);
     void showTrackMenu (int track);
     static constexpr const char* lockItemText = "Lock (kit loads and re-rolls keep it)";
 

@@ -7,6 +7,12 @@
 
 #include <cmath>
 
+// Every menu and dialog of the editor is shown asynchronously: a modal loop inside a plug-in would
+// run the host's message loop from within the editor. Only test targets may run one.
+#if JUCE_MODAL_LOOPS_PERMITTED
+#error "The editor is compiled without modal loops"
+#endif
+
 namespace grovik::theme
 {
 namespace

@@ -131,15 +131,6 @@ void drawMenuArrow (juce::Graphics& g, float x, float y, float w, float h, juce:
     g.strokePath (arrow, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void drawPanel (juce::Graphics& g, juce::Rectangle<int> bounds, float cornerSize)
-{
-    const auto area = bounds.toFloat().reduced (0.5f);
-    g.setColour (colours::panelBackground);
-    g.fillRoundedRectangle (area, cornerSize);
-    g.setColour (colours::outline);
-    g.drawRoundedRectangle (area, cornerSize, 1.0f);
-}
-
 void clearLookAndFeelRecursively (juce::Component& component)
 {
     component.setLookAndFeel (nullptr);

@@ -46,9 +46,6 @@ std::vector<juce::Rectangle<float>> mergeMarqueeBoxes (std::vector<juce::Rectang
 // Caption style: upper case, regular 12 with kerning 0.1, control-text colour, centred.
 void styleCaptionLabel (juce::Label&, const juce::String& text);
 
-// A panel filled with the panel background and outlined 1 pixel inside its bounds.
-void drawPanel (juce::Graphics&, juce::Rectangle<int> bounds, float cornerSize);
-
 // The drop-down chevron: a stroke from the top-left down to the bottom middle and up to the
 // top-right of the rectangle, 1.5 wide with rounded ends.
 void drawMenuArrow (juce::Graphics&, float x, float y, float w, float h, juce::Colour colour);

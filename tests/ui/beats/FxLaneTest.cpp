@@ -119,7 +119,7 @@ TEST_F (FxLane, HeaderBoxesToggleRowsHoldRowsAndSelectRows)
 
 TEST_F (FxLane, TheEffectMenuTicksTheRowsEffectAndDisablesOthersEffects)
 {
-    const auto menu = buildFxRowEffectMenu (service.getFxRack(), 1);
+    const auto menu = buildFxRowEffectMenu (service, 1, lane);
     struct Expect
     {
         const char* text;
@@ -130,7 +130,7 @@ TEST_F (FxLane, TheEffectMenuTicksTheRowsEffectAndDisablesOthersEffects)
                                 { "Chopper", true, false },          { "Bitrot  (row 3)", false, false },
                                 { "Mouth", true, false },            { "Filter", true, false },
                                 { "Ring mod", true, false } };
-    juce::PopupMenu::MenuItemIterator it (menu);
+    juce::PopupMenu::MenuItemIterator it (menu.menu);
     ASSERT_TRUE (it.next());
     EXPECT_TRUE (it.getItem().isSectionHeader);
     EXPECT_EQ (it.getItem().text, "Row 2 effect");
@@ -144,10 +144,10 @@ TEST_F (FxLane, TheEffectMenuTicksTheRowsEffectAndDisablesOthersEffects)
         EXPECT_EQ (item.isTicked, expected[i].ticked) << item.text;
     }
     EXPECT_FALSE (it.next());
-    applyFxRowEffectMenuResult (service, 1, 7 + 1); // Filter
+    menu.onResult (7 + 1); // Filter
     EXPECT_EQ (service.getFxRack().rowFx[1], 7);
     EXPECT_EQ (lane.rack.rowFx[1], 7) << "the lane reloads the rack";
-    applyFxRowEffectMenuResult (service, 1, 0); // dismissed
+    menu.onResult (0); // dismissed
     EXPECT_EQ (service.getFxRack().rowFx[1], 7);
 }
 

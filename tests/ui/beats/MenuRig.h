@@ -84,7 +84,7 @@ struct MenuRig : StepEditorRig
     juce::String lastUndo() const { return service.getUndoManager().getUndoDescription(); }
     int undoCount() const { return service.getUndoManager().getUndoDescriptions().size(); }
 
-    BeatEditorMenu openWithSeed (std::uint32_t seed, std::shared_ptr<SelectionMenu>* keep = nullptr)
+    MenuModel openWithSeed (std::uint32_t seed, std::shared_ptr<SelectionMenu>* keep = nullptr)
     {
         auto context = std::make_shared<SelectionMenu> (*processor, service, editor->overview.hasSelectedStepRange(),
                                                         editor->overview.getSelectedStepRange(), seed);

@@ -47,7 +47,7 @@ struct WindowedMenuSnapshots : ::testing::Test, StepEditorRig
 
     // The menu open at `at` (editor coordinates) inside the editor, in both themes and at 1x and 2x.
     // Returns the menu's area in the last snapshot.
-    juce::Rectangle<int> snapshotMenu (BeatEditorMenu model, juce::Point<int> at, const juce::String& name)
+    juce::Rectangle<int> snapshotMenu (MenuModel model, juce::Point<int> at, const juce::String& name)
     {
         juce::Rectangle<int> area;
         for (int mode : { 0, 1 })

@@ -22,17 +22,17 @@ struct TabMenus : ::testing::Test, MenuRig
 {
     static constexpr std::pair<int, int> none { 0, 128 };
 
-    BeatEditorMenu fxMenu (std::vector<int> rows, bool hasRegion = false, std::pair<int, int> range = none)
+    MenuModel fxMenu (std::vector<int> rows, bool hasRegion = false, std::pair<int, int> range = none)
     {
         return FxTabMenu::build (std::make_shared<FxTabMenu> (service, std::move (rows), hasRegion, range), *editor);
     }
-    BeatEditorMenu paramMenu (int track, std::vector<int> lanes, bool hasRegion = false, std::pair<int, int> range = none,
+    MenuModel paramMenu (int track, std::vector<int> lanes, bool hasRegion = false, std::pair<int, int> range = none,
                               std::uint32_t seed = 5)
     {
         return ParamTabMenu::build (std::make_shared<ParamTabMenu> (service, track, std::move (lanes), hasRegion, range, seed),
                                     *editor);
     }
-    BeatEditorMenu lockMenu (int track, std::vector<int> params, bool hasRegion = false, std::pair<int, int> range = none,
+    MenuModel lockMenu (int track, std::vector<int> params, bool hasRegion = false, std::pair<int, int> range = none,
                              std::uint32_t seed = 5)
     {
         return LockTabMenu::build (
@@ -373,11 +373,11 @@ TEST_F (TabMenus, LockMenuMotionsWriteOnlyEditableParameters)
 
 struct TabMenuGestures : TabMenus
 {
-    std::vector<BeatEditorMenu> shown; // what the gestures opened, in order
+    std::vector<MenuModel> shown; // what the gestures opened, in order
 
     TabMenuGestures()
     {
-        editor->presentMenu = [this] (BeatEditorMenu& model) { shown.push_back (model); };
+        editor->presentMenu = [this] (MenuModel& model) { shown.push_back (model); };
     }
 
     static void rightClick (juce::Component& c, juce::Point<float> at)

@@ -75,7 +75,7 @@ TEST_F (EqEditorFixture, ArrowsWrapAndReportTheTrack)
 
     const auto menu = editor->buildTrackMenu();
     int items = 0, ticked = 0;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it (menu.menu); it.next();)
     {
         ++items;
         if (it.getItem().isTicked)
@@ -83,9 +83,9 @@ TEST_F (EqEditorFixture, ArrowsWrapAndReportTheTrack)
     }
     EXPECT_EQ (items, 12);
     EXPECT_EQ (ticked, 1);
-    editor->handleTrackMenuResult (0);
+    menu.onResult (0);
     EXPECT_EQ (editor->track, 0) << "a dismissed menu changes nothing";
-    editor->handleTrackMenuResult (3);
+    menu.onResult (3);
     EXPECT_EQ (editor->track, 2);
     EXPECT_EQ (trackReports.back(), 2);
 }

@@ -271,10 +271,10 @@ TEST_F (FxEditorFixture, EffectNameOpensTheRowMenu)
     EXPECT_EQ (editor->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 
     // The shared menu: the other rows' effects are marked and disabled, this row's ticked.
-    const auto menu = buildFxRowEffectMenu (service.getFxRack(), row);
+    const auto menu = buildFxRowEffectMenu (service, row, *editor);
     int enabled = 0, ticked = -1;
     juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it (menu.menu); it.next();)
     {
         const auto& item = it.getItem();
         if (item.itemID <= 0)
@@ -288,7 +288,7 @@ TEST_F (FxEditorFixture, EffectNameOpensTheRowMenu)
     EXPECT_EQ (ticked, fxFilter + 1);
     EXPECT_EQ (enabled, numFxTypes - 3);
     EXPECT_EQ (texts[fxPitch], "Pitch  (row 2)");
-    applyFxRowEffectMenuResult (service, row, fxMouth + 1);
+    menu.onResult (fxMouth + 1);
     EXPECT_EQ (editor->fxType, fxMouth);
     EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Change FX row effect");
 }

@@ -183,7 +183,7 @@ TEST_F (ContainerFixture, TrackMenuModelFollowsSourcesAndLocks)
         store.factoryOptionCount[5] = c.choicesOnTrack5;
         folder.setLocked (2, c.locked);
         juce::String header;
-        const auto items = itemsOf (container->buildTrackMenu (2), &header);
+        const auto items = itemsOf (container->buildTrackMenu (2).menu, &header);
         EXPECT_EQ (header, "SNARE");
         ASSERT_EQ (items.size(), 2u);
         EXPECT_EQ (items.at (1).text, c.rerollText);
@@ -202,23 +202,23 @@ TEST_F (ContainerFixture, LockResultMarksTheTileAtOnceAndRerollIsOneUndoStep)
     setUpChoices (2, 3, false);
     store.sampleOption[2] = 1;
 
-    container->handleTrackMenuResult (2, 2);
+    container->buildTrackMenu (2).onResult (2);
     EXPECT_TRUE (folder.isLocked (2));
     EXPECT_TRUE (container->tiles.getTile (2).locked) << "without waiting for the grid's timer";
     EXPECT_FALSE (service.getUndoManager().canUndo()) << "locking is no undo step";
 
-    container->handleTrackMenuResult (2, 1); // a locked track is not re-rolled
+    container->buildTrackMenu (2).onResult (1); // a locked track is not re-rolled
     EXPECT_FALSE (service.getUndoManager().canUndo());
 
-    container->handleTrackMenuResult (2, 2);
+    container->buildTrackMenu (2).onResult (2);
     EXPECT_FALSE (container->tiles.getTile (2).locked);
-    container->handleTrackMenuResult (2, 1);
+    container->buildTrackMenu (2).onResult (1);
     processor->waitForSampleLoads (10000);
     ASSERT_TRUE (service.getUndoManager().canUndo());
     EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Re-roll SNARE");
     EXPECT_NE (store.sampleOption[2], 1) << "another sample than the one playing";
 
-    container->handleTrackMenuResult (2, 0); // a dismissed menu changes nothing
+    container->buildTrackMenu (2).onResult (0); // a dismissed menu changes nothing
     EXPECT_FALSE (folder.isLocked (2));
 }
 

@@ -115,7 +115,7 @@ TEST_F (SendPanelFixture, EffectMenusListTheEffectsInGroups)
 {
     setPlain (slot (0, 1).typeParameter, 13.0f); // Plate
     std::vector<int> ticked;
-    const auto first = items (panel->buildEffectMenu (slot (0, 1)), &ticked);
+    const auto first = items (panel->buildEffectMenu (slot (0, 1)).menu, &ticked);
     const std::vector<std::pair<int, juce::String>> expected = {
         { 2, "Room" }, { 15, "Plate" }, { 3, "Reverb" }, { 7, "Gated" }, { 16, "Ducked reverb" }, { 0, "-" },
         { 4, "Delay" }, { 6, "Tape echo" }, { 12, "Reverse" }, { 0, "-" },
@@ -128,7 +128,7 @@ TEST_F (SendPanelFixture, EffectMenusListTheEffectsInGroups)
 
     setPlain (slot (0, 2).typeParameter, 0.0f);
     ticked.clear();
-    const auto second = items (panel->buildEffectMenu (slot (0, 2)), &ticked);
+    const auto second = items (panel->buildEffectMenu (slot (0, 2)).menu, &ticked);
     ASSERT_EQ (second.size(), expected.size() + 1);
     EXPECT_EQ (second.front(), std::make_pair (1, juce::String ("Off")));
     EXPECT_EQ (second[1], expected.front()) << "no separator after Off";
@@ -145,7 +145,7 @@ TEST_F (SendPanelFixture, ChoosingAnEffectResetsAAndBToItsDefaults)
     s.typeParameter.addListener (&typeLog);
     s.aParameter.addListener (&aLog);
 
-    panel->handleEffectMenuResult (s, sendEffectDelay + 2);
+    panel->buildEffectMenu (s).onResult (sendEffectDelay + 2);
     const auto defaults = sendEffectDefaults (sendEffectDelay);
     EXPECT_FLOAT_EQ (plain (s.typeParameter), (float) sendEffectDelay);
     EXPECT_NEAR (s.aParameter.getValue(), defaults.a, 1.0e-3f);
@@ -158,9 +158,9 @@ TEST_F (SendPanelFixture, ChoosingAnEffectResetsAAndBToItsDefaults)
     s.aParameter.setValueNotifyingHost (0.5f);
     typeLog.gestures.clear();
     aLog.gestures.clear();
-    panel->handleEffectMenuResult (s, sendEffectDelay + 2);
-    panel->handleEffectMenuResult (s, 0);
-    panel->handleEffectMenuResult (s, -1);
+    panel->buildEffectMenu (s).onResult (sendEffectDelay + 2);
+    panel->buildEffectMenu (s).onResult (0);
+    panel->buildEffectMenu (s).onResult (-1);
     EXPECT_TRUE (typeLog.gestures.empty());
     EXPECT_TRUE (aLog.gestures.empty());
     EXPECT_FLOAT_EQ (s.aParameter.getValue(), 0.5f);
@@ -173,7 +173,7 @@ TEST_F (SendPanelFixture, OffOnTheSecondSlotLeavesAAndBAlone)
     auto& s = slot (2, 2);
     setPlain (s.typeParameter, 3.0f);
     s.aParameter.setValueNotifyingHost (0.81f);
-    panel->handleEffectMenuResult (s, 1);
+    panel->buildEffectMenu (s).onResult (1);
     EXPECT_FLOAT_EQ (plain (s.typeParameter), 0.0f);
     EXPECT_EQ (s.currentEffect(), -1);
     EXPECT_FLOAT_EQ (s.aParameter.getValue(), 0.81f);
@@ -182,7 +182,7 @@ TEST_F (SendPanelFixture, OffOnTheSecondSlotLeavesAAndBAlone)
     // Already off: nothing.
     GestureLog log;
     s.typeParameter.addListener (&log);
-    panel->handleEffectMenuResult (s, 1);
+    panel->buildEffectMenu (s).onResult (1);
     EXPECT_TRUE (log.gestures.empty());
     s.typeParameter.removeListener (&log);
 }

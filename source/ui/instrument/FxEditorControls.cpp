@@ -1,4 +1,4 @@
-#include "ui/instrument/FXEditorControls.h"
+#include "ui/instrument/FxEditorControls.h"
 
 #include "model/Fonts.h"
 #include "ui/theme/Palette.h"
