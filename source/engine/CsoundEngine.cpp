@@ -337,16 +337,16 @@ const double* CsoundEngine::sampleValues (int track, int slot, int& frames) cons
     return pool.values[(size_t) i];
 }
 
-std::vector<CsoundEngine::TableMemory> CsoundEngine::laneLineMemory()
+std::vector<CsoundEngine::TableMemory> CsoundEngine::lineMemory()
 {
     std::vector<TableMemory> lines;
     if (! started.load())
         return lines;
     bool ok = false;
-    const auto count = (int) csound.GetControlChannel ("laneLines", &ok);
+    const auto count = (int) csound.GetControlChannel ("lines", &ok);
     for (int i = 1; ok && i <= count; ++i)
     {
-        const auto name = "laneLine" + std::to_string (i);
+        const auto name = "line" + std::to_string (i);
         const auto table = (int) csound.GetControlChannel (name.c_str(), &ok);
         double* values = nullptr;
         const int length = ok && table > 0 ? csound.GetTable (table, &values) : -1;
@@ -356,7 +356,7 @@ std::vector<CsoundEngine::TableMemory> CsoundEngine::laneLineMemory()
     return lines;
 }
 
-void CsoundEngine::mapLaneLines (const std::vector<TableMemory>& lines) noexcept
+void CsoundEngine::mapLines (const std::vector<TableMemory>& lines) noexcept
 {
     for (const auto& line : lines)
         mapForWriting (line.values, (std::size_t) line.count * sizeof (double));

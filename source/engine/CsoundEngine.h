@@ -179,19 +179,19 @@ public:
     // while the engine performs, for a table no voice reads yet.
     static void copyStereoFrames (double* values, const float* left, const float* right, int frames, double gain) noexcept;
 
-    // The memory of the lane effects' lines, tables the orchestra lists in the channels
-    // "laneLines" (their count) and "laneLine1".. (their numbers): a run writes them from its
-    // first period on and never clears them, so their pages must be mapped before the first
-    // period. Off the audio thread, with the engine started and before it performs.
+    // The memory of the lane and send effects' lines, tables the orchestra lists in the channels
+    // "lines" (their count) and "line1".. (their numbers): an effect writes them from its first
+    // period on and never clears them, so their pages must be mapped before the first period.
+    // Off the audio thread, with the engine started and before it performs.
     struct TableMemory
     {
         double* values = nullptr;
         int count = 0;
     };
-    std::vector<TableMemory> laneLineMemory();
+    std::vector<TableMemory> lineMemory();
     // Maps the pages of those lines for writing, changing none of their values: so it may run on
     // another thread while the engine performs.
-    static void mapLaneLines (const std::vector<TableMemory>& lines) noexcept;
+    static void mapLines (const std::vector<TableMemory>& lines) noexcept;
 
     // Marks a table busy for a new voice and lets the track's other tables go free soon.
     void claimVoiceSlot (int track, int table, double durationSeconds) noexcept;

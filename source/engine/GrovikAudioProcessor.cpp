@@ -326,11 +326,12 @@ void restartSendBuses (CsoundEngine& engine)
 
 void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& parameters)
 {
-    // The effects started here clear their delay lines (on this thread, not the audio thread,
-    // which later starts them on the lines as they are and masks what they held).
-    engine.csound.SetControlChannel ("sendclearlines", 1.0);
-    for (int type = 1; type <= numSendEffects; ++type)
+    // The Room starts twice: it clears its reflections' line at every start but the first, which
+    // only makes it, so the second maps the line's pages here rather than the first switch to a
+    // Room while playing.
+    for (int pass = 0; pass <= numSendEffects; ++pass)
     {
+        const int type = std::max (1, pass);
         for (int bus = 0; bus < sendBusCount; ++bus)
         {
             const auto first = (size_t) (bus * channelsPerSendBus);
@@ -348,7 +349,6 @@ void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& paramet
     pushSendBusChannels (parameters, engine);
     const int periodsPerSwitch = 4 + periodsFor (engine, 0.01) + 2;
     performWarmUpPeriods (engine, periodsPerSwitch + periodsFor (engine, 0.02) + 1);
-    engine.csound.SetControlChannel ("sendclearlines", 0.0);
 }
 
 // The first periods of a fresh engine set up every always-on instrument and the voices'
@@ -429,10 +429,10 @@ bool GrovikAudioProcessor::startEngine()
         liveEngine.frameInPeriod.store (0);
         liveEngine.channels = 2;
 
-        // The lane effects' lines are mapped on a thread of their own while the tables fill and
-        // the warm-up runs, so no lane start maps a page on the audio thread.
-        const auto lines = liveEngine.laneLineMemory();
-        WorkAlongside laneLines ([&lines] { CsoundEngine::mapLaneLines (lines); });
+        // The lane and send effects' lines are mapped on a thread of their own while the tables
+        // fill and the warm-up runs, so no effect's start maps a page on the audio thread.
+        const auto lines = liveEngine.lineMemory();
+        WorkAlongside linePages ([&lines] { CsoundEngine::mapLines (lines); });
 
         // Every track's table is filled before the engine plays a period for the host, so the
         // first block already sounds the downbeat. The warm-up reads one track's table, filled
@@ -445,7 +445,7 @@ bool GrovikAudioProcessor::startEngine()
             warmUpEngine (liveEngine, sampleStore, parameters.table);
             endStage (stages.warmUp);
         }, warmUpTrack);
-        laneLines.join();
+        linePages.join();
         // Whatever copying outlasted the warm-up.
         endStage (stages.tables);
         liveEngine.running.store (true);

@@ -775,8 +775,6 @@ public:
     }
 
     float peak = 0.0f;
-    // The most pages the audio thread touched for the first time in one block.
-    long mostPageFaultsInABlock = 0;
     // The times the audio thread slept inside its blocks (not in its pauses between them).
     long waitsInBlocks = 0;
 
@@ -788,11 +786,9 @@ private:
         countingOnThisThread = true;
         while (! stopping.load())
         {
-            const auto blockFaultsBefore = threadMinorFaults();
             const auto blockSwitchesBefore = threadVoluntarySwitches();
             peak = std::max (peak, rig.play (DenseBeatRig::blockSize));
             waitsInBlocks += threadVoluntarySwitches() - blockSwitchesBefore;
-            mostPageFaultsInABlock = std::max (mostPageFaultsInABlock, threadMinorFaults() - blockFaultsBefore);
             played.fetch_add (1);
             // Leaves the message thread and the loader some of a small machine.
             std::this_thread::sleep_for (std::chrono::microseconds (200));
@@ -808,12 +804,11 @@ private:
 };
 
 // Every send effect in both slots of every bus, switched while the beat plays (each switch
-// restarts the bus's effects): the effects' buffers already exist, so no switch builds any, and
-// none clears a delay line of seconds in one block. A line the audio thread first uses after
-// the warm-up still maps its pages as its writes and reads reach them: in a block of 128 frames
-// that is at most a page or two for each of the twelve long lines' writer and two read heads,
-// while a cleared line maps all of its pages at once (a Delay line 259, a Reverse line 517).
-TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateNothingAndClearNoLine)
+// restarts the bus's effects): the effects' buffers already exist, so no switch builds any, none
+// clears a delay line of seconds in one block, and the long lines' pages were all mapped before
+// the first block, so no effect maps one as its writes and reads reach it (a Delay or a Reverse
+// line that did would map a page every 512 frames, hundreds over the test).
+TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateAndMapNothing)
 {
 #if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
     GTEST_SKIP() << "allocation functions are not replaced in this build";
@@ -851,7 +846,7 @@ TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateNothingAndCl
     audio.stop();
 
     expectNoCountedHeapUse();
-    EXPECT_LE (audio.mostPageFaultsInABlock, 12 * 3 * 2);
+    expectNoCountedPageFaults();
     EXPECT_GT (audio.peak, 0.1f);
 #endif
 }
