@@ -5,6 +5,7 @@
 #include "library/KitFiles.h"
 #include "library/MotionFiles.h"
 #include "library/PresetService.h"
+#include "model/BuiltInMotions.h"
 #include "model/MotionTemplates.h"
 #include "model/ProgramFolders.h"
 
