@@ -23,19 +23,22 @@ sa_start
 sa_keep_screen standalone-pitch-closed
 
 sa_right_click "$name_x" "$name_y"
+sa_wait_for "the KICK name's menu" sa_menu_open
+sa_menu_pointer_pace
 sa_click "$pitch_item_x" "$pitch_item_y"
+sa_wait_for "the menu closed after \"Pitch...\"" sa_menu_closed
+# shellcheck disable=SC2086
+sa_wait_for "the pitch card beside the KICK name" sa_changed_from standalone-pitch-closed 2000 $card_area
+sa_wait_still $card_area
 sa_keep_screen standalone-pitch-open
 sa_snapshot standalone-pitch-card
-# shellcheck disable=SC2086
-shown="$(sa_changed_pixels standalone-pitch-closed standalone-pitch-open $card_area)"
-[ "$shown" -gt 2000 ] || { echo "FAIL: no pitch card beside the KICK name ($shown pixels changed)" >&2; exit 1; }
 echo "ok: \"Pitch...\" in the KICK name's menu opened its card"
 sa_click "$key_x" "$key_y"
 sa_click 600 480
-sa_keep_screen standalone-pitch-gone
 # shellcheck disable=SC2086
-gone="$(sa_changed_pixels standalone-pitch-open standalone-pitch-gone $card_area)"
-[ "$gone" -gt 2000 ] || { echo "FAIL: the pitch card stayed after a click beside it (only $gone pixels changed)" >&2; exit 1; }
+sa_wait_for "the pitch card gone after a click beside it" sa_changed_from standalone-pitch-open 2000 $card_area
+sa_wait_still $card_area
+sa_keep_screen standalone-pitch-gone
 echo "ok: a click beside the card closed it"
 sa_close
 
