@@ -589,9 +589,9 @@ TEST_F (HostState, SyncBelongsToWhereThePluginRunsNotToTheProject)
         return p;
     };
     const auto stateWithSync = [] (bool on) {
-        BeatSpec spec;
-        spec.syncEnabled = on;
-        const auto block = makeHostState (spec);
+        BeatSpec wanted;
+        wanted.syncEnabled = on;
+        const auto block = makeHostState (wanted);
         return juce::String::fromUTF8 ((const char*) block.getData(), (int) block.getSize());
     };
 
