@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -35,6 +37,19 @@ bool installSamples()
 double millisBetween (Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli> (to - from).count();
+}
+
+// The process's resident memory, in megabytes.
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (statm);
+    }
+    return (double) resident * (double) ::sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
 double median (std::vector<double> values)
@@ -65,10 +80,13 @@ struct Round
     std::vector<double> each;          // each instance's prepareToPlay
     std::vector<grovik::EngineStartStages> stages;
     float quietestFirstPeak = 1.0f;    // the lowest first-block peak of all instances
+    double preparedMb = 0;             // resident memory per instance right after prepareToPlay
+    double settledMb = 0;              // the same after two seconds of play and half a second more
 };
 
 Round prepareTogether (int count)
 {
+    const double residentBefore = residentMegabytes();
     std::vector<std::unique_ptr<grovik::GrovikAudioProcessor>> processors;
     PlayingHead head;
     for (int i = 0; i < count; ++i)
@@ -100,6 +118,7 @@ Round prepareTogether (int count)
         thread.join();
     const auto end = Clock::now();
     round.allReady = millisBetween (start, end);
+    round.preparedMb = (residentMegabytes() - residentBefore) / count;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -109,6 +128,16 @@ Round prepareTogether (int count)
         buffer.clear();
         processor->processBlock (buffer, midi);
         round.quietestFirstPeak = std::min (round.quietestFirstPeak, buffer.getMagnitude (0, blockSize));
+    }
+    // What an instance holds once it plays: its effects' lines and buffers in use, and whatever
+    // its threads and timers make in the first moments after the start.
+    for (int b = 0; b < (int) (2.0 * rate / blockSize); ++b)
+        for (auto& processor : processors)
+            processor->processBlock (buffer, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    round.settledMb = (residentMegabytes() - residentBefore) / count;
+    for (auto& processor : processors)
+    {
         processor->releaseResources();
         processor->setPlayHead (nullptr);
     }
@@ -124,6 +153,7 @@ int run (int rounds, const std::vector<int>& counts)
         return 1;
     }
 
+    bool firstRound = true;
     for (const int count : counts)
     {
         std::vector<double> allReady, each;
@@ -132,6 +162,10 @@ int run (int rounds, const std::vector<int>& counts)
         for (int r = 0; r < rounds; ++r)
         {
             const auto round = prepareTogether (count);
+            if (std::exchange (firstRound, false))
+                std::printf ("memory (first round, %d instance(s)): %.1f MB resident per instance after prepareToPlay, "
+                             "%.1f MB after 2 s of play and 0.5 s more\n",
+                             count, round.preparedMb, round.settledMb);
             allReady.push_back (round.allReady);
             each.insert (each.end(), round.each.begin(), round.each.end());
             stages.insert (stages.end(), round.stages.begin(), round.stages.end());

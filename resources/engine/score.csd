@@ -26,7 +26,8 @@
 ; value) before it reaches a filter, so no filter state can run away.
 ;
 ; Tables 1..96 belong to the samples (track x 8 + slot + 1) and are reloaded at any time by the
-; program; nothing else uses those numbers.
+; program; nothing else uses those numbers. The live engine keeps its samples in longer tables of
+; its own (1001 on, made once at its start) that it lends to those slots: see giSampleSlots.
 
 
 sr = 44100
@@ -76,6 +77,15 @@ while itrack <= 12 do
   itrack += 1
 od
 
+; Where a sample table's frames are: per table number n (1..96), entry 2n names the table that
+; holds the slot's sample, 0 the slot's own table n (made to the sample's length, as exports
+; make them) and -1 none, and entry 2n + 1 its frames. The live engine writes it (found through
+; the channel "sampleSlotsTable") for the slots it lends its tables to, and only while no note
+; names them; other slots, and every slot of an export, stay at 0.
+giSampleSlots ftgen 0, 0, -(2 * 97), -2, 0
+chn_k "sampleSlotsTable", 3
+chnset giSampleSlots, "sampleSlotsTable"
+
 gSSendWords[] fillarray "sendtype", "senda", "sendb", "sendtypeb", "sendab", "sendbb", \
                         "sendkeepb", "sendlc", "sendhc", "sendvol", "sendvolb"
 ibus = 1
@@ -91,9 +101,6 @@ while ibus <= 3 do
   ibus += 1
 od
 chn_k "sendawake", 3
-; 1 while the program's warm-up starts the send effects: their delay lines are cleared then, off
-; the audio thread; at any other start they are kept and masked (see SEND_FX).
-chn_k "sendclearlines", 3
 
 gSLfoWords[] fillarray "lfoShape", "lfoRate", "lfoDepth", "lfoTrack", "lfoTarget"
 ilfo = 1
@@ -189,36 +196,79 @@ giModValues ftgen 0, 0, -(13 * 11), -2, 0
 ; Where each LFO added its value last period (track row 0 is never read).
 gkLfoTo[][] init 8, 2
 
+; ---------------------------------------------------------------------------------------------
+; Lines: the long lines of the lane and send effects, tables that are never cleared as a whole
+; (an effect that starts again works on its lines as they are; see each effect). A live engine
+; makes every line with the orchestra, and the program maps their pages on another thread before
+; the first period (a page the audio thread touches first costs it a trip through the kernel):
+; "lines" holds their count, "line1".. their numbers. An offline render (whose options define
+; LINES_WHEN_USED) makes a line when the first effect that needs it starts, so it makes and fills
+; in only the lines its score plays through.
+#ifdef LINES_WHEN_USED
+giLinesAtLoad = 0
+#else
+giLinesAtLoad = 1
+#end
+
 ; Slice buffer of the Repeat lane effect (about 2.97 s per channel; automatic numbers start above
 ; the sample tables). Silence, not normalised (-2): a normalising GEN reads every value of the
-; fresh table once, which maps its 2 MB page by page at every engine start for nothing; the pages
-; are mapped as the effect first records into them.
-giRepeatL ftgen 0, 0, 131072, -2, 0
-giRepeatR ftgen 0, 0, 131072, -2, 0
+; fresh table once.
+giRepeatFrames = 131072
+giRepeatL init 0
+giRepeatR init 0
 ; The lines of the Tape stop lane effect: two pairs (an instance that fades out keeps its own
 ; while the next one starts), each a ring of 262144 frames (5.9 s, more than the longest stop)
 ; after index 0, which stays 0. A run writes its frames from its first on and never clears the
 ; ring: a read of a frame it has not written takes index 0, so an earlier run is never heard.
 giTapeRing = 262144
-giTapeL1 ftgen 0, 0, -(giTapeRing + 1), -2, 0
-giTapeR1 ftgen 0, 0, -(giTapeRing + 1), -2, 0
-giTapeL2 ftgen 0, 0, -(giTapeRing + 1), -2, 0
-giTapeR2 ftgen 0, 0, -(giTapeRing + 1), -2, 0
-giTapeLines[] fillarray giTapeL1, giTapeR1, giTapeL2, giTapeR2
+giTapeLines[] init 4
 giTapeNext init 0
-; The lane effects' lines, listed for the program, which maps their pages on another thread
-; before the first period (a page first touched by the audio thread costs it a trip through the
-; kernel): "laneLines" holds their count, "laneLine1".. their numbers.
-giLaneLines[] fillarray giRepeatL, giRepeatR, giTapeL1, giTapeR1, giTapeL2, giTapeR2
-chn_k "laneLines", 3
-chnset lenarray(giLaneLines), "laneLines"
+; The send effects' lines: for each slot of each bus (slot A of bus 1, slot B of bus 1, slot A of
+; bus 2 and so on) a left and a right ring that the slot's Delay, Tape echo and Reverse share (a
+; slot holds one effect at a time): 6 s, as the Reverse reads chunks of up to 2.9 s backwards from
+; up to twice that far back (a Delay or a Tape echo alone needs half: an offline render makes that
+; much for one). giSendLinePos holds each slot's position, the ring index its next frame goes to,
+; which every start of its effects keeps.
+giSendLineFrames = 264600
+giSendLines[] init 12
+giSendLinePos ftgen 0, 0, -6, -2, 0
+if giLinesAtLoad == 0 igoto linesWhenUsed
+giRepeatL ftgen 0, 0, giRepeatFrames, -2, 0
+giRepeatR ftgen 0, 0, giRepeatFrames, -2, 0
 iline = 0
-while iline < lenarray(giLaneLines) do
-  Sname sprintf "laneLine%d", iline + 1
-  chn_k Sname, 3
-  chnset giLaneLines[iline], Sname
+while iline < 4 do
+  itable ftgen 0, 0, -(giTapeRing + 1), -2, 0
+  giTapeLines[iline] = itable
   iline += 1
 od
+iline = 0
+while iline < 12 do
+  itable ftgen 0, 0, -giSendLineFrames, -2, 0
+  giSendLines[iline] = itable
+  iline += 1
+od
+linesWhenUsed:
+chn_k "lines", 3
+chnset (giLinesAtLoad == 1 ? 18 : 0), "lines"
+iline = 0
+while iline < 18 do
+  Sname sprintf "line%d", iline + 1
+  chn_k Sname, 3
+  if iline == 0 then
+    itable = giRepeatL
+  elseif iline == 1 then
+    itable = giRepeatR
+  elseif iline < 6 then
+    itable = giTapeLines[iline - 2]
+  else
+    itable = giSendLines[iline - 6]
+  endif
+  chnset itable, Sname
+  iline += 1
+od
+; The frame numbers 0..ksmps - 1 of a period, as a signal, which the send buses fill in (see
+; instr 201).
+gaFrameNumbers init 0
 ; The frame numbers 0..ksmps - 1 of a period, read whole by a voice's choke fade.
 giFrames ftgen 0, 0, -ksmps, -7, 0, ksmps, ksmps
 
@@ -326,11 +376,19 @@ fullLine:
   ; The sample table: frames and channels. A table read from a sound file (exports) keeps the
   ; file's channels, interleaved (converted samples are stereo, others may have more; channels 1
   ; and 2 are played); a table the program fills itself has no file behind it (nsamp 0) and holds
-  ; the left channel's frames, then the right's, at the engine's rate.
+  ; the left channel's frames, then the right's, at the engine's rate. In the live engine that is
+  ; a longer table lent to the slot (giSampleSlots names it and the frames), the sample at its
+  ; start.
   ; (Decided by i-time choices, not if-blocks: an if-block on i-time values is tested again in
   ; every period of the note.)
   iplanar = 1
   ichn = 2
+  ilent tab_i 2 * itab, giSampleSlots
+  if ilent == 0 igoto ownTable
+  iframes tab_i 2 * itab + 1, giSampleSlots
+  itab = ilent
+  igoto tableRead
+ownTable:
   iframes = int(ftlen(itab) / 2)
   if nsamp(itab) <= 0 igoto tableRead
   iplanar = 0
@@ -1348,6 +1406,126 @@ endin
   afnW8 ntrpol afnR, afn1, kfnP
 #
 
+; The weights of the delay opcode's cubic at the time ATIME (seconds, frame by frame) for the
+; channel C: adlIC the whole frames back (as a whole number), adlFC the fraction, adlWC, adlXC,
+; adlYC and adlZC the newest to the oldest tap's weights; kdlIC the whole frames of the period's
+; first frame and kdlSpreadC how far any other frame's differ (0: the same all period).
+#define SEND_LINE_WEIGHTS(ATIME'C) #
+  adlD$C. = $ATIME. * sr
+  adlI$C. = floor(adlD$C.)
+  adlF$C. = adlD$C. - adlI$C.
+  adlZ$C. = (adlF$C. * adlF$C. - 1) * 0.1666666667
+  adlY$C. = (adlF$C. + 1) * 0.5
+  adlW$C. = adlY$C. - 1 - adlZ$C.
+  adlThreeZ$C. = 3 * adlZ$C.
+  adlX$C. = adlThreeZ$C. - adlF$C.
+  adlY$C. = adlY$C. - adlThreeZ$C.
+  kdlI$C. vaget 0, adlI$C.
+  kdlSpread$C. max_k adlI$C. - kdlI$C., 1, 1
+#
+
+; The four taps of the channel C, newest first (adlTap0C .. adlTap3C: the frames d - 1 .. d + 2
+; ago), from its line ILINE at the whole frames KI back, which every frame of the period shares
+; when KSPREAD is 0, or at AI frame by frame otherwise. With a shared distance the newest tap's
+; frames are copied from the line as a whole period (frame by frame only in the rare period that
+; runs over the end of the ring) and the older taps are the newest delayed by one, two and three
+; frames: while the distance holds from one period to the next, a period's taps follow on from
+; the last period's. In any other period (the first at a distance, or the first since the effect
+; started) they are read too.
+#define SEND_LINE_TAPS(C'ILINE'KI'KSPREAD'AI) #
+  kdlFollowsAt$C. init -1
+  if $KSPREAD. == 0 then
+    kdlAt$C. = kdlPos - $KI.
+    kdlAt$C. = (kdlAt$C. < 0 ? kdlAt$C. + idlFrames : kdlAt$C.)
+    ; (The block read takes its bounds at init as one period's frames, so it never makes its
+    ; array at another size.)
+    kdlFrom$C. init 0
+    kdlTo$C. init ksmps
+    if kdlAt$C. < idlFrames - ksmps then
+      kdlFrom$C. = kdlAt$C. + 1
+      kdlTo$C. = kdlFrom$C. + ksmps
+      kdlNewest$C.[] tab2array $ILINE., kdlFrom$C., kdlTo$C.
+      adlTap0$C. shiftout kdlNewest$C.
+    else
+      adlAt$C. = gaFrameNumbers + kdlAt$C.
+      adlTap0$C. table adlAt$C., $ILINE., 0, 1, 1
+    endif
+    adlTap1$C. delay1 adlTap0$C.
+    adlTap2$C. delay1 adlTap1$C.
+    adlTap3$C. delay1 adlTap2$C.
+    if kdlAt$C. != kdlFollowsAt$C. then
+      adlAt$C. = gaFrameNumbers + kdlAt$C.
+      adlTap1$C. table adlAt$C., $ILINE., 0, 0, 1
+      adlTap2$C. table adlAt$C., $ILINE., 0, -1, 1
+      adlTap3$C. table adlAt$C., $ILINE., 0, -2, 1
+    endif
+    kdlFollowsAt$C. = kdlAt$C. + ksmps
+    kdlFollowsAt$C. = (kdlFollowsAt$C. >= idlFrames ? kdlFollowsAt$C. - idlFrames : kdlFollowsAt$C.)
+  else
+    adlAt$C. = gaFrameNumbers + kdlPos - $AI.
+    adlTap0$C. table adlAt$C., $ILINE., 0, 1, 1
+    adlTap1$C. table adlAt$C., $ILINE., 0, 0, 1
+    adlTap2$C. table adlAt$C., $ILINE., 0, -1, 1
+    adlTap3$C. table adlAt$C., $ILINE., 0, -2, 1
+    kdlFollowsAt$C. = -1
+  endif
+#
+
+; The lines of send slot SLOT (0..5, see giSendLines) into ILINEL, ILINER and their length in
+; frames into IFRAMES. An offline render makes them here when the slot has none as long as its
+; effect needs (the Reverse's length when LONG is 1, else a Delay's, half of it). The three frames
+; before the slot's position are zeroed: a read that spans the start of the effect takes at most
+; three frames from before it, as from a cleared line, and every older frame is masked until the
+; effect has written it.
+#define SEND_LINES_START(SLOT'ILINEL'ILINER'IFRAMES'LONG) #
+  $IFRAMES. = ($LONG. == 1 ? giSendLineFrames : giSendLineFrames / 2)
+  if giSendLines[2 * $SLOT.] == 0 igoto $ILINEL.Make
+  if ftlen(giSendLines[2 * $SLOT.]) >= $IFRAMES. igoto $ILINEL.Made
+$ILINEL.Make:
+  $ILINEL. ftgen 0, 0, -$IFRAMES., -2, 0
+  $ILINER. ftgen 0, 0, -$IFRAMES., -2, 0
+  giSendLines[2 * $SLOT.] = $ILINEL.
+  giSendLines[2 * $SLOT. + 1] = $ILINER.
+$ILINEL.Made:
+  $ILINEL. = giSendLines[2 * $SLOT.]
+  $ILINER. = giSendLines[2 * $SLOT. + 1]
+  $IFRAMES. = ftlen($ILINEL.)
+  $ILINEL.At tab_i $SLOT., giSendLinePos
+  tabw_i 0, ($ILINEL.At + $IFRAMES. - 1) % $IFRAMES., $ILINEL.
+  tabw_i 0, ($ILINEL.At + $IFRAMES. - 2) % $IFRAMES., $ILINEL.
+  tabw_i 0, ($ILINEL.At + $IFRAMES. - 3) % $IFRAMES., $ILINEL.
+  tabw_i 0, ($ILINEL.At + $IFRAMES. - 1) % $IFRAMES., $ILINER.
+  tabw_i 0, ($ILINEL.At + $IFRAMES. - 2) % $IFRAMES., $ILINER.
+  tabw_i 0, ($ILINEL.At + $IFRAMES. - 3) % $IFRAMES., $ILINER.
+#
+
+; Writes a period of LEFT and RIGHT into the lines ILINEL and ILINER (IFRAMES long) from the
+; slot's position KPOS on, and moves the position on: a copy of each period as a whole, but in the
+; rare period that runs over the end of the ring, frame by frame through the writer that wraps.
+; (The two arrays the periods pass through are made once, at a size of one period, by readers
+; that never run in a period: an array set up at another size, or by init, is made again at
+; every start of the effects.)
+#define SEND_LINES_WRITE(LEFT'RIGHT'SLOT'ILINEL'ILINER'IFRAMES'KPOS) #
+  ksendLinesNever init 0
+  if ksendLinesNever == 1 then
+    ksendLineFramesL[] tab2array $ILINEL., 0, ksmps
+    ksendLineFramesR[] tab2array $ILINER., 0, ksmps
+  endif
+  if $KPOS. <= $IFRAMES. - ksmps then
+    ksendLineFramesL shiftin $LEFT.
+    ksendLineFramesR shiftin $RIGHT.
+    copya2ftab ksendLineFramesL, $ILINEL., $KPOS.
+    copya2ftab ksendLineFramesR, $ILINER., $KPOS.
+  else
+    asendLineAt = gaFrameNumbers + $KPOS.
+    tablew $LEFT., asendLineAt, $ILINEL., 0, 0, 1
+    tablew $RIGHT., asendLineAt, $ILINER., 0, 0, 1
+  endif
+  $KPOS. += ksmps
+  $KPOS. = ($KPOS. >= $IFRAMES. ? $KPOS. - $IFRAMES. : $KPOS.)
+  tabw $KPOS., $SLOT., giSendLinePos
+#
+
 ; Send effects. One slot: effect type 0..15 (fixed until the slot is re-initialised) with its two
 ; engine values; the output is the effect's return only (no dry signal).
 ;   0 Room: p1 size, p2 brightness        1 Reverb: p1 feedback, p2 tone Hz
@@ -1361,7 +1539,7 @@ endin
 ; The effect reads ainL, ainR, kp1 and kp2 (NaN-free) and writes OUTL, OUTR. Slot A of every bus
 ; writes it out in place, slot B calls it as SendFx (an opcode of our own costs a call and copies
 ; its inputs every period, which slot A, always running, is spared).
-#define SEND_FX(OUTL'OUTR'TYPE'TIME'KSTILL'KLAST) #
+#define SEND_FX(OUTL'OUTR'TYPE'SLOT'TIME'KSTILL'KLAST) #
   if $TYPE. == 0 || $TYPE. == 1 || $TYPE. == 5 || $TYPE. == 14 then
     ; The four reverbs share one expansion of the network (its opcodes cost every engine start).
     if $TYPE. == 0 then
@@ -1465,8 +1643,8 @@ endin
   elseif $TYPE. == 2 || $TYPE. == 4 then
     ; Delay (clean, filtered feedback) and Tape echo (wow and flutter, saturating, darker).
     ; TIME: the delay time, smoothed by the bus; KSTILL: that time while it holds still, else -1
-    ; (see DELAY_TIME). A Delay whose time holds still reads its taps at that time once a period
-    ; rather than frame by frame: the same frames at a fraction of the cost.
+    ; (see DELAY_TIME). A Delay whose time holds still works its taps' weights out once a period
+    ; rather than frame by frame: the same values at a fraction of the cost.
     kfb limit kp1, 0, 0.95
     if $TYPE. == 4 then
       awow poscil 0.0012, 0.55
@@ -1481,15 +1659,13 @@ endin
     ; The lines are not cleared when the effect starts again (clearing seconds of line in one
     ; period stalls it): until every frame a read can reach was written since the start
     ; (kdlWritten counts them), a read whose newest frame is older gives 0, as a cleared line
-    ; would. A read that spans the start finds zeros before it: the effect's last period
-    ; before a switch (KLAST 1) writes zeros. A Delay whose time holds still decides for the
-    ; whole period.
-    idlClear chnget "sendclearlines"
+    ; would. A read that spans the start finds zeros before it (see SEND_LINES_START). A Delay
+    ; whose time holds still decides for the whole period.
     kdlWritten init 0
     kdlMask = 0
     if kdlWritten < 132300 then
       if $TYPE. == 2 && $KSTILL. >= 0 then
-        kdlMask = (int($KSTILL. * sr) - 1 <= kdlWritten ? 0 : 1)
+        kdlMask = (floor($KSTILL. * sr) - 1 <= kdlWritten ? 0 : 1)
       else
         kdlMask = 1
       endif
@@ -1500,21 +1676,59 @@ endin
       adlRamp phasor sr / ksmps
       adlRamp = round(adlRamp * ksmps) + kdlWritten + 2
       if $TYPE. == 2 && $KSTILL. >= 0 then
-        adlMaskL = limit(adlRamp - int($KSTILL. * sr), 0, 1)
+        adlMaskL = limit(adlRamp - floor($KSTILL. * sr), 0, 1)
         adlMaskR = adlMaskL
       else
-        adlMaskL limit adlRamp - int(atimeL * sr), 0, 1
-        adlMaskR limit adlRamp - int(atimeR * sr), 0, 1
+        adlMaskL limit adlRamp - floor(atimeL * sr), 0, 1
+        adlMaskR limit adlRamp - floor(atimeR * sr), 0, 1
       endif
     endif
-    abufL delayr 3, (idlClear == 1 ? 0 : 1)
+    $SEND_LINES_START($SLOT.'idlL'idlR'idlFrames'0)
+    kdlPos tab $SLOT., giSendLinePos
+    ; The taps are read as the delay opcode's cubic reads them (its weights, in its order of
+    ; operations): at d whole frames and the fraction f back, the frames d - 1 .. d + 2 ago. A
+    ; Delay whose time holds still has one set of weights for the period; otherwise each frame
+    ; has its own (a Delay's two channels share them, a Tape echo's wow sets them apart).
     if $TYPE. == 2 && $KSTILL. >= 0 then
-      $OUTL. deltap3 $KSTILL.
+      kdlD = $KSTILL. * sr
+      kdlIL = floor(kdlD)
+      kdlF = kdlD - kdlIL
+      kdlZ = (kdlF * kdlF - 1) * 0.16666666666667
+      kdlY = (kdlF + 1) * 0.5
+      kdlW = kdlY - 1 - kdlZ
+      kdlX = 3 * kdlZ - kdlF
+      kdlY = kdlY - 3 * kdlZ
+      kdlIR = kdlIL
+      kdlSpreadL = 0
+      kdlSpreadR = 0
     else
-      $OUTL. deltap3 atimeL
+      $SEND_LINE_WEIGHTS(atimeL'L)
+      if $TYPE. == 4 then
+        $SEND_LINE_WEIGHTS(atimeR'R)
+      else
+        kdlIR = kdlIL
+        kdlSpreadR = kdlSpreadL
+      endif
+    endif
+    $SEND_LINE_TAPS(L'idlL'kdlIL'kdlSpreadL'adlIL)
+    if $TYPE. == 4 then
+      $SEND_LINE_TAPS(R'idlR'kdlIR'kdlSpreadR'adlIR)
+    else
+      $SEND_LINE_TAPS(R'idlR'kdlIR'kdlSpreadR'adlIL)
+    endif
+    if $TYPE. == 2 && $KSTILL. >= 0 then
+      $OUTL. = (kdlW * adlTap0L + kdlZ * adlTap3L + (kdlY * adlTap2L + kdlX * adlTap1L)) * kdlF + adlTap1L
+      $OUTR. = (kdlW * adlTap0R + kdlZ * adlTap3R + (kdlY * adlTap2R + kdlX * adlTap1R)) * kdlF + adlTap1R
+    elseif $TYPE. == 4 then
+      $OUTL. = (adlWL * adlTap0L + adlZL * adlTap3L + (adlYL * adlTap2L + adlXL * adlTap1L)) * adlFL + adlTap1L
+      $OUTR. = (adlWR * adlTap0R + adlZR * adlTap3R + (adlYR * adlTap2R + adlXR * adlTap1R)) * adlFR + adlTap1R
+    else
+      $OUTL. = (adlWL * adlTap0L + adlZL * adlTap3L + (adlYL * adlTap2L + adlXL * adlTap1L)) * adlFL + adlTap1L
+      $OUTR. = (adlWL * adlTap0R + adlZL * adlTap3R + (adlYL * adlTap2R + adlXL * adlTap1R)) * adlFL + adlTap1R
     endif
     if kdlMask == 1 then
       $OUTL. *= adlMaskL
+      $OUTR. *= adlMaskR
     endif
     afbL atone $OUTL., ($TYPE. == 4 ? 120 : 50)
     afbL tone afbL, ($TYPE. == 4 ? 4000 : 9000)
@@ -1525,16 +1739,6 @@ endin
     if $KLAST. == 1 then
       adlInL = 0
     endif
-    delayw adlInL
-    abufR delayr 3, (idlClear == 1 ? 0 : 1)
-    if $TYPE. == 2 && $KSTILL. >= 0 then
-      $OUTR. deltap3 $KSTILL.
-    else
-      $OUTR. deltap3 atimeR
-    endif
-    if kdlMask == 1 then
-      $OUTR. *= adlMaskR
-    endif
     afbR atone $OUTR., ($TYPE. == 4 ? 120 : 50)
     afbR tone afbR, ($TYPE. == 4 ? 4000 : 9000)
     if $TYPE. == 4 then
@@ -1544,7 +1748,7 @@ endin
     if $KLAST. == 1 then
       adlInR = 0
     endif
-    delayw adlInR
+    $SEND_LINES_WRITE(adlInL'adlInR'$SLOT.'idlL'idlR'idlFrames'kdlPos)
     if kdlWritten < 132300 then
       kdlWritten += ksmps
     endif
@@ -1628,34 +1832,51 @@ endin
     ; Kept lines as the Delay's: a head's read at d whole frames of frame n takes frames d and
     ; d + 1 ago, heard once the newer was written since the start (n < d <= n + krvWritten),
     ; and its window weighs it 0 until then.
-    irvClear chnget "sendclearlines"
     krvWritten init 0
     if krvWritten < 264600 then
       arvN phasor sr / ksmps
       arvN = round(arvN * ksmps)
-      arvD1 = int(ad1 * sr)
-      arvD2 = int(ad2 * sr)
+      arvD1 = floor(ad1 * sr)
+      arvD2 = floor(ad2 * sr)
       aw1 *= limit(arvD1 - arvN, 0, 1) * limit(arvN + krvWritten + 1 - arvD1, 0, 1)
       aw2 *= limit(arvD2 - arvN, 0, 1) * limit(arvN + krvWritten + 1 - arvD2, 0, 1)
     endif
-    abufL delayr 6, (irvClear == 1 ? 0 : 1)
-    ar1L deltapi ad1
-    ar2L deltapi ad2
+    $SEND_LINES_START($SLOT.'irvL'irvR'irvFrames'1)
+    krvPos tab $SLOT., giSendLinePos
+    ; Each head reads as the delay opcode's linear taps read: the frames d and d + 1 ago, the
+    ; older weighed by the fraction of a frame.
+    arvAt = gaFrameNumbers + krvPos
+    arvT1 = ad1 * sr
+    arvI1 = floor(arvT1)
+    arvF1 = arvT1 - arvI1
+    arvAt1 = arvAt - arvI1
+    arvT2 = ad2 * sr
+    arvI2 = floor(arvT2)
+    arvF2 = arvT2 - arvI2
+    arvAt2 = arvAt - arvI2
+    ar1L table arvAt1, irvL, 0, 0, 1
+    arvOlder table arvAt1, irvL, 0, -1, 1
+    ar1L = ar1L + (arvOlder - ar1L) * arvF1
+    ar2L table arvAt2, irvL, 0, 0, 1
+    arvOlder table arvAt2, irvL, 0, -1, 1
+    ar2L = ar2L + (arvOlder - ar2L) * arvF2
     $OUTL. = ar1L * aw1 + ar2L * aw2
     arvInL = ainL + $OUTL. * kfb
     if $KLAST. == 1 then
       arvInL = 0
     endif
-    delayw arvInL
-    abufR delayr 6, (irvClear == 1 ? 0 : 1)
-    ar1R deltapi ad1
-    ar2R deltapi ad2
+    ar1R table arvAt1, irvR, 0, 0, 1
+    arvOlder table arvAt1, irvR, 0, -1, 1
+    ar1R = ar1R + (arvOlder - ar1R) * arvF1
+    ar2R table arvAt2, irvR, 0, 0, 1
+    arvOlder table arvAt2, irvR, 0, -1, 1
+    ar2R = ar2R + (arvOlder - ar2R) * arvF2
     $OUTR. = ar1R * aw1 + ar2R * aw2
     arvInR = ainR + $OUTR. * kfb
     if $KLAST. == 1 then
       arvInR = 0
     endif
-    delayw arvInR
+    $SEND_LINES_WRITE(arvInL'arvInR'$SLOT.'irvL'irvR'irvFrames'krvPos)
     if krvWritten < 264600 then
       krvWritten += ksmps
     endif
@@ -1711,11 +1932,11 @@ endin
   endif
 #
 
-opcode SendFx, aa, aaikkakk
-  ainL, ainR, itype, kp1, kp2, atime, kstill, klast xin
+opcode SendFx, aa, aaiikkakk
+  ainL, ainR, itype, islot, kp1, kp2, atime, kstill, klast xin
   kp1 = (kp1 == kp1 ? kp1 : 0)
   kp2 = (kp2 == kp2 ? kp2 : 0)
-  $SEND_FX(aL'aR'itype'atime'kstill'klast)
+  $SEND_FX(aL'aR'itype'islot'atime'kstill'klast)
   xout aL, aR
 endop
 
@@ -1747,6 +1968,8 @@ endop
 ; type starts that bus's effects afresh with a short fade-in, so no stale tail returns.
 instr 201, 202, 203
   ibus = int(p1) - 200
+  ; Slot A's index among the send slots (slot B's is one more), which picks the slot's lines.
+  islotA = 2 * (ibus - 1)
   Stype sprintf "sendtype%d", ibus
   Sa sprintf "senda%d", ibus
   Sb sprintf "sendb%d", ibus
@@ -1769,6 +1992,16 @@ instr 201, 202, 203
   else
     ainL = gaSend3L
     ainR = gaSend3R
+  endif
+
+  ; The frame numbers of a period, which the effects' lines are written and read by: the same
+  ; in every bus, filled in by each bus's first two periods (the first of an instance started
+  ; inside a period holds only its later frames; the program starts the buses on a period's
+  ; first frame).
+  kframeNumbers init 0
+  if kframeNumbers < 2 then
+    gaFrameNumbers tablera giFrames, 0, 0
+    kframeNumbers += 1
   endif
 
   ; The bus's controls, read every 128 frames (2.9 ms) like the voices' own, with the slot
@@ -1877,7 +2110,7 @@ effects:
   ; Slot A's effect, written out here (slot B calls it as SendFx), straight into the bus's
   ; output.
   if kawake == 1 then
-    $SEND_FX(aL'aR'itypeA'atimeA'kstillA'klastPeriod)
+    $SEND_FX(aL'aR'itypeA'islotA'atimeA'kstillA'klastPeriod)
   else
     aL = 0
     aR = 0
@@ -1896,7 +2129,7 @@ effects:
       abInR = aR * kgA
     endif
     if kawake == 1 then
-      aBL, aBR SendFx abInL, abInR, itypeB - 1, kp1B, kp2B, atimeB, kstillB, klastPeriod
+      aBL, aBR SendFx abInL, abInR, itypeB - 1, islotA + 1, kp1B, kp2B, atimeB, kstillB, klastPeriod
     else
       aBL = 0
       aBR = 0
@@ -2041,6 +2274,10 @@ fxend:
 ; transposed, with the gain moving to the end gain over the run.
 instr 205
   $FX_BEGIN
+  if giRepeatL != 0 igoto repeatLinesMade
+  giRepeatL ftgen 0, 0, giRepeatFrames, -2, 0
+  giRepeatR ftgen 0, 0, giRepeatFrames, -2, 0
+repeatLinesMade:
   islice = (p7 == p7 ? limit(p7, 0.05, 8) : 1) * istep
   islice limit islice, 0.003, 2.9
   islen = int(islice * sr)
@@ -2095,6 +2332,12 @@ instr 206
   adel limit adel, 0, ilenSecs
   ipair = giTapeNext
   giTapeNext = 1 - giTapeNext
+  if giTapeLines[2 * ipair] != 0 igoto tapeLinesMade
+  ilineL ftgen 0, 0, -(giTapeRing + 1), -2, 0
+  ilineR ftgen 0, 0, -(giTapeRing + 1), -2, 0
+  giTapeLines[2 * ipair] = ilineL
+  giTapeLines[2 * ipair + 1] = ilineR
+tapeLinesMade:
   ilineL = giTapeLines[2 * ipair]
   ilineR = giTapeLines[2 * ipair + 1]
   ; Frame n of the run (0 the first) goes to index 1 + n mod ring.

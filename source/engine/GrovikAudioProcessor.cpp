@@ -1,5 +1,6 @@
 #include "engine/GrovikAudioProcessor.h"
 
+#include "model/NumberText.h"
 #include "model/ProgramFolders.h"
 #include "engine/SendEffects.h"
 #include "engine/SnapshotPosting.h"
@@ -8,6 +9,7 @@
 #include "library/PresetService.h"
 #include "model/ProjectStateReader.h"
 #include "model/ProjectTree.h"
+#include "model/RegularFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,15 +163,28 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
         writeProcessorExtras (project);
         removeSessionOnlyAttributes (project);
     };
-    presets.onDidReadPresetXml = [this] (juce::XmlElement& project) { readProcessorExtras (project, true); };
+    presets.onDidReadPresetXml = [this] (juce::XmlElement& project) {
+        readProcessorExtras (project, true);
+        keepSyncSetting (project);
+    };
+    // The Standalone app has no host to follow: its own transport runs it from the start.
+    if (wrapperType == wrapperType_Standalone)
+        projectState->setSyncEnabled (false);
     readProjectIntoAudioState();
     rebuildAllSnapshots();
+
+    // From here on, what the user changes marks the host's session as modified.
+    hostChanges = std::make_unique<HostChangeNotifier> (*projectState, [this]
+    {
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    });
 
     startTimer (timerIntervalMs);
 }
 
 GrovikAudioProcessor::~GrovikAudioProcessor()
 {
+    hostChanges.reset();
     stopTimer();
     // The generator's run ends before anything it reports to goes away.
     generator.reset();
@@ -311,11 +326,12 @@ void restartSendBuses (CsoundEngine& engine)
 
 void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& parameters)
 {
-    // The effects started here clear their delay lines (on this thread, not the audio thread,
-    // which later starts them on the lines as they are and masks what they held).
-    engine.csound.SetControlChannel ("sendclearlines", 1.0);
-    for (int type = 1; type <= numSendEffects; ++type)
+    // The Room starts twice: it clears its reflections' line at every start but the first, which
+    // only makes it, so the second maps the line's pages here rather than the first switch to a
+    // Room while playing.
+    for (int pass = 0; pass <= numSendEffects; ++pass)
     {
+        const int type = std::max (1, pass);
         for (int bus = 0; bus < sendBusCount; ++bus)
         {
             const auto first = (size_t) (bus * channelsPerSendBus);
@@ -333,7 +349,6 @@ void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& paramet
     pushSendBusChannels (parameters, engine);
     const int periodsPerSwitch = 4 + periodsFor (engine, 0.01) + 2;
     performWarmUpPeriods (engine, periodsPerSwitch + periodsFor (engine, 0.02) + 1);
-    engine.csound.SetControlChannel ("sendclearlines", 0.0);
 }
 
 // The first periods of a fresh engine set up every always-on instrument and the voices'
@@ -414,10 +429,10 @@ bool GrovikAudioProcessor::startEngine()
         liveEngine.frameInPeriod.store (0);
         liveEngine.channels = 2;
 
-        // The lane effects' lines are mapped on a thread of their own while the tables fill and
-        // the warm-up runs, so no lane start maps a page on the audio thread.
-        const auto lines = liveEngine.laneLineMemory();
-        WorkAlongside laneLines ([&lines] { CsoundEngine::mapLaneLines (lines); });
+        // The lane and send effects' lines are mapped on a thread of their own while the tables
+        // fill and the warm-up runs, so no effect's start maps a page on the audio thread.
+        const auto lines = liveEngine.lineMemory();
+        WorkAlongside linePages ([&lines] { CsoundEngine::mapLines (lines); });
 
         // Every track's table is filled before the engine plays a period for the host, so the
         // first block already sounds the downbeat. The warm-up reads one track's table, filled
@@ -430,7 +445,7 @@ bool GrovikAudioProcessor::startEngine()
             warmUpEngine (liveEngine, sampleStore, parameters.table);
             endStage (stages.warmUp);
         }, warmUpTrack);
-        laneLines.join();
+        linePages.join();
         // Whatever copying outlasted the warm-up.
         endStage (stages.tables);
         liveEngine.running.store (true);
@@ -480,6 +495,18 @@ bool GrovikAudioProcessor::isEngineReady() const
     return engineReady;
 }
 
+void GrovikAudioProcessor::selectTrackSampleOption (int track, int option)
+{
+    sampleLoader.requestTrackSampleOption (track, option);
+    reportProjectChange();
+}
+
+void GrovikAudioProcessor::setTrackCustomSample (int track, const juce::String& path)
+{
+    sampleLoader.requestTrackCustomSample (track, path);
+    reportProjectChange();
+}
+
 void GrovikAudioProcessor::reloadAllTrackSamples (bool alongside)
 {
     {
@@ -512,8 +539,7 @@ void GrovikAudioProcessor::auditionPad (int track)
 bool GrovikAudioProcessor::hasUsableSoundFolder() const
 {
     const auto folder = kitFolder.getFolder();
-    return kitFolder.useExternal.load() && folder.isNotEmpty() && juce::File::isAbsolutePath (folder)
-           && juce::File (folder).isDirectory();
+    return kitFolder.useExternal.load() && fileForAbsolutePath (folder).isDirectory();
 }
 
 void GrovikAudioProcessor::refreshTrackChannels()
@@ -610,9 +636,32 @@ void GrovikAudioProcessor::setPadLocked (int pad, bool locked)
 {
     if (pad < 0 || pad >= numPads)
         return;
-    padLocks[(size_t) pad].store (locked ? 1 : 0);
+    // The locks are saved with the host state (its pad mappings), though they are no project edit.
+    if (padLocks[(size_t) pad].exchange (locked ? 1 : 0) != (locked ? 1 : 0))
+        reportProjectChange();
     if (sequencer != nullptr)
         sequencer->getScheduler().padLocked[(size_t) pad].store (locked ? 1 : 0);
+}
+
+void GrovikAudioProcessor::keepSyncSetting (juce::XmlElement& projectState) const
+{
+    // Following a host belongs to where the plug-in runs, not to the beat a file brings.
+    projectState.setAttribute (keys::isSyncEnabled, this->projectState->isSyncEnabled() ? "1" : "0");
+}
+
+void GrovikAudioProcessor::reportProjectChange()
+{
+    if (hostChanges != nullptr)
+        hostChanges->projectChanged();
+}
+
+void GrovikAudioProcessor::setOwnTempo (double bpm)
+{
+    if (! std::isfinite (bpm))
+        return;
+    const double clamped = juce::jlimit (minimumOwnTempo, maximumOwnTempo, bpm);
+    if (tempoBpm.exchange (clamped) != clamped)
+        reportProjectChange();
 }
 
 bool GrovikAudioProcessor::jumpToLoopBar (int barOffset) noexcept
@@ -660,6 +709,8 @@ juce::MemoryBlock GrovikAudioProcessor::saveStateOnMessageThread()
     if (auto xml = tree.createXml())
     {
         writeProcessorExtras (*xml);
+        // Where the plug-in runs, so in the host state only, never in a preset.
+        setDoubleAttribute (*xml, ownTempoAttribute, tempoBpm.load());
         juce::MemoryOutputStream out (block, false);
         xml->writeTo (out);
     }
@@ -683,6 +734,8 @@ void GrovikAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock& block)
 {
+    // The host sets its own state: no change of the session to tell it about.
+    const HostChangeNotifier::ScopedHostRestore restoring (*hostChanges);
     juce::MemoryInputStream in (block, false);
     juce::String problem;
     const auto xml = parseCheckedXml (in.readEntireStreamAsString(), problem);
@@ -693,8 +746,15 @@ void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock&
         return;
     }
 
+    // The own transport's tempo (none in older states, which keep the tempo there is); what is
+    // no tempo at all (text, zero, below) is left out, anything else brought into 40..300.
+    if (const double bpm = xml->getDoubleAttribute (ownTempoAttribute); bpm >= 1.0)
+        setOwnTempo (bpm);
     // The processor's own elements come first, so they apply even when the project is refused.
     readProcessorExtras (*xml);
+    // With no host to follow, the Standalone app keeps the sync it has (off from its start).
+    if (wrapperType == wrapperType_Standalone)
+        keepSyncSetting (*xml);
 
     if (! xml->getTagName().equalsIgnoreCase (nodes::projectState))
         return;

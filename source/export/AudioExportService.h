@@ -55,8 +55,10 @@ public:
     // An export runs four live periods at a time (the orchestra's per-period work is the larger
     // part of a render) and starts every note on its own frame inside the period; the voices
     // allow for that start once told so ("exactStarts").
+    // "LINES_WHEN_USED": the effects' long lines are made as the render's effects start, not all
+    // with the orchestra (making a line clears megabytes; an export uses few of them).
     static constexpr const char* offlineOptions =
-        "-n -m0 -+rtaudio=null -+rtmidi=null -b512 -B512 --ksmps=128 --sample-accurate -d";
+        "-n -m0 -+rtaudio=null -+rtmidi=null -b512 -B512 --ksmps=128 --sample-accurate -d --omacro:LINES_WHEN_USED=1";
 
     class Listener
     {

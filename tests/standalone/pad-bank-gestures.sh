@@ -14,14 +14,13 @@ SA_DUMP="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 
 # Design positions in the editor: the pad bank (at 588, 78; pads 107 x 59, 115 across and 65
-# down, pad 0 bottom left), the tempo box, the sync switch and play/stop in the top bar.
+# down, pad 0 bottom left), the tempo box and play/stop in the top bar.
 pad_x() { echo $((588 + ($1 % 4) * 115)); }
 pad_y() { echo $((78 + (3 - $1 / 4) * 65)); }
 pad_at() { echo "$(($(pad_x "$1") + 53)) $(($(pad_y "$1") + 29))"; }
 # The middle of a pad, where its countdown is drawn and nothing else.
 countdown_area() { echo "$(($(pad_x "$1") + 38)) $(($(pad_y "$1") + 14)) 30 30"; }
 tempo_x=476 tempo_y=34
-sync_x=523 sync_y=34
 play_x=568 play_y=35
 
 source_pad=2 target_pad=9
@@ -44,7 +43,8 @@ queue_and_watch() {
     read -r ax ay aw ah <<<"$(countdown_area "$pad")"
     read -r mx my mw mh <<<"$(play_mark_area "$heard")"
     # shellcheck disable=SC2046
-    xdotool mousemove --sync $(sa_at $(pad_at "$pad")) click 1
+    sa_move_to $(pad_at "$pad")
+    xdotool click 1
     for i in 1 2 3 4 5 6 7 8; do
         xwd -root -silent >"$SA_HOME/queued-$i.xwd"
     done
@@ -66,16 +66,13 @@ queue_and_watch() {
     return 1
 }
 
-# Waits (bounded) until a pad's countdown is gone: the sequencer switched to it.
+# Waits until a pad's countdown is gone: the sequencer switched to it.
+countdown_gone() {
+    local marked
+    marked="$(countdown_pixels "$1")" && [ "$marked" -eq 0 ]
+}
 wait_for_switch() {
-    local pad="$1" waited=0 marked
-    while true; do
-        marked="$(countdown_pixels "$pad")"
-        [ "$marked" -ne 0 ] || break
-        sleep 0.5
-        waited=$((waited + 1))
-        [ "$waited" -lt 40 ] || sa_fail "pad $pad stayed queued for 20 s"
-    done
+    sa_wait_for "the switch to pad $1 (its countdown gone)" countdown_gone "$1"
 }
 
 sa_audio_on
@@ -98,8 +95,7 @@ sa_drag "$from_x" "$from_y" $((from_x + 4)) $((from_y - 20)) $(((from_x + to_x) 
 #    switches before the screen is read; the pads are then swapped back and pad 9 queued again.
 # shellcheck disable=SC2046
 sa_click $(pad_at "$source_pad")
-# The tempo box shows only while sync is off.
-sa_click "$sync_x" "$sync_y"
+# The app starts with sync off, so the tempo box and play/stop are there.
 sa_drag "$tempo_x" "$tempo_y" "$tempo_x" $((tempo_y + 40)) "$tempo_x" $((tempo_y + 90)) "$tempo_x" $((tempo_y + 120))
 sa_click "$play_x" "$play_y"
 marked="$(countdown_pixels "$target_pad")"

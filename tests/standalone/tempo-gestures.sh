@@ -12,9 +12,8 @@ SA_DUMP="$2"
 # shellcheck source=standalone-driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 
-# Design positions: the tempo box (461, 13, 30 x 42) and the sync switch in the top bar.
+# Design positions: the tempo box (461, 13, 30 x 42) in the top bar.
 tempo_x=476 tempo_y=34
-sync_x=523 sync_y=34
 box=(461 13 30 42)
 
 # Waits until the box on screen differs from the kept screen $2 ("differs") or matches it
@@ -68,11 +67,11 @@ wheel() {
 }
 
 sa_start
-sa_click "$sync_x" "$sync_y" # the tempo box shows while sync is off
+# The app starts with SYNC off, so the tempo box shows.
 deadline=$((SECONDS + SA_TIMEOUT))
 until [ "$(sa_marked_pixels "${box[@]}")" -gt 20 ]; do
     sleep 0.2
-    [ "$SECONDS" -lt "$deadline" ] || sa_fail "the tempo box did not show after sync was switched off"
+    [ "$SECONDS" -lt "$deadline" ] || sa_fail "the tempo box did not show with SYNC off"
 done
 sa_keep_screen standalone-tempo-at-120
 

@@ -11,6 +11,7 @@
 #include "model/LegacyPadTrims.h"
 #include "ui/beats/FXSequencerView.h"
 #include "ui/shell/RootViewV2.h"
+#include "ui/theme/TooltipCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@ namespace
 {
 using namespace grovik;
 using namespace brindlex::test;
-
-using brindlex::test::pump;
 
 using brindlex::test::click;
 
@@ -143,10 +142,13 @@ TEST_F (RootViewFixture, ANewRootViewStartsOnNotesWithSyncAsStoredAndEveryOverla
 
 TEST_F (RootViewFixture, SyncAndPlayStopDriveTheOwnTransport)
 {
+    // Greyed out, play/stop says why.
+    EXPECT_EQ (root->playStopButton.getTooltip(), tooltipText ("top.play.sync"));
     click (root->syncButton); // off
     EXPECT_FALSE (service.isSyncEnabled());
     EXPECT_FALSE (processor->syncEnabled.load());
     EXPECT_TRUE (root->playStopButton.isEnabled());
+    EXPECT_EQ (root->playStopButton.getTooltip(), tooltipText ("top.play"));
 
     click (root->playStopButton);
     EXPECT_TRUE (processor->transportPlaying.load());
@@ -161,6 +163,7 @@ TEST_F (RootViewFixture, SyncAndPlayStopDriveTheOwnTransport)
     EXPECT_FALSE (root->playStopButton.isEnabled());
     EXPECT_FALSE (root->playStopButton.getToggleState());
     EXPECT_TRUE (processor->transportPlaying.load());
+    EXPECT_EQ (root->playStopButton.getTooltip(), tooltipText ("top.play.sync"));
 
     click (root->syncButton); // off stops the own transport
     EXPECT_FALSE (processor->transportPlaying.load());
@@ -189,27 +192,27 @@ TEST_F (RootViewFixture, ShortcutsAndWhetherTheyAreConsumed)
     };
     for (const auto& c : notConsumed)
         EXPECT_EQ (press (c.key, c.mods), c.consumed) << c.what;
-    pump();
+    drainMessages();
     EXPECT_EQ (generateClicks, 0);
 
     // G, with or without Caps Lock; consumed even while Generate is disabled.
     EXPECT_TRUE (press ('g'));
     EXPECT_TRUE (press ('G'));
-    pump();
+    drainMessages();
     EXPECT_EQ (generateClicks, 2);
     root->generateButton.setEnabled (false);
     EXPECT_TRUE (press ('G'));
-    pump();
+    drainMessages();
     EXPECT_EQ (generateClicks, 2);
 
     // Undo and redo of a real edit, with each of the three key forms.
     service.setStepActive (0, 0, true, true);
     ASSERT_TRUE (hasNote (service, 0, 0));
-    pump(); // the undo history announces its changes asynchronously
+    drainMessages ("the undo history's change message");
     EXPECT_TRUE (root->undoButton.isEnabled());
     EXPECT_TRUE (press ('z', ctrl));
     EXPECT_FALSE (hasNote (service, 0, 0));
-    pump();
+    drainMessages();
     EXPECT_TRUE (root->redoButton.isEnabled());
     EXPECT_TRUE (press ('Z', ctrl | shift));
     EXPECT_TRUE (hasNote (service, 0, 0));
@@ -226,7 +229,7 @@ TEST_F (RootViewFixture, ShortcutsAndWhetherTheyAreConsumed)
     // Space starts and stops the own transport once sync is off.
     click (root->syncButton);
     EXPECT_TRUE (press (juce::KeyPress::spaceKey));
-    pump();
+    drainMessages();
     EXPECT_TRUE (processor->transportPlaying.load());
     EXPECT_FALSE (press (juce::KeyPress::spaceKey, shift));
 }
@@ -327,7 +330,7 @@ void clickAt (juce::Component& root, juce::Point<int> at, juce::ModifierKeys mod
     const auto local = target->getLocalPoint (&root, at).toFloat();
     target->mouseDown (mouseEventWith (*target, local, mods, local));
     target->mouseUp (mouseEventWith (*target, local, mods, local));
-    pump();
+    drainMessages();
 }
 
 // The FX tab shows the FX preset editor over the pads; a press on an FX row's header, or a step
@@ -402,7 +405,8 @@ TEST (RootViewTransport, PlayWithSyncOffPlaysTheCurrentPadWithoutAHost)
 
     click (root.syncButton);
     click (root.playStopButton);
-    pump (40); // the processor's timer hands the project to the audio side
+    // The processor's timer hands the project to the audio side.
+    pumpTimerTicks (GrovikAudioProcessor::timerIntervalMs, 2, "the start");
     const auto playing = render (200); // two seconds at 120 bpm: a kick every half second
     const auto onsets = findOnsets (playing, 48000.0);
     ASSERT_GE (onsets.size(), 3u);
@@ -419,7 +423,7 @@ TEST (RootViewTransport, PlayWithSyncOffPlaysTheCurrentPadWithoutAHost)
     ASSERT_TRUE (root.tempoEntry.isVisible());
     root.tempoEntry.setValue (150.0, juce::sendNotificationSync);
     click (root.playStopButton);
-    pump (40);
+    pumpTimerTicks (GrovikAudioProcessor::timerIntervalMs, 2, "the start at 150 bpm");
     const auto faster = findOnsets (render (200), 48000.0);
     ASSERT_GE (faster.size(), 4u);
     for (size_t i = 1; i < faster.size(); ++i)

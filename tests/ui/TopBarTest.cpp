@@ -25,7 +25,7 @@ using namespace grovik;
 using namespace brindlex::test;
 namespace colours = theme::colours;
 
-using brindlex::test::pump;
+using brindlex::test::drainMessages;
 
 // A root view inside a stand-in editor that wears the shared look, as the real editor does.
 struct TopBar
@@ -54,7 +54,7 @@ struct TopBar
     {
         if (root->syncButton.getToggleState() != on)
             root->syncButton.triggerClick();
-        pump();
+        drainMessages();
     }
 };
 
@@ -77,7 +77,7 @@ TEST (TopBarTempo, ShownWhileTheOwnTransportLeadsAndSetsTheProcessorsTempo)
     entry.mouseDown (mouseEventAt (entry, { 15.0f, 20.0f }));
     entry.mouseDrag (mouseEventAt (entry, { 15.0f, -10.0f }));
     entry.mouseUp (mouseEventAt (entry, { 15.0f, -10.0f }));
-    pump();
+    drainMessages();
     EXPECT_EQ (bar.processor.tempoBpm.load(), 150.0);
 
     struct Case
@@ -315,7 +315,7 @@ TEST (SavePresetDialog, WearsTheThemeInBothThemesAndScales)
         TopBar bar;
         bar.look->applyPalette();
         bar.root->_savePresetAs();
-        pump();
+        drainMessages();
 
         juce::FileChooserDialogBox* dialog = nullptr;
         for (auto* child : bar.root->getChildren())
@@ -344,7 +344,7 @@ TEST (SavePresetDialog, WearsTheThemeInBothThemesAndScales)
             EXPECT_GT (shot.countNear (labelArea, colours::text, 60), (int) (8 * scale * scale)) << "the file: label reads";
         }
         bar.root->savePresetChooser.reset();
-        pump();
+        drainMessages();
     }
 }
 } // namespace

@@ -712,7 +712,7 @@ void BeatEditorContainerView::onDidRequestTrackMenu (int track)
 {
     if (! projectService.isTrackSelected (track))
         projectService.selectOnlyTrack (track);
-    _showSelectionMenu();
+    _presentMenu (_buildTrackNameMenu (track));
 }
 
 void BeatEditorContainerView::onDidRightClickStep (int track, int step)

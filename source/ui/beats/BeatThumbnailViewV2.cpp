@@ -1,6 +1,7 @@
 #include "ui/beats/BeatThumbnailViewV2.h"
 
 #include "model/Fonts.h"
+#include "ui/common/TextFieldFocus.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
 
@@ -109,7 +110,7 @@ void BeatThumbnailViewV2::beginRename (std::function<void (const juce::String&)>
     editor.setBounds (area.getX() - 4, area.getY() + (area.getHeight() - 19) / 2, area.getWidth() + 4, 19);
     addAndMakeVisible (editor);
     if (editor.isShowing())
-        editor.grabKeyboardFocus();
+        textfield::focus (editor);
     repaint();
 }
 

@@ -53,8 +53,9 @@ void RootViewV2::onDidRestoreProjectState()
     _refreshPresetName();
     onDidChangePrompt (projectService.getSelectedPromptId());
     midiModeButton.setToggleState (projectService.isMidiModeEnabled(), juce::dontSendNotification);
-    // A restored project brings its own sync setting.
+    // A restored project brings its own sync setting, a host state its own tempo.
     _refreshSyncState();
+    tempoEntry.setValue (processor.tempoBpm.load(), juce::dontSendNotification);
     const int pad = projectService.getSelectedBeatSlot();
     if (pad >= 0 && pad < GrovikAudioProcessor::numPads && projectService.hasRenderedBeatFile (pad))
         onDidSelectPadSlot (pad);

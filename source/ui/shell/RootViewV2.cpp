@@ -162,9 +162,7 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
     addAndMakeVisible (playStopButton);
     tempoEntry.setTooltip (tooltipText ("top.tempo"));
     tempoEntry.setValue (processor.tempoBpm.load(), juce::dontSendNotification);
-    tempoEntry.onValueChange = [this] {
-        processor.setOwnTempo (juce::jlimit (TempoEntry::minimumBpm, TempoEntry::maximumBpm, tempoEntry.getValue()));
-    };
+    tempoEntry.onValueChange = [this] { processor.setOwnTempo (tempoEntry.getValue()); };
     addChildComponent (tempoEntry);
     _refreshSyncState();
 

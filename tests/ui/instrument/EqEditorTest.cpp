@@ -67,10 +67,10 @@ TEST_F (EqEditorFixture, ArrowsWrapAndReportTheTrack)
 {
     editor->setTrack (0);
     editor->trackPrevious.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (editor->track, 11);
     editor->trackNext.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (editor->track, 0);
     EXPECT_EQ (trackReports, (std::vector<int> { 11, 0 }));
 
@@ -94,7 +94,7 @@ TEST_F (EqEditorFixture, ArrowsWrapAndReportTheTrack)
 TEST_F (EqEditorFixture, BypassResetAndDestruction)
 {
     editor->bypassButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_TRUE (editor->bypassed);
     EXPECT_TRUE (editor->curve.bypassed);
     EXPECT_EQ (editor->bypassButton.getTooltip(), tooltipText ("eq.bypass.on"));
@@ -105,7 +105,7 @@ TEST_F (EqEditorFixture, BypassResetAndDestruction)
     setPlain (processor->getEqParameter (2, 0, 3), 3000.0f);
     setPlain (processor->getEqParameter (2, 2, 3), 5.0f);
     editor->resetButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     for (int b = 0; b < EqEditorView::numBands; ++b)
         EXPECT_EQ (processor->getEqParameter (b, 1, 3).get(), 0.0f) << b;
     EXPECT_NEAR (processor->getEqParameter (2, 0, 3).get(), 3000.0f, 30.0f) << "frequencies stay";
@@ -119,7 +119,7 @@ TEST_F (EqEditorFixture, BypassResetAndDestruction)
 TEST_F (EqEditorFixture, KeysCloseOrAreSwallowed)
 {
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0)) == false);
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (closes, 0) << "Ctrl+Escape does not close";
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('g', {}, 'g')));
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('G', juce::ModifierKeys::shiftModifier, 'G')));
@@ -127,17 +127,17 @@ TEST_F (EqEditorFixture, KeysCloseOrAreSwallowed)
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('x', {}, 'x')));
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (closes, 0) << "the close is posted, not run inside the key handler";
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (closes, 1);
     editor->doneButton.triggerClick();
-    pumpMessages(30);
+    drainMessages();
     EXPECT_EQ (closes, 2);
 }
 
 TEST_F (EqEditorFixture, MuteIsDisabledInSoloModeAndKeepsShowingItsState)
 {
     editor->muteButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_TRUE (service.isTrackMuted (3));
     EXPECT_TRUE (editor->muteButton.getToggleState());
 
@@ -149,7 +149,7 @@ TEST_F (EqEditorFixture, MuteIsDisabledInSoloModeAndKeepsShowingItsState)
     EXPECT_TRUE (service.isTrackMuted (3));
 
     editor->soloButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_TRUE (service.isTrackSoloed (3));
     EXPECT_FALSE (service.isTrackSoloed (5)) << "a plain click solos exclusively";
 }
@@ -169,12 +169,12 @@ TEST_F (EqEditorFixture, RootViewOpensOneEditorOverTheEditorArea)
     EXPECT_EQ (root->eqEditor.get(), first) << "a second request does nothing";
 
     first->trackNext.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (processor->getSelectedInstrumentTrack(), 5);
     EXPECT_EQ (root->instrumentPanel.getShownTrack(), 5);
 
     first->requestClose();
-    pumpMessages (30);
+    drainMessages();
     EXPECT_EQ (root->eqEditor, nullptr);
     EXPECT_EQ (processor->getLiveEngine().eqTapTrack.load(), -1);
 }

@@ -198,7 +198,7 @@ TEST_F (FxEditorFixture, ResetRestoresThePresetInOneUndoStep)
     const float otherPreset = stored (fxBitrot, 1, 4);
     undo.clearUndoHistory();
     editor->resetButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     for (int p = 0; p < numFxParams; ++p)
         EXPECT_FLOAT_EQ (stored (fxBitrot, 3, p), defaults[(size_t) p]) << p;
     EXPECT_FLOAT_EQ (stored (fxBitrot, 1, 4), otherPreset);
@@ -229,12 +229,12 @@ TEST_F (FxEditorFixture, PadArrowsPresetButtonsAndSwitch)
     // Clicks are delivered from the message loop.
     service.setSelectedBeatSlot (0);
     editor->padPrevious.triggerClick();
-    pumpMessages();
+    drainMessages();
     service.setSelectedBeatSlot (15);
     editor->padNext.triggerClick();
-    pumpMessages();
+    drainMessages();
     editor->presetButtons[2].triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (pads, (std::vector<int> { 15, 0 }));
     EXPECT_EQ (picks, (std::vector<std::pair<int, int>> { { 0, 2 } }));
     EXPECT_EQ (editor->selectedPreset, 2);
@@ -245,7 +245,7 @@ TEST_F (FxEditorFixture, PadArrowsPresetButtonsAndSwitch)
     editor->refresh();
     EXPECT_EQ (editor->rowSwitch.getButtonText(), "ON");
     editor->rowSwitch.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_FALSE (service.getFxRack().rowOn[1]);
     EXPECT_EQ (editor->rowSwitch.getButtonText(), "OFF") << "the rack change refreshes the panel";
     EXPECT_FALSE (editor->rowSwitch.getToggleState());
