@@ -428,24 +428,40 @@ TEST_F (KitProcessor, EachFactoryKitNamesAFactorySampleOnEveryTrackAndTheKitsDif
 
 // A preset chosen in the editor changes the kit the way a kit load does: its samples are read on
 // the sample loader's thread, so the editor never waits for the files. A host restores its
-// project before it plays, so a host state's samples are in place when the call returns.
+// project before it plays, so a host state's samples are in place when the call returns, and a
+// preset's reads still on their way never land over them.
 TEST_F (KitProcessor, APresetsSamplesLoadAlongsideAndAHostStatesBeforeTheCallReturns)
 {
-    p->prepareToPlay (48000.0, 512);
+    p->prepareToPlay (48000.0, 128);
+    ASSERT_TRUE (p->isEngineReady());
     auto& presets = project().getPresetService();
     const auto names = presets.getFactoryPresetNames();
     ASSERT_GE (names.size(), 3);
-    const auto chosenPaths = [this] {
+    const auto chosenPaths = [this]
+    {
         std::array<juce::String, numTracks> paths;
         for (int t = 0; t < numTracks; ++t)
             paths[(size_t) t] = option (t) == 0 ? store().customPath[(size_t) t] : store().factoryOptionPath (t, option (t));
         return paths;
     };
-    const auto loadedPaths = [this] {
+    const auto loadedPaths = [this]
+    {
         std::array<juce::String, numTracks> paths;
         for (int t = 0; t < numTracks; ++t)
             paths[(size_t) t] = store().getLoadedTablePath (t, store().currentSlot[(size_t) t].load());
         return paths;
+    };
+    // A third of a second: the engine's clock passes the time for which the tables the last load
+    // replaced stay reserved, so the next load finds free ones.
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    const auto play = [&]
+    {
+        for (int block = 0; block < 125; ++block)
+        {
+            midi.clear();
+            p->processBlock (buffer, midi);
+        }
     };
 
     presets.loadPreset (1, names[1]);
@@ -454,15 +470,40 @@ TEST_F (KitProcessor, APresetsSamplesLoadAlongsideAndAHostStatesBeforeTheCallRet
     EXPECT_EQ (loadedPaths(), first) << "every track plays the preset's choice once the loads are done";
     juce::MemoryBlock state;
     p->getStateInformation (state);
+    play();
 
     presets.loadPreset (2, names[2]);
     ASSERT_TRUE (p->waitForSampleLoads());
     ASSERT_NE (chosenPaths(), first) << "the two presets choose different samples";
     EXPECT_EQ (loadedPaths(), chosenPaths());
+    play();
 
     p->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (chosenPaths(), first);
     EXPECT_EQ (loadedPaths(), first) << "no wait: the host state's samples are loaded before the call returns";
+    play();
+
+    // The host restores while a preset's samples are still being read. Both kits cannot have
+    // tables at once, so some of the host's samples wait for the preset's tables to come free;
+    // what plays in the end is the host's kit, and a preset read still on its way never lands
+    // over it.
+    for (int round = 0; round < 3; ++round)
+    {
+        presets.loadPreset (2, names[2]);
+        p->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (chosenPaths(), first) << round;
+        pumpUntil ([&]
+                   {
+                       midi.clear();
+                       p->processBlock (buffer, midi);
+                       return p->waitForSampleLoads (0) && loadedPaths() == first;
+                   },
+                   "the host state's kit in every track, round " + std::to_string (round));
+        play();
+        p->retryPendingSampleLoads();
+        ASSERT_TRUE (p->waitForSampleLoads());
+        EXPECT_EQ (loadedPaths(), first) << round;
+    }
     p->releaseResources();
 }
 
