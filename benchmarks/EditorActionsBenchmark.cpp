@@ -1,7 +1,9 @@
 // Two things a musician does with the editor open, timed from the call to the painted editor:
 // loading a factory preset (each of the thirteen in turn, as the preset arrows step through
 // them) and opening the EQ editor over the editor area. The processor is prepared at 48 kHz with
-// the factory samples in place, as in a host; the editor paints as its window shows it.
+// the factory samples in place, as in a host; the editor paints as its window shows it. Between
+// two actions (untimed) the processor plays a third of a second, as a host keeps it playing: the
+// engine's clock frees the tables the last kit used, so every preset's samples are really read.
 //
 // Prints, for each action, the first time and the median and worst of the later ones, as wall
 // time and as the message thread's processing time (which a loaded machine disturbs less), how
@@ -95,6 +97,19 @@ struct Timing
     }
 };
 
+// A third of a second of 128-frame blocks at 48 kHz, long enough for the tables the last load
+// replaced to come free.
+void playBetweenActions (juce::AudioProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 125; ++block)
+    {
+        midi.clear();
+        processor.processBlock (buffer, midi);
+    }
+}
+
 int run (int rounds, float windowScale)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -128,6 +143,9 @@ int run (int rounds, float windowScale)
             eachPreset[(size_t) i].cpuMs.push_back (presetLoads.cpuMs.back());
             // The preset's samples, read on the sample loader's thread while the editor paints.
             samplesInPlace.measure ([&] { processor->waitForSampleLoads(); });
+            playBetweenActions (*processor);
+            processor->retryPendingSampleLoads();
+            processor->waitForSampleLoads();
         }
 
     Timing eqOpens;
@@ -136,6 +154,7 @@ int run (int rounds, float windowScale)
         eqOpens.measure ([&] { openEqAndPaint (*root, i % 12, *editor); });
         root->_closeEqEditor();
         settleAndPaint (*editor);
+        playBetweenActions (*processor);
     }
 
     std::printf ("%d factory presets, %d rounds, window %d x %d\n", names.size(), rounds, editor->getWidth(), editor->getHeight());

@@ -163,10 +163,13 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
         writeProcessorExtras (project);
         removeSessionOnlyAttributes (project);
     };
-    presets.onDidReadPresetXml = [this] (juce::XmlElement& project) {
-        readProcessorExtras (project, true);
+    // What the processor changes in a preset's project is done before the project is checked;
+    // its own elements are taken once the project was accepted.
+    presets.onWillReadPresetXml = [this] (juce::XmlElement& project) {
+        adaptProjectElements (project);
         keepSyncSetting (project);
     };
+    presets.onDidReadPresetXml = [this] (juce::XmlElement& project) { readProcessorExtras (project, true); };
     // The Standalone app has no host to follow: its own transport runs it from the start.
     if (wrapperType == wrapperType_Standalone)
         projectState->setSyncEnabled (false);

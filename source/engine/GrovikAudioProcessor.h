@@ -161,6 +161,11 @@ public:
     // A preset's samples load alongside, as a kit change's do (the editor never waits for the
     // files); a host state's are loaded before the call returns.
     void readProcessorExtras (juce::XmlElement& projectState, bool samplesAlongside = false);
+    // What reading the processor's elements changes in the project's own part (the own tempo
+    // goes, older sample regions take today's form), and nothing else: a preset has it done
+    // before its project is checked, so the project needs reading only once. Done again, it
+    // changes nothing.
+    static void adaptProjectElements (juce::XmlElement& projectState);
 
     // Sends every track parameter to the engine's control channels again.
     void refreshTrackChannels();
@@ -432,6 +437,8 @@ private:
     std::atomic<bool> rebuildNeeded { false };
     // Raised by an FX-rack change: the next tick sends every pad's FX-lane window.
     bool fxLanesResendPending = false;
+    // Set while a restore brings the project's swing in line before it rebuilds every snapshot.
+    bool swingFollowsRestore = false;
     // Written by prepareToPlay on the host's thread, read by the engine start on any thread.
     std::atomic<double> hostSampleRate { 44100.0 };
     int fixedEnginePeriodFrames = 0;

@@ -16,6 +16,13 @@ namespace grovik
 void GrovikAudioProcessor::onDidRestoreProjectState()
 {
     readProjectIntoAudioState();
+    {
+        // The restore has set the swing parameter: the project takes its amount now, so every
+        // pad is rebuilt once, with the restored swing, rather than with the old one here and
+        // again when the timer would have copied it.
+        const juce::ScopedValueSetter<bool> restoring (swingFollowsRestore, true);
+        copyHostSwing();
+    }
     rebuildAllSnapshots();
 }
 
@@ -34,7 +41,8 @@ void GrovikAudioProcessor::onDidChangeTrackEvents (int slot, int track)
 
 void GrovikAudioProcessor::onDidChangeSwing()
 {
-    rebuildAllSnapshots();
+    if (! swingFollowsRestore)
+        rebuildAllSnapshots();
 }
 
 void GrovikAudioProcessor::onDidChangeFx (int slot)

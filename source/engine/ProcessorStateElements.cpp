@@ -128,14 +128,20 @@ void GrovikAudioProcessor::writeProcessorExtras (juce::XmlElement& root)
     }
 }
 
+void GrovikAudioProcessor::adaptProjectElements (juce::XmlElement& root)
+{
+    // The own tempo is read with the host state only (where the plug-in runs, not the beat): it
+    // never reaches the project, so no preset carries it.
+    root.removeAttribute (ownTempoAttribute);
+    convertLegacyRegions (root.getChildByName (nodes::sampleRegions));
+}
+
 void GrovikAudioProcessor::readProcessorExtras (juce::XmlElement& root, bool samplesAlongside)
 {
     auto& p = parameters.table;
 
     projectState->requestLegacyMidiPlayback (readIntegerAttribute (root, "midiPlayback", 0) != 0);
-    // The own tempo is read with the host state only (where the plug-in runs, not the beat): it
-    // never reaches the project, so no preset carries it.
-    root.removeAttribute (ownTempoAttribute);
+    adaptProjectElements (root);
     // The restored project plays its own notes: rendered audio of a pad from before the restore
     // must not go on playing in its place.
     renderedPlayMode.store (0, std::memory_order_relaxed);
@@ -176,8 +182,6 @@ void GrovikAudioProcessor::readProcessorExtras (juce::XmlElement& root, bool sam
         selectedInstrument = 0;
         refreshTrackChannels();
     }
-
-    convertLegacyRegions (root.getChildByName (nodes::sampleRegions));
 
     if (auto* customKit = lastChildNamed (root, "CustomKit"))
     {

@@ -55,19 +55,22 @@ const char* findFactoryResource (const juce::String& presetName, int& size)
 }
 
 // The preset's root element, or null with the reason in error. The project in it is checked
-// here, before anything (the processor's own data included) is taken from the file.
-std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text, juce::ValueTree& project, juce::String& error)
+// here (after `adapt` made the changes that apply nothing), before anything (the processor's
+// own data included) is taken from the file.
+std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text, const std::function<void (juce::XmlElement&)>& adapt,
+                                                    ProjectReadResult& read, juce::String& error)
 {
     auto xml = parseCheckedXml (text, error);
     if (xml == nullptr)
         return {};
-    auto read = readProjectState (*xml);
+    if (adapt)
+        adapt (*xml);
+    read = readProjectState (*xml);
     if (! read.accepted())
     {
         error = read.problem;
         return {};
     }
-    project = read.project;
     return xml;
 }
 } // namespace
@@ -222,21 +225,22 @@ bool PresetService::savePreset (const juce::String& name, juce::String* problem)
     return true;
 }
 
-void PresetService::replaceProject (std::unique_ptr<juce::XmlElement> xml, juce::ValueTree checkedProject,
+void PresetService::replaceProject (std::unique_ptr<juce::XmlElement> xml, const ProjectReadResult& checked,
                                     const juce::String* nameOverride)
 {
     if (undoManager != nullptr)
         undoManager->clearUndoHistory();
+    auto project = checked.project;
     if (onDidReadPresetXml)
     {
-        // The hook takes its own data out of the document and may add to it: the project is
-        // read again from what the hook leaves (the checked one stays when that is refused).
+        // The hook takes its own data out of the document and may change the project in it: the
+        // project is taken from what the hook leaves (the checked one stays when that is
+        // refused). A hook that left the project as it was costs no second read of the beats.
         onDidReadPresetXml (*xml);
-        if (auto read = readProjectState (*xml); read.accepted())
-            checkedProject = read.project;
+        if (auto read = rereadProjectState (*xml, checked); read.accepted())
+            project = read.project;
     }
 
-    auto project = checkedProject;
     // A preset is content, not a project of its own: the project keeps its identity through it.
     const auto identity = root.getChildWithName (projectStateType)[keys::projectUUID].toString();
     project.setProperty (keys::projectUUID, identity.isNotEmpty() ? identity : makeProjectUuid(), nullptr);
@@ -258,15 +262,15 @@ bool PresetService::loadFactoryPreset (int index)
 
     const auto& row = table[(size_t) index];
     juce::String problem;
-    juce::ValueTree project;
-    auto xml = parsePresetText (loadSealedResourceAsString (row.sealedData, row.size), project, problem);
+    ProjectReadResult read;
+    auto xml = parsePresetText (loadSealedResourceAsString (row.sealedData, row.size), onWillReadPresetXml, read, problem);
     if (xml == nullptr)
     {
         diagnostic ("Factory preset " + juce::String (row.name).quoted() + " was refused: " + problem);
         return false;
     }
 
-    replaceProject (std::move (xml), project, nullptr);
+    replaceProject (std::move (xml), read, nullptr);
     return true;
 }
 
@@ -294,15 +298,15 @@ bool PresetService::loadPresetFile (const juce::File& file, const juce::String& 
         diagnostic ("Preset file " + file.getFullPathName() + " was refused: " + problem);
         return false;
     }
-    juce::ValueTree project;
-    auto xml = parsePresetText (bytes.toString(), project, problem);
+    ProjectReadResult read;
+    auto xml = parsePresetText (bytes.toString(), onWillReadPresetXml, read, problem);
     if (xml == nullptr)
     {
         diagnostic ("Preset file " + file.getFullPathName() + " was refused: " + problem);
         return false;
     }
 
-    replaceProject (std::move (xml), project, &name);
+    replaceProject (std::move (xml), read, &name);
     if (listener != nullptr)
         listener->onDidLoadPreset (name, true);
     return true;

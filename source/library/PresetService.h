@@ -10,6 +10,8 @@
 
 namespace grovik
 {
+struct ProjectReadResult;
+
 // One factory preset stored inside the plug-in: its name and its sealed resource bytes.
 struct FactoryPresetEntry
 {
@@ -72,12 +74,17 @@ public:
     juce::File presetFolder;
     std::function<void (juce::XmlElement&)> onWillWritePresetXml;
     std::function<void (juce::XmlElement&)> onDidReadPresetXml;
+    // Called with a parsed preset before its project is checked: it may change the project in
+    // it and must apply nothing (a refused preset changes nothing). What it changes is read
+    // once, with the rest; what `onDidReadPresetXml` changes in the project means reading it
+    // again.
+    std::function<void (juce::XmlElement&)> onWillReadPresetXml;
 
 private:
     FolderFiles listUserPresetFiles() const;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void bindPresetName();
-    void replaceProject (std::unique_ptr<juce::XmlElement> xml, juce::ValueTree checkedProject, const juce::String* nameOverride);
+    void replaceProject (std::unique_ptr<juce::XmlElement> xml, const ProjectReadResult& checked, const juce::String* nameOverride);
 
     PresetServiceListener* listener;
     std::vector<juce::String> factoryNames;

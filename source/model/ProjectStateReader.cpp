@@ -373,7 +373,10 @@ juce::String findProjectContentProblem (const juce::ValueTree& projectState)
     return {};
 }
 
-ProjectReadResult readProjectState (const juce::XmlElement& root)
+namespace
+{
+// The root's own checks, then the elements the format defines, or the refusal.
+ProjectReadResult takeDefinedPart (const juce::XmlElement& root)
 {
     if (! root.hasTagName (nodes::projectState))
         return refuse (ProjectRefusal::unknownFormat, "its root element is <" + root.getTagName() + ">");
@@ -385,19 +388,43 @@ ProjectReadResult readProjectState (const juce::XmlElement& root)
                                                                 + versionText.quoted() + ", not "
                                                                 + juce::String (defaults::projectVersion));
 
-    juce::XmlElement copy (root);
-    keepDefinedElements (copy, Node::project);
-    if (auto problem = findMalformedBinaryText (copy); problem.isNotEmpty())
+    auto part = std::make_shared<juce::XmlElement> (root);
+    keepDefinedElements (*part, Node::project);
+    ProjectReadResult result;
+    result.readPart = std::move (part);
+    return result;
+}
+
+ProjectReadResult readDefinedPart (ProjectReadResult taken)
+{
+    const auto& part = *taken.readPart;
+    if (auto problem = findMalformedBinaryText (part); problem.isNotEmpty())
         return refuse (ProjectRefusal::unknownFormat, problem);
-    auto project = juce::ValueTree::fromXml (copy);
+    auto project = juce::ValueTree::fromXml (part);
 
     if (auto problem = findProjectContentProblem (project); problem.isNotEmpty())
         return refuse (ProjectRefusal::unknownFormat, problem);
 
     normaliseStoredNotes (project);
-    ProjectReadResult result;
-    result.project = project;
-    return result;
+    taken.project = project;
+    return taken;
+}
+} // namespace
+
+ProjectReadResult readProjectState (const juce::XmlElement& root)
+{
+    auto taken = takeDefinedPart (root);
+    return taken.readPart == nullptr ? taken : readDefinedPart (std::move (taken));
+}
+
+ProjectReadResult rereadProjectState (const juce::XmlElement& root, const ProjectReadResult& earlier)
+{
+    auto taken = takeDefinedPart (root);
+    if (taken.readPart == nullptr)
+        return taken;
+    if (earlier.accepted() && earlier.readPart != nullptr && taken.readPart->isEquivalentTo (earlier.readPart.get(), false))
+        return earlier;
+    return readDefinedPart (std::move (taken));
 }
 
 ProjectReadResult readProjectStateText (const juce::String& text)

@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
 #include <optional>
 
 namespace grovik
@@ -21,6 +22,10 @@ struct ProjectReadResult
     juce::ValueTree project;                        // the checked "ProjectState"; invalid when refused
     ProjectRefusal refusal = ProjectRefusal::none;
     juce::String problem;                           // for the log
+    // What was read: the document's root with only the elements the format defines (set once
+    // the root and its version passed), so a later read of a changed document can tell whether
+    // its project changed.
+    std::shared_ptr<const juce::XmlElement> readPart;
 
     bool accepted() const noexcept { return refusal == ProjectRefusal::none; }
 };
@@ -39,6 +44,12 @@ juce::String projectRefusalMessage (ProjectRefusal refusal);
 //   whole numbers inside their ranges (ProjectStateService::findProjectStateProblem);
 // - each track's notes are stored in ascending step order, ratchet counts as the record reads them.
 ProjectReadResult readProjectState (const juce::XmlElement& root);
+
+// The same for a document that was read and accepted before (`earlier`) and may have been changed
+// since: when the elements the format defines are what they were, `earlier` itself (the same
+// tree) is given again, without decoding and checking the beats once more; otherwise the
+// document is read afresh.
+ProjectReadResult rereadProjectState (const juce::XmlElement& root, const ProjectReadResult& earlier);
 
 // Text (a preset file, a host state) through the checked XML parser and the reader.
 ProjectReadResult readProjectStateText (const juce::String& text);

@@ -1,5 +1,6 @@
 #include "library/PresetService.h"
 
+#include "model/BeatRecords.h"
 #include "model/EmbeddedResources.h"
 #include "model/ProgramFolders.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -251,19 +253,82 @@ TEST_F (PresetFixture, UserPresetLoadsBackUnderItsFileName)
     EXPECT_EQ (service->presetNameValue.toString(), "Renamed");
 }
 
-TEST_F (PresetFixture, LoadHookRunsOnTheParsedXmlBeforeTheProjectIsReplaced)
+// The two load hooks: the first may change the project before it is checked, the second takes
+// the processor's elements once it was accepted and may change the project too, which is then
+// read again (and the checked project stays when that read refuses it).
+TEST_F (PresetFixture, LoadHooksChangeTheProjectTheyReadAndARefusedChangeKeepsTheCheckedOne)
 {
+    using grovik::TrackNotes;
+    const TrackNotes saved { { 0, 0, 100, false, 2 }, { 8, 0, 90, false, 2 } };
+    const TrackNotes changed { { 4, 0, 127, false, 2 } };
+    auto beat = juce::ValueTree ("Beat0");
+    beat.setProperty ("EndBeatKey", 3, nullptr);
+    auto tracks = juce::ValueTree ("Tracks");
+    auto track = juce::ValueTree ("Track0");
+    track.setProperty ("TrackEventsV3", grovik::encodeTrackEventsV3 (saved), nullptr);
+    tracks.appendChild (track, nullptr);
+    beat.appendChild (tracks, nullptr);
+    project().getChildWithName ("Beats").appendChild (beat, nullptr);
     ASSERT_TRUE (service->savePreset ("Hooked"));
-    int markerSeenByHook = -1;
-    service->onDidReadPresetXml = [&] (juce::XmlElement& xml)
+
+    const auto beatIn = [] (juce::XmlElement& xml) { return xml.getChildByName ("Beats")->getChildByName ("Beat0"); };
+    const auto setNotes = [&] (juce::XmlElement& xml, const TrackNotes& notes)
     {
-        markerSeenByHook = (int) project()["Marker"];
-        xml.setAttribute ("FromHook", 1);
+        beatIn (xml)->getChildByName ("Tracks")->getChildByName ("Track0")->setAttribute (
+            "base64:TrackEventsV3", grovik::encodeTrackEventsV3 (notes).getBinaryData()->toBase64Encoding());
     };
-    project().setProperty ("Marker", 99, nullptr);
-    ASSERT_TRUE (service->loadUserPreset ("Hooked"));
-    EXPECT_EQ (markerSeenByHook, 99);
-    EXPECT_EQ ((int) project()["FromHook"], 1);
+    const auto notesNow = [this]
+    {
+        return grovik::decodeTrackEventsV3 (
+            project().getChildWithName ("Beats").getChildWithName ("Beat0").getChildWithName ("Tracks").getChildWithName ("Track0")["TrackEventsV3"]);
+    };
+    using Hook = std::function<void (juce::XmlElement&)>;
+    struct Case
+    {
+        const char* what;
+        Hook willRead, didRead;
+        bool loads;
+        TrackNotes notes;
+        int endBar;
+        const char* attribute; // set to 1 by a hook, or null
+    };
+    const Case cases[] = {
+        { "no hooks", {}, {}, true, saved, 3, nullptr },
+        { "the second hook adds to the root", {}, [] (juce::XmlElement& xml) { xml.setAttribute ("FromHook", 1); }, true, saved, 3,
+          "FromHook" },
+        { "the second hook changes the notes", {}, [&] (juce::XmlElement& xml) { setNotes (xml, changed); }, true, changed, 3,
+          nullptr },
+        { "the second hook moves the loop past the beat", {},
+          [&] (juce::XmlElement& xml) { beatIn (xml)->setAttribute ("EndBeatKey", 9); }, true, saved, 3, nullptr },
+        { "the first hook changes the notes and the loop", [&] (juce::XmlElement& xml)
+          {
+              setNotes (xml, changed);
+              beatIn (xml)->setAttribute ("EndBeatKey", 5);
+          },
+          {}, true, changed, 5, nullptr },
+        { "the first hook adds, the second sees it", [] (juce::XmlElement& xml) { xml.setAttribute ("FromWill", 1); },
+          [] (juce::XmlElement& xml) { EXPECT_EQ (xml.getIntAttribute ("FromWill"), 1); }, true, saved, 3, "FromWill" },
+        { "the first hook moves the loop past the beat", [&] (juce::XmlElement& xml) { beatIn (xml)->setAttribute ("EndBeatKey", 9); },
+          [] (juce::XmlElement&) { ADD_FAILURE() << "a refused preset takes nothing"; }, false, {}, 3, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        project().getChildWithName ("Beats").getChildWithName ("Beat0").getChildWithName ("Tracks").getChildWithName ("Track0").setProperty (
+            "TrackEventsV3", grovik::encodeTrackEventsV3 ({}), nullptr);
+        project().setProperty ("Marker", 99, nullptr);
+        project().removeProperty ("FromHook", nullptr);
+        project().removeProperty ("FromWill", nullptr);
+        service->onWillReadPresetXml = c.willRead;
+        service->onDidReadPresetXml = c.didRead;
+
+        EXPECT_EQ (service->loadUserPreset ("Hooked"), c.loads);
+        EXPECT_EQ (notesNow(), c.loads ? c.notes : TrackNotes {});
+        EXPECT_EQ ((int) project().getChildWithName ("Beats").getChildWithName ("Beat0")["EndBeatKey"], c.endBar);
+        EXPECT_EQ ((int) project()["Marker"], c.loads ? 1 : 99);
+        for (const char* attribute : { "FromHook", "FromWill" })
+            EXPECT_EQ (project().hasProperty (attribute), c.attribute != nullptr && juce::String (c.attribute) == attribute) << attribute;
+    }
 }
 
 TEST_F (PresetFixture, BadFilesAreRefusedAndChangeNothing)

@@ -203,6 +203,53 @@ TEST (ProjectStateReader, OnlyTheFormatsElementsAreKeptSoASaveStaysTheSizeOfTheP
     EXPECT_EQ (target.service->getBeatSlot (2)->events[0].size(), 2u);
 }
 
+// Reading a document again after it was changed: what the format does not define (the
+// processor's elements) changing or going gives the earlier result itself; a change of the
+// project is read afresh, checks included.
+TEST (ProjectStateReader, AReadAgainReusesTheEarlierResultOnlyWhileTheProjectIsUnchanged)
+{
+    juce::String problem;
+    const auto document = parseCheckedXml (editedSave ([] (juce::XmlElement& x)
+                                                       { x.createNewChildElement ("CustomKit")->setAttribute ("path", "a.wav"); }),
+                                           problem);
+    ASSERT_NE (document, nullptr) << problem;
+    const auto earlier = readProjectState (*document);
+    ASSERT_TRUE (earlier.accepted()) << earlier.problem;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::XmlElement&)> change;
+        bool sameTree;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "nothing", [] (juce::XmlElement&) {}, true, true },
+        { "the processor's element goes", [] (juce::XmlElement& x) { x.removeChildElement (x.getChildByName ("CustomKit"), true); },
+          true, true },
+        { "an element the format does not define", [] (juce::XmlElement& x) { x.createNewChildElement ("LFOs"); }, true, true },
+        { "a root attribute",
+          [] (juce::XmlElement& x) { x.setAttribute (keys::isSyncEnabled, x.getIntAttribute (keys::isSyncEnabled, 1) == 0 ? "1" : "0"); },
+          false, true },
+        { "a note", [] (juce::XmlElement& x) { setStoredNotes (trackElement (x, 2, 0), { { 1, 0, 100, 0 } }); }, false, true },
+        { "a note outside the beat", [] (juce::XmlElement& x) { setStoredNotes (trackElement (x, 2, 0), { { 128, 0, 100, 0 } }); },
+          false, false },
+        { "the version", [] (juce::XmlElement& x) { x.setAttribute (keys::projectVersion, 3); }, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::XmlElement changed (*document);
+        c.change (changed);
+        const auto again = rereadProjectState (changed, earlier);
+        EXPECT_EQ (again.accepted(), c.accepted) << c.what << ": " << again.problem;
+        EXPECT_EQ (again.project == earlier.project, c.sameTree) << c.what;
+        const auto fresh = readProjectState (changed);
+        EXPECT_EQ (fresh.accepted(), again.accepted()) << c.what;
+        if (fresh.accepted() && again.accepted())
+            EXPECT_TRUE (again.project.isEquivalentTo (fresh.project)) << c.what;
+    }
+}
+
 TEST (ProjectStateReader, AProjectWithoutBeatTreesGetsThemSoEditsReachTheSave)
 {
     for (const char* text : { "<ProjectState ProjectVersion=\"2\"><Beats/></ProjectState>",
