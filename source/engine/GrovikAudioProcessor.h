@@ -437,8 +437,6 @@ private:
     std::atomic<bool> rebuildNeeded { false };
     // Raised by an FX-rack change: the next tick sends every pad's FX-lane window.
     bool fxLanesResendPending = false;
-    // Set while a restore brings the project's swing in line before it rebuilds every snapshot.
-    bool swingFollowsRestore = false;
     // Written by prepareToPlay on the host's thread, read by the engine start on any thread.
     std::atomic<double> hostSampleRate { 44100.0 };
     int fixedEnginePeriodFrames = 0;

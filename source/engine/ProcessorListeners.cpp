@@ -16,13 +16,6 @@ namespace grovik
 void GrovikAudioProcessor::onDidRestoreProjectState()
 {
     readProjectIntoAudioState();
-    {
-        // The restore has set the swing parameter: the project takes its amount now, so every
-        // pad is rebuilt once, with the restored swing, rather than with the old one here and
-        // again when the timer would have copied it.
-        const juce::ScopedValueSetter<bool> restoring (swingFollowsRestore, true);
-        copyHostSwing();
-    }
     rebuildAllSnapshots();
 }
 
@@ -41,8 +34,7 @@ void GrovikAudioProcessor::onDidChangeTrackEvents (int slot, int track)
 
 void GrovikAudioProcessor::onDidChangeSwing()
 {
-    if (! swingFollowsRestore)
-        rebuildAllSnapshots();
+    rebuildAllSnapshots();
 }
 
 void GrovikAudioProcessor::onDidChangeFx (int slot)

@@ -6,7 +6,6 @@
 #include "ProcessorTestSupport.h"
 
 #include "engine/GrovikAudioProcessor.h"
-#include "library/PresetService.h"
 #include "model/ProjectTree.h"
 
 #include <gtest/gtest.h>
@@ -52,36 +51,6 @@ TEST (ProcessorTimer, TheHostsSwingReachesTheProjectOnlyWhenItDiffers)
         EXPECT_EQ (counter.calls, step.notifications) << step.hostValue;
     }
     project.removeListener (&counter);
-}
-
-// A host state or a preset brings its swing into the project as it is restored, so the pads
-// are rebuilt once and play with it from the first block, not from the timer's next tick on.
-TEST (ProcessorTimer, ARestoredSwingIsTheProjectsBeforeTheNextTick)
-{
-    auto p = std::make_unique<GrovikAudioProcessor>();
-    auto& project = p->getProjectStateService();
-    auto& presets = project.getPresetService();
-    auto* swing = p->getParameters().swing;
-    ASSERT_NE (swing, nullptr);
-    const auto setSwing = [&] (float value)
-    {
-        swing->setValueNotifyingHost (swing->convertTo0to1 (value));
-        tick (*p);
-        ASSERT_DOUBLE_EQ (project.getSwingAmount(), value);
-    };
-
-    setSwing (0.5f);
-    juce::MemoryBlock state;
-    p->getStateInformation (state);
-    ASSERT_TRUE (presets.savePreset ("Swung"));
-
-    setSwing (0.0f);
-    p->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_DOUBLE_EQ (project.getSwingAmount(), 0.5) << "host state";
-
-    setSwing (0.0f);
-    presets.loadPreset (presets.getPresetNames().indexOf ("Swung"), "Swung");
-    EXPECT_DOUBLE_EQ (project.getSwingAmount(), 0.5) << "preset";
 }
 
 TEST (ProcessorTimer, APadThatStartsPlayingBecomesTheSelectedPadWithinOneTick)
