@@ -943,6 +943,8 @@ void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
         auto& scheduler = sequencer->getScheduler();
         scheduler.jumpBar.store (-1);
         bool playing = false, looping = false;
+        transport.hostBeatsKnown = false;
+        transport.hostSamplesKnown = false;
         if (position.hasValue())
         {
             bool usable = true;
@@ -950,6 +952,12 @@ void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
             {
                 usable = std::isfinite (*ppq);
                 transport.ppqPosition = usable ? *ppq : 0.0;
+                transport.hostBeatsKnown = true;
+            }
+            if (auto samples = position->getTimeInSamples())
+            {
+                transport.hostSamplesKnown = true;
+                transport.hostSamples = *samples;
             }
             if (auto loop = position->getLoopPoints())
             {
@@ -975,6 +983,7 @@ void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
         else
         {
             transport.ppqPosition = 0.0;
+            transport.hostBeatsKnown = true;
             transport.loopStartPpq = transport.loopEndPpq = 0.0;
             lastHostTempo = 0.0;
         }
