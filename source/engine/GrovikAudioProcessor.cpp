@@ -234,6 +234,7 @@ void GrovikAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
     const auto midiCapacity = (size_t) juce::jmax (4096, maximumBlockSize * 16);
     const int period = fixedEnginePeriodFrames > 0 ? fixedEnginePeriodFrames : livePeriodForBlock (sampleRate, maximumBlockSize);
 
+    masterEqToSettings.store (true);
     // The same rate, period and a block size the buffers already serve: the running engine stays,
     // its voices end, and the host's first block plays from a clean start in milliseconds instead
     // of compiling and loading every sample again.
@@ -1262,8 +1263,12 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     blockMidiOut = nullptr;
 
     if (buffer.getNumChannels() >= 2)
-        masterBus.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples,
-                           parameters.table.masterBusSettings());
+    {
+        const auto settings = parameters.table.masterBusSettings();
+        if (masterEqToSettings.exchange (false, std::memory_order_relaxed))
+            masterBus.jumpToEqGains (settings.lowDb, settings.midDb, settings.highDb);
+        masterBus.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, settings);
+    }
 
     if (numSamples > 0 && buffer.getNumChannels() >= 2)
     {

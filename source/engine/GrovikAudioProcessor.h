@@ -461,6 +461,10 @@ private:
     void addBlockMidi (const juce::MidiMessage& message, int samplePosition) noexcept;
 
     MasterBus masterBus;
+    // Set by a prepare and a host state restore: the next block sets the master EQ to its
+    // parameters at once instead of gliding there (a glide is for a change while playing: at a
+    // start it would colour the first hits by how soon the host asked for them).
+    std::atomic<bool> masterEqToSettings { true };
 
     juce::CriticalSection engineReadyLock;
     bool engineReady = false;

@@ -197,6 +197,19 @@ void MasterBus::setEqGains() noexcept
     }
 }
 
+void MasterBus::jumpToEqGains (float lowDb, float midDb, float highDb) noexcept
+{
+    setTargetGains (lowDb, midDb, highDb);
+    for (int b = 0; b < numBands; ++b)
+        if (currentGainDb[b] != targetGainDb[b])
+        {
+            currentGainDb[b] = targetGainDb[b];
+            designBand (b, currentGainDb[b]);
+            if (currentGainDb[b] == 0.0)
+                clearBandState (b);
+        }
+}
+
 void MasterBus::designBand (int band, double gainDb) noexcept
 {
     switch (band)
