@@ -753,6 +753,15 @@ void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock&
         setOwnTempo (bpm);
     // The processor's own elements come first, so they apply even when the project is refused.
     readProcessorExtras (*xml);
+    // What the timer would pass on at its next tick is passed on before this returns, and the
+    // master EQ takes its restored setting at the next block without a glide: a host may play (or
+    // export) at once, and the beat must swing, its FX lanes play and its EQ sound from the first
+    // block, not from whichever block the timer's tick or the glide's end happens to come before.
+    const juce::ScopeGuard passOnAtOnce { [this]
+    {
+        passOnSwingAndRack();
+        masterEqToSettings.store (true);
+    } };
     // With no host to follow, the Standalone app keeps the sync it has (off from its start).
     if (wrapperType == wrapperType_Standalone)
         keepSyncSetting (*xml);

@@ -358,6 +358,9 @@ private:
     void readProjectIntoAudioState();
     void drainNotifications();
     void copyHostSwing();
+    // What the timer passes on at its tick and a host state restore at once: the host's swing
+    // into the project, and every pad's FX lanes after a change of the rack.
+    void passOnSwingAndRack();
 
     // Audio-thread steps of a block.
     void handleMidiInput (const juce::MidiBuffer& midi) noexcept;
