@@ -282,6 +282,9 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     // long enough for the fade-out, the restart and the new effects' first writes.
     double worstSwitch = 0.0;
     int switchRounds = 0;
+    // Each round's worst block: their median shows what a switch costs where one busy moment of
+    // a loaded machine decides the worst of all rounds.
+    std::vector<double> roundWorst;
     std::vector<float> switchLeft, switchRight;
     const bool switchEffects = sends && ! BRINDLEX_UNDER_VALGRIND();
     if (switchEffects)
@@ -296,9 +299,12 @@ int run (double steadySeconds, const juce::File& out, bool sends)
                 parameters.sendEffect[bus]->setValueNotifyingHost (parameters.sendEffect[bus]->convertTo0to1 ((float) ((round + 1) % typesA)));
                 parameters.sendSlotEffect[bus]->setValueNotifyingHost (parameters.sendSlotEffect[bus]->convertTo0to1 ((float) ((round + 1) % typesB)));
             }
+            roundWorst.push_back (0.0);
             for (int b = 0; b < (int) (0.5 / blockSeconds); ++b)
             {
-                worstSwitch = std::max (worstSwitch, block());
+                const double took = block();
+                worstSwitch = std::max (worstSwitch, took);
+                roundWorst.back() = std::max (roundWorst.back(), took);
                 for (int i = 0; i < blockSize; ++i)
                 {
                     switchLeft.push_back (buffer.getSample (0, i));
@@ -368,8 +374,13 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     else
         std::printf ("kit change left out under valgrind\n");
     if (switchEffects)
+    {
         std::printf ("send-effect switches (%d rounds, all three buses at once): worst block %.3f ms = %.0f %%, pages touched first in the blocks %ld\n",
                      switchRounds, worstSwitch * 1000.0, worstSwitch / blockSeconds * 100.0, blockFaults);
+        std::sort (roundWorst.begin(), roundWorst.end());
+        const double medianRound = roundWorst.empty() ? 0.0 : roundWorst[roundWorst.size() / 2];
+        std::printf ("  the median round's worst block %.3f ms = %.0f %%\n", medianRound * 1000.0, medianRound / blockSeconds * 100.0);
+    }
     printProfile (records, blocks);
     std::printf ("wall clock (includes waiting for a core on a busy machine): worst block before the change %.3f ms, during it %.3f ms\n",
                  worstWallBeforeChange * 1000.0, worstWall * 1000.0);
