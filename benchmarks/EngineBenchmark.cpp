@@ -2,7 +2,8 @@
 // 48 kHz, engine periods of 32 frames at 44.1 kHz linearly resampled, the global, send-bus and
 // LFO channels pushed every block, the sequencer's chokes, notes (with locks) and FX-lane events
 // sent at their steps, all three send buses busy. Tables are filled the way the plug-in fills
-// them: decoded off the audio thread and copied into tables the engine makes at their size.
+// them: decoded off the audio thread and copied into the sample tables the engine made at its
+// start.
 // Prints the real-time factor and the worst block time, then the same during a kit change (a
 // second thread fills twelve new tables while the blocks run; the blocks switch to them once they
 // are filled), and writes WAV renders of a beat through each drive character and each send effect.
@@ -189,7 +190,7 @@ public:
                 loader = std::thread ([this, &filled]
                 {
                     for (int t = 0; t < 12; ++t)
-                        fillTableFromFile (engine, sampleTableNumber (t, 1), kit.second[static_cast<size_t> (t)], formats,
+                        fillTableFromFile (engine, t, 1, kit.second[static_cast<size_t> (t)], formats,
                                            kit.secondFrames[static_cast<size_t> (t)]);
                     filled = true;
                 });
@@ -229,7 +230,7 @@ public:
     {
         for (int t = 0; t < 12; ++t)
         {
-            if (! fillTableFromFile (engine, sampleTableNumber (t, 0), kit.first[static_cast<size_t> (t)], formats,
+            if (! fillTableFromFile (engine, t, 0, kit.first[static_cast<size_t> (t)], formats,
                                      kit.firstFrames[static_cast<size_t> (t)]))
             {
                 std::fprintf (stderr, "the engine refused the table of track %d\n", t + 1);

@@ -28,4 +28,29 @@ juce::AudioBuffer<float> decayingSine (double hz, double seconds, double rate)
     }
     return audio;
 }
+
+bool writeWavClaiming (const juce::File& file, int channels, juce::uint32 rate, int bits, juce::uint32 claimedDataBytes,
+                       int presentDataBytes)
+{
+    juce::MemoryOutputStream out;
+    const auto blockAlign = (juce::uint32) channels * (juce::uint32) bits / 8;
+    out.write ("RIFF", 4);
+    // The RIFF size covers the claimed data (as far as 32 bits go), so a reader walks up to it.
+    out.writeInt ((int) (juce::uint32) std::min<juce::uint64> (0xffffffffu, 36u + (juce::uint64) claimedDataBytes));
+    out.write ("WAVE", 4);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (1); // PCM
+    out.writeShort ((short) channels);
+    out.writeInt ((int) rate);
+    out.writeInt ((int) (rate * blockAlign));
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) claimedDataBytes);
+    for (int i = 0; i < presentDataBytes; ++i)
+        out.writeByte (0);
+    file.getParentDirectory().createDirectory();
+    return file.replaceWithData (out.getData(), out.getDataSize());
+}
 } // namespace brindlex::test

@@ -11,4 +11,32 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio
 // One channel of a sine at `hz` that dies away over a fraction of a second, like a tuned drum
 // hit: its pitch tells apart the files a test writes.
 juce::AudioBuffer<float> decayingSine (double hz, double seconds = 0.3, double rate = 44100.0);
+
+// A hostile WAV file: a header that claims `channels` channels at `rate` and a data chunk of
+// `claimedDataBytes` bytes, followed by only `presentDataBytes` bytes of (silent) data. A real
+// file of a few kilobytes can so claim 65,535 channels or gigabytes of audio.
+bool writeWavClaiming (const juce::File& file, int channels, juce::uint32 rate, int bits, juce::uint32 claimedDataBytes,
+                       int presentDataBytes);
+
+// Headers beyond what the engine plays, 16-bit each: every reader of a sample refuses them
+// before it reads or allocates anything. Once they had a reader spin for ever inside JUCE's WAV
+// reader (a frame wider than its read buffer) or allocate by the claimed channel count.
+struct HostileWavHeader
+{
+    const char* name;
+    int channels;
+    juce::uint32 rate, claimedBytes;
+    int presentBytes;
+
+    bool writeTo (const juce::File& file) const { return writeWavClaiming (file, channels, rate, 16, claimedBytes, presentBytes); }
+};
+
+inline constexpr HostileWavHeader hostileWavHeaders[] = {
+    { "65535 channels claiming 4 GB, two frames present", 65535, 44100, 0xfffffff0u, 65535 * 2 * 2 },
+    { "30000 channels claiming 4 GB", 30000, 44100, 0xfffffff0u, 30000 * 2 * 2 },
+    { "3000 channels at 48 kHz, four frames", 3000, 48000, 3000 * 2 * 4, 3000 * 2 * 4 },
+    { "9 channels", 9, 44100, 9 * 2 * 441, 9 * 2 * 441 },
+    { "a rate of 1 MHz", 2, 1000000, 4 * 441, 4 * 441 },
+    { "31 seconds of a 10-minute header", 2, 44100, 44100u * 4u * 600u, 44100 * 4 * 31 },
+};
 } // namespace brindlex::test

@@ -26,7 +26,8 @@
 ; value) before it reaches a filter, so no filter state can run away.
 ;
 ; Tables 1..96 belong to the samples (track x 8 + slot + 1) and are reloaded at any time by the
-; program; nothing else uses those numbers.
+; program; nothing else uses those numbers. The live engine keeps its samples in longer tables of
+; its own (1001 on, made once at its start) that it lends to those slots: see giSampleSlots.
 
 
 sr = 44100
@@ -75,6 +76,15 @@ while itrack <= 12 do
   od
   itrack += 1
 od
+
+; Where a sample table's frames are: per table number n (1..96), entry 2n names the table that
+; holds the slot's sample, 0 the slot's own table n (made to the sample's length, as exports
+; make them) and -1 none, and entry 2n + 1 its frames. The live engine writes it (found through
+; the channel "sampleSlotsTable") for the slots it lends its tables to, and only while no note
+; names them; other slots, and every slot of an export, stay at 0.
+giSampleSlots ftgen 0, 0, -(2 * 97), -2, 0
+chn_k "sampleSlotsTable", 3
+chnset giSampleSlots, "sampleSlotsTable"
 
 gSSendWords[] fillarray "sendtype", "senda", "sendb", "sendtypeb", "sendab", "sendbb", \
                         "sendkeepb", "sendlc", "sendhc", "sendvol", "sendvolb"
@@ -370,11 +380,19 @@ fullLine:
   ; The sample table: frames and channels. A table read from a sound file (exports) keeps the
   ; file's channels, interleaved (converted samples are stereo, others may have more; channels 1
   ; and 2 are played); a table the program fills itself has no file behind it (nsamp 0) and holds
-  ; the left channel's frames, then the right's, at the engine's rate.
+  ; the left channel's frames, then the right's, at the engine's rate. In the live engine that is
+  ; a longer table lent to the slot (giSampleSlots names it and the frames), the sample at its
+  ; start.
   ; (Decided by i-time choices, not if-blocks: an if-block on i-time values is tested again in
   ; every period of the note.)
   iplanar = 1
   ichn = 2
+  ilent tab_i 2 * itab, giSampleSlots
+  if ilent == 0 igoto ownTable
+  iframes tab_i 2 * itab + 1, giSampleSlots
+  itab = ilent
+  igoto tableRead
+ownTable:
   iframes = int(ftlen(itab) / 2)
   if nsamp(itab) <= 0 igoto tableRead
   iplanar = 0

@@ -65,7 +65,9 @@ instr 1
   atapR atone atapR, 700
   afbL = atapL * 0.45
   afbR = atapR * 0.45
-  Out2 aL * (1 - 0.3 * imix) + atapL * imix * 0.6, aR * (1 - 0.3 * imix) + atapR * imix * 0.6
+  ; The echoes fall on the loop's next hits and add to them: 3 dB under the dry at a full
+  ; amount (0.5 against 0.7), they keep a loop peaking near -4 dBFS under the ceiling.
+  Out2 aL * (1 - 0.3 * imix) + atapL * imix * 0.5, aR * (1 - 0.3 * imix) + atapR * imix * 0.5
 endin
 
 </CsInstruments>

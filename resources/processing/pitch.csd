@@ -60,6 +60,9 @@ instr 1
   aoR pvsynth fsR
   ; Faded in over the first 10 ms, while the analysis fills its first window.
   aenv linseg 0, 0.01, 1
+  ; The resynthesis smears a hit's partials into each other: its peaks come out up to 2.5 dB
+  ; over the source's (an octave down up to 5.5 dB). The output is 2 dB down for the ceiling.
+  aenv = aenv * 0.8
   Out2 aoL * aenv, aoR * aenv
 endin
 

@@ -54,9 +54,13 @@ instr 1
   irate = (p5 < 0 ? -1 : 1)
   aidx line istart, 1, istart + irate * sr * giStep
   aL, aR SourceAt aidx
+  ; A reversed slice is thinned: the high-pass lifts a hit's peak by up to 4 dB (see the
+  ; high-pass sweep), which the slice gives back so that it stays under the ceiling.
   if irate < 0 then
     aL butterhp aL, 180
     aR butterhp aR, 180
+    aL = aL * 0.8
+    aR = aR * 0.8
   endif
   ifade = min(0.003, p3 / 4)
   aenv linseg 0, ifade, 1, p3 - 2 * ifade, 1, ifade, 0

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string>
 
 namespace grovik
@@ -46,6 +45,7 @@ CsoundEngine::CsoundEngine()
     for (auto& track : voiceEnds)
         for (auto& end : track)
             end.store (0);
+    clearSamplePool();
 }
 
 CsoundEngine::~CsoundEngine() = default;
@@ -157,6 +157,7 @@ void CsoundEngine::resetWhenIdle()
 
     started.store (false);
     channelPointers = {};
+    clearSamplePool();
     csound.Reset();
 
     // Lines queued for the old instance would reach the new one out of context.
@@ -166,64 +167,174 @@ void CsoundEngine::resetWhenIdle()
     }
 }
 
-namespace
+std::string CsoundEngine::samplePoolText()
 {
-bool isTableRequestValid (int table, int frames) noexcept
-{
-    return table >= 1 && frames > 0 && frames <= std::numeric_limits<int>::max() / 2;
-}
-
-// GEN02 with one value and a negative size: the table gets its exact length, and nothing is
-// normalised or read.
-void appendTableStatement (std::string& text, int table, int frames)
-{
-    char line[128];
-    std::snprintf (line, sizeof (line), "giBrindlexSampleTable ftgen %d, 0, -%d, -2, 0\n", table, frames * 2);
-    text += line;
-}
-} // namespace
-
-bool CsoundEngine::fillStereoTable (int table, const float* left, const float* right, int frames, double gain)
-{
-    // The table is made only for a copy that can succeed (both calls check the rest).
-    if (left == nullptr || right == nullptr || ! std::isfinite (gain))
-        return false;
-    return makeStereoTables (&table, &frames, 1) && copyIntoStereoTable (table, left, right, frames, gain);
-}
-
-bool CsoundEngine::makeStereoTables (const int* tables, const int* frames, int count)
-{
-    if (! started.load() || tables == nullptr || frames == nullptr || count <= 0)
-        return false;
+    // GEN02 with one value and a negative size: the exact length, nothing normalised or read, and
+    // the memory untouched beyond the first value and the guard.
     std::string text;
-    for (int i = 0; i < count; ++i)
+    char line[128];
+    for (int i = 0; i < samplePoolTables; ++i)
     {
-        if (! isTableRequestValid (tables[i], frames[i]))
-            return false;
-        appendTableStatement (text, tables[i], frames[i]);
+        std::snprintf (line, sizeof (line), "giBrindlexSamplePool ftgen %d, 0, -%d, -2, 0\n", firstSamplePoolTable + i,
+                       2 * samplePoolFrames);
+        text += line;
     }
-    return csound.CompileOrc (text.c_str()) == 0;
+    return text;
 }
 
-bool CsoundEngine::copyIntoStereoTable (int table, const float* left, const float* right, int frames, double gain)
+void CsoundEngine::clearSamplePool() noexcept
 {
-    if (left == nullptr || right == nullptr || ! std::isfinite (gain))
+    pool.values.fill (nullptr);
+    pool.holder.fill (-1);
+    pool.table.fill (-1);
+    pool.mappedValues.fill (0);
+    pool.slots = nullptr;
+}
+
+bool CsoundEngine::findSamplePool()
+{
+    clearSamplePool();
+    if (! started.load())
         return false;
-    auto* values = stereoTableValues (table, frames);
-    if (values == nullptr)
+    bool ok = false;
+    const double number = csound.GetControlChannel ("sampleSlotsTable", &ok);
+    double* slots = nullptr;
+    if (! ok || number < 1.0 || csound.GetTable ((int) number, &slots) != sampleSlotEntries || slots == nullptr)
         return false;
-    copyStereoFrames (values, left, right, frames, gain);
+    std::array<double*, samplePoolTables> values {};
+    for (int i = 0; i < samplePoolTables; ++i)
+        if (csound.GetTable (firstSamplePoolTable + i, &values[(size_t) i]) != 2 * samplePoolFrames || values[(size_t) i] == nullptr)
+            return false;
+
+    // Zeros either way; should the allocator have cleared a table by writing it, its pages go
+    // back here.
+    for (auto* table : values)
+        releasePages (table, samplePoolTableBytes);
+    pool.values = values;
+    // Every slot names its own table until it is lent one (as in an export).
+    pool.slots = slots;
     return true;
 }
 
-double* CsoundEngine::stereoTableValues (int table, int frames)
+namespace
 {
-    if (! started.load() || ! isTableRequestValid (table, frames))
+bool isSlot (int track, int slot) noexcept
+{
+    return track >= 0 && track < CsoundEngine::numTracks && slot >= 0 && slot < CsoundEngine::tablesPerTrack;
+}
+
+int slotIndex (int track, int slot) noexcept { return track * CsoundEngine::tablesPerTrack + slot; }
+} // namespace
+
+int CsoundEngine::poolTableFor (int track, int slot, const SlotFilter& mayTake) const
+{
+    if (pool.slots == nullptr || ! isSlot (track, slot))
+        return -1;
+    if (const int own = pool.table[(size_t) slotIndex (track, slot)]; own >= 0)
+        return own;
+    for (int i = 0; i < samplePoolTables; ++i)
+        if (pool.holder[(size_t) i] < 0)
+            return i;
+    if (mayTake)
+        for (int i = 0; i < samplePoolTables; ++i)
+        {
+            const int holder = pool.holder[(size_t) i];
+            if (mayTake (holder / tablesPerTrack, holder % tablesPerTrack))
+                return i;
+        }
+    return -1;
+}
+
+bool CsoundEngine::canStoreSample (int track, int slot, const SlotFilter& mayTake) const
+{
+    return poolTableFor (track, slot, mayTake) >= 0;
+}
+
+void CsoundEngine::pointSlot (int track, int slot, int poolTable, int frames) noexcept
+{
+    const int number = slotIndex (track, slot) + 1;
+    pool.slots[2 * number] = poolTable >= 0 ? (double) (firstSamplePoolTable + poolTable) : -1.0;
+    pool.slots[2 * number + 1] = poolTable >= 0 ? (double) frames : 0.0;
+}
+
+double* CsoundEngine::takeSampleTable (int track, int slot, int frames, const SlotFilter& mayTake, std::pair<int, int>* emptied)
+{
+    if (pool.slots == nullptr || ! isSlot (track, slot))
         return nullptr;
-    double* values = nullptr;
-    if (csound.GetTable (table, &values) != frames * 2 || values == nullptr)
+    const int i = frames > 0 && frames <= samplePoolFrames ? poolTableFor (track, slot, mayTake) : -1;
+    if (i < 0)
+    {
+        emptySampleSlot (track, slot);
         return nullptr;
+    }
+    const int n = slotIndex (track, slot);
+    const int holder = pool.holder[(size_t) i];
+    if (holder >= 0 && holder != n)
+    {
+        emptySampleSlot (holder / tablesPerTrack, holder % tablesPerTrack);
+        if (emptied != nullptr)
+            *emptied = { holder / tablesPerTrack, holder % tablesPerTrack };
+    }
+    pool.holder[(size_t) i] = n;
+    pool.table[(size_t) n] = i;
+
+    // Until the sample is in, notes naming the slot play nothing.
+    pointSlot (track, slot, -1, 0);
+    double* values = pool.values[(size_t) i];
+    // What follows the right channel's last frame reads as the guard value of a table made to the
+    // sample's length did: 0.
+    const int used = 2 * frames + 1;
+    values[used - 1] = 0.0;
+    // Pages a longer sample mapped beyond this one go back to the system.
+    if (pool.mappedValues[(size_t) i] > used)
+        releasePages (values + used, (std::size_t) (pool.mappedValues[(size_t) i] - used) * sizeof (double));
+    pool.mappedValues[(size_t) i] = used;
     return values;
+}
+
+void CsoundEngine::pointSlotAtSample (int track, int slot, int frames) noexcept
+{
+    if (pool.slots != nullptr && isSlot (track, slot))
+        pointSlot (track, slot, pool.table[(size_t) slotIndex (track, slot)], frames);
+}
+
+bool CsoundEngine::storeSample (int track, int slot, const float* left, const float* right, int frames, double gain,
+                                const SlotFilter& mayTake, std::pair<int, int>* emptied)
+{
+    if (left == nullptr || right == nullptr || ! std::isfinite (gain))
+    {
+        emptySampleSlot (track, slot);
+        return false;
+    }
+    auto* values = takeSampleTable (track, slot, frames, mayTake, emptied);
+    if (values == nullptr)
+        return false;
+    copyStereoFrames (values, left, right, frames, gain);
+    pointSlotAtSample (track, slot, frames);
+    return true;
+}
+
+void CsoundEngine::emptySampleSlot (int track, int slot) noexcept
+{
+    if (pool.slots == nullptr || ! isSlot (track, slot))
+        return;
+    auto& table = pool.table[(size_t) slotIndex (track, slot)];
+    if (table >= 0)
+        pool.holder[(size_t) table] = -1;
+    table = -1;
+    pointSlot (track, slot, -1, 0);
+}
+
+const double* CsoundEngine::sampleValues (int track, int slot, int& frames) const noexcept
+{
+    frames = 0;
+    if (pool.slots == nullptr || ! isSlot (track, slot))
+        return nullptr;
+    const int i = pool.table[(size_t) slotIndex (track, slot)];
+    if (i < 0)
+        return nullptr;
+    frames = (int) pool.slots[2 * (slotIndex (track, slot) + 1) + 1];
+    return pool.values[(size_t) i];
 }
 
 std::vector<CsoundEngine::TableMemory> CsoundEngine::lineMemory()

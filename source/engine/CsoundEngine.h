@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace grovik
@@ -122,27 +125,58 @@ public:
     // contents are dropped. Message thread only.
     void resetWhenIdle();
 
-    // Off the audio thread: makes function table `table` hold `frames` stereo frames from the two
-    // channels given (all of the left channel, then all of the right), each value times `gain`
-    // (no file is read: the engine only allocates the table, briefly, under its own lock; the
-    // values are copied here). Only for a table no voice reads. False when the engine is not
-    // started or refused the table.
-    bool fillStereoTable (int table, const float* left, const float* right, int frames, double gain = 1.0);
+    // The live engine keeps its samples in tables it makes once, when it starts (the orchestra
+    // text `samplePoolText`), each long enough for the longest sample a track takes, both
+    // channels: twelve tracks' samples and a kit change's twelve more while the old ones still
+    // sound. They are lent to the tracks' slots as loads need them, so a load neither compiles
+    // nor makes anything in the engine (a compile kept its memory for good and held the lock the
+    // audio thread's periods take). Their pages are mapped only as samples are copied in.
+    static constexpr int samplePoolTables = 2 * numTracks;
+    // 2^21 frames (47.5 s, more than the 30 s a sample may last): a block of just over 32 MiB,
+    // which the C library's allocator always maps on its own, untouched until written, and whose
+    // release leaves the allocator as it was. A smaller block, once released, would have it serve
+    // every later request below that size from its shared heaps, which keep their pages.
+    static constexpr int samplePoolFrames = 1 << 21;
+    // What one of them takes: both channels and the guard value.
+    static constexpr std::size_t samplePoolTableBytes = (2 * (std::size_t) samplePoolFrames + 1) * sizeof (double);
+    static constexpr int firstSamplePoolTable = 1001;
+    // The orchestra code (global) that makes the pool's tables.
+    static std::string samplePoolText();
 
-    // Off the audio thread, for tables no voice reads: makes each table `tables[i]` hold
-    // `frames[i]` stereo frames of silence in one orchestra compile (a compile costs about half a
-    // millisecond whatever it holds, so a kit's twelve tables take one instead of twelve). False
-    // when the engine is not started or refused any of them; those it made exist all the same.
-    bool makeStereoTables (const int* tables, const int* frames, int count);
-    // Copies two channels into a table of exactly `frames` stereo frames, as fillStereoTable
-    // does; false when the table does not exist at that size.
-    bool copyIntoStereoTable (int table, const float* left, const float* right, int frames, double gain = 1.0);
-    // The values of a table of exactly `frames` stereo frames: nullptr when the engine is not
-    // started or has no such table at that size. Off the audio thread.
-    double* stereoTableValues (int table, int frames);
-    // Writes `frames` frames of each channel, times `gain`, into `values` (from stereoTableValues):
-    // all of the left channel, then all of the right. Needs nothing of the engine, so it may run
-    // on any thread while the engine performs, for a table no voice reads yet.
+    // After the engine started (and before it performs): finds the pool's tables and the
+    // orchestra's table of sample slots. False when either is missing (every load then leaves its
+    // track silent).
+    bool findSamplePool();
+
+    // Whether slot `slot` of track `track` can have a pool table for a sample now: the one it
+    // holds, a table no slot holds, or one `mayTake` lets it take from another slot (asked for
+    // each slot that holds one; nullptr takes none).
+    using SlotFilter = std::function<bool (int track, int slot)>;
+    bool canStoreSample (int track, int slot, const SlotFilter& mayTake = nullptr) const;
+    // Off the audio thread, for a slot no voice reads and no note names yet: the values of a pool
+    // table (taken as canStoreSample says) for a sample of `frames` frames, to be copied in with
+    // copyStereoFrames before pointSlotAtSample. A slot whose table was taken is emptied and named
+    // in `emptied` (track, slot). nullptr, with the slot emptied, when no table can be had or the
+    // sample is longer than a table.
+    double* takeSampleTable (int track, int slot, int frames, const SlotFilter& mayTake = nullptr,
+                             std::pair<int, int>* emptied = nullptr);
+    // Once the sample is in the slot's table: notes naming the slot play its `frames` frames.
+    void pointSlotAtSample (int track, int slot, int frames) noexcept;
+    // The three steps at once: the two channels, times `gain`, into the slot's table. False (the
+    // slot emptied) when no table can be had.
+    bool storeSample (int track, int slot, const float* left, const float* right, int frames, double gain,
+                      const SlotFilter& mayTake = nullptr, std::pair<int, int>* emptied = nullptr);
+    // Points the slot at nothing (a note naming it plays nothing) and gives its table back.
+    void emptySampleSlot (int track, int slot) noexcept;
+    // The values a slot's sample is in (the left channel's frames, then the right's) and their
+    // frames; nullptr when the slot holds none.
+    const double* sampleValues (int track, int slot, int& frames) const noexcept;
+    // The size of the orchestra's table of sample slots (two entries per table number 0..96).
+    static constexpr int sampleSlotEntries = 2 * (numTracks * tablesPerTrack + 1);
+
+    // Writes `frames` frames of each channel, times `gain`, into `values`: all of the left
+    // channel, then all of the right. Needs nothing of the engine, so it may run on any thread
+    // while the engine performs, for a table no voice reads yet.
     static void copyStereoFrames (double* values, const float* left, const float* right, int frames, double gain) noexcept;
 
     // The memory of the lane and send effects' lines, tables the orchestra lists in the channels
@@ -190,6 +224,26 @@ private:
     std::atomic<bool> audioSectionBusy { false };
     // Touched only by the thread that performs (the audio thread inside its section).
     bool tableLoadedInSection = false;
+
+    // The sample pool and which slot holds which of its tables: found at the start, changed only
+    // by one loading thread at a time (the sample loader's lock), never by the audio thread, which
+    // reads only the orchestra's table of sample slots.
+    struct SamplePool
+    {
+        std::array<double*, samplePoolTables> values {};
+        // Per pool table, the slot (track x 8 + slot) that holds it, or -1; per slot, its table or -1.
+        std::array<int, samplePoolTables> holder {};
+        std::array<int, numTracks * tablesPerTrack> table {};
+        // Per pool table, how many of its values may have pages mapped (written since the start).
+        std::array<int, samplePoolTables> mappedValues {};
+        // The orchestra's table of sample slots: per table number n, entry 2n the pool table
+        // (0: the slot's own table, as in an export; -1: none) and entry 2n + 1 the frames.
+        double* slots = nullptr;
+    };
+    SamplePool pool;
+    void clearSamplePool() noexcept;
+    int poolTableFor (int track, int slot, const SlotFilter& mayTake) const;
+    void pointSlot (int track, int slot, int poolTable, int frames) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (CsoundEngine)
 };

@@ -1,6 +1,7 @@
 #include "engine/EngineInterface.h"
 
 #include "engine/CsoundEngine.h"
+#include "engine/HeldFreeBlocks.h"
 #include "engine/ParameterText.h"
 #include "engine/ProcessorParameters.h"
 #include "engine/SendEffects.h"
@@ -99,6 +100,9 @@ bool applyCsoundOptions (Csound& csound, const juce::String& options)
 
 namespace
 {
+// More blocks of a table's size than a host's freed instances leave in one heap.
+constexpr int heldBlocksAtMost = 64;
+
 void resetRenderState (CsoundEngine& engine, double hostSampleRate)
 {
     engine.resampleRatio = hostSampleRate > 0.0 ? CsoundEngine::engineRate / hostSampleRate : 1.0;
@@ -184,6 +188,14 @@ EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csd
         engine.csound.Reset();
         return result;
     }
+    {
+        // The sample tables are made apart, in a compile of their own lines, so that only they
+        // are kept from the memory the allocator holds free (see HeldFreeBlocks): the engine's
+        // other memory takes it as before.
+        const HeldFreeBlocks held (CsoundEngine::samplePoolTableBytes, heldBlocksAtMost);
+        if (engine.csound.CompileOrc (CsoundEngine::samplePoolText().c_str()) != 0)
+            juce::Logger::outputDebugString ("The engine refused its sample tables");
+    }
     endStage (times.start);
 
     // Notes start on their own frames; the instances are already built (2, not an export's 1).
@@ -196,6 +208,8 @@ EngineStartResult startLiveEngine (CsoundEngine& engine, const juce::String& csd
     engine.channels = 2;
     resolveChannelPointers (engine);
     engine.started.store (true);
+    if (! engine.findSamplePool())
+        juce::Logger::outputDebugString ("The orchestra has no sample tables: tracks stay silent");
     engine.starts.fetch_add (1);
     endStage (times.start);
     result.ok = true;

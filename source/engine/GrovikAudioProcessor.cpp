@@ -1,5 +1,6 @@
 #include "engine/GrovikAudioProcessor.h"
 
+#include "model/NumberText.h"
 #include "model/ProgramFolders.h"
 #include "engine/SendEffects.h"
 #include "engine/SnapshotPosting.h"
@@ -8,6 +9,7 @@
 #include "library/PresetService.h"
 #include "model/ProjectStateReader.h"
 #include "model/ProjectTree.h"
+#include "model/RegularFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,15 +163,28 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
         writeProcessorExtras (project);
         removeSessionOnlyAttributes (project);
     };
-    presets.onDidReadPresetXml = [this] (juce::XmlElement& project) { readProcessorExtras (project); };
+    presets.onDidReadPresetXml = [this] (juce::XmlElement& project) {
+        readProcessorExtras (project);
+        keepSyncSetting (project);
+    };
+    // The Standalone app has no host to follow: its own transport runs it from the start.
+    if (wrapperType == wrapperType_Standalone)
+        projectState->setSyncEnabled (false);
     readProjectIntoAudioState();
     rebuildAllSnapshots();
+
+    // From here on, what the user changes marks the host's session as modified.
+    hostChanges = std::make_unique<HostChangeNotifier> (*projectState, [this]
+    {
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    });
 
     startTimer (timerIntervalMs);
 }
 
 GrovikAudioProcessor::~GrovikAudioProcessor()
 {
+    hostChanges.reset();
     stopTimer();
     // The generator's run ends before anything it reports to goes away.
     generator.reset();
@@ -483,6 +498,18 @@ bool GrovikAudioProcessor::isEngineReady() const
     return engineReady;
 }
 
+void GrovikAudioProcessor::selectTrackSampleOption (int track, int option)
+{
+    sampleLoader.requestTrackSampleOption (track, option);
+    reportProjectChange();
+}
+
+void GrovikAudioProcessor::setTrackCustomSample (int track, const juce::String& path)
+{
+    sampleLoader.requestTrackCustomSample (track, path);
+    reportProjectChange();
+}
+
 void GrovikAudioProcessor::reloadAllTrackSamples()
 {
     {
@@ -515,8 +542,7 @@ void GrovikAudioProcessor::auditionPad (int track)
 bool GrovikAudioProcessor::hasUsableSoundFolder() const
 {
     const auto folder = kitFolder.getFolder();
-    return kitFolder.useExternal.load() && folder.isNotEmpty() && juce::File::isAbsolutePath (folder)
-           && juce::File (folder).isDirectory();
+    return kitFolder.useExternal.load() && fileForAbsolutePath (folder).isDirectory();
 }
 
 void GrovikAudioProcessor::refreshTrackChannels()
@@ -613,9 +639,32 @@ void GrovikAudioProcessor::setPadLocked (int pad, bool locked)
 {
     if (pad < 0 || pad >= numPads)
         return;
-    padLocks[(size_t) pad].store (locked ? 1 : 0);
+    // The locks are saved with the host state (its pad mappings), though they are no project edit.
+    if (padLocks[(size_t) pad].exchange (locked ? 1 : 0) != (locked ? 1 : 0))
+        reportProjectChange();
     if (sequencer != nullptr)
         sequencer->getScheduler().padLocked[(size_t) pad].store (locked ? 1 : 0);
+}
+
+void GrovikAudioProcessor::keepSyncSetting (juce::XmlElement& projectState) const
+{
+    // Following a host belongs to where the plug-in runs, not to the beat a file brings.
+    projectState.setAttribute (keys::isSyncEnabled, this->projectState->isSyncEnabled() ? "1" : "0");
+}
+
+void GrovikAudioProcessor::reportProjectChange()
+{
+    if (hostChanges != nullptr)
+        hostChanges->projectChanged();
+}
+
+void GrovikAudioProcessor::setOwnTempo (double bpm)
+{
+    if (! std::isfinite (bpm))
+        return;
+    const double clamped = juce::jlimit (minimumOwnTempo, maximumOwnTempo, bpm);
+    if (tempoBpm.exchange (clamped) != clamped)
+        reportProjectChange();
 }
 
 bool GrovikAudioProcessor::jumpToLoopBar (int barOffset) noexcept
@@ -663,6 +712,8 @@ juce::MemoryBlock GrovikAudioProcessor::saveStateOnMessageThread()
     if (auto xml = tree.createXml())
     {
         writeProcessorExtras (*xml);
+        // Where the plug-in runs, so in the host state only, never in a preset.
+        setDoubleAttribute (*xml, ownTempoAttribute, tempoBpm.load());
         juce::MemoryOutputStream out (block, false);
         xml->writeTo (out);
     }
@@ -686,6 +737,8 @@ void GrovikAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock& block)
 {
+    // The host sets its own state: no change of the session to tell it about.
+    const HostChangeNotifier::ScopedHostRestore restoring (*hostChanges);
     juce::MemoryInputStream in (block, false);
     juce::String problem;
     const auto xml = parseCheckedXml (in.readEntireStreamAsString(), problem);
@@ -696,8 +749,15 @@ void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock&
         return;
     }
 
+    // The own transport's tempo (none in older states, which keep the tempo there is); what is
+    // no tempo at all (text, zero, below) is left out, anything else brought into 40..300.
+    if (const double bpm = xml->getDoubleAttribute (ownTempoAttribute); bpm >= 1.0)
+        setOwnTempo (bpm);
     // The processor's own elements come first, so they apply even when the project is refused.
     readProcessorExtras (*xml);
+    // With no host to follow, the Standalone app keeps the sync it has (off from its start).
+    if (wrapperType == wrapperType_Standalone)
+        keepSyncSetting (*xml);
 
     if (! xml->getTagName().equalsIgnoreCase (nodes::projectState))
         return;

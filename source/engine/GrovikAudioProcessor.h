@@ -4,6 +4,7 @@
 #include "engine/EngineInterface.h"
 #include "engine/EventScheduler.h"
 #include "engine/FactorySampleStore.h"
+#include "engine/HostChangeNotifier.h"
 #include "engine/LiveSequencerEngine.h"
 #include "engine/MasterBus.h"
 #include "engine/PlaybackCommands.h"
@@ -84,6 +85,8 @@ public:
     // Asks the message thread to reset and start the live engine again; a second request while
     // one waits does nothing.
     void restartEngine();
+    // True from restartEngine until the posted restart has run.
+    bool isRestartPending() const noexcept { return restartPending.load(); }
     // Compiles and starts the live engine, reloads the samples and tells the audio thread.
     bool startEngine();
     // Lets a stopped, started engine play again from a clean state (voices ended, tables kept);
@@ -94,8 +97,8 @@ public:
 
     // Samples (message thread).
     // The choice is recorded at once; the file is read and filled on the sample loader's thread.
-    void selectTrackSampleOption (int track, int option) { sampleLoader.requestTrackSampleOption (track, option); }
-    void setTrackCustomSample (int track, const juce::String& path) { sampleLoader.requestTrackCustomSample (track, path); }
+    void selectTrackSampleOption (int track, int option);
+    void setTrackCustomSample (int track, const juce::String& path);
     // True once every requested sample is in its table (false when `timeoutMs` passed first).
     bool waitForSampleLoads (int timeoutMs = 30000) { return sampleLoader.waitForRequestedLoads (timeoutMs); }
     void reloadAllTrackSamples();
@@ -173,8 +176,12 @@ public:
     // The pad menu's Vary (levels 1..3) as the undo step "RandomiseBeat"; false when the
     // variation equals the stored beat (nothing is stored then).
     bool varyBeatSlot (int slot, int level);
-    // The step editor's Vary on steps startStep..endStep-1 of the selected pad ("Vary").
+    // The step editor's Vary on steps startStep..endStep-1 of the selected pad ("Vary"). False,
+    // with the message below under the Generate button, when no variation of the range's bars
+    // changes a note inside the range.
     bool varyStepRange (int level, int startStep, int endStep);
+    static constexpr int rangeVariationAttempts = 16;
+    static constexpr const char* nothingToVaryMessage = "Nothing to vary in the selected steps.";
     // A playback-only variation of the pad's notes, locks and FX for the randomiser: the project
     // never changes.
     void mutateBeatSlot (int slot);
@@ -264,8 +271,20 @@ public:
     std::atomic<int> lastRequestedPad { -1 };
     std::array<std::atomic<std::uint8_t>, numPads> padLocks {};
 
-    // Tempo of the own transport (the editor's tempo entry sets 40..300).
+    // Tempo of the own transport (the editor's tempo entry sets 40..300 through setOwnTempo).
     std::atomic<double> tempoBpm { 120.0 };
+    // The host state's root attribute that holds it.
+    static constexpr const char* ownTempoAttribute = "ownTempo";
+    static constexpr double minimumOwnTempo = 40.0;
+    static constexpr double maximumOwnTempo = 300.0;
+    // Sets the own transport's tempo, clamped to 40..300 BPM. It is kept in the host state (where
+    // the plug-in runs, so never in a preset) and the host hears of the change.
+    void setOwnTempo (double bpm);
+
+    // Tells the host that something its state holds changed outside the host parameters and the
+    // project's own edits (which the notifier sees by itself): a sample choice, a sound-folder
+    // setting. Message thread.
+    void reportProjectChange();
     std::atomic<float> meterLeft { 0.0f };
     std::atomic<float> meterRight { 0.0f };
     // Linear gain of each pad's rendered audio (written on the message thread).
@@ -288,7 +307,6 @@ public:
     void setFollowPlayhead (bool on) noexcept { followPlayhead = on; }
     // The own transport (sync off): running or stopped, and its tempo.
     void setOwnTransportPlaying (bool playing) noexcept { transportPlaying.store (playing); }
-    void setOwnTempo (double bpm) noexcept { tempoBpm.store (bpm); }
     // While the own transport plays, playback jumps at the next step to the loop bar barOffset
     // bars after the loop's first; false (nothing queued) when the host's transport leads or
     // the own one stands.
@@ -353,6 +371,8 @@ private:
     void fillTrackTables() noexcept;
 
     void restoreStateOnMessageThread (const juce::MemoryBlock& block);
+    // Sets a "ProjectState" element's sync switch to the project's current one.
+    void keepSyncSetting (juce::XmlElement& projectState) const;
     juce::MemoryBlock saveStateOnMessageThread();
 
     //==========================================================================
@@ -445,6 +465,9 @@ private:
     juce::CriticalSection engineReadyLock;
     bool engineReady = false;
     bool samplesReloadPending = false;
+
+    // Made last and destroyed first: it watches the project service.
+    std::unique_ptr<HostChangeNotifier> hostChanges;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GrovikAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrovikAudioProcessor)

@@ -85,6 +85,8 @@ bool GrovikAudioProcessor::startBeatGeneration()
         return false;
 
     auto& project = *projectState;
+    if (project.refuseLockedPad (project.getSelectedBeatSlot(), "Generate"))
+        return false;
     generationLayers = project.getGenerationLayers();
     if ((generationLayers & 1) == 0)
     {
@@ -137,9 +139,16 @@ void GrovikAudioProcessor::handleAsyncUpdate()
         varyGeneratedTracks (result, targets, (int) randomGenerator());
 
     const bool kickTargeted = std::find (targets.begin(), targets.end(), 0) != targets.end();
+    juce::String lockedMessage;
     for (const auto& slotBeat : result.slotBeats)
     {
         const int pad = slotBeat.beatSlot;
+        // A pad locked while the generator ran keeps its beat.
+        if (project.isPadLocked (pad))
+        {
+            lockedMessage = "Pad " + juce::String (pad + 1) + " is locked: Generate leaves it unchanged.";
+            continue;
+        }
         if (! targets.empty())
             project.storeBeatEvents (pad, result.durationInBeats, targets, result.legacyTracks, slotBeat.tracks,
                                      result.stepSelections);
@@ -159,7 +168,7 @@ void GrovikAudioProcessor::handleAsyncUpdate()
     generationLayers = 0;
     generationInFlight = false;
     project.setEventGenerationRunning (false, true);
-    project.setMessageLabel (result.message);
+    project.setMessageLabel (lockedMessage.isNotEmpty() ? lockedMessage : result.message);
 }
 
 void GrovikAudioProcessor::rollLocksAndFx (int slot, bool newTransaction)
@@ -214,7 +223,8 @@ bool GrovikAudioProcessor::varySelectedTracks (int slot, VariationRequest reques
 bool GrovikAudioProcessor::varyBeatSlot (int slot, int level)
 {
     BeatNotes varied;
-    if (! isValidPad (slot) || ! varySelectedTracks (slot, buildVariationRequest (slot, level), varied))
+    if (! isValidPad (slot) || projectState->refuseLockedPad (slot, "Vary")
+        || ! varySelectedTracks (slot, buildVariationRequest (slot, level), varied))
         return false;
     projectState->applyRandomisedBeat (slot, varied);
     return true;
@@ -223,12 +233,24 @@ bool GrovikAudioProcessor::varyBeatSlot (int slot, int level)
 bool GrovikAudioProcessor::varyStepRange (int level, int startStep, int endStep)
 {
     const int slot = projectState->getSelectedBeatSlot();
+    if (projectState->refuseLockedPad (slot, "Vary"))
+        return false;
     auto request = buildVariationRequest (slot, level);
     request.startBar = startStep / 16;
     request.barCount = (endStep + 15) / 16 - startStep / 16;
-    BeatNotes varied;
-    return varySelectedTracks (slot, request, varied)
-           && projectState->varySteps (projectState->getSelectedTracks(), startStep, endStep, varied);
+    // A variation rewrites a few figures of the range's bars, most often near a bar's end, so a
+    // short range may lie beside every one of them: fresh variations are drawn until one reaches
+    // into the range. The user hears of it when none does.
+    for (int attempt = 0; attempt < rangeVariationAttempts; ++attempt)
+    {
+        BeatNotes varied;
+        if (! varySelectedTracks (slot, request, varied))
+            break; // nothing in the bars can vary at all
+        if (projectState->varySteps (projectState->getSelectedTracks(), startStep, endStep, varied))
+            return true;
+    }
+    projectState->setMessageLabel (nothingToVaryMessage);
+    return false;
 }
 
 void GrovikAudioProcessor::mutateBeatSlot (int slot)

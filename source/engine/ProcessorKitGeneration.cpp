@@ -7,6 +7,7 @@
 #include "engine/ProcessorKits.h"
 #include "library/KitCandidates.h"
 #include "model/RegularFiles.h"
+#include "model/SampleFileCheck.h"
 
 namespace grovik
 {
@@ -23,15 +24,12 @@ juce::String rerollStepName (int track)
 }
 
 // The sound-folder scan places files by their names without opening them, so a file drawn for a
-// track may turn out to be no sound at all (not audio, empty, unreadable). Checked before the
-// track takes it: a regular file only (a pipe or a device could block the reader), with frames.
+// track may turn out to be no sound at all (not audio, empty, unreadable) or one the loader would
+// refuse (thousands of channels, minutes long). Checked before the track takes it, by the same
+// check the loader makes.
 bool isPlayableSample (const juce::String& path, juce::AudioFormatManager& formats)
 {
-    const auto file = fileForAbsolutePath (path);
-    if (file == juce::File() || ! isRegularFile (file))
-        return false;
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    return reader != nullptr && reader->lengthInSamples > 0 && reader->sampleRate > 0.0 && reader->numChannels > 0;
+    return static_cast<bool> (samples::openSample (formats, fileForAbsolutePath (path)));
 }
 
 // Tells the user which tracks kept their sound because the file drawn for them was unusable;

@@ -3,6 +3,7 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/TrackSoundSettings.h"
 #include "library/KitFiles.h"
+#include "model/RegularFiles.h"
 #include "model/SampleRegion.h"
 
 namespace grovik
@@ -91,8 +92,7 @@ void ProcessorKits::applySample (const juce::XmlElement& track, int index)
     {
         // A relative path means nothing here: the track gets the empty custom sample (silence).
         const auto text = track.getStringAttribute ("path");
-        const auto path = text.isNotEmpty() && juce::File::isAbsolutePath (text) ? juce::File (text).getFullPathName()
-                                                                                  : juce::String();
+        const auto path = fileForAbsolutePath (text).getFullPathName();
         // Files on this platform tell case apart, so two paths that differ in case are two files.
         if (store.sampleOption[i] != 0 || path != store.customPath[i])
             processor.setTrackCustomSample (index, path);
@@ -135,6 +135,8 @@ void ProcessorKits::setKitInfo (const KitInfo& newInfo)
         info = newInfo;
     }
     processor.kitChangeBroadcaster.sendChangeMessage();
+    // Every kit change, its undo and redo set the record: the host state holds it.
+    processor.reportProjectChange();
 }
 
 KitInfo ProcessorKits::getKitInfo() const

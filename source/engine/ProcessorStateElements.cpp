@@ -133,6 +133,9 @@ void GrovikAudioProcessor::readProcessorExtras (juce::XmlElement& root)
     auto& p = parameters.table;
 
     projectState->requestLegacyMidiPlayback (readIntegerAttribute (root, "midiPlayback", 0) != 0);
+    // The own tempo is read with the host state only (where the plug-in runs, not the beat): it
+    // never reaches the project, so no preset carries it.
+    root.removeAttribute (ownTempoAttribute);
     // The restored project plays its own notes: rendered audio of a pad from before the restore
     // must not go on playing in its place.
     renderedPlayMode.store (0, std::memory_order_relaxed);

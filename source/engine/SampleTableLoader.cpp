@@ -6,6 +6,7 @@
 #include "engine/SampleRateConversion.h"
 #include "engine/WorkAlongside.h"
 #include "model/RegularFiles.h"
+#include "model/SampleFileCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,19 +31,6 @@ bool isValidSlot (int slot) noexcept { return slot >= 0 && slot < FactorySampleS
 
 constexpr int maxConvertedNameLength = 120;
 
-// The frames a file can really deliver: the header's count, but never more than an uncompressed
-// file's bytes hold, since a header may claim gigabytes in a file of a few kilobytes.
-juce::int64 framesTheFileHolds (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
-{
-    auto frames = std::max<juce::int64> (0, reader.lengthInSamples);
-    const auto format = reader.getFormatName();
-    if ((format == "WAV file" || format == "AIFF file") && reader.bitsPerSample > 0 && reader.numChannels > 0)
-        frames = std::min (frames, fileBytes / ((juce::int64) reader.numChannels * (((juce::int64) reader.bitsPerSample + 7) / 8)));
-    return frames;
-}
-
-// A rate no sound file of a drum sampler has: the header is not believed.
-bool isPlausibleRate (double rate) noexcept { return rate > 0.0 && rate <= SampleTableLoader::maxSampleRate; }
 } // namespace
 
 SampleTableLoader::SampleTableLoader (FactorySampleStore& s, CsoundEngine& liveEngine, CsoundEngine& offlineEngine,
@@ -235,6 +223,9 @@ bool SampleTableLoader::loadUnlocked (int track, const juce::String& path)
         }
     }
 
+    // A slot is no use without a table to put the sample in: the file is read only once one is.
+    if (freeSlot >= 0 && live.started.load() && ! live.canStoreSample (track, freeSlot, takeableSlots()))
+        freeSlot = -1;
     const auto load = freeSlot >= 0 ? loadTable (track, freeSlot, path) : TableLoad::notNow;
     if (load == TableLoad::refused)
     {
@@ -308,16 +299,9 @@ juce::File SampleTableLoader::writeConvertedFile (int track, int slot, const juc
         return {};
 
     const auto target = conversionFolder.getChildFile (convertedFileName (track, slot, source));
-    // Only the first two channels are kept, so only they are read.
-    const int channels = (int) juce::jlimit (1u, 2u, reader.numChannels);
-
-    juce::AudioBuffer<float> input (channels, juce::jmax (1, length));
-    input.clear();
-    reader.read (&input, 0, length, 0, true, true);
-
-    juce::AudioBuffer<float> stereo (2, juce::jmax (1, length));
-    stereo.copyFrom (0, 0, input, 0, 0, length);
-    stereo.copyFrom (1, 0, input, channels > 1 ? 1 : 0, 0, length);
+    // Only the first two channels are kept, so only they are read (a mono file on both sides).
+    juce::AudioBuffer<float> stereo;
+    samples::readStereo (reader, length, stereo);
 
     frames = length;
     juce::AudioBuffer<float>* toWrite = &stereo;
@@ -375,7 +359,8 @@ bool SampleTableLoader::convertSampleForEngine (int track, int slot, const juce:
 void SampleTableLoader::reportRefused (int track, const juce::String& path)
 {
     juce::Logger::writeToLog ("The sample " + path + " was refused for track " + juce::String (track + 1)
-                              + ": it is not audio of at most " + juce::String (maxSampleSeconds) + " seconds");
+                              + ": it is not audio of at most " + juce::String (samples::maxChannels) + " channels and "
+                              + juce::String (samples::maxSeconds, 0) + " seconds");
     if (onSampleRefused)
         onSampleRefused (track, path);
 }
@@ -401,23 +386,20 @@ SampleTableLoader::TableLoad SampleTableLoader::loadTable (int track, int slot, 
 SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int slot, const juce::String& path, bool decode)
 {
     PreparedTable prepared;
-    // Only a regular file is opened: a FIFO or a device would block the load, and every thread
-    // that waits for it, for ever.
-    const juce::File source = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (source != juce::File() && isRegularFile (source))
-        reader.reset (formats.createReaderFor (source));
-
-    const auto length = reader != nullptr ? framesTheFileHolds (*reader, source.getSize()) : 0;
-    // Unreadable, missing or empty: the track plays nothing from this table.
-    if (reader == nullptr || length <= 0)
-        return prepared;
-    // Bounded before anything is allocated for it.
-    if (! isPlausibleRate (reader->sampleRate) || (double) length > maxSampleSeconds * reader->sampleRate)
+    const auto source = fileForAbsolutePath (path);
+    // Checked before anything is allocated for it (channels, rate and length within what the
+    // engine plays).
+    auto checked = samples::openSample (formats, source);
+    if (! checked)
     {
-        prepared.outcome = TableLoad::refused;
+        // Out of bounds: refused, the track keeps its sample. Unreadable, missing, not a regular
+        // file or empty: the track plays nothing from this table.
+        if (checked.outOfBounds)
+            prepared.outcome = TableLoad::refused;
         return prepared;
     }
+    auto& reader = checked.reader;
+    const auto length = checked.frames;
 
     const int table = sampleTableNumber (track, slot);
     // Exports load the same file through a table-load line, so the file must be one a line can name.
@@ -425,7 +407,7 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int
     juce::String pathToLoad;
     int frames = 0;
 
-    const bool usableAsItIs = reader->sampleRate == conversionRate && reader->numChannels >= 2
+    const bool usableAsItIs = reader->sampleRate == conversionRate && reader->numChannels >= (unsigned) samples::channelsPlayed
                               && buildTableLoadLine (table, source.getFullPathName(), line);
     if (usableAsItIs)
     {
@@ -454,48 +436,62 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int
     return prepared;
 }
 
-SampleTableLoader::TableLoad SampleTableLoader::finishTable (int track, int slot, PreparedTable& prepared, bool tableMade)
+SampleTableLoader::TableLoad SampleTableLoader::finishTable (int track, int slot, PreparedTable& prepared)
 {
     if (prepared.outcome != TableLoad::done)
         return prepared.outcome;
 
     const auto fill = [&]
     {
-        const int table = sampleTableNumber (track, slot);
-        const auto* left = prepared.samples.getReadPointer (0);
-        const auto* right = prepared.samples.getReadPointer (1);
-        return (tableMade && live.copyIntoStereoTable (table, left, right, prepared.frames, prepared.gain))
-               || live.fillStereoTable (table, left, right, prepared.frames, prepared.gain);
+        std::pair<int, int> emptied { -1, -1 };
+        const bool stored = live.storeSample (track, slot, prepared.samples.getReadPointer (0), prepared.samples.getReadPointer (1),
+                                              prepared.frames, prepared.gain, takeableSlots(), &emptied);
+        if (emptied.first >= 0)
+            recordTable (emptied.first, emptied.second, 0, {});
+        return stored;
     };
     // Not started: nothing to fill now; the engine start loads every track's choice again.
     const bool filled = prepared.frames > 0 && (! live.started.load() || (prepared.decoded && fill()));
     if (filled)
+    {
         recordTable (track, slot, prepared.frames, prepared.path);
+    }
     else
+    {
+        live.emptySampleSlot (track, slot);
         recordTable (track, slot, 0, {});
+    }
     return TableLoad::done;
+}
+
+CsoundEngine::SlotFilter SampleTableLoader::takeableSlots() const
+{
+    const auto clock = live.framesPerformed.load();
+    return [this, clock] (int track, int slot)
+    {
+        return slot != store.currentSlot[(size_t) track].load() && live.voiceEnds[(size_t) track][(size_t) slot].load() <= clock;
+    };
 }
 
 bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats, int frames,
                        juce::AudioBuffer<float>& samples, double& gain)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples < frames || frames <= 0)
+    const auto checked = samples::openSample (formats, file);
+    if (! checked || checked.frames < frames || frames <= 0)
         return false;
 
-    // The file is 44.1 kHz with two or more channels here (others were converted): the engine
-    // plays channels 1 and 2.
-    const int channels = juce::jlimit (2, 64, (int) reader->numChannels);
+    // The file is 44.1 kHz stereo here (others were converted): the engine plays both channels.
+    const int channels = samples::channelsPlayed;
     samples.setSize (channels, frames);
     // The engine start reads every track's sample into fresh buffers like this one.
     for (int c = 0; c < channels; ++c)
         mapForWriting (samples.getWritePointer (c), (size_t) frames * sizeof (float));
     samples.clear();
-    if (! reader->read (&samples, 0, frames, 0, true, true))
+    if (! checked.reader->read (&samples, 0, frames, 0, true, true))
         return false;
 
     // The same level the table-load line gives (GEN01, used by exports): the loudest value of
-    // every channel of the file at full scale, so a track sounds alike live and exported.
+    // both channels at full scale, so a track sounds alike live and exported.
     double peak = 0.0;
     for (int c = 0; c < channels; ++c)
         peak = std::max (peak, (double) samples.getMagnitude (c, 0, frames));
@@ -503,13 +499,13 @@ bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats
     return true;
 }
 
-bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file, juce::AudioFormatManager& formats,
+bool fillTableFromFile (CsoundEngine& engine, int track, int slot, const juce::File& file, juce::AudioFormatManager& formats,
                         int frames)
 {
     juce::AudioBuffer<float> samples;
     double gain = 1.0;
     return readTableSamples (file, formats, frames, samples, gain)
-           && engine.fillStereoTable (table, samples.getReadPointer (0), samples.getReadPointer (1), frames, gain);
+           && engine.storeSample (track, slot, samples.getReadPointer (0), samples.getReadPointer (1), frames, gain);
 }
 
 std::array<juce::String, numTracks> SampleTableLoader::engineStartPaths() const
@@ -636,31 +632,10 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
     for (auto& slot : store.currentSlot)
         slot.store (0);
 
-    // One compile makes every track's table; one it could not make is made on its own below.
-    std::array<bool, numTracks> made {};
-    if (live.started.load())
-    {
-        std::vector<int> tables, frames;
-        for (int t = 0; t < numTracks; ++t)
-        {
-            const auto& prepared = read.tables[(size_t) t];
-            if (read.paths[(size_t) t].isNotEmpty() && prepared.outcome == TableLoad::done && prepared.decoded
-                && prepared.frames > 0)
-            {
-                tables.push_back (sampleTableNumber (t, 0));
-                frames.push_back (prepared.frames);
-                made[(size_t) t] = true;
-            }
-        }
-        if (! tables.empty())
-            live.makeStereoTables (tables.data(), frames.data(), (int) tables.size());
-    }
-
-    // The tables made above only need their samples copied in; every other track is finished
-    // here and now, as a single load would be (that may compile a table, which no period may
-    // meet).
-    // A table is recorded (and so may be played) only once its samples are in; with `meanwhile`,
-    // every table but the one it reads is copied alongside it and recorded after it.
+    // Every track's sample goes into a table of the engine's (all of them free at a start); only
+    // its samples need copying. A table is recorded (and so may be played) only once its samples
+    // are in; with `meanwhile`, every table but the one it reads is copied alongside it and
+    // recorded after it.
     std::vector<TableCopy> copies, later;
     for (int t = 0; t < numTracks; ++t)
     {
@@ -668,8 +643,9 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
         if (path.isEmpty())
             continue;
         auto& prepared = read.tables[(size_t) t];
-        if (made[(size_t) t] && prepared.samples.getNumChannels() >= 2)
-            if (auto* values = live.stereoTableValues (sampleTableNumber (t, 0), prepared.frames))
+        if (live.started.load() && prepared.outcome == TableLoad::done && prepared.decoded && prepared.frames > 0
+            && prepared.samples.getNumChannels() >= 2)
+            if (auto* values = live.takeSampleTable (t, 0, prepared.frames))
             {
                 auto& list = meanwhile && t != trackReadMeanwhile ? later : copies;
                 list.push_back ({ t, values, prepared.samples.getReadPointer (0), prepared.samples.getReadPointer (1),
@@ -678,7 +654,7 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
             }
         try
         {
-            if (finishTable (t, 0, prepared, false) != TableLoad::refused)
+            if (finishTable (t, 0, prepared) != TableLoad::refused)
                 continue;
         }
         catch (const std::bad_alloc&)
@@ -693,15 +669,20 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
             copy.run();
     });
 
+    const auto record = [this, &read] (const TableCopy& copy)
+    {
+        live.pointSlotAtSample (copy.track, 0, copy.frames);
+        recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
+    };
     for (const auto& copy : copies)
     {
         copy.run();
-        recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
+        record (copy);
     }
     if (meanwhile)
         meanwhile();
     copier.join();
     for (const auto& copy : later)
-        recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
+        record (copy);
 }
 } // namespace grovik

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/CsoundEngine.h"
 #include "engine/EngineMessages.h"
 #include "engine/FactorySampleStore.h"
+#include "model/SampleFileCheck.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -15,8 +17,6 @@
 
 namespace grovik
 {
-class CsoundEngine;
-
 // Brings a track's chosen sample into one of the track's eight engine tables. A new load goes
 // into a table no note still reads, so notes that still play keep their sample; files the engine
 // cannot take as they are (not 44.1 kHz, mono, or a path a score line cannot carry safely) are
@@ -31,11 +31,9 @@ public:
     static constexpr int reserveNewFrames = 256;
     static constexpr int releaseOldFrames = 11026; // a quarter second at 44.1 kHz, plus one
     static constexpr int conversionRate = 44100;
-    // A custom sample is at most this long (as the instrument screens' import accepts), so no
-    // file can make a load take gigabytes; a longer one is refused and the track keeps its sample.
-    static constexpr double maxSampleSeconds = 30.0;
-    // A header that claims a higher rate is not believed.
-    static constexpr double maxSampleRate = 384000.0;
+    // The one sample check (model/SampleFileCheck.h) refuses anything longer, so no file can
+    // make a load take gigabytes, and every sample it lets through fits the engine's tables.
+    static_assert (samples::maxSeconds * conversionRate <= CsoundEngine::samplePoolFrames, "a sample fits the engine's tables");
     // What the user is told when a sample is refused.
     static constexpr const char* refusedSampleMessage = "Error: incompatible audio file format.";
 
@@ -59,7 +57,8 @@ public:
     void loadTrackSample (int track, const juce::String& path);
     // Prepares the file and fills its table. True when the slot may be used (also
     // when the file is unusable or refused: the table is then recorded as empty); false for a
-    // track or slot that is not valid. Only regular files are opened; a file longer than maxSampleSeconds is refused.
+    // track or slot that is not valid. Files go through the one sample check (samples::openSample):
+    // one whose header is out of its bounds (more than 30 seconds, say) is refused.
     bool convertSampleForEngine (int track, int slot, const juce::String& path);
 
     // Told (on the loading thread) of each file refused for its length or format; a load that
@@ -153,9 +152,10 @@ private:
     // table and records nothing. Throws std::bad_alloc for a file whose samples do not fit.
     PreparedTable prepareTable (int track, int slot, const juce::String& path, bool decode);
     // Fills the table (when the live engine runs) and records it, as the prepared file allows.
-    // `tableMade`: the table was made for it already (it is then only copied into when its size
-    // is right).
-    TableLoad finishTable (int track, int slot, PreparedTable& prepared, bool tableMade = false);
+    TableLoad finishTable (int track, int slot, PreparedTable& prepared);
+    // The slots whose engine tables a load may take for another slot: no voice reads them and
+    // they are not their track's current slot (the only one new notes name).
+    CsoundEngine::SlotFilter takeableSlots() const;
 
     // The engine start's reading, done on its own thread: per track, the path chosen (empty for
     // none) and the file prepared for slot 0.
@@ -201,9 +201,9 @@ private:
 bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats, int frames,
                        juce::AudioBuffer<float>& samples, double& gain);
 
-// Off the audio thread: makes `table` of the started engine hold the file's first two channels,
-// decoded as readTableSamples does. False when the file cannot be read or the engine refuses the
-// table.
-bool fillTableFromFile (CsoundEngine& engine, int table, const juce::File& file, juce::AudioFormatManager& formats,
+// Off the audio thread: makes the started engine's slot `slot` of track `track` hold the file's
+// first two channels, decoded as readTableSamples does. False when the file cannot be read or
+// the engine has no table for it.
+bool fillTableFromFile (CsoundEngine& engine, int track, int slot, const juce::File& file, juce::AudioFormatManager& formats,
                         int frames);
 } // namespace grovik

@@ -119,7 +119,8 @@ std::vector<juce::String> AudioExportProcessService::buildProcessorLines (const 
         lines.emplace_back (head + "\n");
     else if (c == 5 && k == 5)
     {
-        const double target = std::pow (10.0, amount / 20.0);
+        // A target at or over full scale can only clip in the 16-bit file: it stops 0.1 dB short.
+        const double target = std::pow (10.0, std::min (amount, -0.1f) / 20.0);
         const double gain = peak > 0.0f ? std::min (15.849, target / peak) : 1.0;
         lines.emplace_back (head + " " + scoreFixed (gain) + "\n");
     }

@@ -4,6 +4,7 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/ParameterText.h"
 #include "export/AudioExportProcessService.h"
+#include "model/FileWriting.h"
 #include "model/ProgramFolders.h"
 
 #include <cmath>
@@ -401,6 +402,7 @@ bool AudioExportService::isCachedExport (const juce::File& file, std::uint64_t s
 bool AudioExportService::writeCacheKey (const juce::File& file, std::uint64_t signatureHash) const
 {
     const auto key = cacheKeyFile (file);
-    return key.getParentDirectory().createDirectory() && key.replaceWithText (juce::String::toHexString ((juce::int64) signatureHash));
+    return key.getParentDirectory().createDirectory()
+           && writeFileAtomically (key, juce::String::toHexString ((juce::int64) signatureHash));
 }
 } // namespace grovik

@@ -3,7 +3,9 @@
 #include "library/SafeFileName.h"
 #include "model/CheckedXml.h"
 #include "model/EmbeddedResources.h"
+#include "model/FileWriting.h"
 #include "model/ProgramFolders.h"
+#include "model/RegularFiles.h"
 
 #include <algorithm>
 
@@ -20,21 +22,22 @@ void diagnostic (const juce::String& text)
     juce::Logger::writeToLog (text);
 }
 
-bool hasKitExtension (const juce::File& f)
-{
-    return f.getFileExtension().equalsIgnoreCase (fileExtension);
-}
-
 juce::String displayNameOf (const juce::XmlElement& kit, const juce::File& file)
 {
     return kit.hasAttribute ("name") ? kit.getStringAttribute ("name") : file.getFileNameWithoutExtension();
 }
 
-std::unique_ptr<juce::XmlElement> readKitFile (const juce::File& file)
+// Only a regular file of a kit's size is read: a pipe would block the kit list, a huge file
+// would cost seconds and memory on every listing.
+std::unique_ptr<juce::XmlElement> readKitFile (const juce::File& file, juce::String* problem = nullptr)
 {
-    if (! file.existsAsFile())
+    juce::MemoryBlock bytes;
+    if (! readFileWithin (file, filecaps::kit, bytes, problem))
         return {};
-    return parseKitXml (file.loadFileAsString());
+    auto xml = parseKitXml (bytes.toString());
+    if (xml == nullptr && problem != nullptr)
+        *problem = "it is not a kit";
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> readFactoryKit (const char* resourceName)
@@ -50,12 +53,12 @@ std::unique_ptr<juce::XmlElement> readFactoryKit (const char* resourceName)
 // kit names do not: an existing file whose name differs only in case is the same kit's file.
 juce::File findFileIgnoringCase (const juce::File& folder, const juce::String& fileName)
 {
-    const auto exact = folder.getChildFile (fileName);
-    if (exact.exists() || ! folder.isDirectory())
+    const auto exact = childFileInside (folder, fileName);
+    if (exact == juce::File() || exact.exists() || ! folder.isDirectory())
         return exact;
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
         if (f.getFileName().equalsIgnoreCase (fileName))
-            return f;
+            return childFileInside (folder, f.getFileName());
     return exact;
 }
 
@@ -69,8 +72,12 @@ void setSavedAttributes (juce::XmlElement& kit, const juce::String& name)
 
 bool writeKit (const juce::XmlElement& kit, const juce::File& file)
 {
-    // Written through a temporary file, so a failed write leaves the previous file whole.
-    return kit.writeTo (file, juce::XmlElement::TextFormat());
+    // A failed write (a full disk) leaves the previous file whole.
+    juce::String problem;
+    if (writeFileAtomically (file, kit.toString (juce::XmlElement::TextFormat()), &problem))
+        return true;
+    diagnostic (problem);
+    return false;
 }
 } // namespace
 
@@ -112,7 +119,7 @@ std::unique_ptr<juce::XmlElement> loadKitXml (const Entry& entry)
     return readKitFile (entry.file);
 }
 
-std::vector<Entry> listKits()
+std::vector<Entry> listKits (std::vector<LeftOutFile>* leftOut)
 {
     struct Factory
     {
@@ -141,13 +148,17 @@ std::vector<Entry> listKits()
     const auto folder = getUserKitsFolder();
     if (folder != juce::File() && folder.isDirectory())
     {
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        auto listing = listFolderFiles (folder, fileExtension, filecaps::kit);
+        for (const auto& file : listing.files)
         {
-            if (! hasKitExtension (file))
-                continue;
-            const auto xml = readKitFile (file);
+            juce::String problem;
+            const auto xml = readKitFile (file, &problem);
             if (xml == nullptr)
+            {
+                reportLeftOutOnce (file.getFullPathName(), problem);
+                listing.leftOut.push_back ({ file.getFileName(), problem });
                 continue;
+            }
             Entry entry;
             entry.name = displayNameOf (*xml, file);
             entry.file = file;
@@ -160,6 +171,11 @@ std::vector<Entry> listKits()
             const int c = a.name.compareNatural (b.name, false);
             return c != 0 ? c < 0 : a.file.getFileName() < b.file.getFileName();
         });
+        if (leftOut != nullptr)
+        {
+            *leftOut = std::move (listing.leftOut);
+            std::sort (leftOut->begin(), leftOut->end(), [] (const LeftOutFile& a, const LeftOutFile& b) { return a.name < b.name; });
+        }
     }
 
     std::vector<Entry> all;
@@ -216,6 +232,11 @@ juce::File saveKit (std::unique_ptr<juce::XmlElement> kitXml, const juce::String
     }
 
     const auto file = findFileIgnoringCase (folder, makeFileName (name) + fileExtension);
+    if (file == juce::File())
+    {
+        diagnostic ("Could not save kit " + trimmed.quoted() + ": its name cannot be placed in " + folder.getFullPathName());
+        return {};
+    }
     if (file.exists())
     {
         // Saving a kit again under its name replaces its file; a name that only comes out as the
@@ -264,6 +285,8 @@ juce::File renameKit (const Entry& entry, const juce::String& newName)
     const auto folder = entry.file.getParentDirectory();
     const auto targetName = makeFileName (newName) + fileExtension;
     const auto existing = findFileIgnoringCase (folder, targetName);
+    if (existing == juce::File())
+        return {};
     const bool sameFileIgnoringCase = existing.getFullPathName().equalsIgnoreCase (entry.file.getFullPathName());
     if (existing.exists() && ! sameFileIgnoringCase)
         return {};
@@ -271,7 +294,7 @@ juce::File renameKit (const Entry& entry, const juce::String& newName)
     if (! writeKit (*xml, entry.file))
         return {};
 
-    const auto target = folder.getChildFile (targetName);
+    const auto target = childFileInside (folder, targetName);
     if (target.getFullPathName() == entry.file.getFullPathName())
         return entry.file;
 

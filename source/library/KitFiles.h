@@ -5,6 +5,8 @@
 // into a file name. The body of a kit (its "Track" children and "SendBuses") belongs to the
 // processor, which captures and applies it; here only the outer form counts. Message thread.
 
+#include "model/RegularFiles.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -38,8 +40,10 @@ std::unique_ptr<juce::XmlElement> parseKitXml (const juce::String& text);
 std::unique_ptr<juce::XmlElement> loadKitXml (const Entry& entry);
 
 // Factory kits by their "order" (stable), then user kits by display name in natural order,
-// ignoring case. Files that are not kits are left out without a message.
-std::vector<Entry> listKits();
+// ignoring case. Only regular ".rvkit" files of at most filecaps::kit bytes with UTF-8 names are
+// read; those and files that are not kits are left out, logged once, and given in `leftOut`
+// (file-name order) when it is not null.
+std::vector<Entry> listKits (std::vector<LeftOutFile>* leftOut = nullptr);
 
 // A safe file name (without extension) for a kit name, made by the program's one file-name
 // sanitiser and cut to 100 characters; "Kit" when nothing usable is left.

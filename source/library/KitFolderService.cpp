@@ -1,5 +1,8 @@
 #include "library/KitFolderService.h"
 
+#include "model/RegularFiles.h"
+#include "model/SampleFileCheck.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -176,9 +179,10 @@ std::optional<juce::File> KitFolderService::pickReplacement (int role, const juc
     const auto seed = (unsigned) kit::nextThreadRandomInt();
     const auto found = kit::pickReplacement (buckets, role, currentPath.toStdString(), seed);
     const auto path = found.has_value() ? juce::String::fromUTF8 (found->c_str()) : juce::String();
-    if (! juce::File::isAbsolutePath (path))
+    const auto file = fileForAbsolutePath (path);
+    if (file == juce::File())
         return std::nullopt;
-    return juce::File (path);
+    return file;
 }
 
 kit::GeneratedKit KitFolderService::generateKit (unsigned seed) const
@@ -213,8 +217,8 @@ void KitFolderService::readState (const juce::XmlElement* element)
     if (element != nullptr)
     {
         const auto stored = element->getStringAttribute ("path");
-        if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory())
-            path = juce::File (stored).getFullPathName();
+        if (const auto folder = fileForAbsolutePath (stored); folder.isDirectory())
+            path = folder.getFullPathName();
     }
     setFolder (path);
 
@@ -266,21 +270,22 @@ void KitFolderService::run()
 
             if (! named.has_value() || role == kit::UnplacedTom)
             {
-                std::unique_ptr<juce::AudioFormatReader> reader (
-                    formatManager.createReaderFor (juce::File (juce::String::fromUTF8 (file.c_str()))));
-                if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->numChannels < 1)
+                // The same check as every reader of a sample: a header is believed only within
+                // what the engine plays, before anything is read.
+                const auto checked = samples::openSample (formatManager, juce::File (juce::String::fromUTF8 (file.c_str())));
+                if (! checked)
                 {
-                    ++scanStats.unreadable;
+                    ++(checked.holdsNoAudio ? scanStats.silent : scanStats.unreadable);
                     return true;
                 }
-                if ((double) reader->lengthInSamples / reader->sampleRate > maxReadSeconds)
+                const auto& reader = checked.reader;
+                if ((double) checked.frames / reader->sampleRate > maxReadSeconds)
                 {
                     ++scanStats.tooLong;
                     return true;
                 }
 
-                const auto count = (int) std::min<juce::int64> (reader->lengthInSamples,
-                                                                (juce::int64) (2.0 * reader->sampleRate));
+                const auto count = (int) std::min<juce::int64> (checked.frames, (juce::int64) (2.0 * reader->sampleRate));
                 audio.setSize (1, std::max (1, count), false, false, true);
                 audio.clear();
                 if (count > 0 && ! reader->read (&audio, 0, count, 0, true, false))

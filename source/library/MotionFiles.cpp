@@ -2,16 +2,24 @@
 
 #include "library/MotionText.h"
 #include "library/SafeFileName.h"
+#include "model/FileWriting.h"
 #include "model/ProgramFolders.h"
+#include "model/RegularFiles.h"
+
+#include <algorithm>
 
 namespace grovik::motion
 {
 namespace
 {
 const juce::String motionExtension = "rvmotion";
-constexpr juce::int64 largestMotionFile = 1 << 20; // a motion is a few lines; anything larger is not one
 
-bool hasMotionExtension (const juce::File& f) { return f.getFileExtension().equalsIgnoreCase ("." + motionExtension); }
+juce::File refuse (juce::String* problem, const juce::String& reason)
+{
+    if (problem != nullptr)
+        *problem = reason;
+    return {};
+}
 } // namespace
 
 juce::File getMotionsFolder()
@@ -20,54 +28,66 @@ juce::File getMotionsFolder()
     return user == juce::File() ? juce::File() : user.getChildFile ("Motions");
 }
 
+juce::File userMotionFile (const juce::String& name, const juce::File& folder)
+{
+    if (folder == juce::File())
+        return {};
+    return childFileInside (folder, makeSafeFileName (name, motionExtension));
+}
+
 bool loadMotionFile (const juce::File& file, Template& out)
 {
-    if (! file.existsAsFile() || file.getSize() > largestMotionFile)
-        return false;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (! readFileWithin (file, filecaps::motion, bytes))
         return false;
     return fromText (bytes.toString().toStdString(), out);
 }
 
-juce::File saveUserMotion (const Template& t, const juce::File& folder)
+juce::File saveUserMotion (const Template& t, const juce::File& folder, juce::String* problem)
 {
-    if (folder == juce::File() || t.name.empty())
-        return {};
-    const auto fileName = makeSafeFileName (juce::String::fromUTF8 (t.name.c_str()), motionExtension);
-    if (fileName.isEmpty())
-        return {};
-    const auto file = folder.getChildFile (fileName);
+    const auto name = juce::String::fromUTF8 (t.name.c_str());
+    if (folder == juce::File())
+        return refuse (problem, "there is no folder for saved motions");
+    const auto file = userMotionFile (name, folder);
+    if (file == juce::File())
+        return refuse (problem, "the name \"" + name + "\" cannot be used as a file name");
 
     // Two names can give one file name ("a/b" and "a_b"): never replace another motion's file.
-    if (file.existsAsFile())
+    if (file.exists())
     {
         Template existing;
-        if (! loadMotionFile (file, existing) || existing.name != t.name)
-            return {};
+        if (! loadMotionFile (file, existing))
+            return refuse (problem, file.getFullPathName() + " holds something else than a motion");
+        if (existing.name != t.name)
+            return refuse (problem, file.getFullPathName() + " holds the motion \"" + juce::String::fromUTF8 (existing.name.c_str()) + "\"");
     }
 
-    if (! folder.isDirectory() && ! folder.createDirectory())
-        return {};
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+        return refuse (problem, "the folder " + folder.getFullPathName() + " cannot be created");
     const auto text = juce::String::fromUTF8 (toText (t).c_str()).replace ("\n", "\r\n");
-    juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()) || ! temp.overwriteTargetFileWithTemporary())
+    if (! writeFileAtomically (file, text, problem))
         return {};
     return file;
 }
 
-std::vector<Template> loadUserMotions (const juce::File& folder)
+std::vector<UserMotion> loadUserMotions (const juce::File& folder)
 {
-    std::vector<Template> motions;
-    if (folder == juce::File() || ! folder.isDirectory())
+    std::vector<UserMotion> motions;
+    if (folder == juce::File())
         return motions;
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
-    files.sort();
-    for (const auto& f : files)
+    auto files = listFolderFiles (folder, "." + motionExtension, filecaps::motion).files;
+    std::stable_sort (files.begin(), files.end(),
+                      [] (const juce::File& a, const juce::File& b) { return a.getFileName().compareIgnoreCase (b.getFileName()) < 0; });
+    for (const auto& file : files)
     {
         Template t;
-        if (hasMotionExtension (f) && loadMotionFile (f, t))
-            motions.push_back (std::move (t));
+        if (! loadMotionFile (file, t))
+        {
+            reportLeftOutOnce (file.getFullPathName(), "it is not a motion");
+            continue;
+        }
+        t.group = "USER";
+        motions.push_back ({ std::move (t), file });
     }
     return motions;
 }

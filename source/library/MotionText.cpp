@@ -1,5 +1,7 @@
 #include "library/MotionText.h"
 
+#include "model/Utf8Text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -57,52 +59,9 @@ std::optional<int> readInteger (std::string_view token)
     return value;
 }
 
-// A name or group as UTF-8 that is safe to hand on: every byte that does not start a well-formed
-// sequence (overlong forms, surrogates and values past U+10FFFF included) becomes U+FFFD, and the
-// text keeps at most maxNameCharacters characters, as a kit's name does.
-std::string validNameText (std::string_view text)
-{
-    std::string out;
-    out.reserve (std::min (text.size(), (size_t) maxNameCharacters * 4));
-    const auto byte = [&text] (size_t i) { return i < text.size() ? (unsigned char) text[i] : 0u; };
-    const auto isContinuation = [&byte] (size_t i) { return (byte (i) & 0xc0u) == 0x80u; };
-    int characters = 0;
-    for (size_t i = 0; i < text.size() && characters < maxNameCharacters; ++characters)
-    {
-        const unsigned lead = byte (i);
-        size_t length = 0;
-        if (lead < 0x80)
-            length = 1;
-        else if (lead >= 0xc2 && lead <= 0xdf)
-            length = isContinuation (i + 1) ? 2 : 0;
-        else if (lead >= 0xe0 && lead <= 0xef)
-        {
-            const unsigned second = byte (i + 1);
-            const bool ok = isContinuation (i + 1) && isContinuation (i + 2) && ! (lead == 0xe0 && second < 0xa0)
-                            && ! (lead == 0xed && second >= 0xa0);
-            length = ok ? 3 : 0;
-        }
-        else if (lead >= 0xf0 && lead <= 0xf4)
-        {
-            const unsigned second = byte (i + 1);
-            const bool ok = isContinuation (i + 1) && isContinuation (i + 2) && isContinuation (i + 3)
-                            && ! (lead == 0xf0 && second < 0x90) && ! (lead == 0xf4 && second >= 0x90);
-            length = ok ? 4 : 0;
-        }
-
-        if (length == 0)
-        {
-            out += "\xef\xbf\xbd";
-            ++i;
-        }
-        else
-        {
-            out.append (text.substr (i, length));
-            i += length;
-        }
-    }
-    return out;
-}
+// A name or group as UTF-8 that is safe to hand on, of at most maxNameCharacters characters, as
+// a kit's name is.
+std::string validNameText (std::string_view text) { return withValidUtf8 (text, maxNameCharacters); }
 
 bool isBlank (char c) noexcept { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 

@@ -2,11 +2,13 @@
 
 #include "library/SafeFileName.h"
 #include "model/EmbeddedResources.h"
+#include "model/FileWriting.h"
 #include "model/NumberText.h"
 #include "model/ProgramFolders.h"
 #include "model/ProjectStateReader.h"
 #include "model/ProjectStateService.h"
 #include "model/ProjectTree.h"
+#include "model/RegularFiles.h"
 
 
 namespace grovik
@@ -68,11 +70,6 @@ std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text, juc
     project = read.project;
     return xml;
 }
-
-bool hasPresetExtension (const juce::File& f)
-{
-    return f.getFileExtension().equalsIgnoreCase (juce::String (".") + PresetService::fileExtension);
-}
 } // namespace
 
 const std::vector<FactoryPresetEntry>& getFactoryPresetTable()
@@ -133,20 +130,21 @@ juce::File PresetService::getUserPresetFile (const juce::String& name) const
 {
     if (presetFolder == juce::File())
         return {};
-    const auto fileName = makeSafeFileName (name, fileExtension);
-    if (fileName.isEmpty())
-        return {};
-
-    const auto exact = presetFolder.getChildFile (fileName);
-    if (exact.existsAsFile())
+    const auto exact = childFileInside (presetFolder, makeSafeFileName (name, fileExtension));
+    if (exact == juce::File() || exact.exists())
         return exact;
 
     // The listing matches the extension in any case; find such a file under the same base name.
     const auto baseName = exact.getFileNameWithoutExtension();
-    for (const auto& f : presetFolder.findChildFiles (juce::File::findFiles, false, "*"))
-        if (hasPresetExtension (f) && f.getFileNameWithoutExtension() == baseName)
+    for (const auto& f : listUserPresetFiles().files)
+        if (f.getFileNameWithoutExtension() == baseName)
             return f;
     return exact;
+}
+
+FolderFiles PresetService::listUserPresetFiles() const
+{
+    return listFolderFiles (presetFolder, juce::String (".") + fileExtension, filecaps::preset);
 }
 
 juce::String PresetService::checkPresetXml (const juce::XmlElement& xml)
@@ -154,31 +152,40 @@ juce::String PresetService::checkPresetXml (const juce::XmlElement& xml)
     return readProjectState (xml).problem;
 }
 
-bool PresetService::savePreset (const juce::String& name)
+bool PresetService::savePreset (const juce::String& name, juce::String* problem)
 {
+    const auto refuse = [problem] (const juce::String& forTheUser, const juce::String& forTheLog)
+    {
+        diagnostic ("Could not create preset file: " + forTheLog);
+        if (problem != nullptr)
+            *problem = forTheUser;
+        return false;
+    };
     if (name.isEmpty())
         return false;
 
     const auto file = getUserPresetFile (name);
     if (file == juce::File())
-    {
-        diagnostic ("Could not create preset file: the name " + name.quoted() + " cannot be used as a file name");
-        return false;
-    }
+        return refuse ("The name " + name.quoted() + " cannot be used as a file name.",
+                       "the name " + name.quoted() + " cannot be used as a file name");
 
-    // Two names can come out of the sanitiser as one file name ("a/b" and "a_b"); a save never
-    // silently replaces the file of another preset.
-    if (file.existsAsFile() && file.getFileNameWithoutExtension() != name)
+    // Two names can come out of the sanitiser as one file name ("a/b" and "a_b", "~beat" and
+    // "_beat"); a save never silently replaces the file of another preset, nor a pipe. The file
+    // is this preset's when it stores this name, or when it is listed under this name and the
+    // name it stores would not have been saved in it (a preset file copied in by hand).
+    if (file.existsAsFile())
     {
+        juce::MemoryBlock bytes;
         juce::String unreadable;
-        const auto existing = parseCheckedXml (file.loadFileAsString(), unreadable);
+        const bool readable = readFileWithin (file, filecaps::preset, bytes, &unreadable);
+        const auto existing = readable ? parseCheckedXml (bytes.toString(), unreadable) : nullptr;
         const auto storedName = existing != nullptr ? existing->getStringAttribute (presetNameKey.toString()) : juce::String();
-        if (storedName != name)
-        {
-            diagnostic ("Could not create preset file: " + file.getFullPathName() + " holds the preset "
-                        + storedName.quoted());
-            return false;
-        }
+        const bool listedUnderThisName = readable && file.getFileNameWithoutExtension() == name
+                                         && makeSafeFileName (storedName, fileExtension) != file.getFileName();
+        if (storedName != name && ! listedUnderThisName)
+            return refuse ("The file " + file.getFileName().quoted() + " already holds "
+                               + (existing != nullptr ? "the preset " + storedName.quoted() : juce::String ("something else")) + ".",
+                           file.getFullPathName() + " holds the preset " + storedName.quoted());
     }
 
     auto project = root.getChildWithName (projectStateType).createCopy();
@@ -198,14 +205,17 @@ bool PresetService::savePreset (const juce::String& name)
     if (onWillWritePresetXml)
         onWillWritePresetXml (*xml);
 
-    if (! presetFolder.isDirectory())
-        presetFolder.createDirectory();
+    if (! presetFolder.isDirectory() && presetFolder.createDirectory().failed())
+        return refuse ("The preset folder " + presetFolder.getFullPathName() + " cannot be created.",
+                       "the folder " + presetFolder.getFullPathName() + " cannot be created");
 
-    // writeTo goes through a temporary file, so a failed write leaves an older file intact.
-    if (! xml->writeTo (file))
+    // A failed write (a full disk) leaves an older file intact.
+    juce::String writeProblem;
+    if (! writeFileAtomically (file, xml->toString (juce::XmlElement::TextFormat()), &writeProblem))
     {
-        diagnostic ("Could not create preset file: " + file.getFullPathName());
-        return false;
+        diagnostic (writeProblem);
+        return refuse ("Could not write " + file.getFileName().quoted() + ": " + writeProblem.fromLastOccurrenceOf (": ", false, false) + ".",
+                       file.getFullPathName());
     }
 
     presetNameValue = name;
@@ -269,16 +279,23 @@ bool PresetService::loadUserPreset (const juce::String& name)
 
 bool PresetService::loadPresetFile (const juce::File& file, const juce::String& name)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || ! file.exists())
     {
         diagnostic ("Preset file " + file.getFullPathName() + " does not exist");
         return false;
     }
 
-    // Everything is checked before the project or its undo history is touched.
+    // Everything is checked before the project or its undo history is touched: only a regular
+    // file of a preset's size is read at all (a pipe would block, a huge file would take memory).
     juce::String problem;
+    juce::MemoryBlock bytes;
+    if (! readFileWithin (file, filecaps::preset, bytes, &problem))
+    {
+        diagnostic ("Preset file " + file.getFullPathName() + " was refused: " + problem);
+        return false;
+    }
     juce::ValueTree project;
-    auto xml = parsePresetText (file.loadFileAsString(), project, problem);
+    auto xml = parsePresetText (bytes.toString(), project, problem);
     if (xml == nullptr)
     {
         diagnostic ("Preset file " + file.getFullPathName() + " was refused: " + problem);
@@ -312,7 +329,7 @@ bool PresetService::deletePreset (const juce::String& name)
     }
 
     const auto file = getUserPresetFile (name);
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || ! file.exists())
     {
         diagnostic ("Preset file " + file.getFullPathName() + " does not exist");
         return false;
@@ -337,18 +354,15 @@ juce::StringArray PresetService::getFactoryPresetNames() const
     return names;
 }
 
-juce::StringArray PresetService::getUserPresetNames() const
+juce::StringArray PresetService::getUserPresetNames (std::vector<LeftOutFile>* leftOut) const
 {
     juce::StringArray names;
-    if (! presetFolder.isDirectory())
-        return names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (presetFolder, false, "*", juce::File::findFiles))
-    {
-        const auto& f = entry.getFile();
-        if (hasPresetExtension (f) && f.getFileNameWithoutExtension().isNotEmpty())
+    auto listing = listUserPresetFiles();
+    for (const auto& f : listing.files)
+        if (f.getFileNameWithoutExtension().isNotEmpty())
             names.add (f.getFileNameWithoutExtension());
-    }
+    if (leftOut != nullptr)
+        *leftOut = std::move (listing.leftOut);
     return names;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/PresetServiceListener.h"
+#include "model/RegularFiles.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -36,10 +37,12 @@ public:
 
     static constexpr const char* fileExtension = "rvlpreset";
 
-    // Writes the project as the preset of that name. False (and nothing written, the shown preset
+    // Writes the project as the preset of that name: the name through the program's one file-name
+    // sanitiser, directly inside the preset folder. False (and nothing written, the shown preset
     // name unchanged) for an empty or unusable name, a file that belongs to another preset, or a
-    // failed write.
-    bool savePreset (const juce::String& name);
+    // failed write (a full disk leaves the previous file as it was); `problem` then tells the
+    // user why (empty for an empty name, which is a cancelled save).
+    bool savePreset (const juce::String& name, juce::String* problem = nullptr);
 
     // Index below the number of factory presets: that factory preset, then onDidLoadPreset
     // (name, false) in any case; otherwise the user preset of that name.
@@ -52,7 +55,10 @@ public:
     bool deletePreset (const juce::String& name);
 
     juce::StringArray getFactoryPresetNames() const;
-    juce::StringArray getUserPresetNames() const;
+    // The user presets of the folder: regular files of at most filecaps::preset bytes whose names
+    // are valid UTF-8, in file-name order; the others are left out, logged once, and given in
+    // `leftOut` when it is not null.
+    juce::StringArray getUserPresetNames (std::vector<LeftOutFile>* leftOut = nullptr) const;
     juce::StringArray getPresetNames() const;
     bool isUserPreset (const juce::String& name) const;
 
@@ -68,6 +74,7 @@ public:
     std::function<void (juce::XmlElement&)> onDidReadPresetXml;
 
 private:
+    FolderFiles listUserPresetFiles() const;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void bindPresetName();
     void replaceProject (std::unique_ptr<juce::XmlElement> xml, juce::ValueTree checkedProject, const juce::String* nameOverride);

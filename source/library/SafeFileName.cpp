@@ -59,6 +59,10 @@ juce::String sanitise (const juce::String& name, int maxBytes)
     if (begin == end)
         return {};
 
+    // A leading "~" makes a file name a path of its own to JUCE's File ("~name" is a user's home).
+    if (chars[begin] == '~')
+        chars[begin] = '_';
+
     chars.resize (end);
     chars.push_back (0);
     juce::String result (juce::CharPointer_UTF32 (reinterpret_cast<const juce::CharPointer_UTF32::CharType*> (chars.data() + begin)));

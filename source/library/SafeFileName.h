@@ -10,7 +10,8 @@ namespace grovik
 //
 // - Path separators, characters that are illegal on common file systems ( < > : " / \ | ? * )
 //   and control characters become "_", so a name can never reach outside its folder.
-// - Leading dots and spaces (hidden files, "." and "..") and trailing dots and spaces are dropped.
+// - Leading dots and spaces (hidden files, "." and "..") and trailing dots and spaces are dropped,
+//   and a leading "~" becomes "_" (JUCE reads "~name" as the home folder of the user "name").
 // - A name whose part before the first dot is a reserved device name (CON, PRN, AUX, NUL,
 //   COM1..COM9, LPT1..LPT9, in any case) gets "_" inserted before that first dot, or appended
 //   when it has none: "Com1.drums" becomes "Com1_.drums".

@@ -6,7 +6,9 @@
 
 #include "model/ProjectStateService.h"
 
+#include "model/FileWriting.h"
 #include "model/ProjectTree.h"
+#include "model/RegularFiles.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -56,7 +58,7 @@ bool ProjectStateService::hasRenderedBeatFile (int slot) const
     if (! isValidPad (slot))
         return false;
     const auto& path = renderedBeatFiles[slot];
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    return isRegularFile (fileForAbsolutePath (path));
 }
 
 juce::String ProjectStateService::getRenderedBeatFile (int slot) const
@@ -417,17 +419,11 @@ bool ProjectStateService::exportBeatToMidiFile (int slot, const juce::File& file
     juce::MidiFile midi;
     midiExportDefaults->buildMidiFile (midi, notes, channels, loop, getSwingSettings(), (end - start + 1) * stepsPerBar, bpm);
 
-    // A file that cannot be removed would be appended to, not replaced: that is a failure.
-    if (file.exists() && ! file.deleteFile())
+    // Written whole or not at all: a full disk leaves no cut-off file for a host to import.
+    juce::MemoryOutputStream out;
+    if (! midi.writeTo (out, 1))
         return false;
-
-    juce::FileOutputStream out (file, 16384);
-    if (out.failedToOpen())
-        return false;
-
-    const bool written = midi.writeTo (out, 1);
-    out.flush();
-    return written && out.getStatus().wasOk();
+    return writeFileAtomically (file, out.getData(), out.getDataSize());
 }
 
 // ---- Variation of a step range -------------------------------------------------------------

@@ -55,6 +55,21 @@ std::vector<std::pair<int, int>> ProjectStateService::mapClipboardTracks (std::v
     return pairs;
 }
 
+// ---- Pad locks -----------------------------------------------------------------------------
+
+bool ProjectStateService::isPadLocked (int pad) const
+{
+    return engineUpdater != nullptr && isValidPad (pad) && engineUpdater->getPadLocks()[(size_t) pad];
+}
+
+bool ProjectStateService::refuseLockedPad (int pad, const juce::String& action)
+{
+    if (! isPadLocked (pad))
+        return false;
+    setMessageLabel ("Pad " + juce::String (pad + 1) + " is locked: " + action + " leaves it unchanged.");
+    return true;
+}
+
 // ---- Pad clipboard -------------------------------------------------------------------------
 
 void ProjectStateService::copyPad (int slot)
@@ -73,7 +88,7 @@ void ProjectStateService::copyPad (int slot)
 
 void ProjectStateService::pastePad (int slot)
 {
-    if (padClipboard == nullptr || ! isValidPad (slot) || hasRenderedBeatFile (slot))
+    if (padClipboard == nullptr || ! isValidPad (slot) || hasRenderedBeatFile (slot) || refuseLockedPad (slot, "Paste"))
         return;
 
     notifyShouldExitSelectionMode();
@@ -160,15 +175,24 @@ void ProjectStateService::copySteps (std::vector<int> tracks, int startStep, int
 
 bool ProjectStateService::pasteSteps (std::vector<int> tracks, int atStep)
 {
+    if (refuseLockedPad (getSelectedBeatSlot(), "Paste"))
+        return false;
     return _pasteSteps (std::move (tracks), atStep, { getSelectedBeatSlot() }, "Paste");
 }
 
 bool ProjectStateService::pasteStepsToAllPads (std::vector<int> tracks, int atStep)
 {
     std::vector<int> slots;
+    juce::StringArray locked;
     for (int pad = 0; pad < numPads; ++pad)
-        slots.push_back (pad);
-    return _pasteSteps (std::move (tracks), atStep, slots, "Paste to all pads");
+        if (isPadLocked (pad))
+            locked.add (juce::String (pad + 1));
+        else
+            slots.push_back (pad);
+    const bool pasted = _pasteSteps (std::move (tracks), atStep, slots, "Paste to all pads");
+    if (pasted && ! locked.isEmpty())
+        setMessageLabel ("Locked pads " + locked.joinIntoString (", ") + ": Paste leaves them unchanged.");
+    return pasted;
 }
 
 bool ProjectStateService::_pasteSteps (std::vector<int> tracks, int atStep, const std::vector<int>& slots,

@@ -225,6 +225,14 @@ public:
     int getSelectedBar() const;
     void setSelectedBar (int bar);
 
+    // ---- Pad locks -------------------------------------------------------------------------------
+    // A locked pad (the processor holds the flags) keeps its beat: Generate, Vary and paste leave
+    // it unchanged. Without an audio side no pad is locked.
+    bool isPadLocked (int pad) const;
+    // When the pad is locked: says so on the message line ("Pad 3 is locked: Paste leaves it
+    // unchanged.", `action` naming what was refused) and returns true.
+    bool refuseLockedPad (int pad, const juce::String& action);
+
     // ---- Pad and step clipboards ----------------------------------------------------------------
     void copyPad (int slot);
     void pastePad (int slot);

@@ -1,6 +1,7 @@
 #include "model/UserSettingsFile.h"
 
 #include "model/CheckedXml.h"
+#include "model/FileWriting.h"
 #include "model/RegularFiles.h"
 
 namespace grovik
@@ -11,9 +12,6 @@ constexpr const char* fileTag = "PROPERTIES";
 constexpr const char* valueTag = "VALUE";
 constexpr const char* nameAttribute = "name";
 constexpr const char* valueAttribute = "val";
-
-// The settings are a handful of short values; anything much larger is not a settings file.
-constexpr juce::int64 largestSettingsFile = 1 << 20;
 
 XmlLimits settingsLimits()
 {
@@ -26,7 +24,8 @@ XmlLimits settingsLimits()
 }
 } // namespace
 
-bool readUserSettingsText (const juce::String& text, juce::StringPairArray& values, juce::String& problem)
+bool readUserSettingsText (const juce::String& text, juce::StringPairArray& values, juce::String& problem,
+                           const juce::StringArray& xmlValueKeys)
 {
     const auto xml = parseCheckedXml (text, problem, settingsLimits());
     if (xml == nullptr)
@@ -48,6 +47,15 @@ bool readUserSettingsText (const juce::String& text, juce::StringPairArray& valu
         read.set (name, child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
                                          : e->getStringAttribute (valueAttribute));
     }
+    // A value another reader parses is checked when that parser would go into it: an empty
+    // value, or text that does not begin an element, it turns down at once.
+    for (const auto& key : xmlValueKeys)
+        if (read[key].trimStart().startsWithChar ('<'))
+            if (const auto valueProblem = findXmlTextProblem (read[key], settingsLimits()); valueProblem.isNotEmpty())
+            {
+                problem = "the value " + key.quoted() + " is not XML that reads: " + valueProblem;
+                return false;
+            }
     values = read;
     return true;
 }
@@ -64,18 +72,20 @@ juce::String writeUserSettingsText (const juce::StringPairArray& values)
     return doc.toString();
 }
 
-UserSettingsFile::UserSettingsFile (juce::File f) : juce::PropertySet (false), file (std::move (f))
+UserSettingsFile::UserSettingsFile (juce::File f) : UserSettingsFile (std::move (f), Options { filecaps::settings, {} })
+{
+}
+
+UserSettingsFile::UserSettingsFile (juce::File f, const Options& options) : juce::PropertySet (false), file (std::move (f))
 {
     if (file == juce::File() || ! file.exists())
         return;
 
     juce::String problem;
     juce::StringPairArray values;
-    if (! isRegularFile (file))
-        problem = "it is not a regular file";
-    else if (file.getSize() > largestSettingsFile)
-        problem = "it is larger than a settings file can be";
-    else if (readUserSettingsText (file.loadFileAsString(), values, problem))
+    juce::MemoryBlock bytes;
+    if (readFileWithin (file, options.maxBytes, bytes, &problem)
+        && readUserSettingsText (bytes.toString(), values, problem, options.xmlValueKeys))
     {
         getAllProperties() = values;
         return;
@@ -115,13 +125,15 @@ bool UserSettingsFile::needsToBeSaved() const
 bool UserSettingsFile::save()
 {
     const juce::ScopedLock sl (getLock());
-    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory())
         return false;
-    // Through a temporary file, so a failed write leaves the previous settings whole.
-    juce::TemporaryFile temp (file);
-    const auto text = writeUserSettingsText (getAllProperties());
-    if (! temp.getFile().replaceWithText (text) || ! temp.overwriteTargetFileWithTemporary())
+    // A failed write (a full disk) leaves the previous settings whole, and they count as unsaved.
+    juce::String problem;
+    if (! writeFileAtomically (file, writeUserSettingsText (getAllProperties()), &problem))
+    {
+        juce::Logger::writeToLog ("The user settings were not saved: " + problem);
         return false;
+    }
     needsWriting = false;
     return true;
 }

@@ -2,12 +2,15 @@
 // whole test binary. They forward to the C library and count only while the calling thread has
 // switched counting on, so every other test is unaffected. The counted threads' minor page faults
 // are counted too: memory the engine clears or writes for the first time on the audio thread
-// costs a fault per page even when nothing is allocated there.
+// costs a fault per page even when nothing is allocated there. So are the times an audio block
+// gave up its core of its own accord (voluntary context switches): a block that waits for a lock
+// another thread holds sleeps until it is released.
 
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/MasterBus.h"
 #include "engine/PlaybackCommands.h"
 #include "library/KitFiles.h"
+#include "library/PresetService.h"
 
 #include "PlaybackTestDoubles.h"
 #include "ProcessorTestSupport.h"
@@ -50,6 +53,15 @@ long threadMinorFaults()
     rusage usage {};
     getrusage (RUSAGE_THREAD, &usage);
     return usage.ru_minflt;
+}
+
+// How often the calling thread slept of its own accord: waiting for a lock (or for I/O) is one
+// each time; being preempted is not counted here.
+long threadVoluntarySwitches()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
 // A thread maps its stack page by page as its calls first reach deeper (how deep a page ends
@@ -751,8 +763,7 @@ public:
     void playBlocks (int blocks)
     {
         const auto target = played.load() + blocks;
-        while (played.load() < target)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        brindlex::test::pumpUntil ([this, target] { return played.load() >= target; }, "the audio thread's blocks");
     }
 
     void stop()
@@ -764,6 +775,8 @@ public:
     }
 
     float peak = 0.0f;
+    // The times the audio thread slept inside its blocks (not in its pauses between them).
+    long waitsInBlocks = 0;
 
 private:
     void run()
@@ -773,7 +786,9 @@ private:
         countingOnThisThread = true;
         while (! stopping.load())
         {
+            const auto blockSwitchesBefore = threadVoluntarySwitches();
             peak = std::max (peak, rig.play (DenseBeatRig::blockSize));
+            waitsInBlocks += threadVoluntarySwitches() - blockSwitchesBefore;
             played.fetch_add (1);
             // Leaves the message thread and the loader some of a small machine.
             std::this_thread::sleep_for (std::chrono::microseconds (200));
@@ -836,9 +851,11 @@ TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateAndMapNothin
 #endif
 }
 
-// Factory kits loaded one after another while the beat plays: the files are read and the tables
-// filled on the loader's thread, and the audio thread only switches the tracks to them.
-TEST (AudioThreadAllocations, KitLoadsWhilePlayingAllocateNothing)
+// Kits, single samples, presets and host states loaded one after another while the beat plays:
+// the files are read and the tables filled on the loader's or the message thread, and the audio
+// thread only switches the tracks to them. It never waits for those threads either: nothing
+// they do to the engine meanwhile holds a lock its periods need.
+TEST (AudioThreadAllocations, SampleChangesWhilePlayingAllocateNothingAndNeverWait)
 {
 #if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
     GTEST_SKIP() << "allocation functions are not replaced in this build";
@@ -857,24 +874,52 @@ TEST (AudioThreadAllocations, KitLoadsWhilePlayingAllocateNothing)
 
     DenseBeatRig rig;
     rig.play (4 * rig.barSamples());
-    const auto slotsBefore = rig.processor.getSampleStore().currentSlot[0].load();
+    auto& processor = rig.processor;
+    auto& store = processor.getSampleStore();
+    const auto slotsBefore = store.currentSlot[0].load();
+    juce::MemoryBlock firstState;
+    processor.getStateInformation (firstState);
+    int changes = 0;
+
     CountedAudioThread audio (rig);
-    for (size_t k = 0; k < kits.size(); ++k)
+    const auto playOn = [&]
     {
-        rig.processor.loadKit (*kits[k], names[k], false);
-        while (! rig.processor.waitForSampleLoads (2))
+        while (! processor.waitForSampleLoads (2))
             audio.playBlocks (1);
-        // The new samples play for a bar.
-        audio.playBlocks ((int) (rig.barSamples() / DenseBeatRig::blockSize));
-        EXPECT_EQ (rig.processor.getKitInfo().name, names[k]);
+        ++changes;
+        // The new samples play for half a bar.
+        audio.playBlocks ((int) (rig.barSamples() / 2 / DenseBeatRig::blockSize));
+    };
+    for (int round = 0; round < 2; ++round)
+        for (size_t k = 0; k < kits.size(); ++k)
+        {
+            processor.loadKit (*kits[k], names[k], false);
+            playOn();
+            EXPECT_EQ (processor.getKitInfo().name, names[k]);
+        }
+    // One track's sample at a time, as the instrument screen chooses them.
+    for (int t = 0; t < numTracks; t += 3)
+    {
+        processor.selectTrackSampleOption (t, store.sampleOption[(size_t) t] % processor.getFactoryOptionCount (t) + 1);
+        playOn();
+    }
+    // A project restored by the host, and factory presets (each with a kit of its own).
+    processor.setStateInformation (firstState.getData(), (int) firstState.getSize());
+    playOn();
+    auto& presets = processor.getProjectStateService().getPresetService();
+    for (int preset = 1; preset <= 3; ++preset)
+    {
+        ASSERT_TRUE (presets.loadFactoryPreset (preset));
+        playOn();
     }
     audio.stop();
 
     expectNoCountedHeapUse();
     expectNoCountedPageFaults();
+    EXPECT_EQ (audio.waitsInBlocks, 0) << "times an audio block waited, over " << changes << " sample changes";
     EXPECT_GT (audio.peak, 0.1f);
     // The kick really moved to other tables.
-    EXPECT_NE (rig.processor.getSampleStore().currentSlot[0].load(), slotsBefore);
+    EXPECT_NE (store.currentSlot[0].load(), slotsBefore);
 #endif
 }
 

@@ -1,18 +1,34 @@
 #include "engine/CsoundEngine.h"
+#include "MessageLoop.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
-#include <thread>
 #include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
 using grovik::CsoundEngine;
+
+// How often a thread of this process gave up the processor of its own accord (every sleep counts
+// once), as Linux counts it; -1 once the thread is gone.
+long voluntarySwitchesOf (long threadId)
+{
+    std::ifstream status ("/proc/self/task/" + std::to_string (threadId) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline (status, line);)
+        if (line.compare (0, key.size(), key) == 0)
+            return std::stol (line.substr (key.size()));
+    return -1;
+}
 
 // A small orchestra that makes the engine's bookkeeping visible: instr 50 counts its notes and
 // checks that they arrive in order; instr 60 writes a constant into the analyser tap.
@@ -298,11 +314,19 @@ TEST (CsoundEngine, ResetWaitsForIdleAndTheEngineCanStartAgain)
     // An audio section in progress holds the reset back until it ends.
     ASSERT_TRUE (engine.beginAudioSection());
     std::atomic<bool> resetDone { false };
+    std::atomic<long> resetterId { 0 };
     std::thread resetter ([&] {
+        resetterId = (long) syscall (SYS_gettid);
         engine.resetWhenIdle();
         resetDone = true;
     });
-    juce::Thread::sleep (300); // longer than one wait round of 201 ms
+    brindlex::test::waitUntil ([&] { return resetterId.load() != 0; }, "the resetting thread");
+    // A wait round sleeps 1 ms at a time, 201 times: more sleeps than that and the reset has
+    // gone round at least once without giving up.
+    const long switchesBefore = voluntarySwitchesOf (resetterId.load());
+    brindlex::test::waitUntil (
+        [&] { return resetDone.load() || voluntarySwitchesOf (resetterId.load()) >= switchesBefore + 250; },
+        "the reset's first wait round over");
     EXPECT_FALSE (resetDone.load());
     EXPECT_FALSE (engine.running.load());
     engine.endAudioSection();

@@ -686,6 +686,8 @@ PlayTrace playSession (bool takesRuns, double rate, double bpm, int framesPerPer
     const std::vector<int> sizes { 512, 77, 1024, 128, 3, 2048, 441, 1 };
 
     PlayTrace trace;
+    // Room for all sixteen bars of both channels (and a last block past them) from the start.
+    trace.output.reserve (2 * ((size_t) bar (16.0) + 2048));
     double ppq = 0.0;
     bool switched = false, graceSwitch = false, jumped = false, muted = false, unmuted = false, disabled = false,
          enabled = false, movedBack = false, failedAtEnd = false, stopped = false;

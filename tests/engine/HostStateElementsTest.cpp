@@ -116,6 +116,7 @@ struct HostState : ::testing::Test
 
         auto lowMass = kit::loadKitXml (kit::listKits()[0]);
         p->setKitInfo ({ "Night Kit", true, kitContentText (*lowMass) });
+        p->setOwnTempo (133.0);
         return p;
     }
 };
@@ -263,9 +264,10 @@ TEST_F (HostState, TheTextIsJucesDefaultXmlFormWithTheProcessorsElementsLast)
         EXPECT_EQ (xml->getChildElement (n - processorElements.size() + i)->getTagName(), processorElements[i]);
 
     juce::StringArray rootTail;
-    for (int i = xml->getNumAttributes() - 7; i < xml->getNumAttributes(); ++i)
+    for (int i = xml->getNumAttributes() - 8; i < xml->getNumAttributes(); ++i)
         rootTail.add (xml->getAttributeName (i));
-    EXPECT_EQ (rootTail, juce::StringArray ({ "midiPlayback", "masterVolume", "masterPunch", "swing", "masterLow", "masterMid", "masterHigh" }));
+    EXPECT_EQ (rootTail, juce::StringArray ({ "midiPlayback", "masterVolume", "masterPunch", "swing", "masterLow", "masterMid",
+                                              "masterHigh", "ownTempo" }));
 
     const auto* kitInfo = xml->getChildByName ("KitInfo");
     EXPECT_EQ (kitInfo->getStringAttribute ("name"), "Night Kit");
@@ -528,4 +530,107 @@ TEST_F (HostState, AStateWrittenByHandRestoresAndPlays)
         EXPECT_TRUE (found) << beat;
     }
 }
+// The own transport's tempo belongs to where the plug-in runs (the Standalone app's own state):
+// it comes back with the host state, and a preset neither keeps nor changes it.
+TEST_F (HostState, TheOwnTempoComesBackWithTheHostStateButNeverWithAPreset)
+{
+    auto saved = std::make_unique<GrovikAudioProcessor>();
+    saved->setOwnTempo (140.0);
+    const auto text = saveText (*saved);
+
+    struct Case
+    {
+        const char* what;
+        juce::String state;
+        double expected;
+    };
+    const Case cases[] = {
+        { "as saved", text, 140.0 },
+        { "an older state without it", text.replace ("ownTempo=\"140.0\"", ""), 150.0 },
+        { "too fast", text.replace ("ownTempo=\"140.0\"", "ownTempo=\"999\""), 300.0 },
+        { "too slow", text.replace ("ownTempo=\"140.0\"", "ownTempo=\"12.5\""), 40.0 },
+        { "no number", text.replace ("ownTempo=\"140.0\"", "ownTempo=\"fast\""), 150.0 },
+        { "zero", text.replace ("ownTempo=\"140.0\"", "ownTempo=\"0\""), 150.0 },
+    };
+    ASSERT_TRUE (text.contains ("ownTempo=\"140.0\""));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        GrovikAudioProcessor restored;
+        restored.setOwnTempo (150.0);
+        restore (restored, c.state);
+        EXPECT_EQ (restored.tempoBpm.load(), c.expected);
+    }
+
+    // A preset saved at 140 holds no tempo; loading it leaves the tempo the plug-in plays at, and
+    // a preset file that does hold one (written by hand) changes it neither, nor carries it on.
+    auto& presets = saved->getProjectStateService().getPresetService();
+    ASSERT_TRUE (presets.savePreset ("At 140"));
+    const auto presetFile = presets.getUserPresetFile ("At 140");
+    EXPECT_FALSE (presetFile.loadFileAsString().contains ("ownTempo"));
+    presetFile.replaceWithText (presetFile.loadFileAsString().replace ("<ProjectState ", "<ProjectState ownTempo=\"90\" "));
+    saved->setOwnTempo (100.0);
+    ASSERT_TRUE (presets.loadUserPreset ("At 140"));
+    EXPECT_EQ (saved->tempoBpm.load(), 100.0);
+    const auto next = saveText (*saved);
+    EXPECT_EQ (next.indexOf ("ownTempo"), next.lastIndexOf ("ownTempo"));
+    EXPECT_TRUE (next.contains ("ownTempo=\"100.0\""));
+}
+
+// Following a host is where the plug-in runs, not the beat: the Standalone app (no host) starts
+// with SYNC off and keeps it through its own restored state; a preset never switches it either way.
+TEST_F (HostState, SyncBelongsToWhereThePluginRunsNotToTheProject)
+{
+    const auto makeProcessor = [] (bool standalone) {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                                                 : juce::AudioProcessor::wrapperType_Undefined);
+        auto p = std::make_unique<GrovikAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        return p;
+    };
+    const auto stateWithSync = [] (bool on) {
+        BeatSpec wanted;
+        wanted.syncEnabled = on;
+        const auto block = makeHostState (wanted);
+        return juce::String::fromUTF8 ((const char*) block.getData(), (int) block.getSize());
+    };
+
+    struct Case
+    {
+        bool standalone;
+        bool atStart;
+        bool restoredFromSyncOn, restoredFromSyncOff;
+    };
+    for (const auto& c : { Case { false, true, true, false }, Case { true, false, false, false } })
+    {
+        SCOPED_TRACE (c.standalone ? "the Standalone app" : "a plug-in in a host");
+        auto p = makeProcessor (c.standalone);
+        EXPECT_EQ (p->getProjectStateService().isSyncEnabled(), c.atStart);
+        EXPECT_EQ (p->syncEnabled.load(), c.atStart);
+        restore (*p, stateWithSync (true));
+        EXPECT_EQ (p->getProjectStateService().isSyncEnabled(), c.restoredFromSyncOn);
+        restore (*p, stateWithSync (false));
+        EXPECT_EQ (p->getProjectStateService().isSyncEnabled(), c.restoredFromSyncOff);
+        EXPECT_EQ (p->syncEnabled.load(), c.restoredFromSyncOff);
+    }
+
+    // A factory preset (saved with SYNC on) and a user preset saved with SYNC off, each loaded
+    // with the switch the other way.
+    auto p = makeProcessor (false);
+    auto& project = p->getProjectStateService();
+    auto& presets = project.getPresetService();
+    project.setSyncEnabled (false);
+    ASSERT_TRUE (presets.savePreset ("No sync"));
+    ASSERT_TRUE (presets.getUserPresetFile ("No sync").loadFileAsString().contains ("IsSyncEnabled=\"0\""));
+    for (const bool on : { false, true })
+    {
+        project.setSyncEnabled (on);
+        const auto name = on ? juce::String ("No sync") : presets.getFactoryPresetNames()[2];
+        presets.loadPreset (presets.getPresetNames().indexOf (name), name);
+        ASSERT_EQ (presets.presetNameValue.toString(), name);
+        EXPECT_EQ (project.isSyncEnabled(), on) << name;
+        EXPECT_EQ (p->syncEnabled.load(), on) << name;
+    }
+}
+
 } // namespace

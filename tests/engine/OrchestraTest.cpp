@@ -496,7 +496,7 @@ TEST (OrchestraStart, EnginesStartingAtOnceAllStartAndSoundAlike)
             auto& engine = *engines[(size_t) i];
             started[(size_t) i] = startLiveEngine (engine, csd, 44100.0).ok ? 1 : 0;
             const int table = sampleTableNumber (0, 0);
-            filled[(size_t) i] = started[(size_t) i] == 1 && engine.fillStereoTable (table, hit.data(), hit.data(), frames, 1.0) ? 1 : 0;
+            filled[(size_t) i] = started[(size_t) i] == 1 && engine.storeSample (0, 0, hit.data(), hit.data(), frames, 1.0) ? 1 : 0;
             if (filled[(size_t) i] == 0)
                 return;
             engine.sampleFrames[0][0] = frames;

@@ -1,11 +1,9 @@
 #include "engine/PlaybackCommands.h"
 
+#include "MessageLoop.h"
 #include "PlaybackTestDoubles.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 namespace
 {
@@ -316,9 +314,7 @@ TEST (MemoryFreeThread, FreesWhileRunningAndDrainsOnStop)
         EngineCommand c;
         c.snapshots = new std::vector<PlaybackSnapshot> (16);
         ASSERT_TRUE (queue.tryEnqueue (c));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-        while (queue.sizeApprox() != 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        brindlex::test::waitUntil ([&queue] { return queue.sizeApprox() == 0; }, "the free thread emptying the queue");
         EXPECT_EQ (queue.sizeApprox(), 0u);
 
         // Queued just before the thread is destroyed: its final drain frees them.

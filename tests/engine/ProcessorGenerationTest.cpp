@@ -509,6 +509,62 @@ TEST (ProcessorGeneration, VaryingAPadOrAStepRangeChangesOnlySelectedTracksInsid
         EXPECT_EQ (outside (varied[(size_t) t], t), outside (generated[(size_t) t], t)) << "track " << t;
 }
 
+// A variation rewrites a few figures of the range's bars, mostly towards a bar's end, so a short
+// range often lies beside all of them. Each Vary on a short range either changes notes inside it
+// (and nothing outside) or says under the Generate button that nothing there could vary.
+TEST (ProcessorGeneration, VaryOnAShortRangeChangesItOrSaysThatNothingCould)
+{
+    auto p = std::make_unique<GrovikAudioProcessor>();
+    auto& project = p->getProjectStateService();
+    p->seedAlgorithms (5);
+    setGenre (project, "Hip-Hop", 2);
+    ASSERT_TRUE (p->startBeatGeneration());
+    ASSERT_TRUE (waitForGeneration (*p));
+    const auto generated = padNotes (*p, 0);
+
+    struct Range
+    {
+        int start, end, leastChanged;
+    };
+    // The end of a bar, where most figures change, varies nearly every time; the first beat of a
+    // bar, which few figures reach, still in most uses (a single variation never reached it).
+    for (const auto r : { Range { 12, 16, 14 }, Range { 28, 32, 14 }, Range { 8, 16, 14 }, Range { 0, 4, 8 } })
+    {
+        SCOPED_TRACE (::testing::Message() << "steps " << r.start << ".." << r.end - 1);
+        auto inside = [&r] (const grovik::BeatNotes& notes) {
+            grovik::BeatNotes kept;
+            for (size_t t = 0; t < notes.size(); ++t)
+                for (const auto& e : notes[t])
+                    if (e.step >= r.start && e.step < r.end)
+                        kept[t].push_back (e);
+            return kept;
+        };
+        int changed = 0;
+        for (int i = 0; i < 16; ++i)
+        {
+            project.setMessageLabel ({});
+            const auto varied = p->varyStepRange (1 + i % 3, r.start, r.end);
+            const auto now = padNotes (*p, 0);
+            if (varied)
+            {
+                ++changed;
+                EXPECT_NE (inside (now), inside (generated)) << "use " << i;
+                for (int t = 0; t < 12; ++t)
+                    EXPECT_EQ (notesOutside (now[(size_t) t], r.start, r.end), notesOutside (generated[(size_t) t], r.start, r.end));
+                EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Vary");
+                EXPECT_TRUE (project.getMessageLabel().isEmpty());
+                ASSERT_TRUE (project.getUndoManager().undo());
+            }
+            else
+            {
+                EXPECT_EQ (now, generated) << "use " << i;
+                EXPECT_EQ (project.getMessageLabel(), GrovikAudioProcessor::nothingToVaryMessage) << "use " << i;
+            }
+        }
+        EXPECT_GE (changed, r.leastChanged);
+    }
+}
+
 TEST (ProcessorGeneration, WithNoTrackSelectedEveryUnheldTrackButTheCrashMayVary)
 {
     auto p = std::make_unique<GrovikAudioProcessor>();

@@ -61,11 +61,10 @@ struct KitGeneration : ::testing::Test
         folder().setFolder (soundFolder.getFullPathName());
     }
 
-    // Lets the message thread run until onDone has been called (or 10 s have passed).
+    // Lets the message thread run until onDone has been called.
     static void waitFor (const std::optional<int>& done)
     {
-        for (int i = 0; i < 500 && ! done.has_value(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        pumpUntil ([&done] { return done.has_value(); }, "the kit request's answer");
     }
 
     // A request whose answer comes at once (no scan to wait for): the value onDone got.
@@ -106,7 +105,7 @@ TEST_F (KitGeneration, AKitFromTheSoundFolderWaitsForTheScanAndIsOneUndoStep)
     waitFor (done);
     ASSERT_TRUE (done.has_value());
     EXPECT_EQ (*done, numTracks);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    drainMessages ("the scan's completion");
     EXPECT_FALSE (dropped.has_value());
 
     for (int t = 0; t < numTracks; ++t)
@@ -320,7 +319,7 @@ TEST_F (KitGeneration, AFolderReRollScansFirstThenSwapsWithinTheRoleAndKeepsTheO
 }
 
 // The scan places files by their names without reading them: a drawn file that is no sound (not
-// audio, no frames, no bytes) leaves its track's sample as it was, and the user
+// audio, no frames, no bytes, a header claiming 30,000 channels) leaves its track's sample as it was, and the user
 // is told which tracks kept theirs; the tracks with good files take them.
 TEST_F (KitGeneration, AnUnplayableFileLeavesItsTrackAsItWasAndIsReported)
 {
@@ -331,9 +330,12 @@ TEST_F (KitGeneration, AnUnplayableFileLeavesItsTrackAsItWasAndIsReported)
     ASSERT_TRUE (writeWavFile (noFrames, juce::AudioBuffer<float> (1, 0)));
     const auto noBytes = soundFolder.getChildFile ("Ride.wav");
     ASSERT_TRUE (noBytes.create());
+    // A header the loader would refuse: the check is the loader's own.
+    const auto tooWide = soundFolder.getChildFile ("Hat.wav");
+    ASSERT_TRUE (writeWavClaiming (tooWide, 30000, 44100, 16, 0xfffffff0u, 30000 * 2 * 2));
 
     useSources (false, true);
-    for (const int t : { 0, 2, 3, 9 })
+    for (const int t : { 0, 2, 3, 4, 9 })
         p->selectTrackSampleOption (t, 3);
     p->getProjectStateService().setMessageLabel ({});
 
@@ -344,14 +346,14 @@ TEST_F (KitGeneration, AnUnplayableFileLeavesItsTrackAsItWasAndIsReported)
 
     EXPECT_EQ (option (0), 0);
     EXPECT_EQ (custom (0), kick.getFullPathName());
-    for (const int t : { 2, 3, 9 })
+    for (const int t : { 2, 3, 4, 9 })
     {
         SCOPED_TRACE (t);
         EXPECT_EQ (option (t), 3);
         EXPECT_TRUE (custom (t).isEmpty());
     }
     EXPECT_EQ (p->getProjectStateService().getMessageLabel(),
-               "Error: unreadable sample for SNARE, CLAP, RIDE; kept the previous sound.");
+               "Error: unreadable sample for SNARE, CLAP, HAT, RIDE; kept the previous sound.");
     EXPECT_EQ (undo().getUndoDescription(), "Generate kit");
 
     // A re-roll that draws such a file keeps the track too, and says so.
@@ -412,8 +414,8 @@ TEST_F (KitGeneration, AProcessorClosedDuringTheScanIsNeverCalledBack)
     useSources (false, true);
     bool called = false;
     p->generateKit ([&called] (int) { called = true; });
-    p.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    p.reset(); // joins the scan: whatever it posted is queued
+    drainMessages ("what the stopped scan posted");
     EXPECT_FALSE (called);
 }
 } // namespace

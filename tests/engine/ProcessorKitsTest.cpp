@@ -5,12 +5,14 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "library/KitFiles.h"
+#include "MessageLoop.h"
 #include "TestEnvironment.h"
 #include "WavFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -87,8 +89,7 @@ TEST_F (KitProcessor, AFifoOrAnOverlongSampleNeitherBlocksNorReplacesTheTracksSa
     p->setTrackCustomSample (1, overlong.getFullPathName());
     ASSERT_TRUE (p->waitForSampleLoads());
     EXPECT_EQ (store().getLoadedTablePath (1, store().currentSlot[1].load()), before);
-    for (int i = 0; i < 100 && project().getMessageLabel().isEmpty(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    pumpUntil ([&] { return project().getMessageLabel().isNotEmpty(); }, "the refusal's message");
     EXPECT_EQ (project().getMessageLabel(), "Error: incompatible audio file format.");
     p->releaseResources();
 }
@@ -421,5 +422,53 @@ TEST_F (KitProcessor, EachFactoryKitNamesAFactorySampleOnEveryTrackAndTheKitsDif
     kicks.removeDuplicates (false);
     EXPECT_EQ (contents.size(), 3);
     EXPECT_EQ (kicks.size(), 3);
+}
+
+// What the heap holds in use, in its arenas and in the blocks it mapped on its own.
+double heapInUseMegabytes()
+{
+    const auto info = ::mallinfo2();
+    return (double) (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// A kit load puts its samples into tables the running engine already has: loading kit after
+// kit (a musician browsing while the host plays) leaves the heap where the first load left it.
+TEST_F (KitProcessor, KitLoadsKeepNoMemoryOnceTheFirstHasLoaded)
+{
+    std::vector<std::unique_ptr<juce::XmlElement>> kits;
+    for (const auto& entry : kit::listKits())
+        if (entry.isFactory)
+            kits.push_back (kit::loadKitXml (entry));
+    ASSERT_EQ (kits.size(), 3u);
+    p->prepareToPlay (48000.0, 128);
+    ASSERT_TRUE (p->isEngineReady());
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+
+    const auto load = [&] (int n)
+    {
+        p->loadKit (*kits[(size_t) n % kits.size()], "Kit", false);
+        ASSERT_TRUE (p->waitForSampleLoads());
+        drainMessages();
+        // Each load is an undo step that keeps both kits' settings: not what is measured here.
+        undo().clearUndoHistory();
+        // A third of a second: the engine's clock passes the quarter second for which the tables
+        // the last kit replaced stay reserved.
+        for (int block = 0; block < 125; ++block)
+        {
+            midi.clear();
+            p->processBlock (buffer, midi);
+        }
+    };
+    load (0);
+    const double afterOne = heapInUseMegabytes();
+    for (int n = 1; n <= 100; ++n)
+        load (n);
+    const double afterHundred = heapInUseMegabytes();
+    // The last kit's samples are the ones loaded.
+    for (int t = 0; t < numTracks; ++t)
+        EXPECT_EQ (store().getLoadedTablePath (t, store().currentSlot[(size_t) t].load()), store().factoryOptionPath (t, option (t))) << t;
+    EXPECT_LT (afterHundred - afterOne, 10.0) << afterOne << " MB in use after one kit load, " << afterHundred << " after 101";
+    p->releaseResources();
 }
 } // namespace

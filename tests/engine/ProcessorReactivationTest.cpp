@@ -164,8 +164,8 @@ TEST (ProcessorReactivation, AHostReactivatesFromItsOwnThreadWhileTheMessageThre
     // Whatever the message thread did meanwhile, the tracks play the kit loaded last.
     p.loadKit (*lowMass, "LowMass", false);
     ASSERT_TRUE (p.waitForSampleLoads());
-    for (int i = 0; i < 20; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    drainMessages ("what the activations posted");
+    pumpTimerTicks (GrovikAudioProcessor::timerIntervalMs, 2, "the kit load");
     EXPECT_FALSE (p.isKitModified());
     head.samplePosition = 0;
     EXPECT_GT (play (p, head, 512, 8), 0.05f);

@@ -484,10 +484,9 @@ TEST (ProcessorRealTime, AHostStateSetFromTheHostsThreadIsCompleteWhenTheCallRet
         p.getStateInformation (savedAgain);
         done = true;
     });
-    while (! done)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    pumpUntil ([&done] { return done.load(); }, "the host thread's restore, block and save");
     host.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    drainMessages ("what the restore posted");
     p.getProjectStateService().removeListener (&announcements);
 
     EXPECT_GT (announcedByReturn, 0);

@@ -147,9 +147,8 @@ TEST (Processor, EachInstanceConvertsIntoItsOwnFolderAndRemovesIt)
     {
         const juce::ScopedLock held (c->getSampleLoader().getLoadLock());
         c->setTrackCustomSample (0, mono.getFullPathName());
-        for (int waited = 0; ! c->getSampleLoader().isLoadingRequest() && waited < 20000; ++waited)
-            juce::Thread::sleep (1);
-        ASSERT_TRUE (c->getSampleLoader().isLoadingRequest());
+        ASSERT_TRUE (
+            waitUntil ([c] { return c->getSampleLoader().isLoadingRequest(); }, "the loader inside the conversion"));
         destroyer = std::thread ([&] { delete c; gone = true; });
         juce::Thread::sleep (200);
         // Nothing the load uses is taken away while it waits for this lock.
@@ -646,7 +645,7 @@ TEST (Processor, ARestartRunsLaterOnTheMessageThreadAndTheEngineComesBack)
     EXPECT_TRUE (engine.running.load()); // nothing is reset on the calling thread
 
     const auto performedBefore = engine.framesPerformed.load();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    drainMessages ("the posted restart");
     // Reset and started again, with its tables: it plays from the next block.
     EXPECT_TRUE (engine.running.load());
     EXPECT_TRUE (p->isEngineReady());

@@ -3,6 +3,7 @@
 // What the processor and host tests share: factory samples installed into the test's shared data
 // folder, host states made by the project service, a play head, and onset detection.
 
+#include "MessageLoop.h"
 #include "TestEnvironment.h"
 
 #include "library/KitFiles.h"
@@ -151,13 +152,11 @@ inline std::vector<juce::int64> findOnsets (const std::vector<float>& mono, doub
     }
     return onsets;
 }
-// Lets the message thread run until the processor's Generate has finished (at most 10 s).
+// Lets the message thread run until the processor's Generate has finished.
 template <typename Processor>
-bool waitForGeneration (Processor& p)
+bool waitForGeneration (Processor& p, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    for (int i = 0; i < 500 && p.isGenerationRunning(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    return ! p.isGenerationRunning();
+    return pumpUntil ([&p] { return ! p.isGenerationRunning(); }, "the Generate to finish", defaultWaitMs, file, line);
 }
 
 // Compares the note-ons heard in samples [from, to) with a beat whose tracks send the given MIDI

@@ -8,6 +8,7 @@
 #include "engine/EngineInterface.h"
 #include "engine/FactorySampleStore.h"
 #include "engine/SampleTableLoader.h"
+#include "model/SampleFileCheck.h"
 #include "WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 #include <new>
 #include <stdexcept>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -69,12 +72,11 @@ struct LoaderFixture : ::testing::Test
         live.resetWhenIdle();
     }
 
-    // Frames held by the live engine's table of a track's slot; -1 when the engine has no such table.
+    // Frames of the sample the live engine holds for a track's slot; -1 when it holds none.
     int liveTableFrames (int track, int slot)
     {
-        double* values = nullptr;
-        const int length = live.csound.GetTable (grovik::sampleTableNumber (track, slot), &values);
-        return length > 0 ? length / 2 : -1;
+        int frames = 0;
+        return live.sampleValues (track, slot, frames) != nullptr ? frames : -1;
     }
 
     juce::File sample (const juce::String& name, double rate = 44100.0, int channels = 2, int frames = 4410)
@@ -317,8 +319,8 @@ TEST_F (LoaderFixture, ASampleLongerThanTheCapIsRefusedAndTheTrackKeepsItsSample
         EXPECT_TRUE (writeWav (file, 8000.0, 1, (int) (seconds * 8000), 8));
         return file;
     };
-    const auto overCap = write ("over.wav", SampleTableLoader::maxSampleSeconds + 0.5);
-    const auto atCap = write ("at.wav", SampleTableLoader::maxSampleSeconds);
+    const auto overCap = write ("over.wav", grovik::samples::maxSeconds + 0.5);
+    const auto atCap = write ("at.wav", grovik::samples::maxSeconds);
 
     live.framesPerformed.store (100000);
     loader->loadTrackSample (5, overCap.getFullPathName());
@@ -330,8 +332,42 @@ TEST_F (LoaderFixture, ASampleLongerThanTheCapIsRefusedAndTheTrackKeepsItsSample
 
     loader->loadTrackSample (5, atCap.getFullPathName());
     EXPECT_NE (slotOf (5), 1);
-    EXPECT_EQ (live.sampleFrames[5][(size_t) slotOf (5)].load(), (int) (SampleTableLoader::maxSampleSeconds * 44100));
+    EXPECT_EQ (live.sampleFrames[5][(size_t) slotOf (5)].load(), (int) (grovik::samples::maxSeconds * 44100));
     EXPECT_EQ (refused.size(), 1u);
+}
+
+// A header may claim anything: one beyond what the engine plays is refused before anything is
+// read, and the track keeps its sample.
+TEST_F (LoaderFixture, AHeaderBeyondWhatTheEnginePlaysIsRefusedBeforeAnythingIsRead)
+{
+    std::vector<std::pair<int, juce::String>> refused;
+    loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
+    const auto kept = sample ("kept.wav");
+    loader->loadTrackSample (6, kept.getFullPathName());
+    ASSERT_EQ (slotOf (6), 1);
+
+    for (const auto& header : brindlex::test::hostileWavHeaders)
+    {
+        SCOPED_TRACE (header.name);
+        refused.clear();
+        const auto file = root.getChildFile ("hostile.wav");
+        ASSERT_TRUE (header.writeTo (file));
+
+        live.framesPerformed.store (live.framesPerformed.load() + 100000);
+        loader->loadTrackSample (6, file.getFullPathName());
+        EXPECT_EQ (slotOf (6), 1) << "the track keeps its sample";
+        ASSERT_EQ (refused.size(), 1u);
+
+        // The engine start takes the same file for an empty table, and goes on.
+        EXPECT_TRUE (loader->convertSampleForEngine (7, 0, file.getFullPathName()));
+        EXPECT_EQ (live.sampleFrames[7][0].load(), 0);
+    }
+
+    // Within the bounds: four channels at 44.1 kHz play their first two.
+    const auto quad = sample ("quad.wav", 44100.0, 4, 441);
+    loader->loadTrackSample (6, quad.getFullPathName());
+    EXPECT_NE (slotOf (6), 1);
+    EXPECT_EQ (liveTableFrames (6, slotOf (6)), 441);
 }
 
 // A format whose reader throws while it reads, as a decoder that runs out of memory does.
@@ -513,7 +549,7 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
     store.scanFactorySamples();
     const auto custom = sample ("custom.wav", 44100.0, 2, 400);
     const auto converted = sample ("mono.wav", 22050.0, 1, 1000);
-    const auto overlong = sample ("long.wav", 8000.0, 1, (int) (8000 * (SampleTableLoader::maxSampleSeconds + 0.5)));
+    const auto overlong = sample ("long.wav", 8000.0, 1, (int) (8000 * (grovik::samples::maxSeconds + 0.5)));
     std::vector<std::pair<int, juce::String>> refused;
     loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
 
@@ -578,8 +614,10 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
                 ran = true;
                 // The track read meanwhile is filled and recorded first; the others only later.
                 EXPECT_EQ (live.sampleFrames[2][0].load(), 400);
-                double* values = nullptr;
-                ASSERT_EQ (live.csound.GetTable (grovik::sampleTableNumber (2, 0), &values), 800);
+                int frames = 0;
+                const double* values = live.sampleValues (2, 0, frames);
+                ASSERT_NE (values, nullptr);
+                ASSERT_EQ (frames, 400);
                 double peak = 0.0;
                 for (int i = 0; i < 800; ++i)
                     peak = std::max (peak, std::abs (values[i]));
@@ -615,8 +653,10 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
         EXPECT_EQ (refused, (std::vector<std::pair<int, juce::String>> { { 5, overlong.getFullPathName() } }));
 
         // Each table holds its own file at full scale, both channels.
-        double* values = nullptr;
-        ASSERT_EQ (live.csound.GetTable (grovik::sampleTableNumber (2, 0), &values), 800);
+        int frames = 0;
+        const double* values = live.sampleValues (2, 0, frames);
+        ASSERT_NE (values, nullptr);
+        ASSERT_EQ (frames, 400);
         double peakLeft = 0.0, peakRight = 0.0;
         for (int i = 0; i < 400; ++i)
         {
@@ -628,36 +668,94 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
     }
 }
 
-TEST_F (LoaderFixture, TablesMadeTogetherHaveTheirOwnSizesAndTakeTheirSamples)
+// Pages of a block that are mapped (resident), of those lying wholly inside it.
+int residentPages (const double* start, std::size_t count)
 {
-    const int tables[] = { 3, 40, 96 };
-    const int frames[] = { 1, 4410, 70000 };
-    ASSERT_TRUE (live.makeStereoTables (tables, frames, 3));
-    for (int i = 0; i < 3; ++i)
-    {
-        double* values = nullptr;
-        ASSERT_EQ (live.csound.GetTable (tables[i], &values), frames[i] * 2);
-        EXPECT_EQ (values[0], 0.0);
-        EXPECT_EQ (values[frames[i] * 2 - 1], 0.0);
-    }
+    const auto page = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+    const auto begin = ((std::uintptr_t) start + page - 1) & ~(page - 1);
+    const auto end = ((std::uintptr_t) (start + count)) & ~(page - 1);
+    if (end <= begin)
+        return 0;
+    std::vector<unsigned char> pages ((end - begin) / page);
+    if (::mincore ((void*) begin, end - begin, pages.data()) != 0)
+        return -1;
+    return (int) std::count_if (pages.begin(), pages.end(), [] (unsigned char p) { return (p & 1) != 0; });
+}
 
-    std::vector<float> left (4410, 0.25f), right (4410, -0.5f);
-    EXPECT_TRUE (live.copyIntoStereoTable (40, left.data(), right.data(), 4410, 2.0));
-    double* values = nullptr;
-    ASSERT_EQ (live.csound.GetTable (40, &values), 8820);
+// The live engine's samples go into tables it made at its start and lends to the slots: a slot
+// keeps its table for its next sample, the pool lends as many tables as it has, a table passes
+// to another slot only where the caller lets it, and a note naming a slot left without a table
+// plays nothing.
+TEST_F (LoaderFixture, SlotsBorrowTheEnginesTablesAndGiveThemBack)
+{
+    using grovik::CsoundEngine;
+    std::vector<float> left (44100, 0.25f), right (44100, -0.5f);
+    ASSERT_TRUE (live.storeSample (3, 2, left.data(), right.data(), 44100, 2.0));
+    int frames = 0;
+    const double* values = live.sampleValues (3, 2, frames);
+    ASSERT_NE (values, nullptr);
+    EXPECT_EQ (frames, 44100);
     EXPECT_EQ (values[0], 0.5);
-    EXPECT_EQ (values[4409], 0.5);
-    EXPECT_EQ (values[4410], -1.0);
-    EXPECT_EQ (values[8819], -1.0);
-    // Only into a table of exactly that size.
-    EXPECT_FALSE (live.copyIntoStereoTable (40, left.data(), right.data(), 4000, 1.0));
-    EXPECT_FALSE (live.copyIntoStereoTable (95, left.data(), right.data(), 4410, 1.0));
+    EXPECT_EQ (values[44099], 0.5);
+    EXPECT_EQ (values[44100], -1.0);
+    EXPECT_EQ (values[88199], -1.0);
+    EXPECT_EQ (values[88200], 0.0);
+    EXPECT_GT (residentPages (values, 88200), 150);
 
-    // One request that cannot be a table, and nothing is made.
-    const int withBad[] = { 5, 0 };
-    const int badFrames[] = { 100, 100 };
-    EXPECT_FALSE (live.makeStereoTables (withBad, badFrames, 2));
-    EXPECT_EQ (live.csound.TableLength (5), -1);
+    // A shorter sample in the same slot takes the same table and gives the longer one's pages
+    // back.
+    ASSERT_TRUE (live.storeSample (3, 2, left.data(), right.data(), 100, 1.0));
+    EXPECT_EQ (live.sampleValues (3, 2, frames), values);
+    EXPECT_EQ (frames, 100);
+    EXPECT_EQ (values[99], 0.25);
+    EXPECT_EQ (values[199], -0.5);
+    EXPECT_EQ (values[200], 0.0);
+    EXPECT_EQ (residentPages (values + 201, 88200 - 201), 0);
+
+    // Every table lent: one slot more finds none, unless it may take one from a slot let go.
+    int lent = 1;
+    for (int t = 0; t < CsoundEngine::numTracks && lent < CsoundEngine::samplePoolTables; ++t)
+        for (int s = 0; s < CsoundEngine::tablesPerTrack && lent < CsoundEngine::samplePoolTables; ++s)
+            if (! (t == 3 && s == 2))
+            {
+                ASSERT_TRUE (live.storeSample (t, s, left.data(), right.data(), 2205, 1.0)) << t << " " << s;
+                ++lent;
+            }
+    EXPECT_FALSE (live.canStoreSample (11, 7));
+    EXPECT_FALSE (live.storeSample (11, 7, left.data(), right.data(), 2205, 1.0));
+    EXPECT_EQ (live.sampleValues (11, 7, frames), nullptr);
+    const auto onlyTrack0Slot1 = [] (int track, int slot) { return track == 0 && slot == 1; };
+    std::pair<int, int> emptied { -1, -1 };
+    ASSERT_TRUE (live.storeSample (11, 7, left.data(), right.data(), 2205, 1.0, onlyTrack0Slot1, &emptied));
+    EXPECT_EQ (emptied, std::make_pair (0, 1));
+    EXPECT_EQ (live.sampleValues (0, 1, frames), nullptr);
+    // An emptied slot gives its table back.
+    live.emptySampleSlot (3, 2);
+    EXPECT_EQ (live.sampleValues (3, 2, frames), nullptr);
+    EXPECT_TRUE (live.storeSample (11, 6, left.data(), right.data(), 2205, 1.0));
+    // No table holds a sample longer than it; the slot is left empty.
+    std::vector<float> overlong ((size_t) CsoundEngine::samplePoolFrames + 1, 0.1f);
+    EXPECT_FALSE (live.storeSample (11, 6, overlong.data(), overlong.data(), CsoundEngine::samplePoolFrames + 1, 1.0));
+    EXPECT_EQ (live.sampleValues (11, 6, frames), nullptr);
+
+    // Played: the slot holding a sample sounds, the slots without one stay silent.
+    live.running = true;
+    const auto energyOfNote = [this] (int track, int slot)
+    {
+        grovik::sendNoteEvent (live, grovik::makeNoteEvent (track, 0.02, 127, grovik::sampleTableNumber (track, slot), {}, {}));
+        double energy = 0.0;
+        for (int period = 0; period < 60; ++period)
+        {
+            live.performStep();
+            const double* out = live.csound.GetSpout();
+            for (int i = 0; i < 2 * live.ksmps; ++i)
+                energy += out[i] * out[i];
+        }
+        return energy;
+    };
+    EXPECT_EQ (energyOfNote (0, 1), 0.0);
+    EXPECT_EQ (energyOfNote (11, 6), 0.0);
+    EXPECT_GT (energyOfNote (11, 7), 0.01);
 }
 
 TEST_F (LoaderFixture, AReadAheadThrownAwayLeavesTheNextStartToReadTheChoicesThen)
@@ -741,9 +839,9 @@ TEST (SampleTableLoading, ALoadFillsTheLiveTableOffTheAudioThread)
         EXPECT_EQ (live.sampleFrames[3][(size_t) slot].load(), c.expectedFrames);
         EXPECT_EQ (live.pendingScoreLines(), 0);
 
-        double* values = nullptr;
-        const int length = live.csound.GetTable (grovik::sampleTableNumber (3, slot), &values);
-        ASSERT_EQ (length, 2 * c.expectedFrames);
+        int length = 0;
+        const double* values = live.sampleValues (3, slot, length);
+        ASSERT_EQ (length, c.expectedFrames);
         ASSERT_NE (values, nullptr);
         // A 440 Hz sine written at 0.5: both channels equal, the peak at full scale.
         double peak = 0.0;

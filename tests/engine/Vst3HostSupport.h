@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,14 +30,28 @@ inline HostedPlugin loadPlugin (double rate, int blockSize)
 {
     HostedPlugin hosted;
     juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundlePath().getFullPathName());
-    if (types.size() != 1)
+    // The scan makes an instance of its own and finds the same plug-in every time in one test
+    // process: it runs once, and its description is kept as a host keeps its plug-in list.
+    static std::string scanned;
+    if (scanned.empty())
     {
-        hosted.error = "found " + juce::String (types.size()) + " plug-ins";
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, bundlePath().getFullPathName());
+        if (types.size() != 1)
+        {
+            hosted.error = "found " + juce::String (types.size()) + " plug-ins";
+            return hosted;
+        }
+        scanned = types[0]->createXml()->toString().toStdString();
+    }
+    juce::PluginDescription description;
+    const auto xml = juce::parseXML (juce::String (scanned));
+    if (xml == nullptr || ! description.loadFromXml (*xml))
+    {
+        hosted.error = "the scanned description does not read back";
         return hosted;
     }
-    hosted.instance = format.createInstanceFromDescription (*types[0], rate, blockSize, hosted.error);
+    hosted.instance = format.createInstanceFromDescription (description, rate, blockSize, hosted.error);
     return hosted;
 }
 

@@ -3,7 +3,7 @@
 // sizes, pad switching from MIDI at the next bar, MIDI out of a MIDI-routed track, each factory kit
 // and its own samples heard through the state, rolled locks and FX lanes, the state saved after a
 // Generate playing the generated beat, and a kit generated from a sound folder playing the files
-// it picked.
+// it picked; and a step clicked in its editor marking the session modified.
 
 #include "Vst3HostSupport.h"
 
@@ -12,6 +12,7 @@
 #include "library/KitFiles.h"
 #include "model/ProjectTree.h"
 #include "WavFixture.h"
+#include "ui/WindowedSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -586,9 +587,7 @@ TEST (Vst3Host, AKitGeneratedFromASoundFolderPlaysThePickedFiles)
         {
             bool done = false;
             p.generateKit ([&done] (int) { done = true; });
-            for (int i = 0; i < 500 && ! done; ++i)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-            ASSERT_TRUE (done);
+            ASSERT_TRUE (pumpUntil ([&done] { return done; }, "the generated kit"));
             const auto kick = p.getSampleStore().customPath[0], snare = p.getSampleStore().customPath[2];
             ASSERT_EQ (pitchOf.count (kick), 1u) << kick;
             ASSERT_EQ (pitchOf.count (snare), 1u) << snare;
@@ -619,5 +618,71 @@ TEST (Vst3Host, AKitGeneratedFromASoundFolderPlaysThePickedFiles)
             std::printf ("Generated kit, hit %zu: file %.0f Hz, heard %.0f Hz\n", hit, wantedHz, heard);
         }
     }
+}
+// What the host side hears of the plug-in's sessions: reports that its state changed outside the
+// parameters (JUCE's VST3 wrapper sends them as IComponentHandler2::setDirty, which JUCE's
+// hosting hands to the instance's listeners, on whichever thread the plug-in reports from).
+struct SessionWatch final : juce::AudioProcessorListener
+{
+    std::atomic<int> modified { 0 };
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++modified;
+    }
+};
+
+// A DAW shows the plug-in's editor and the user clicks a step in it: the session counts as
+// modified (a DAW then asks before quitting without saving). The host's own restore before it
+// does not count.
+TEST (WindowedVst3Host, AStepClickedInTheEditorMarksTheSessionModified)
+{
+    ASSERT_TRUE (installHostXErrorHandler());
+    auto hosted = loadPlugin (48000.0, 512);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    SessionWatch session;
+    plugin.addListener (&session);
+    plugin.prepareToPlay (48000.0, 512);
+    setState (plugin, makeHostState ({}));
+    // What the restore posted has run and did not mark the session.
+    drainMessages ("the messages the host's restore posted");
+    drainMessages ("what those posted");
+    EXPECT_EQ (session.modified.load(), 0);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    // The kick's first step, at its design position in the editor (the step editor at 20, 78, its
+    // rows at 28, 44, the first step 131 into a row, 17 pixels square), scaled to the size the
+    // editor opens at (the last size a user chose). Clicked again every second until the
+    // plug-in's window is up and the host hears of the edit.
+    const juce::Point<double> design (20 + 28 + 131 + 8, 78 + 44 + 11 * 226 / 12 + 8);
+    double nextClick = 0.0;
+    const bool heard = pumpUntil ([&] {
+        if (juce::Time::getMillisecondCounterHiRes() >= nextClick)
+        {
+            const auto target = editor->getScreenPosition()
+                                + juce::Point<int> ((int) (design.x * editor->getWidth() / 1074.0),
+                                                    (int) (design.y * editor->getHeight() / 563.0));
+            juce::ChildProcess xdotool;
+            // No "--sync": with the pointer already there it would wait for a move that never comes.
+            if (xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (target.x), juce::String (target.y),
+                                                   "click", "1" })
+                && ! xdotool.waitForProcessToFinish (5000))
+                xdotool.kill();
+            nextClick = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+        }
+        return session.modified.load() > 0;
+    }, "the host to hear that a clicked step changed the project");
+    EXPECT_TRUE (heard);
+
+    editor.reset();
+    plugin.removeListener (&session);
+    plugin.releaseResources();
 }
 } // namespace

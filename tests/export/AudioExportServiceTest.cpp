@@ -458,7 +458,9 @@ TEST (ExportService, DestroyingTheServiceDuringARenderStopsItAndTheNextServiceEx
     rig.setLoop (0, 0, 7);
     rig.service->requestAudioExport (0, -1, true);
     ASSERT_TRUE (rig.service->isBusy());
-    juce::Thread::sleep (5); // the render is under way
+    // The render is under way (or, on a fast machine, already over).
+    waitUntil ([&] { return rig.processor->getOfflineEngine().running.load() || ! rig.service->isThreadRunning(); },
+               "the render under way");
     rig.service->removeListener (&rig.listener);
     rig.service.reset();
 
@@ -539,9 +541,9 @@ TEST (ExportService, MidiExportWritesTheLoopsNotesWithGeneralMidiDrumNotes)
         EXPECT_EQ (std::get<2> (onsets[i]), std::get<2> (expected[i]));
     }
 
-    // Unchanged: the same path without writing again.
+    // Unchanged: the same path without writing again (a new file would be stamped now).
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
     const auto written = file.getLastModificationTime();
-    juce::Thread::sleep (20);
     EXPECT_EQ (rig.service->exportMidi (0), path);
     EXPECT_EQ (file.getLastModificationTime(), written);
     EXPECT_TRUE (rig.service->exportMidi (16).isEmpty());

@@ -50,12 +50,12 @@ struct RecordingExportListener final : grovik::AudioExportService::Listener
     }
 };
 
-// Runs the message loop until `done` holds or 120 s pass; returns whether it held.
-inline bool runUntil (const std::function<bool()>& done)
+// Runs the message loop until `done` holds or 120 s pass (a render on a loaded machine is slow);
+// returns whether it held.
+inline bool runUntil (const std::function<bool()>& done, const std::string& what = "the export's answer",
+                      const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    for (int i = 0; i < 12000 && ! done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
+    return pumpUntil (done, what, 120000, file, line);
 }
 
 // A processor playing the factory kit, prepared at the host's rate, with its export service.

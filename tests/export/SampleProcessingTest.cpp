@@ -7,11 +7,14 @@
 
 #include "export/AudioExportProcessService.h"
 #include "export/ProcessingScores.h"
+#include "library/PresetService.h"
 #include "model/EmbeddedResources.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 namespace
@@ -32,13 +35,15 @@ std::vector<std::vector<double>> numbersOf (const std::vector<juce::String>& lin
     return rows;
 }
 
+// Each category with a processor and its count of choices.
+const std::vector<std::pair<int, int>> processorChoiceCounts {
+    { 0, 8 }, { 2, 9 }, { 3, 4 }, { 4, 7 }, { 5, 6 },
+};
+
 TEST (SampleProcessing, EveryProcessorChoiceLoadsAStoredOrchestra)
 {
-    const std::vector<std::pair<int, int>> choices {
-        { 0, 8 }, { 2, 9 }, { 3, 4 }, { 4, 7 }, { 5, 6 },
-    };
     std::set<juce::String> names;
-    for (const auto& [category, count] : choices)
+    for (const auto& [category, count] : processorChoiceCounts)
         for (int choice = 0; choice < count; ++choice)
         {
             const juce::String name (AudioExportProcessService::resourceNameFor (category, choice));
@@ -156,9 +161,16 @@ struct ProcessingRig
     juce::File folder;
     juce::AudioBuffer<float> input;
 
-    explicit ProcessingRig (juce::AudioBuffer<float> source = makeLoop()) : input (std::move (source))
+    explicit ProcessingRig (juce::AudioBuffer<float> source = makeLoop())
     {
         folder = rig.service->getBeatRenderFolder (0);
+        use (std::move (source));
+    }
+
+    // Makes `source` the pad's first render and what it plays.
+    void use (juce::AudioBuffer<float> source)
+    {
+        input = std::move (source);
         writeWavFile (folder.getChildFile ("original.wav"), input);
         writeWavFile (folder.getChildFile ("current.wav"), input);
     }
@@ -419,6 +431,83 @@ TEST (SampleProcessing, ReverbsAtFullAmountStayBelowFullScaleOnANormalMix)
         EXPECT_GT (rmsOfRange (out.audio, 0.0, 8.0), 0.3 * rmsOfRange (p.input, 0.0, 8.0)) << "still a mix, not a whisper";
     }
 }
+
+// A factory preset's loudest pad (by RMS over its first two bars, among its sixteen), the mix a
+// producer would process.
+struct LoudestPresetPad
+{
+    const char* preset;
+    int pad; // 1..16
+};
+
+class PresetMixThroughEveryProcessor : public ::testing::TestWithParam<LoudestPresetPad>
+{
+};
+
+void PrintTo (const LoudestPresetPad& p, std::ostream* os)
+{
+    *os << p.preset << " pad " << p.pad;
+}
+
+std::string presetPadTestName (const ::testing::TestParamInfo<LoudestPresetPad>& preset)
+{
+    std::string name;
+    for (const char* c = preset.param.preset; *c != 0; ++c)
+        if (std::isalnum ((unsigned char) *c))
+            name += *c;
+    return name;
+}
+
+// Reverbs build up over a dense loop, delays add echoes to the next hits, and filters and
+// resynthesis lift a hit's peak: every processor at its full amount keeps a real mix under full
+// scale. (The shuffles draw new slices on every run.)
+TEST_P (PresetMixThroughEveryProcessor, StaysBelowFullScaleAtFullAmount)
+{
+    ProcessingRig p;
+    auto& presets = p.rig.project().getPresetService();
+    const int index = presets.getFactoryPresetNames().indexOf (GetParam().preset);
+    ASSERT_GE (index, 0) << GetParam().preset;
+    ASSERT_TRUE (presets.loadFactoryPreset (index));
+    ASSERT_TRUE (p.rig.processor->waitForSampleLoads());
+    const int pad = GetParam().pad - 1;
+    const auto bars = p.rig.project().getLoopBars (pad);
+    p.rig.setLoop (pad, bars.first, std::min (bars.second, bars.first + 1));
+    const auto done = p.rig.exportAndWait (pad, -1);
+    ASSERT_EQ (done.kind, "finish") << done.text;
+    WavContent mix;
+    ASSERT_TRUE (readWav (juce::File (done.text), mix));
+    const float mixPeak = mix.audio.getMagnitude (0, mix.audio.getNumSamples());
+    ASSERT_GT (mixPeak, juce::Decibels::decibelsToGain (-6.0f)) << "a loud pad";
+    p.use (mix.audio);
+
+    float worst = 0.0f;
+    juce::String worstName;
+    for (const auto& [category, count] : processorChoiceCounts)
+        for (int choice = 0; choice < count; ++choice)
+        {
+            const juce::String name = juce::String (category) + "/" + juce::String (choice) + " "
+                                      + AudioExportProcessService::resourceNameFor (category, choice);
+            SCOPED_TRACE (name);
+            WavContent out;
+            ASSERT_TRUE (p.run (AudioExportProcessService::processMode, category, choice, 1.0f, 8, out));
+            EXPECT_EQ (samplesAtFullScale (out.audio), 0);
+            const float peak = out.audio.getMagnitude (0, out.audio.getNumSamples());
+            if (peak > worst && ! (category == 5 && choice == 5)) // normalize's level is its target's
+                worst = peak, worstName = name;
+        }
+    std::printf ("%s pad %d (peak %.2f dBFS): the loudest other than normalize %.2f dBFS (%s)\n", GetParam().preset,
+                 GetParam().pad, juce::Decibels::gainToDecibels (mixPeak), juce::Decibels::gainToDecibels (worst),
+                 worstName.toRawUTF8());
+}
+
+INSTANTIATE_TEST_SUITE_P (FactoryPresets, PresetMixThroughEveryProcessor,
+                          ::testing::Values (LoudestPresetPad { "Hip-Hop Beats", 13 }, LoudestPresetPad { "Techno Beats", 13 },
+                                             LoudestPresetPad { "Drum'n'Bass Beats", 6 }, LoudestPresetPad { "Hip-Hop Song 1", 8 },
+                                             LoudestPresetPad { "Hip-Hop Song 2", 8 }, LoudestPresetPad { "Hip-Hop Song 3", 6 },
+                                             LoudestPresetPad { "Techno Song 1", 5 }, LoudestPresetPad { "Techno Song 2", 8 },
+                                             LoudestPresetPad { "Techno Song 3", 8 }, LoudestPresetPad { "Drum'n'Bass Song 1", 5 },
+                                             LoudestPresetPad { "Drum'n'Bass Song 2", 8 }, LoudestPresetPad { "Drum'n'Bass Song 3", 4 }),
+                          presetPadTestName);
 
 TEST (SampleProcessing, AnInputWithoutFramesIsRefusedAndLeavesNoPreview)
 {

@@ -1,4 +1,5 @@
 #include "generation/EventGeneratorService.h"
+#include "MessageLoop.h"
 #include "generation/PatternRules.h"
 #include "model/EmbeddedResources.h"
 #include "model/TrackVocabulary.h"
@@ -380,7 +381,7 @@ TEST (BeatGenerationThread, RunsOnItsOwnThreadAndReportsAsynchronously)
     ASSERT_TRUE (service.startGeneration (second));
 
     ASSERT_TRUE (service.waitForThreadToExit (10000));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    brindlex::test::drainMessages ("the generator's updates");
     EXPECT_GE (owner.updates.load(), 1);
     ASSERT_EQ (service.result.slotBeats.size(), 1u);
     EXPECT_EQ (service.result.slotBeats[0].beatSlot, 9);

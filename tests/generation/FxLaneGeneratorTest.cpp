@@ -1,3 +1,5 @@
+#include "LevelAmounts.h"
+
 #include "generation/FxLaneGenerator.h"
 #include "generation/FxLaneMutation.h"
 
@@ -10,7 +12,7 @@ namespace
 {
 using namespace grovik;
 
-constexpr float amounts[] { 0.0f, 0.5f, 1.0f };
+using brindlex::test::levelAmounts;
 const FxRowEffects defaultRows { fxRepeat, fxPitch, fxBitrot, fxTapeStop };
 const FxRowEffects filterRows { fxFilter, fxTapeStop, fxChopper, fxRingMod };
 
@@ -118,8 +120,8 @@ TEST (FxLaneGenerator, PropertySweep)
     for (const auto& rows : { defaultRows, filterRows })
         for (int heldMask : { 0, 1, 5, 14 })
             for (const auto& w : windows)
-                for (const float density : amounts)
-                    for (const float tension : amounts)
+                for (const float density : levelAmounts)
+                    for (const float tension : levelAmounts)
                         for (const bool dnb : { false, true })
                             for (std::uint32_t seed = 1; seed <= 6; ++seed)
                             {

@@ -1,3 +1,5 @@
+#include "LevelAmounts.h"
+
 #include "generation/LockGenerationPass.h"
 #include "generation/RandomDraws.h"
 #include "model/BuiltInMotions.h"
@@ -14,7 +16,7 @@ namespace
 {
 using namespace grovik;
 
-constexpr float amounts[] { 0.0f, 0.5f, 1.0f };
+using brindlex::test::levelAmounts;
 
 TrackLockBases defaultBases()
 {
@@ -93,8 +95,8 @@ TEST (LockGenerator, PropertySweep)
     std::set<int> paramsWritten;
     for (std::uint32_t seed = 1; seed <= 4; ++seed)
         for (const int style : { lockStyleDefault, lockStyleHipHop, lockStyleTechno })
-            for (const float density : amounts)
-                for (const float tension : amounts)
+            for (const float density : levelAmounts)
+                for (const float tension : levelAmounts)
                     for (const auto& range : ranges)
                         for (size_t h = 0; h < heldSets.size(); ++h)
                             for (const auto& shown : shownSets)
@@ -169,7 +171,7 @@ TEST (LockGenerator, HeldEverythingOrNoTargetsOrNoNotes)
                 for (int s = 32; s < 64; ++s)
                     setStepLock (cleared, t, p, s, 0);
     for (const int style : { 0, 1, 2 })
-        for (const float tension : amounts)
+        for (const float tension : levelAmounts)
             EXPECT_EQ (generateLocks (current, 32, 32, base, {}, 9, {}, 1, tension, style, shown), cleared);
 }
 

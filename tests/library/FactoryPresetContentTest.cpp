@@ -328,7 +328,6 @@ std::vector<double> sectionLevels (int presetIndex)
     p->prepareToPlay (rate, block);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (40); };
 
     std::vector<double> levels;
     for (int pad = 0; pad < numSections; ++pad)
@@ -339,7 +338,8 @@ std::vector<double> sectionLevels (int presetIndex)
         // The host's "Pad" parameter switches the playing pad, as a DAW's automation does.
         grovik::setParameterPlainValue (*p->getParameters().pad, (float) (pad + 1));
         p->processBlock (buffer, midi);
-        pump(); // the processor's timer hands the project to the audio side
+        // The processor's timer hands the project to the audio side.
+        pumpTimerTicks (grovik::GrovikAudioProcessor::timerIntervalMs, 2, "the pad switch");
         p->transportPlaying.store (true);
         double sum = 0.0;
         for (int b = 0; b < blocks; ++b)

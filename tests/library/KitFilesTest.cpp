@@ -1,5 +1,8 @@
 #include "library/KitFiles.h"
 
+#include "FifoGuard.h"
+#include "FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -207,6 +210,63 @@ TEST_F (KitFilesFixture, SavingReplacesOnlyTheSameKitsFile)
     EXPECT_EQ (folder.getChildFile ("Other.rvkit").loadFileAsString(), "plain text");
 
     EXPECT_EQ (kit::saveKit (nullptr, "Nothing"), juce::File());
+}
+
+TEST_F (KitFilesFixture, AFullDiskKeepsTheKitFileItWouldReplace)
+{
+    const auto file = kit::saveKit (kitBody ("kept"), "Deep");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto before = file.loadFileAsString();
+    const auto entry = userKitNamed ("Deep");
+    ASSERT_EQ (entry.file, file);
+
+    for (const rlim_t room : { (rlim_t) 0, (rlim_t) 100 })
+    {
+        const brindlex::test::ScopedFileSizeLimit full (room);
+        ASSERT_TRUE (full.isActive());
+        EXPECT_EQ (kit::saveKit (kitBody ("lost"), "Deep"), juce::File()) << "room for " << room << " bytes";
+        EXPECT_EQ (kit::saveKitOver (entry, kitBody ("lost")), juce::File()) << "room for " << room << " bytes";
+        EXPECT_EQ (kit::renameKit (entry, "Deeper"), juce::File()) << "room for " << room << " bytes";
+    }
+    EXPECT_EQ (file.loadFileAsString(), before) << "never a cut-off kit";
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+// A FIFO once froze the kit list for ever, and a 300 MB file cost seconds and hundreds of
+// megabytes at every listing. Only regular files of a kit's size are read; the rest are left out
+// with their reason, and the list returns at once.
+TEST_F (KitFilesFixture, PipesHugeFilesAndUnreadableNamesAreLeftOutWithTheirReason)
+{
+    writeFile ("Good.rvkit", R"(<BrindlexKit name="Good" version="1"/>)");
+    writeFile ("junk.rvkit", "plain text");
+    const auto pipe = brindlex::test::makeFifo (folder.getChildFile ("pipe.rvkit"));
+    {
+        juce::FileOutputStream huge (folder.getChildFile ("huge.rvkit"));
+        ASSERT_TRUE (huge.setPosition (300 << 20) && huge.writeByte (0));
+    }
+    const auto raw = folder.getFullPathName().toStdString() + "/Kr\xf6te.rvkit";
+    ASSERT_TRUE (folder.getChildFile ("Good.rvkit").copyFileTo (folder.getChildFile ("copy")));
+    ASSERT_EQ (::rename (folder.getChildFile ("copy").getFullPathName().toRawUTF8(), raw.c_str()), 0);
+
+    std::vector<kit::Entry> entries;
+    std::vector<LeftOutFile> leftOut;
+    brindlex::test::runWithoutWaitingOnFifos ([&] { entries = kit::listKits (&leftOut); }, { pipe }, "the kit list");
+    juce::StringArray users;
+    for (const auto& e : entries)
+        if (! e.isFactory)
+            users.add (e.name);
+    EXPECT_EQ (users, juce::StringArray ("Good"));
+
+    juce::StringArray reasons;
+    for (const auto& f : leftOut)
+        reasons.add (f.name + ": " + f.reason);
+    EXPECT_EQ (reasons, juce::StringArray (juce::String::fromUTF8 ("Kr\xef\xbf\xbdte.rvkit: its name is not valid UTF-8; rename the file to list it"),
+                                           "huge.rvkit: it is larger than 1 MB", "junk.rvkit: it is not a kit",
+                                           "pipe.rvkit: it is not a regular file"));
+
+    // Saving under a name whose file is a pipe neither blocks nor replaces it.
+    brindlex::test::runWithoutWaitingOnFifos ([&] { EXPECT_EQ (kit::saveKit (kitBody(), "pipe"), juce::File()); }, { pipe },
+                                              "saving over a pipe");
 }
 
 // Saving over a listed kit writes the file the entry came from, whatever its file name.

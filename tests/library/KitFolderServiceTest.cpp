@@ -3,6 +3,7 @@
 
 #include "library/KitFolderService.h"
 
+#include "MessageLoop.h"
 #include "TestEnvironment.h"
 #include "WavFixture.h"
 
@@ -78,8 +79,7 @@ protected:
     {
         int reported = -1;
         service.startScan ([&] (int placed) { reported = placed; });
-        for (int i = 0; i < 600 && reported < 0; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        brindlex::test::pumpUntil ([&reported] { return reported >= 0; }, "the scan's completion");
         return reported;
     }
 
@@ -224,8 +224,8 @@ TEST_F (KitFolderScan, AStoppedScanKeepsThePreviousResultsAndNeverCompletes)
 
     bool called = false;
     service.startScan ([&] (int) { called = true; });
-    service.stopScan();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    service.stopScan(); // joins the scan: whatever it posted is queued
+    brindlex::test::drainMessages ("what the stopped scan posted");
 
     EXPECT_FALSE (called);
     EXPECT_TRUE (service.hasScanResults());
@@ -246,11 +246,10 @@ TEST_F (KitFolderScan, ACompletionNeverReachesAServiceThatIsGone)
         KitFolderService service;
         service.setFolder (root.getFullPathName());
         service.startScan ([&] (int) { called = true; });
-        while (service.isScanning())
-            juce::Thread::sleep (5);
+        brindlex::test::waitUntil ([&service] { return ! service.isScanning(); }, "the scan's end");
         EXPECT_TRUE (service.hasScanResults()); // finished: its completion message is queued
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    brindlex::test::drainMessages ("the gone service's completion");
     EXPECT_FALSE (called);
 }
 
@@ -262,10 +261,9 @@ TEST_F (KitFolderScan, OnlyTheLatestScanAnswers)
 
     int firstCalls = 0;
     service.startScan ([&] (int) { ++firstCalls; });
-    while (service.isScanning())
-        juce::Thread::sleep (5);
+    brindlex::test::waitUntil ([&service] { return ! service.isScanning(); }, "the first scan's end");
     EXPECT_EQ (scanAndWait (service), 1); // the second request replaced the first before it was answered
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    brindlex::test::drainMessages ("the scans' completions");
     EXPECT_EQ (firstCalls, 0);
 }
 

@@ -3,6 +3,10 @@
 #include "model/BuiltInMotions.h"
 #include "model/LockStorage.h"
 
+#include "FifoGuard.h"
+#include "FileSizeLimit.h"
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -527,11 +531,58 @@ TEST (MotionFiles, SaveListAndRefuse)
     const auto motions = loadUserMotions (folder);
     std::vector<std::string> names;
     for (const auto& m : motions)
-        names.push_back (m.name);
+    {
+        names.push_back (m.motion.name);
+        EXPECT_EQ (m.motion.group, "USER");
+        EXPECT_EQ (m.file.getParentDirectory(), folder);
+    }
     EXPECT_EQ (names, (std::vector<std::string> { "Com1.drums", "Pan sweep", "Pan:sweep" }));
-    EXPECT_EQ (motions[1].curves[0].points[1].y, 0.5f);
+    EXPECT_EQ (motions[1].motion.curves[0].points[1].y, 0.5f);
+    EXPECT_EQ (motions[1].file, file);
 
     EXPECT_TRUE (loadUserMotions (folder.getChildFile ("missing")).empty());
     EXPECT_EQ (getMotionsFolder().getFileName(), "Motions");
+}
+TEST (MotionFiles, AFullDiskKeepsThePreviousMotionAndSaysSo)
+{
+    const brindlex::test::ScratchFolder folder;
+    Template t ("Drift", "USER", 1, { makeCurve (lockPan, false, { { 0, -1 }, { 15, 1 } }) });
+    const auto file = saveUserMotion (t, folder.get());
+    ASSERT_NE (file, juce::File());
+    const auto before = file.loadFileAsString();
+
+    t.curves[0].points[1].y = 0.25f;
+    juce::String problem;
+    {
+        const brindlex::test::ScopedFileSizeLimit full (20);
+        ASSERT_TRUE (full.isActive());
+        EXPECT_EQ (saveUserMotion (t, folder.get(), &problem), juce::File());
+    }
+    EXPECT_TRUE (problem.startsWith ("could not write " + file.getFullPathName())) << problem;
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (folder.names(), juce::StringArray ("Drift.rvmotion"));
+}
+// A FIFO in the Motions folder once kept the editor from opening (its lock lanes list the motions).
+TEST (MotionFiles, PipesAndHugeFilesAreNeitherListedNorReplaced)
+{
+    const brindlex::test::ScratchFolder folder;
+    const Template drift ("Drift", "USER", 1, { makeCurve (lockPan, false, { { 0, -1 }, { 15, 1 } }) });
+    ASSERT_NE (saveUserMotion (drift, folder.get()), juce::File());
+    const auto pipe = brindlex::test::makeFifo (folder / "Pipe.rvmotion");
+    {
+        juce::FileOutputStream huge (folder / "Huge.rvmotion");
+        ASSERT_TRUE (huge.setPosition (2 << 20) && huge.writeByte (0));
+    }
+
+    brindlex::test::runWithoutWaitingOnFifos (
+        [&] {
+            const auto motions = loadUserMotions (folder.get());
+            ASSERT_EQ (motions.size(), 1u);
+            EXPECT_EQ (motions[0].motion.name, "Drift");
+            juce::String problem;
+            EXPECT_EQ (saveUserMotion (Template ("Pipe", "USER", 1, drift.curves), folder.get(), &problem), juce::File());
+            EXPECT_TRUE (problem.contains ("something else than a motion")) << problem;
+        },
+        { pipe }, "the motion list");
 }
 } // namespace

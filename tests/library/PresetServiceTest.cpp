@@ -3,6 +3,9 @@
 #include "model/EmbeddedResources.h"
 #include "model/ProgramFolders.h"
 
+#include "FifoGuard.h"
+#include "FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -173,6 +176,52 @@ TEST_F (PresetFixture, FailedWriteIsReportedAndTheShownNameStays)
                           + service->presetFolder.getChildFile ("Blocked.rvlpreset").getFullPathName()));
     EXPECT_EQ (service->presetNameValue.toString(), "Default");
     EXPECT_EQ (project()["presetName"].toString(), "Default");
+}
+
+TEST_F (PresetFixture, AFullDiskKeepsThePresetItWouldReplace)
+{
+    ASSERT_TRUE (service->savePreset ("Full"));
+    const auto file = service->presetFolder.getChildFile ("Full.rvlpreset");
+    const auto before = file.loadFileAsString();
+    project().setProperty ("Marker", 99, nullptr);
+    service->presetNameValue = "Default";
+
+    for (const rlim_t room : { (rlim_t) 0, (rlim_t) 100 })
+    {
+        bool saved = true;
+        {
+            const brindlex::test::ScopedFileSizeLimit full (room);
+            ASSERT_TRUE (full.isActive());
+            saved = service->savePreset ("Full");
+        }
+        EXPECT_FALSE (saved) << "room for " << room << " bytes";
+        EXPECT_EQ (file.loadFileAsString(), before) << "never a cut-off preset";
+        EXPECT_EQ (service->presetNameValue.toString(), "Default");
+        EXPECT_EQ (service->presetFolder.getNumberOfChildFiles (juce::File::findFiles), 1);
+    }
+}
+
+// A FIFO in the Presets folder once froze the preset load; it is neither listed nor opened.
+TEST_F (PresetFixture, PipesAndHugeFilesAreNeitherListedNorLoaded)
+{
+    ASSERT_TRUE (service->savePreset ("Kept"));
+    const auto pipe = brindlex::test::makeFifo (service->presetFolder.getChildFile ("Pipe.rvlpreset"));
+    {
+        juce::FileOutputStream huge (service->presetFolder.getChildFile ("Huge.rvlpreset"));
+        ASSERT_TRUE (huge.setPosition (20 << 20) && huge.writeByte (0));
+    }
+    recordUndoStep();
+
+    brindlex::test::runWithoutWaitingOnFifos (
+        [&] {
+            EXPECT_EQ (service->getUserPresetNames(), juce::StringArray ("Kept"));
+            EXPECT_FALSE (service->loadUserPreset ("Pipe"));
+            EXPECT_FALSE (service->loadUserPreset ("Huge"));
+            EXPECT_FALSE (service->savePreset ("Pipe")) << "a pipe is never replaced";
+        },
+        { pipe }, "the preset list and load");
+    EXPECT_TRUE (undo.canUndo()) << "nothing was loaded";
+    EXPECT_EQ (listener.loads.size(), 0u);
 }
 
 TEST_F (PresetFixture, UserPresetLoadsBackUnderItsFileName)

@@ -1,6 +1,7 @@
 // The one reader of the project format (host states and presets): versions, whole numbers,
 // note records, the elements it keeps, and what a loaded project then saves.
 
+#include "SavedProjectText.h"
 #include "ProjectStateTestDoubles.h"
 #include "UnknownElements.h"
 
@@ -17,11 +18,6 @@ namespace
 {
 using namespace brindlex::test;
 using namespace grovik;
-
-juce::String saveText (ProjectStateService& service)
-{
-    return service.createProjectStateToSave().createXml()->toString();
-}
 
 // A saved project with notes on pad 2, changed as a file could be changed.
 juce::String editedSave (const std::function<void (juce::XmlElement&)>& edit)

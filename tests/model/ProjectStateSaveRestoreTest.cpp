@@ -1,5 +1,6 @@
 // Saving the project into host states and presets, and restoring it from a host state.
 
+#include "SavedProjectText.h"
 #include "ProjectStateTestDoubles.h"
 
 #include "library/PresetService.h"
@@ -16,13 +17,6 @@ namespace
 {
 using namespace brindlex::test;
 using namespace grovik;
-
-// The text a host gets: the copy made for saving, as XML.
-juce::String saveText (ProjectStateService& service)
-{
-    const auto xml = service.createProjectStateToSave().createXml();
-    return xml != nullptr ? xml->toString() : juce::String();
-}
 
 // What a host hands back: the text parsed into a fresh tree, as the processor does it.
 juce::ValueTree parseText (const juce::String& text)

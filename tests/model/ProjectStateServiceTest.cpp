@@ -1,3 +1,4 @@
+#include "MessageLoop.h"
 #include "ProjectStateTestDoubles.h"
 
 #include "library/PresetService.h"
@@ -14,8 +15,6 @@ using grovik::ProjectStateService;
 
 struct ServiceLifecycle : ::testing::Test, ServiceFixture
 {
-    // Runs the message loop so posted work arrives.
-    static void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
 };
 
 TEST_F (ServiceLifecycle, ConstructionBuildsTheDefaultProjectAndSendsNothing)
@@ -36,7 +35,7 @@ TEST_F (ServiceLifecycle, ConstructionBuildsTheDefaultProjectAndSendsNothing)
     EXPECT_EQ (service->getBeatSlot (16), nullptr);
 
     // Nothing was posted either.
-    pumpMessages();
+    drainMessages();
     EXPECT_TRUE (listener.calls.empty());
 }
 
@@ -173,7 +172,7 @@ TEST_F (ServiceLifecycle, ChangesFromAnotherThreadArriveOnTheMessageThread)
     std::thread ([rack]() mutable { rack.setProperty ("Muted", 1, nullptr); }).join();
     EXPECT_TRUE (listener.calls.empty());
 
-    pumpMessages();
+    drainMessages();
     ASSERT_EQ (listener.calls, (Calls { "onDidChangeFx(-1)" }));
     EXPECT_EQ (listener.threads[0], std::this_thread::get_id());
 }
@@ -188,7 +187,7 @@ TEST_F (ServiceLifecycle, PostedChangesNeverReachADestroyedService)
     service->addListener (&listener); // still registered when the service goes
     service.reset();
 
-    pumpMessages();
+    drainMessages();
     EXPECT_TRUE (listener.calls.empty());
     service = ProjectStateService::create (&engine); // for the fixture's clean-up
 }

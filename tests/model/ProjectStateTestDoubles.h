@@ -116,6 +116,13 @@ struct ServiceFixture
 
 using Calls = std::vector<std::string>;
 
+// The text a host gets: the copy made for saving, as XML.
+inline juce::String saveText (const grovik::ProjectStateService& service)
+{
+    const auto xml = service.createProjectStateToSave().createXml();
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+
 // The project as a host keeps it: the saved copy as text, without the track selections, which
 // the processor leaves out of every state it writes.
 inline juce::String savedProjectText (const grovik::ProjectStateService& service)

@@ -2,6 +2,8 @@
 #include "model/ProgramFolders.h"
 #include "model/UserSettingsStore.h"
 
+#include "FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -89,6 +91,27 @@ TEST_F (UserSettings, ImmediateSavesWriteEveryChange)
         ASSERT_NE (xml, nullptr);
         EXPECT_TRUE (xml->toString().contains (juce::String ("\"") + theme + "\"")) << theme;
     }
+}
+
+TEST_F (UserSettings, AFullDiskKeepsTheSavedSettingsAndTheChangeStaysUnsaved)
+{
+    store ("uiTheme", "light");
+    const auto before = settingsFile().loadFileAsString();
+    ASSERT_TRUE (before.contains ("light"));
+
+    UserSettingsStore s;
+    const juce::ScopedLock sl (s.lock);
+    auto& settings = s.getUserSettings();
+    settings.setValue ("uiTheme", "dark");
+    {
+        const brindlex::test::ScopedFileSizeLimit full (16);
+        ASSERT_TRUE (full.isActive());
+        EXPECT_FALSE (settings.saveIfNeeded());
+    }
+    EXPECT_EQ (settingsFile().loadFileAsString(), before) << "never an empty or cut-off file";
+    EXPECT_TRUE (settings.needsToBeSaved());
+    EXPECT_TRUE (settings.saveIfNeeded()) << "written once there is room again";
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("\"dark\""));
 }
 
 struct LogCapture : juce::Logger

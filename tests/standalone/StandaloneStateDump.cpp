@@ -11,6 +11,9 @@
 //   --samples         every track's sample choice: "sample TRACK OPTION NAME" (option 0 is the
 //                     track's own file, n >= 1 the n-th factory sample; NAME is the chosen file's
 //                     name without extension, or "-" when there is none)
+//   --names           every named pad: "name P TEXT"
+//   --pitches         every track's pitch: "pitch T NOTE"
+//   --transport       the own transport's tempo and the sync switch: "tempo BPM", "sync 0|1"
 //   --kit             the kit record and the sound folder: "kit NAME|USER" (USER 1 for a user
 //                     kit), "folder PATH|EXTERNAL|FACTORY" (the source flags as 0 or 1)
 //   --render T FILE   renders track T of that pad's loop offline, as its stem export does (with
@@ -19,7 +22,7 @@
 // Exit code 2 when the state cannot be read or the render fails.
 //
 //   brindlex_state_dump <settings file> [--loop | --pads | --locks | --params | --samples | --kit
-//                                        | --render T FILE]
+//                                        | --names | --pitches | --transport | --render T FILE]
 
 #include "engine/GrovikAudioProcessor.h"
 #include "export/AudioExportService.h"
@@ -125,12 +128,13 @@ int main (int argc, char** argv)
 {
     const juce::String mode = argc >= 3 ? juce::String (argv[2]) : juce::String();
     const bool known = (argc == 2)
-                       || (argc == 3 && (mode == "--loop" || mode == "--pads" || mode == "--locks" || mode == "--params" || mode == "--samples" || mode == "--kit"))
+                       || (argc == 3 && (mode == "--loop" || mode == "--pads" || mode == "--locks" || mode == "--params" || mode == "--samples" || mode == "--kit"
+                                        || mode == "--names" || mode == "--pitches" || mode == "--transport"))
                        || (argc == 5 && mode == "--render");
     if (! known)
     {
         std::cerr << "usage: brindlex_state_dump <settings file> [--loop | --pads | --locks | --params | --samples | --kit"
-                     " | --render TRACK FILE]\n";
+                     " | --names | --pitches | --transport | --render TRACK FILE]\n";
         return 1;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -177,6 +181,22 @@ int main (int argc, char** argv)
         const auto& folder = processor->getKitFolderService();
         std::cout << "kit " << info.name << "|" << (info.isUser ? 1 : 0) << "\n";
         std::cout << "folder " << folder.getFolder() << "|" << (folder.useExternal ? 1 : 0) << "|" << (folder.useFactory ? 1 : 0) << "\n";
+    }
+    else if (mode == "--names")
+    {
+        for (int p = 0; p < grovik::numPads; ++p)
+            if (const auto name = project.getPadName (p); name.isNotEmpty())
+                std::cout << "name " << p << " " << name << "\n";
+    }
+    else if (mode == "--pitches")
+    {
+        for (int t = 0; t < grovik::numTracks; ++t)
+            std::cout << "pitch " << t << " " << project.getTrackPitch (t) << "\n";
+    }
+    else if (mode == "--transport")
+    {
+        std::cout << "tempo " << processor->tempoBpm.load() << "\n";
+        std::cout << "sync " << (project.isSyncEnabled() ? 1 : 0) << "\n";
     }
     else if (mode == "--render")
     {

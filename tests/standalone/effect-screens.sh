@@ -24,7 +24,7 @@ fx_tab_x=392 fx_tab_y=100              # step editor: FX tab
 step_tab_x=257 step_tab_y=100          # step editor: STEP tab
 
 shot() {
-    sleep 0.4
+    sa_wait_still
     sa_snapshot "standalone-effects-$1"
 }
 
@@ -37,10 +37,11 @@ shot instrument-sound
 sa_click "$fx_page_x" "$fx_page_y"
 shot instrument-fx
 sa_click "$send1_slot1_x" "$send1_slot1_y"
-sleep 0.5
+sa_wait_for "the send effect menu" sa_menu_open
 shot send-effect-menu
 # The menu lists Room, Plate, Reverb first: three steps down, then Return.
 sa_keys Down Down Down Return
+sa_wait_for "the send effect menu closed" sa_menu_closed
 shot instrument-fx-reverb
 sa_click "$mod_page_x" "$mod_page_y"
 shot instrument-mod

@@ -39,59 +39,58 @@ pads_area="588 78 452 344"
 editor_area="0 0 1074 563"
 fx_name_area="600 122 110 28"          # FX preset editor: the effect name
 
-fail_with_pictures() {
-    echo "FAIL: $*" >&2
-    [ -n "${SA_SNAPSHOTS:-}" ] && echo "pictures: $SA_SNAPSHOTS/standalone-screen-*.png" >&2
-    exit 1
+last_changed=""
+sa_on_fail() {
+    [ -z "$last_changed" ] || echo "last count: $last_changed pixels changed"
+    [ -z "${SA_SNAPSHOTS:-}" ] || echo "pictures: $SA_SNAPSHOTS/standalone-screen-*.png"
 }
 
+# Parks the pointer on an empty spot, so that no hover light or tooltip differs.
 rest() {
-    # shellcheck disable=SC2046
-    xdotool mousemove --sync $(sa_at "$rest_x" "$rest_y")
-    sleep 0.8
+    sa_move_to "$rest_x" "$rest_y"
+}
+
+# True when the screen, kept as NAME, differs from the editor at the start by at least MIN
+# pixels in the area (x y w h).
+differs_by() {
+    local name="$1" min="$2"
+    shift 2
+    sa_keep_screen "$name"
+    last_changed="$(sa_changed_pixels standalone-screen-main "$name" "$@")" && [ "$last_changed" -ge "$min" ]
+}
+
+# True when the screen, kept as NAME, looks like the editor at the start but for a few pixels of
+# anti-aliasing.
+like_the_start() {
+    sa_keep_screen "$1"
+    # shellcheck disable=SC2086
+    last_changed="$(sa_changed_pixels standalone-screen-main "$1" $editor_area)" && [ "$last_changed" -le 40 ]
 }
 
 # NAME: the screen now shows; it must differ from the editor before it by at least MIN pixels
-# in the area (x y w h).
-# On a loaded machine the app may paint late, so the screen is looked at again, for up to
-# about 8 s, before it counts as not shown.
+# in the area (x y w h). On a loaded machine the app may paint late: the screen is looked at
+# again until it does, within the driver's time-out.
 shown() {
     local name="$1" min="$2"
     shift 2
     rest
-    local changed tries=0
-    while :; do
-        sa_keep_screen "standalone-screen-$name"
-        changed="$(sa_changed_pixels standalone-screen-main "standalone-screen-$name" "$@")"
-        [ "$changed" -ge "$min" ] && break
-        tries=$((tries + 1))
-        [ "$tries" -lt 16 ] || fail_with_pictures "$name did not show: $changed pixels changed in ($*), expected $min or more"
-        sleep 0.5
-    done
-    echo "ok: $name shows ($changed pixels changed)"
+    sa_wait_for "$name shown, $min or more pixels changed in ($*)" differs_by "standalone-screen-$name" "$min" "$@"
+    echo "ok: $name shows ($last_changed pixels changed)"
 }
 
 # NAME was closed: the whole editor looks as it did at the start, but for a few pixels of
-# anti-aliasing. As with shown, a late paint (a button's hover light still on) is looked at again
-# for up to about 8 s.
+# anti-aliasing. As with shown, a late paint (a button's hover light still on) is looked at again.
 closed() {
     local name="$1"
     rest
-    local changed tries=0
-    while :; do
-        sa_keep_screen "standalone-screen-$name-closed"
-        # shellcheck disable=SC2086
-        changed="$(sa_changed_pixels standalone-screen-main "standalone-screen-$name-closed" $editor_area)"
-        [ "$changed" -le 40 ] && break
-        tries=$((tries + 1))
-        [ "$tries" -lt 16 ] || fail_with_pictures "$name left $changed pixels changed after it closed"
-        sleep 0.5
-    done
-    echo "ok: $name closed ($changed pixels differ from the start)"
+    sa_wait_for "the editor as at the start after $name closed" like_the_start "standalone-screen-$name-closed"
+    echo "ok: $name closed ($last_changed pixels differ from the start)"
 }
 
 sa_start
 rest
+# The editor at the start, once a hover light the pointer left has faded.
+sa_wait_still
 sa_keep_screen standalone-screen-main
 
 # The top bar's overlays; each closes with a click outside its card.
@@ -136,11 +135,14 @@ shown fx-preset-editor 10000 $pads_area
 # whose effect name ("Repeat" for the first row) changes.
 sa_click "$fx_row3_x" "$fx_row3_y"
 rest
-sa_keep_screen standalone-screen-fx-preset-editor-row3
-# shellcheck disable=SC2086
-changed="$(sa_changed_pixels standalone-screen-fx-preset-editor standalone-screen-fx-preset-editor-row3 $fx_name_area)"
-[ "$changed" -ge 30 ] || fail_with_pictures "the FX preset editor did not follow the third FX row: $changed pixels changed"
-echo "ok: the FX preset editor shows the third row's effect ($changed pixels changed)"
+follows_row3() {
+    sa_keep_screen standalone-screen-fx-preset-editor-row3
+    # shellcheck disable=SC2086
+    last_changed="$(sa_changed_pixels standalone-screen-fx-preset-editor standalone-screen-fx-preset-editor-row3 $fx_name_area)" \
+        && [ "$last_changed" -ge 30 ]
+}
+sa_wait_for "the FX preset editor showing the third row's effect" follows_row3
+echo "ok: the FX preset editor shows the third row's effect ($last_changed pixels changed)"
 sa_click "$step_tab_x" "$step_tab_y"
 closed fx-preset-editor
 
@@ -161,7 +163,6 @@ closed instrument
 # The kit browser and the EQ editor open from the instrument screen's sound page.
 sa_click "$instrument_x" "$instrument_y"
 sa_click "$kits_x" "$kits_y"
-sleep 0.5
 shown kit-browser 20000 217 52 640 458
 sa_click "$kit_done_x" "$kit_done_y"
 sa_click "$instrument_x" "$instrument_y"

@@ -18,6 +18,7 @@ instrument_x=764 instrument_y=34
 snare_x=871 snare_y=215
 pitch_x=729 pitch_y=388
 next_sample_x=907 next_sample_y=252
+wave_area="596 292 436 62"             # the waveform of the sound page, inside its frame
 snare=2
 snare_steps=(0 4 8 12 14)
 
@@ -46,9 +47,12 @@ sa_start
 sa_click "$instrument_x" "$instrument_y"
 sa_click "$snare_x" "$snare_y"
 sa_drag "$pitch_x" "$pitch_y" "$pitch_x" $((pitch_y - 10)) "$pitch_x" $((pitch_y - 30)) "$pitch_x" $((pitch_y - 50))
+sa_dump_screen before-step
 sa_click "$next_sample_x" "$next_sample_y"
-# The sample step applies 250 ms after the click.
-sleep 0.6
+# The sample step applies 250 ms after the click (the label shows the choice at once): the
+# waveform shows the next sample then.
+# shellcheck disable=SC2086
+sa_wait_for "the snare's next sample in the waveform" sa_changed_from before-step 200 $wave_area
 sa_snapshot standalone-instrument-snare
 sa_close
 

@@ -25,6 +25,10 @@ choose_x=$((card_x + 282 + 39)) choose_y=$((card_y + 360 + 12))
 generate_x=$((card_x + 364 + 39)) generate_y=$((card_y + 360 + 12))
 factory_x=$((card_x + 278 + 20)) factory_y=$((card_y + 388 + 12))
 done_x=$((card_x + 552 + 36)) done_y=$((card_y + 418 + 12))
+# The card's list of the tracks' sample names, and the whole card.
+names_area="$((card_x + 338)) $((card_y + 64)) 230 260"
+card_area="$card_x $card_y 640 458"
+folder_name_area="$((card_x + 368)) $((card_y + 338)) 180 20"   # beside "SOUND FOLDER"
 
 kits_folder="$SA_HOME/.config/Vemor/Brindlex/Kits"
 crate="$SA_HOME/Crate of drums"
@@ -58,8 +62,10 @@ make_wav() {
 
 open_browser() {
     sa_click "$instrument_x" "$instrument_y"
+    sa_dump_screen before-browser
     sa_click "$kits_x" "$kits_y"
-    sleep 0.5
+    # shellcheck disable=SC2086
+    sa_wait_for "the kit browser" sa_changed_from before-browser 20000 $card_area
 }
 
 sa_factory_samples
@@ -67,12 +73,16 @@ sa_factory_samples
 # 1. Load "TightCircuit" with a double click and save it as the user kit "Circuit Copy".
 sa_start
 open_browser
-# shellcheck disable=SC2046
-xdotool mousemove --sync $(sa_at "$tight_x" "$tight_y") click --repeat 2 --delay 90 1
-sleep 0.8
+sa_dump_screen before-load
+sa_move_to "$tight_x" "$tight_y"
+xdotool click --repeat 2 --delay 90 1
+# shellcheck disable=SC2086
+sa_wait_for "TightCircuit's samples in the card" sa_changed_from before-load 200 $names_area
 sa_click "$save_as_x" "$save_as_y"
 xdotool type --delay 40 "Circuit Copy"
 sa_keys Return
+sa_wait_for "the saved kit file" test -f "$kits_folder/Circuit Copy.rvkit"
+sa_wait_still
 sa_snapshot kit-browser-saved
 sa_click "$done_x" "$done_y"
 sa_close
@@ -97,34 +107,42 @@ done
 
 sa_start
 open_browser
+sa_dump_screen before-folder
 sa_click "$choose_x" "$choose_y"
 dialog="$(timeout "$SA_TIMEOUT" xdotool search --all --sync --onlyvisible --pid "$SA_PID" --name 'Choose a folder of drum sounds' | head -n 1)" \
     || sa_fail "the folder dialog did not open"
-sleep 0.5
 # The dialog's own controls, from its bottom-right corner: the file name box runs across its
 # middle 64 pixels above the bottom edge, "Open" is 53 pixels left of the right edge and 24 above
 # the bottom. Nothing focuses the box without a window manager: a click does.
 eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/dialog_/')"
 # shellcheck disable=SC2154
-xdotool mousemove --sync $((dialog_X + dialog_WIDTH / 2)) $((dialog_Y + dialog_HEIGHT - 64)) click 1
-sleep 0.3
+sa_wait_for "the folder dialog painted" sa_drawn 5000 $((dialog_X - SA_X0)) $((dialog_Y - SA_Y0)) "$dialog_WIDTH" "$dialog_HEIGHT"
+# shellcheck disable=SC2154
+sa_pointer_to $((dialog_X + dialog_WIDTH / 2)) $((dialog_Y + dialog_HEIGHT - 64))
+xdotool click 1
+dialog_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ]; }
+sa_wait_for "the folder dialog's keyboard focus" dialog_focused
 xdotool type --delay 30 "$crate"
 sa_snapshot kit-browser-folder-dialog
 sa_keys Return
 sa_snapshot kit-browser-folder-dialog-inside
 # shellcheck disable=SC2154
-xdotool mousemove --sync $((dialog_X + dialog_WIDTH - 53)) $((dialog_Y + dialog_HEIGHT - 24)) click 1
-waited=0
-while xdotool search --all --onlyvisible --pid "$SA_PID" --name 'Choose a folder of drum sounds' >/dev/null 2>&1; do
-    sleep 0.2
-    waited=$((waited + 1))
-    [ "$waited" -lt $((SA_TIMEOUT * 5)) ] || sa_fail "the folder dialog did not close"
-done
-sleep 0.5
+sa_pointer_to $((dialog_X + dialog_WIDTH - 53)) $((dialog_Y + dialog_HEIGHT - 24))
+xdotool click 1
+dialog_closed() {
+    ! xdotool search --all --onlyvisible --pid "$SA_PID" --name 'Choose a folder of drum sounds' >/dev/null 2>&1
+}
+sa_wait_for "the folder dialog closed" dialog_closed
+# shellcheck disable=SC2086
+sa_wait_for "the chosen folder's name in the card" sa_changed_from before-folder 30 $folder_name_area
 sa_snapshot kit-browser-folder-chosen
 sa_click "$factory_x" "$factory_y"
+sa_dump_screen before-generate
 sa_click "$generate_x" "$generate_y"
-sleep 2
+# The scan of the folder runs first; then the tracks take the folder's sounds.
+# shellcheck disable=SC2086
+sa_wait_for "the generated kit's samples in the card" sa_changed_from before-generate 200 $names_area
+sa_wait_still
 sa_snapshot kit-browser-generated
 sa_click "$done_x" "$done_y"
 sa_close

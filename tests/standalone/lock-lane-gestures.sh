@@ -27,13 +27,13 @@ for c in 2 3 4 5 6 7; do path+=("$(lane_step_x "$c")" "$lane_y"); done
 sa_drag "${path[@]}"
 
 sa_click "$motions_x" "$motions_y"
+sa_wait_for "the motions menu" sa_menu_open
 # Out of the menu's way, so the pointer highlights nothing while the keys choose: "Apply to the
 # shown bar", "Apply to the whole pattern", the Pan group, the Volume group, its first motion.
-# shellcheck disable=SC2046
-xdotool mousemove --sync $(sa_at 30 560)
-sleep 0.3
+sa_move_to 30 560
+sa_menu_pointer_pace
 sa_keys Down Down Down Down Right Return
-sleep 0.5
+sa_wait_for "the motions menu closed" sa_menu_closed
 sa_close
 
 locks="$(sa_dump --locks | tail -n +2)"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The pad bank in the built Standalone app, driven by real mouse events, with an audio output so
 # its sequencer runs: dragging pad 2 onto pad 9 copies pad 2's notes to pad 9 (saved state); with
-# the own transport playing pad 2, a click on pad 9 queues it: its countdown shows on screen,
-# then disappears when the sequencer switches to it at the bar, and pad 9 is the pad the saved
-# state plays. Pads are counted from 0 here (the screen shows them from 1).
+# the own transport playing pad 2, a click on pad 9 queues it: its countdown shows on screen
+# while pad 2, still heard, carries the play mark; the countdown disappears when the sequencer
+# switches to it at the bar, and pad 9 is the pad the saved state plays. Pads are counted from 0
+# here (the screen shows them from 1).
 #
 #   pad-bank-gestures.sh <Standalone app> <brindlex_state_dump>
 
@@ -13,14 +14,13 @@ SA_DUMP="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 
 # Design positions in the editor: the pad bank (at 588, 78; pads 107 x 59, 115 across and 65
-# down, pad 0 bottom left), the tempo box, the sync switch and play/stop in the top bar.
+# down, pad 0 bottom left), the tempo box and play/stop in the top bar.
 pad_x() { echo $((588 + ($1 % 4) * 115)); }
 pad_y() { echo $((78 + (3 - $1 / 4) * 65)); }
 pad_at() { echo "$(($(pad_x "$1") + 53)) $(($(pad_y "$1") + 29))"; }
 # The middle of a pad, where its countdown is drawn and nothing else.
 countdown_area() { echo "$(($(pad_x "$1") + 38)) $(($(pad_y "$1") + 14)) 30 30"; }
 tempo_x=476 tempo_y=34
-sync_x=523 sync_y=34
 play_x=568 play_y=35
 
 source_pad=2 target_pad=9
@@ -32,14 +32,19 @@ countdown_pixels() {
     sa_marked_pixels $(countdown_area "$1")
 }
 
-# Clicks a pad while the transport plays and dumps the screen at once, a few times over the
-# next second; then says whether any dump shows the pad's countdown (and keeps that screen as a
-# snapshot).
+# The play mark of a pad, left of its lock: it shows on the pad that is heard.
+play_mark_area() { echo "$(($(pad_x "$1") + 69)) $(($(pad_y "$1") + 38)) 10 12"; }
+
+# Clicks a pad while the transport plays (pad $2 heard) and dumps the screen at once, a few times
+# over the next second; then says whether any dump shows the pad's countdown (and keeps that
+# screen as a snapshot). The same screen must show the play mark on the pad still heard.
 queue_and_watch() {
-    local pad="$1" i ax ay aw ah marked
+    local pad="$1" heard="$2" i ax ay aw ah mx my mw mh marked mark
     read -r ax ay aw ah <<<"$(countdown_area "$pad")"
+    read -r mx my mw mh <<<"$(play_mark_area "$heard")"
     # shellcheck disable=SC2046
-    xdotool mousemove --sync $(sa_at $(pad_at "$pad")) click 1
+    sa_move_to $(pad_at "$pad")
+    xdotool click 1
     for i in 1 2 3 4 5 6 7 8; do
         xwd -root -silent >"$SA_HOME/queued-$i.xwd"
     done
@@ -48,6 +53,10 @@ queue_and_watch() {
         marked="$("$SA_PROBE" "$SA_HOME/queued-$i.xwd" $(sa_at "$ax" "$ay") "$aw" "$ah" "$SA_HOME/queued.png" \
                   2>>"$SA_HOME/probe.log" | sed -n 's/^marked //p')" || sa_fail "the screen probe failed"
         if [ "$marked" -ge 40 ]; then
+            # shellcheck disable=SC2046
+            mark="$("$SA_PROBE" "$SA_HOME/queued-$i.xwd" $(sa_at "$mx" "$my") "$mw" "$mh" \
+                    2>>"$SA_HOME/probe.log" | sed -n 's/^marked //p')" || sa_fail "the screen probe failed"
+            [ "$mark" -ge 20 ] || sa_fail "while pad $pad counts down, pad $heard (still heard) shows no play mark"
             if [ -n "${SA_SNAPSHOTS:-}" ]; then
                 mkdir -p "$SA_SNAPSHOTS" && cp "$SA_HOME/queued.png" "$SA_SNAPSHOTS/standalone-pad-queued.png"
             fi
@@ -57,16 +66,13 @@ queue_and_watch() {
     return 1
 }
 
-# Waits (bounded) until a pad's countdown is gone: the sequencer switched to it.
+# Waits until a pad's countdown is gone: the sequencer switched to it.
+countdown_gone() {
+    local marked
+    marked="$(countdown_pixels "$1")" && [ "$marked" -eq 0 ]
+}
 wait_for_switch() {
-    local pad="$1" waited=0 marked
-    while true; do
-        marked="$(countdown_pixels "$pad")"
-        [ "$marked" -ne 0 ] || break
-        sleep 0.5
-        waited=$((waited + 1))
-        [ "$waited" -lt 40 ] || sa_fail "pad $pad stayed queued for 20 s"
-    done
+    sa_wait_for "the switch to pad $1 (its countdown gone)" countdown_gone "$1"
 }
 
 sa_audio_on
@@ -89,23 +95,22 @@ sa_drag "$from_x" "$from_y" $((from_x + 4)) $((from_y - 20)) $(((from_x + to_x) 
 #    switches before the screen is read; the pads are then swapped back and pad 9 queued again.
 # shellcheck disable=SC2046
 sa_click $(pad_at "$source_pad")
-# The tempo box shows only while sync is off.
-sa_click "$sync_x" "$sync_y"
+# The app starts with sync off, so the tempo box and play/stop are there.
 sa_drag "$tempo_x" "$tempo_y" "$tempo_x" $((tempo_y + 40)) "$tempo_x" $((tempo_y + 90)) "$tempo_x" $((tempo_y + 120))
 sa_click "$play_x" "$play_y"
 marked="$(countdown_pixels "$target_pad")"
 [ "$marked" -eq 0 ] || sa_fail "pad $target_pad shows marks in its middle before it was queued"
 seen=no
 for _ in 1 2 3; do
-    if queue_and_watch "$target_pad"; then
+    if queue_and_watch "$target_pad" "$source_pad"; then
         seen=yes
         break
     fi
-    queue_and_watch "$source_pad" || true
+    queue_and_watch "$source_pad" "$target_pad" || true
     wait_for_switch "$source_pad"
 done
 [ "$seen" = yes ] || { echo "FAIL: no countdown showed on pad $target_pad after it was clicked while playing" >&2; exit 1; }
-echo "ok: the countdown shows on queued pad $target_pad"
+echo "ok: the countdown shows on queued pad $target_pad, the play mark on pad $source_pad still heard"
 wait_for_switch "$target_pad"
 echo "ok: the countdown went when the sequencer switched to pad $target_pad"
 sa_close

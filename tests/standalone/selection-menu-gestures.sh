@@ -12,8 +12,7 @@ SA_DUMP="$2"
 # shellcheck source=standalone-driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 
-# Design positions in the editor: Generate, undo, and the step editor's region-mode button.
-generate_x=537 generate_y=496
+# Design positions in the editor: undo and the step editor's region-mode button.
 undo_x=640 undo_y=34
 region_x=$((20 + 48 + 13)) region_y=$((78 + 9 + 13))
 
@@ -26,13 +25,14 @@ first_track=0 last_track=2 first_step=4 last_step=11
 choose_step_entry() {
     # shellcheck disable=SC2046
     sa_right_click $(sa_step_at 1 6)
+    sa_wait_for "the selection menu" sa_menu_open
     # Out of the menu's way, so the pointer highlights nothing while the keys choose.
-    # shellcheck disable=SC2046
-    xdotool mousemove --sync $(sa_at 30 560)
-    sleep 0.3
+    sa_move_to 30 560
+    sa_menu_pointer_pace
     local downs=()
     for ((i = 1; i < $1; i++)); do downs+=(Down); done
     sa_keys Down Down Down Down Right "${downs[@]}" Return
+    sa_wait_for "the selection menu closed" sa_menu_closed
 }
 
 gestures() {
@@ -72,8 +72,7 @@ check() {
 
 # 1. Generate, and keep the saved state as the baseline of the next runs.
 sa_start
-sa_click "$generate_x" "$generate_y"
-sleep 1.5
+sa_generate
 sa_close
 baseline="$SA_HOME/baseline.settings"
 baseline_dump="$SA_HOME/baseline.txt"

@@ -9,7 +9,8 @@
 # and, from the test's environment (tests/CMakeLists.txt: brindlex_standalone_environment), what
 # the optional helpers use: SA_PCM_MODULE (sa_audio_on), SA_SAMPLEGEN (sa_factory_samples),
 # SA_PROBE and SA_SNAPSHOTS (sa_marked_pixels, sa_snapshot).
-# Every wait is bounded (SA_TIMEOUT seconds, 40 by default), well below the test's own time-out.
+# Every wait for the app is a bounded poll on what is looked for (sa_wait_for: SA_TIMEOUT seconds,
+# 40 by default, well below the test's own time-out); the only pauses are the gestures' own pace.
 
 set -euo pipefail
 
@@ -22,7 +23,28 @@ SA_Y0=0
 
 sa_fail() {
     echo "standalone driver: $*" >&2
+    # (Without a window manager the app logs a harmless BadAtom error for every property it asks for.)
+    local words
+    words="$(grep -v -e '^[[:space:]]*$' -e 'BadAtom' "$SA_HOME/app.log" 2>/dev/null | tail -n 5)" || true
+    [ -z "$words" ] || printf "the app's last words:\n%s\n" "$words" >&2
+    # A scenario may say more about a failure (where its pictures are, say).
+    if declare -F sa_on_fail >/dev/null; then
+        sa_on_fail >&2 || true
+    fi
     exit 1
+}
+
+# Runs COMMAND with its arguments until it succeeds, at most SA_TIMEOUT seconds; then the
+# scenario fails, naming WHAT (what never came). Every wait for something the app does is one of
+# these: a loaded machine makes the app late, never a fixed pause long enough.
+sa_wait_for() {
+    local what="$1"
+    shift
+    local deadline=$((SECONDS + SA_TIMEOUT))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || sa_fail "$what: not there within ${SA_TIMEOUT}s"
+        sleep 0.1
+    done
 }
 
 sa_cleanup() {
@@ -74,12 +96,28 @@ sa_start() {
     border=$(( (width - 1074) / 2 ))
     SA_X0=$(( $(echo "$geometry" | sed -n 's/^X=//p') + border ))
     SA_Y0=$(( $(echo "$geometry" | sed -n 's/^Y=//p') + height - border - 563 ))
-    sleep 0.5
+    # The window is mapped before the editor is painted into it.
+    sa_wait_for "the editor painted" sa_drawn 20000 0 0 1074 563
 }
 
 # Screen position of a design point of the editor.
 sa_at() {
     echo "$((SA_X0 + $1)) $((SA_Y0 + $2))"
+}
+
+# Moves the pointer to a screen position and waits until it is there. xdotool's --sync waits for
+# the pointer to move, so a move to where it already is (a second click on the same button, a
+# drag from where the last click was) would wait for nothing until xdotool gives up, seconds later.
+sa_pointer_to() {
+    local at
+    at="$(xdotool getmouselocation | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1 \2/p')"
+    [ "$at" = "$1 $2" ] || xdotool mousemove --sync "$1" "$2"
+}
+
+# The same for a design point of the editor.
+sa_move_to() {
+    # shellcheck disable=SC2046
+    sa_pointer_to $(sa_at "$1" "$2")
 }
 
 # The design position of the centre of a step (track 0..11, column 0..15 of the
@@ -92,22 +130,31 @@ sa_step_at() {
         printf "%d %d", x, y }'
 }
 
+# A click at a design point. Then a pause longer than a double click, so that the next click is
+# a click of its own and the app takes each gesture as a person's: the gestures' pace, not a wait
+# for what they do (wait for that with sa_wait_for before looking at it).
 sa_click() {
-    # shellcheck disable=SC2046
-    xdotool mousemove --sync $(sa_at "$1" "$2") click 1
-    # A pause longer than a double click, so the next click is a click of its own.
+    sa_move_to "$1" "$2"
+    xdotool click 1
     sleep 0.45
+}
+
+# Presses Generate (the editor's bottom row) and waits until the generated beat shows in the step
+# editor's rows (a new project's rows are empty).
+sa_generate() {
+    sa_dump_screen before-generate
+    sa_click 537 496
+    sa_wait_for "the generated beat in the step editor" sa_changed_from before-generate 300 179 122 330 226
 }
 
 # Presses at the first design point, moves through the others in small steps and releases on the last.
 sa_drag() {
-    # shellcheck disable=SC2046
-    xdotool mousemove --sync $(sa_at "$1" "$2") mousedown 1
+    sa_move_to "$1" "$2"
+    xdotool mousedown 1
     shift 2
     while [ "$#" -ge 2 ]; do
         sleep 0.08
-        # shellcheck disable=SC2046
-        xdotool mousemove --sync $(sa_at "$1" "$2")
+        sa_move_to "$1" "$2"
         shift 2
     done
     sleep 0.08
@@ -135,6 +182,62 @@ sa_marked_pixels() {
     echo "$marked"
 }
 
+# True when at least MIN pixels are drawn in a design rectangle (x y w h) now (see sa_marked_pixels).
+sa_drawn() {
+    local min="$1" marked
+    shift
+    marked="$(sa_marked_pixels "$@")" && [ "$marked" -ge "$min" ]
+}
+
+# Dumps the screen now as NAME for sa_changed_pixels, without a picture for people.
+sa_dump_screen() {
+    xwd -root -silent >"$SA_HOME/kept-$1.xwd" || sa_fail "xwd could not dump the screen"
+}
+
+# True when the screen now differs from the one dumped as NAME (sa_dump_screen, sa_keep_screen)
+# by at least MIN pixels in a design rectangle (x y w h).
+sa_changed_from() {
+    local name="$1" min="$2" changed
+    shift 2
+    sa_dump_screen "$name-now"
+    changed="$(sa_changed_pixels "$name" "$name-now" "$@")" && [ "$changed" -ge "$min" ]
+}
+
+# True when the screen looks as it did at the last call (in a design rectangle x y w h, when
+# given): the app has finished drawing. The first call only dumps the screen.
+sa_still() {
+    local changed
+    [ -f "$SA_HOME/kept-still.xwd" ] && mv "$SA_HOME/kept-still.xwd" "$SA_HOME/kept-still-before.xwd"
+    sa_dump_screen still
+    [ -f "$SA_HOME/kept-still-before.xwd" ] || return 1
+    cmp -s "$SA_HOME/kept-still-before.xwd" "$SA_HOME/kept-still.xwd" && return 0
+    [ "$#" -eq 4 ] && changed="$(sa_changed_pixels still-before still "$@")" && [ "$changed" -eq 0 ]
+}
+
+# Waits until the screen (or a design rectangle x y w h of the editor) stops changing: the app
+# has drawn what a gesture asked for, a hover light has faded.
+sa_wait_still() {
+    rm -f "$SA_HOME/kept-still.xwd" "$SA_HOME/kept-still-before.xwd"
+    sa_wait_for "a still screen${1:+ in ($*)}" sa_still "$@"
+}
+
+# True while the app shows a pop-up menu: a window of its own that JUCE names "menu" (a
+# tooltip's window is another, named "tooltip").
+sa_menu_open() {
+    xdotool search --all --onlyvisible --pid "$SA_PID" --name '^menu$' >/dev/null 2>&1
+}
+
+sa_menu_closed() {
+    ! sa_menu_open
+}
+
+# An open menu follows the pointer by polling it 20 times a second, not by its events: once the
+# pointer has left it, a few of those polls pass before the keys come, so that none of them
+# finds an item highlighted. The menu's own pace, not a wait for something to show.
+sa_menu_pointer_pace() {
+    sleep 0.3
+}
+
 # Keeps the screen as NAME.png in SA_SNAPSHOTS (when set), for a person to look at.
 sa_snapshot() {
     sa_marked_pixels 0 0 1 1 "$1" >/dev/null
@@ -159,22 +262,26 @@ sa_changed_pixels() {
     echo "$changed"
 }
 
-# A right click at a design point: it opens a context menu at the pointer.
+# A right click at a design point: it opens a context menu at the pointer (wait for it with
+# sa_menu_open).
 sa_right_click() {
-    # shellcheck disable=SC2046
-    xdotool mousemove --sync $(sa_at "$1" "$2") click 3
-    sleep 0.45
+    sa_move_to "$1" "$2"
+    xdotool click 3
 }
 
-# Key presses (xdotool key names) into the focused window, one at a time: an open menu takes
-# them, as it takes the keyboard while it shows.
+# Key presses (xdotool key names) into the focused window, one at a time, as a person types
+# them: an open menu takes them, as it takes the keyboard while it shows. Wait for what they do
+# (a menu closed, a file written) before looking at it.
 sa_keys() {
     local key
     for key in "$@"; do
         xdotool key "$key"
         sleep 0.12
     done
-    sleep 0.3
+}
+
+sa_app_gone() {
+    ! kill -0 "$SA_PID" 2>/dev/null
 }
 
 # Closes the app with its window's close button and waits for it to save and exit.
@@ -182,13 +289,9 @@ sa_close() {
     local geometry width
     geometry="$(xdotool getwindowgeometry --shell "$SA_WINDOW")"
     width="$(echo "$geometry" | sed -n 's/^WIDTH=//p')"
-    xdotool mousemove --sync $(( $(echo "$geometry" | sed -n 's/^X=//p') + width - 16 )) $(( $(echo "$geometry" | sed -n 's/^Y=//p') + 14 )) click 1
-    local waited=0
-    while kill -0 "$SA_PID" 2>/dev/null; do
-        sleep 0.2
-        waited=$((waited + 1))
-        [ "$waited" -lt $((SA_TIMEOUT * 5)) ] || sa_fail "the app did not exit after its close button"
-    done
+    sa_pointer_to $(( $(echo "$geometry" | sed -n 's/^X=//p') + width - 16 )) $(( $(echo "$geometry" | sed -n 's/^Y=//p') + 14 ))
+    xdotool click 1
+    sa_wait_for "the app's exit after its close button" sa_app_gone
     wait "$SA_PID" || true
     SA_PID=""
     [ -s "$(sa_settings_file)" ] || sa_fail "no settings file was saved"

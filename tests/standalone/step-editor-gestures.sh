@@ -10,8 +10,7 @@ SA_DUMP="$2"
 # shellcheck source=standalone-driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 
-# Design positions in the editor: the Generate and undo buttons.
-generate_x=537 generate_y=496
+# Design position in the editor: the undo button.
 undo_x=640 undo_y=34
 step_at() { sa_step_at "$@"; }
 
@@ -70,8 +69,7 @@ check() {
 
 # 1. Generate, and keep the saved state as the baseline of the next runs.
 sa_start
-sa_click "$generate_x" "$generate_y"
-sleep 1.5
+sa_generate
 sa_close
 baseline="$SA_HOME/baseline.settings"
 baseline_dump="$SA_HOME/baseline.txt"

@@ -19,7 +19,7 @@ using namespace grovik;
 using brindlex::test::mouseEventAt;
 using brindlex::test::mouseEventWith;
 
-using brindlex::test::pump;
+using brindlex::test::drainMessages;
 
 // Writes down every call a pad makes, as "select 3", "drop 2>9".
 struct RecordingPadDelegate : BeatThumbnailViewV2Delegate
@@ -201,7 +201,7 @@ TEST_F (PadFixture, RenameCommitsOnceCapsTheTypingAndEscapeCancels)
     editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     pad.finishRename (true);
     EXPECT_TRUE (committed.empty()) << "the commit waits for the message loop";
-    pump();
+    drainMessages();
     EXPECT_EQ (committed, std::vector<juce::String> { "abcdefghijklmnopqrstuvwx" });
     EXPECT_EQ (pad.getRenameEditor(), nullptr);
 
@@ -209,7 +209,7 @@ TEST_F (PadFixture, RenameCommitsOnceCapsTheTypingAndEscapeCancels)
     pad.beginRename ([&committed] (const juce::String& text) { committed.push_back (text); });
     pad.getRenameEditor()->setText ("Changed");
     pad.getRenameEditor()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pump();
+    drainMessages();
     EXPECT_EQ (pad.getRenameEditor(), nullptr);
     EXPECT_EQ (committed.size(), 1u);
 }
@@ -222,7 +222,7 @@ TEST_F (PadFixture, ARenameFinishingAfterThePadIsGoneDoesNothing)
     doomed->beginRename ([&calls] (const juce::String&) { ++calls; });
     doomed->finishRename (true);
     doomed.reset();
-    pump();
+    drainMessages();
     EXPECT_EQ (calls, 0);
 }
 } // namespace

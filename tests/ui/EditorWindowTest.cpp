@@ -21,7 +21,7 @@ using brindlex::test::describe;
 using Editor = GVMachineAudioProcessorEditor;
 namespace colours = theme::colours;
 
-using brindlex::test::pump;
+using brindlex::test::drainMessages;
 
 void storeSize (UserSettingsStore& store, int w, int h)
 {
@@ -44,7 +44,7 @@ struct ScopedDarkTheme
     ~ScopedDarkTheme()
     {
         p.setUiTheme (false);
-        pump (20);
+        drainMessages ("the theme switch");
     }
 };
 
@@ -146,13 +146,13 @@ TEST (EditorWindow, TooltipDelayFollowsTheProjectSettingAlsoFromAnotherThread)
 
     std::thread ([&] { service.getTemporaryStateTree().setProperty ("IsTooltipEnabled", true, nullptr); }).join();
     EXPECT_EQ (editor->getTooltipDelay(), 1000000) << "handled on the message thread, not on the caller's";
-    pump (20);
+    drainMessages ("the tooltip change");
     EXPECT_EQ (editor->getTooltipDelay(), 700);
 
     // A change posted from another thread for an editor that closes before it arrives.
     std::thread ([&] { service.getTemporaryStateTree().setProperty ("IsTooltipEnabled", false, nullptr); }).join();
     editor.reset();
-    pump (20);
+    drainMessages ("the change posted for the closed editor");
 }
 
 TEST (EditorWindow, ThemeSwitchRebuildsTheRootViewInTheNewPalette)
@@ -171,7 +171,7 @@ TEST (EditorWindow, ThemeSwitchRebuildsTheRootViewInTheNewPalette)
     before->openKitBrowser();
 
     p.setUiTheme (true);
-    pump (20);
+    drainMessages();
     auto* after = editor->getRootView();
     ASSERT_NE (after, nullptr);
     EXPECT_EQ (after->getParentComponent(), editor.get());
@@ -185,16 +185,16 @@ TEST (EditorWindow, ThemeSwitchRebuildsTheRootViewInTheNewPalette)
 
     // With the settings panel and the kit browser closed, a switch back opens nothing.
     after->kitBrowser->requestClose();
-    pump (20);
+    drainMessages();
     ASSERT_FALSE (after->isKitBrowserShowing());
     auto& panel = *after->settingsPanel;
     panel.mouseDown (brindlex::test::mouseEventAt (panel, { 3.0f, 3.0f }));
     p.setUiTheme (false);
-    pump (20);
+    drainMessages();
     EXPECT_FALSE (editor->getRootView()->isSettingsPanelShowing());
     EXPECT_FALSE (editor->getRootView()->isKitBrowserShowing());
     p.setUiTheme (true);
-    pump (20);
+    drainMessages();
 
     // An editor opened later starts in the stored theme.
     editor.reset();
@@ -211,7 +211,7 @@ TEST (EditorWindow, SnapshotsOfTheWholeEditorInBothThemes)
     for (const bool light : { false, true })
     {
         p.setUiTheme (light);
-        pump (20);
+        drainMessages ("the theme switch");
         for (const int factor : { 1, 2 })
         {
             storeSize (p.getUserSettings(), 1074 * factor, 563 * factor);
@@ -220,8 +220,8 @@ TEST (EditorWindow, SnapshotsOfTheWholeEditorInBothThemes)
             auto* root = editor->getRootView();
             // The Generate button takes its labels on its timer, every sixth 33 ms tick; on a
             // loaded machine those ticks can come later than a fixed wait allows.
-            for (int waited = 0; waited < 3000 && root->generateButton.getTitle() != "Generate 12 tracks"; waited += 50)
-                pump (50);
+            brindlex::test::pumpUntil ([root] { return root->generateButton.getTitle() == "Generate 12 tracks"; },
+                                       "the Generate button's labels");
             const juce::String name = juce::String ("editor-") + (light ? "light" : "dark") + "-" + juce::String (1074 * factor)
                                       + "x" + juce::String (563 * factor);
             // Rendered at scale 1: the window's own transform makes the larger picture.

@@ -1,6 +1,6 @@
 // Pictures of the pad bank and its panels in both themes at 1x and 2x (build/test/snapshots/),
-// probed where the looks matter: the queued pad's flash and countdown, badges, the learn mark,
-// locks, names and the panels' headers.
+// probed where the looks matter: the queued pad's flash and countdown, the play mark of the pad
+// heard, badges, the learn mark, locks, names and the panels' headers.
 
 #include "SnapshotHelper.h"
 #include "TestEnvironment.h"
@@ -45,6 +45,8 @@ struct BankScene
         auto& scheduler = processor->getMutableScheduler();
         scheduler.queuedSlot = 9;
         scheduler.loopBeats.store (5.1); // countdown 3, flash on
+        scheduler.positionWord.store ((21 << 8) | 1); // pad 0 is heard
+        processor->transportPlaying.store (true);
         bank->refreshPlayState();
     }
 
@@ -79,6 +81,10 @@ TEST (PadBankSnapshot, QueuedPadBadgesLockNamesAndRenderedPadInBothThemes)
             // Badges: pad 0's badge (8, 230, 28, 17) filled hover colour, pad 3 (empty) widget colour.
             EXPECT_TRUE (closeTo (shot.at (10.0f, 240.0f), colours::hoverFill, 6)) << describe (shot.at (10.0f, 240.0f));
             EXPECT_TRUE (closeTo (shot.at (355.0f, 240.0f), colours::widgetBackground, 6));
+            // Pad 0 is heard: its play mark left of the lock; pad 1 has none.
+            const auto markOf = [&bank] (int pad) { return bank.getPad (pad).playMarkArea() + bank.getPad (pad).getPosition(); };
+            EXPECT_GT (shot.countNear (markOf (0), colours::accent, 30), (int) (25 * scale * scale)) << "the play mark";
+            EXPECT_EQ (shot.countNear (markOf (1), colours::accent, 30), 0);
             // The master strip's frame below the pads.
             EXPECT_TRUE (closeTo (shot.at (226.0f, 340.0f), colours::panelBackground, 6));
         }

@@ -19,7 +19,8 @@ namespace
 using namespace grovik;
 using brindlex::test::mouseEventWith;
 
-using brindlex::test::pump;
+using brindlex::test::drainMessages;
+using brindlex::test::pumpUntil;
 
 struct RecordingBankDelegate : BeatThumbnailContainerViewDelegate
 {
@@ -254,7 +255,7 @@ TEST_F (PadBankFixture, DroppingPadTwoOnPadNineCopiesItAsOnePastePadAndSelectsNi
     const juce::DragAndDropTarget::SourceDetails details ("2", &bank->getPad (2), { 20, 20 });
     ASSERT_TRUE (target.isInterestedInDragSource (details));
     target.itemDropped (details);
-    pump();
+    drainMessages();
 
     const auto undo = undoNames();
     ASSERT_EQ (undo.size(), undoBefore.size() + 1) << "one undo step";
@@ -273,6 +274,24 @@ TEST_F (PadBankFixture, DroppingPadTwoOnPadNineCopiesItAsOnePastePadAndSelectsNi
     EXPECT_TRUE (service.getBeatSlot (9)->events[0].empty());
 }
 
+TEST_F (PadBankFixture, APadDroppedOntoALockedPadLeavesItAndSaysWhy)
+{
+    addNotes (2, 0, { 0, 8 });
+    addNotes (9, 1, { 1 });
+    bank->onDidToggleLock (9);
+    const auto undoBefore = undoNames();
+
+    auto& target = bank->getPad (9);
+    const juce::DragAndDropTarget::SourceDetails details ("2", &bank->getPad (2), { 20, 20 });
+    target.itemDropped (details);
+    brindlex::test::drainMessages ("the posted drop");
+
+    EXPECT_EQ (undoNames(), undoBefore);
+    EXPECT_TRUE (service.getBeatSlot (9)->events[0].empty());
+    EXPECT_EQ (service.getBeatSlot (9)->events[1].size(), 1u);
+    EXPECT_EQ (service.getMessageLabel(), "Pad 10 is locked: Paste leaves it unchanged.");
+}
+
 TEST_F (PadBankFixture, ADropFromOutsideTheBankChangesNothing)
 {
     addNotes (0, 0, { 0 });
@@ -285,7 +304,7 @@ TEST_F (PadBankFixture, ADropFromOutsideTheBankChangesNothing)
         EXPECT_FALSE (bank->getPad (9).isInterestedInDragSource (details));
         bank->getPad (9).itemDropped (details);
     }
-    pump();
+    drainMessages();
     EXPECT_EQ (undoNames(), undoBefore);
     EXPECT_TRUE (service.getBeatSlot (9)->events[0].empty()) << "nothing was read as pad 0";
     EXPECT_TRUE (delegate.selected.empty());
@@ -297,7 +316,7 @@ TEST_F (PadBankFixture, ADropArrivingAfterTheBankIsGoneDoesNothing)
     bank->onDidDropPad (2, 9);
     bank.reset();
     const auto undoBefore = undoNames();
-    pump();
+    drainMessages();
     EXPECT_EQ (undoNames(), undoBefore);
     EXPECT_TRUE (service.getBeatSlot (9)->events[0].empty());
 }
@@ -389,7 +408,7 @@ TEST_F (PadBankFixture, ThePadMenuHandlersCopyPasteClearVaryAndRename)
     editor->setText ("  Verse  ");
     editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     bank->getPad (2).finishRename (true); // the focus loss that follows
-    pump();
+    drainMessages();
     EXPECT_EQ (service.getPadName (2), "Verse");
     EXPECT_EQ (undoNames()[0], "Rename pad");
     EXPECT_EQ (bank->getPad (2).padName, "Verse");
@@ -399,14 +418,14 @@ TEST_F (PadBankFixture, ThePadMenuHandlersCopyPasteClearVaryAndRename)
     bank->buildPadMenu (2)->onResult (BeatThumbnailContainerView::renameId);
     bank->getPad (2).getRenameEditor()->setText ("Thirty characters of a name!!");
     bank->getPad (2).finishRename (true);
-    pump();
+    drainMessages();
     EXPECT_EQ (service.getPadName (2), "Thirty characters of a n");
     EXPECT_EQ (undoNames()[0], "Rename pad");
 
     bank->buildPadMenu (2)->onResult (BeatThumbnailContainerView::renameId);
     bank->getPad (2).getRenameEditor()->setText ("");
     bank->getPad (2).finishRename (true);
-    pump();
+    drainMessages();
     EXPECT_EQ (service.getPadName (2), "");
     EXPECT_EQ (undoNames()[0], "Remove pad name");
 }
@@ -418,7 +437,7 @@ TEST_F (PadBankFixture, ARenameCommittedAfterTheBankIsGoneDoesNothing)
     bank->getPad (3).getRenameEditor()->setText ("Late");
     bank->getPad (3).finishRename (true);
     bank.reset();
-    pump();
+    drainMessages();
     EXPECT_EQ (service.getPadName (3), "");
     menu->onResult (BeatThumbnailContainerView::copyId);
     EXPECT_EQ (service.getPadClipboard(), nullptr) << "a menu answer after the bank is gone does nothing";
@@ -496,17 +515,17 @@ TEST_F (PadBankFixture, NoteLearningIsArmedAndDisarmedByCompareAndSwap)
 TEST_F (PadBankFixture, EditOpensTheSwingPanelAndDoneOrEscapeOrHidingBringsTheMasterStripBack)
 {
     bank->masterStrip.editButton.triggerClick();
-    pump();
+    drainMessages();
     EXPECT_TRUE (bank->swingPanel.isVisible());
     EXPECT_FALSE (bank->masterStrip.isVisible());
 
     bank->swingPanel.doneButton.triggerClick();
-    pump();
+    drainMessages();
     EXPECT_FALSE (bank->swingPanel.isVisible());
     EXPECT_TRUE (bank->masterStrip.isVisible());
 
     bank->masterStrip.editButton.triggerClick();
-    pump();
+    drainMessages();
     EXPECT_TRUE (bank->swingPanel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (bank->masterStrip.isVisible());
     EXPECT_FALSE (bank->swingPanel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
@@ -526,7 +545,7 @@ TEST_F (PadBankFixture, TheSwingTogglesFollowChangesMadeElsewhere)
 {
     bank->masterStrip.onEditSwing();
     bank->swingPanel.noneButton.triggerClick();
-    pump();
+    drainMessages();
     EXPECT_FALSE (bank->swingPanel.trackButtons[3].getToggleState()) << "refreshed by the project's swing notice";
     // The first per-track edit created the project's swing settings; its undo removes them.
     service.getUndoManager().undo();
@@ -537,7 +556,8 @@ TEST_F (PadBankFixture, TheSwingTogglesFollowChangesMadeElsewhere)
     // The master Swing knob reaches the project through the processor's timer.
     auto* swing = processor->getParameterState().getParameter ("Swing");
     swing->setValueNotifyingHost (swing->convertTo0to1 (0.48f));
-    pump (120);
+    pumpUntil ([&] { return std::abs (service.getSwingSettings().amount - 0.48) < 1e-6; },
+               "the swing amount through the processor's timer");
     EXPECT_NEAR (service.getSwingSettings().amount, 0.48, 1e-6);
     EXPECT_EQ (SwingTracksPanel::amountText (service.getSwingSettings().amount), "62%");
 }

@@ -20,7 +20,7 @@ namespace
 using namespace grovik;
 using brindlex::test::mouseEventWith;
 
-using brindlex::test::pump;
+using brindlex::test::drainMessages;
 
 struct PanelFixture : ::testing::Test
 {
@@ -68,7 +68,7 @@ TEST_F (PanelFixture, MasterKnobsFollowTheirParametersAndDoubleClickResets)
     setParameter ("MasterLow", 3.5f);
     setParameter ("Swing", 0.04f);
     setParameter ("MasterPunch", 0.2f);
-    pump (50); // attachments update asynchronously
+    drainMessages ("the attachments' updates");
     EXPECT_EQ (strip.lowKnob.getValueText(), "+3.5 dB");
     EXPECT_EQ (strip.swingKnob.getValueText(), "51%");
     EXPECT_EQ (strip.punchKnob.getValueText(), "20%");
@@ -142,7 +142,7 @@ TEST_F (PanelFixture, SwingTogglesMirrorTheProjectAndEachClickIsOneNamedStep)
     {
         const auto before = undoNames().size();
         step.button->triggerClick();
-        pump();
+        drainMessages();
         panel.refresh();
         EXPECT_EQ (undoNames().size(), before + 1) << step.undoName;
         EXPECT_EQ (lastUndo(), step.undoName);
@@ -216,12 +216,12 @@ TEST_F (PanelFixture, KeysAssignTheNoteAndStopLearningAndResetAllIsEnabledOnlyWh
     EXPECT_EQ (undoNames().size(), before + 1) << "the same note again is no edit";
 
     panel.learnButton.triggerClick();
-    pump();
+    drainMessages();
     EXPECT_TRUE (panel.isLearning);
     EXPECT_EQ (processor->midiLearnTarget.load(), 0x204);
 
     panel.resetButton.triggerClick();
-    pump();
+    drainMessages();
     EXPECT_TRUE (service.arePadNotesDefault());
     EXPECT_FALSE (panel.resetButton.isEnabled());
     EXPECT_EQ (panel.keyboard.selectedNote, 40);

@@ -131,6 +131,37 @@ TEST_F (PresetBrowserFixture, CategoriesSwitchTheListAndUserRowsLoadAtOnce)
     EXPECT_EQ (browser.presetList.getSelectedRow(), other);
 }
 
+// A preset file that cannot be listed (its name is not UTF-8, it is a pipe or far too large) is
+// named under the user presets with why, instead of missing without a word.
+TEST_F (PresetBrowserFixture, UserFilesThatAreNotListedAreNamedUnderTheList)
+{
+    saveUserPreset ("Mine", 7);
+    auto& clean = open();
+    EXPECT_EQ (clean.getNotListedText(), "");
+    const auto fullHeight = clean.presetList.getHeight();
+
+    const auto raw = presets.presetFolder.getFullPathName().toStdString() + "/Kr\xf6te.rvlpreset";
+    ASSERT_TRUE (presets.getUserPresetFile ("Mine").copyFileTo (presets.presetFolder.getChildFile ("copy")));
+    ASSERT_EQ (::rename (presets.presetFolder.getChildFile ("copy").getFullPathName().toRawUTF8(), raw.c_str()), 0);
+    {
+        juce::FileOutputStream huge (presets.presetFolder.getChildFile ("Huge.rvlpreset"));
+        ASSERT_TRUE (huge.setPosition (20 << 20) && huge.writeByte (0));
+    }
+    auto& browser = open();
+    ASSERT_EQ (browser.getCategory(), 1);
+    EXPECT_EQ (browser.getShownNames(), juce::StringArray ("Mine"));
+    EXPECT_EQ (browser.getNotListedText(), juce::String::fromUTF8 ("Not listed: Huge.rvlpreset, Kr\xef\xbf\xbdte.rvlpreset"));
+    EXPECT_EQ (browser.getNotListedReasons(),
+               juce::String::fromUTF8 ("Huge.rvlpreset: it is larger than 16 MB\n"
+                                       "Kr\xef\xbf\xbdte.rvlpreset: its name is not valid UTF-8; rename the file to list it"));
+    EXPECT_LT (browser.presetList.getHeight(), fullHeight) << "the line takes room under the list, not over it";
+
+    renderSnapshot (*container, 1.0f, "preset-browser-not-listed");
+
+    clickRow (browser.categoryList, 0);
+    EXPECT_EQ (browser.getNotListedText(), "") << "only under the user presets";
+}
+
 TEST_F (PresetBrowserFixture, FactoryPresetsOpenInTheirCategoryAndLoadFromTheirRow)
 {
     const auto factory = presets.getFactoryPresetNames();
@@ -215,7 +246,7 @@ struct WindowedPresetDelete : PresetBrowserFixture
     {
         while (auto* alert = brindlex::test::frontAlert())
             alert->exitModalState (0);
-        brindlex::test::pump (20);
+        brindlex::test::drainMessages ("the alerts' answers");
         trash.getParentDirectory().deleteRecursively();
         PresetBrowserFixture::TearDown();
     }
@@ -228,7 +259,7 @@ struct WindowedPresetDelete : PresetBrowserFixture
             return nullptr;
         clickRow (browser.presetList, row); // loads it and selects its row
         browser.deleteButton.triggerClick();
-        brindlex::test::pump (20);
+        brindlex::test::drainMessages ("the DELETE button's click");
         return brindlex::test::frontAlert();
     }
 };

@@ -21,7 +21,7 @@ using brindlex::test::describe;
 using brindlex::test::renderSnapshot;
 namespace colours = theme::colours;
 
-using brindlex::test::pump;
+using brindlex::test::drainMessages;
 
 using brindlex::test::click;
 
@@ -153,12 +153,12 @@ TEST (Randomiser, ChangesFromAnotherThreadArriveOnTheMessageThreadOnlyWhileTheCa
 
     std::thread ([&] { service.getTemporaryStateTree().setProperty (keys::randomiserCycle, 5, nullptr); }).join();
     EXPECT_EQ (card->cyclesValue.getText(), "OFF") << "nothing is touched off the message thread";
-    pump (5);
+    drainMessages ("the posted change");
     EXPECT_EQ (card->cyclesValue.getText(), "5");
 
     std::thread ([&] { service.getTemporaryStateTree().setProperty (keys::mutateFxLevel, 3, nullptr); }).join();
     card.reset(); // closed before the posted change runs
-    pump (5);
+    drainMessages ("the change posted for the closed card");
     EXPECT_EQ (service.getMutateLevel (2), 2);
 }
 

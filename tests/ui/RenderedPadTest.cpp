@@ -18,8 +18,21 @@ namespace
 {
 using namespace grovik;
 
-using brindlex::test::pump;
+using brindlex::test::drainMessages;
+using brindlex::test::pumpTimerTicks;
 using brindlex::test::pumpUntil;
+
+// The pad bank, counting the loaded results that reach it, kept or dropped.
+struct CountingBank final : BeatThumbnailContainerView
+{
+    using BeatThumbnailContainerView::BeatThumbnailContainerView;
+    void onDidLoadRenderedAudio (RenderedPadLoader::Result result) override
+    {
+        ++resultsArrived;
+        BeatThumbnailContainerView::onDidLoadRenderedAudio (std::move (result));
+    }
+    int resultsArrived = 0;
+};
 
 juce::AudioBuffer<float> sine (int channels, int frames, double rate, float amplitude)
 {
@@ -66,10 +79,10 @@ struct RenderedPadFixture : ::testing::Test
         return file;
     }
 
-    std::unique_ptr<BeatThumbnailContainerView> makeBank()
+    std::unique_ptr<CountingBank> makeBank()
     {
-        auto bank = std::make_unique<BeatThumbnailContainerView> (*processor, service, processor->getUserSettings(), nullptr,
-                                                                  nullptr);
+        auto bank =
+            std::make_unique<CountingBank> (*processor, service, processor->getUserSettings(), nullptr, nullptr);
         bank->setBounds (0, 0, 452, 344);
         return bank;
     }
@@ -100,7 +113,7 @@ TEST_F (RenderedPadFixture, ARenderedPadsAudioReachesTheEngineExactlyOnceAndPlay
     const auto before = processor->queuedCommandCount();
     auto bank = makeBank();
     ASSERT_TRUE (pumpUntil ([&] { return processor->queuedCommandCount() > before; }, "the rendered audio queued"));
-    pump (150); // several ticks of the bank's timer
+    pumpTimerTicks (BeatThumbnailContainerView::timerIntervalMs, 3, "the rendered audio queued");
     EXPECT_EQ (processor->queuedCommandCount(), before + 1);
     EXPECT_FALSE (bank->hasWaitingRenderedAudio (3));
 
@@ -116,7 +129,7 @@ TEST_F (RenderedPadFixture, AClearOrANewerLoadOvertakesAnOlderOne)
     // thread: the older load must not bring it back.
     bank->onDidClearRenderedBeat (3);
     EXPECT_EQ (processor->queuedCommandCount(), before + 1) << "the clear";
-    pump (300);
+    ASSERT_TRUE (pumpUntil ([&] { return bank->resultsArrived >= 1; }, "the older load's result"));
     EXPECT_EQ (processor->queuedCommandCount(), before + 1) << "the stale load was dropped";
     EXPECT_LT (playedLevel (3), 1e-3f);
 
@@ -127,7 +140,7 @@ TEST_F (RenderedPadFixture, AClearOrANewerLoadOvertakesAnOlderOne)
     bank->onDidRestoreProjectState();
     bank->onDidRestoreProjectState();
     ASSERT_TRUE (pumpUntil ([&] { return processor->queuedCommandCount() >= beforeRestore + 2; }, "both restored pads queued"));
-    pump (300);
+    ASSERT_TRUE (pumpUntil ([&] { return bank->resultsArrived >= 1 + 4; }, "the four restored loads' results"));
     EXPECT_EQ (processor->queuedCommandCount(), beforeRestore + 2) << "pads 3 and 5, once each";
 }
 
@@ -143,7 +156,7 @@ TEST_F (RenderedPadFixture, AFullCommandQueueKeepsTheAudioUntilThereIsRoom)
 
     auto bank = makeBank();
     ASSERT_TRUE (pumpUntil ([&] { return bank->hasWaitingRenderedAudio (2); }, "pad 3 waiting with its audio"));
-    pump (150);
+    pumpTimerTicks (BeatThumbnailContainerView::timerIntervalMs, 3, "the audio held back");
     EXPECT_TRUE (bank->hasWaitingRenderedAudio (2)) << "still held, neither lost nor freed";
 
     process(); // the audio thread empties the queue
@@ -163,9 +176,10 @@ TEST_F (RenderedPadFixture, DestroyingTheBankDuringALoadIsSafe)
     {
         auto bank = makeBank();
         juce::Thread::sleep (2 * round); // the loader is somewhere in its first reads
+        // Destroying the bank joins its loader: whatever the loader posted is queued now.
         bank.reset();
         const auto after = processor->queuedCommandCount();
-        pump (100);
+        drainMessages ("what the gone bank's loader posted");
         EXPECT_EQ (processor->queuedCommandCount(), after) << "nothing arrives once the bank is gone";
         process();
     }

@@ -21,7 +21,7 @@ namespace
 {
 using namespace grovik;
 
-using brindlex::test::pump;
+using brindlex::test::drainMessages;
 
 struct RecordingRequester : PitchSelectorComponent
 {
@@ -55,13 +55,13 @@ TEST_F (RootViewListeners, PropertyChangesReachTheirControlsAlsoFromAnotherThrea
     // Off the message thread the change waits for the message thread.
     std::thread ([&] { service.setMessageLabel ("From the generator"); }).join();
     EXPECT_EQ (root->messageLabel.getText(), "Generated 12 tracks");
-    pump();
+    drainMessages();
     EXPECT_EQ (root->messageLabel.getText(), "From the generator");
 
     // ... and is dropped when the root view is gone by then.
     std::thread ([&] { service.setMessageLabel ("Too late"); }).join();
     root.reset();
-    pump();
+    drainMessages();
 }
 
 TEST_F (RootViewListeners, ComponentSelectorPicksWhichLevelsDensityAndTensionShowAndWrite)
@@ -176,7 +176,7 @@ TEST_F (RootViewListeners, PitchCardArmsMidiLearnAndEveryWayOfClosingItDisarms)
     auto* container = root->pitchSelector.get();
     container->mouseDown (brindlex::test::mouseEventAt (*container, { 5.0f, 5.0f }));
     EXPECT_EQ (processor.midiLearnTarget.load(), 0);
-    pump();
+    drainMessages();
     EXPECT_EQ (second.dismissals, 1);
     EXPECT_EQ (root->pitchSelector, nullptr);
 
@@ -197,6 +197,51 @@ TEST_F (RootViewListeners, PitchCardArmsMidiLearnAndEveryWayOfClosingItDisarms)
     EXPECT_EQ (processor.midiLearnTarget.load(), 3 | 0x200);
 }
 
+// The pitch card's opener: "Pitch..." heads a track name's menu, before the selection menu's
+// own entries (which still act); it opens the card beside the track's name, outlined while the
+// card is open, for the track whose name was clicked.
+TEST_F (RootViewListeners, ATrackNamesMenuOpensItsPitchCardBesideTheName)
+{
+    root->setBounds (0, 0, 1074, 563);
+    auto& editor = root->beatEditor;
+    auto model = editor._buildTrackNameMenu (2);
+    juce::PopupMenu::MenuItemIterator it (model.menu);
+    ASSERT_TRUE (it.next());
+    EXPECT_EQ (it.getItem().text, "Pitch...");
+    EXPECT_EQ (it.getItem().itemID, BeatEditorContainerView::pitchItemId);
+    ASSERT_TRUE (it.next());
+    EXPECT_TRUE (it.getItem().isSeparator);
+    bool copyFound = false;
+    while (it.next())
+        copyFound = copyFound || it.getItem().text.startsWith ("Copy");
+    EXPECT_TRUE (copyFound) << "the selection menu follows";
+
+    SingleTrackView* row = nullptr;
+    for (int r = 0; r < BeatEditorContainerView::numRows; ++r)
+        if (editor.getRow (r).getTrack() == 2)
+            row = &editor.getRow (r);
+    ASSERT_NE (row, nullptr);
+    model.onResult (BeatEditorContainerView::pitchItemId);
+    ASSERT_NE (root->pitchSelector, nullptr);
+    const auto name = root->getLocalArea (&row->nameButton, row->nameButton.getLocalBounds());
+    EXPECT_EQ (root->pitchSelector->getCard().getPosition(), RootViewV2::pitchCardPosition (name));
+    EXPECT_EQ (processor.midiLearnTarget.load(), 2 | 0x100);
+    EXPECT_TRUE (row->isPitchCardOpen());
+
+    // Another track's card replaces it: the first name loses its outline at once.
+    editor._buildTrackNameMenu (7).onResult (BeatEditorContainerView::pitchItemId);
+    EXPECT_FALSE (row->isPitchCardOpen());
+    EXPECT_EQ (processor.midiLearnTarget.load(), 7 | 0x100);
+
+    // A click beside the card closes it, and the name it outlined too.
+    auto* container = root->pitchSelector.get();
+    container->mouseDown (brindlex::test::mouseEventAt (*container, { 5.0f, 5.0f }));
+    brindlex::test::drainMessages ("the posted close");
+    EXPECT_EQ (root->pitchSelector, nullptr);
+    for (int r = 0; r < BeatEditorContainerView::numRows; ++r)
+        EXPECT_FALSE (editor.getRow (r).isPitchCardOpen()) << "row " << r;
+}
+
 TEST_F (RootViewListeners, MasterVolumeCardOpensOnlyWhenNoneIsOpenAndClosesItself)
 {
     root->setBounds (0, 0, 1074, 563);
@@ -209,7 +254,7 @@ TEST_F (RootViewListeners, MasterVolumeCardOpensOnlyWhenNoneIsOpenAndClosesItsel
     EXPECT_EQ (root->masterVolumeCard.get(), card) << "a second click keeps the open card";
 
     card->onDismiss();
-    pump();
+    drainMessages();
     EXPECT_EQ (root->masterVolumeCard, nullptr);
     root->volumeMeter.onClick();
     EXPECT_NE (root->masterVolumeCard, nullptr);
@@ -346,9 +391,11 @@ TEST (RootViewExport, ClosingDuringAMixRenderAbandonsIt)
     root->exportOverlay.onRenderMix();
     ASSERT_TRUE (root->exportService.isBusy());
     EXPECT_FALSE (root->beatEditor.exportButton.isEnabled()) << "the button spins while the mix renders";
-    pump (20);
+    brindlex::test::waitUntil (
+        [&] { return processor.getOfflineEngine().running.load() || ! root->exportService.isThreadRunning(); },
+        "the mix render under way");
     root.reset();
-    pump (50);
+    drainMessages ("what the stopped render posted");
     EXPECT_EQ (finishedFiles(), before);
     processor.releaseResources();
 }

@@ -11,6 +11,7 @@
 #include "model/LegacyPadTrims.h"
 #include "ui/beats/FXSequencerView.h"
 #include "ui/shell/RootViewV2.h"
+#include "ui/theme/TooltipCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@ namespace
 {
 using namespace grovik;
 using namespace brindlex::test;
-
-using brindlex::test::pump;
 
 using brindlex::test::click;
 
@@ -143,10 +142,13 @@ TEST_F (RootViewFixture, ANewRootViewStartsOnNotesWithSyncAsStoredAndEveryOverla
 
 TEST_F (RootViewFixture, SyncAndPlayStopDriveTheOwnTransport)
 {
+    // Greyed out, play/stop says why.
+    EXPECT_EQ (root->playStopButton.getTooltip(), tooltipText ("top.play.sync"));
     click (root->syncButton); // off
     EXPECT_FALSE (service.isSyncEnabled());
     EXPECT_FALSE (processor->syncEnabled.load());
     EXPECT_TRUE (root->playStopButton.isEnabled());
+    EXPECT_EQ (root->playStopButton.getTooltip(), tooltipText ("top.play"));
 
     click (root->playStopButton);
     EXPECT_TRUE (processor->transportPlaying.load());
@@ -161,6 +163,7 @@ TEST_F (RootViewFixture, SyncAndPlayStopDriveTheOwnTransport)
     EXPECT_FALSE (root->playStopButton.isEnabled());
     EXPECT_FALSE (root->playStopButton.getToggleState());
     EXPECT_TRUE (processor->transportPlaying.load());
+    EXPECT_EQ (root->playStopButton.getTooltip(), tooltipText ("top.play.sync"));
 
     click (root->syncButton); // off stops the own transport
     EXPECT_FALSE (processor->transportPlaying.load());
@@ -189,27 +192,27 @@ TEST_F (RootViewFixture, ShortcutsAndWhetherTheyAreConsumed)
     };
     for (const auto& c : notConsumed)
         EXPECT_EQ (press (c.key, c.mods), c.consumed) << c.what;
-    pump();
+    drainMessages();
     EXPECT_EQ (generateClicks, 0);
 
     // G, with or without Caps Lock; consumed even while Generate is disabled.
     EXPECT_TRUE (press ('g'));
     EXPECT_TRUE (press ('G'));
-    pump();
+    drainMessages();
     EXPECT_EQ (generateClicks, 2);
     root->generateButton.setEnabled (false);
     EXPECT_TRUE (press ('G'));
-    pump();
+    drainMessages();
     EXPECT_EQ (generateClicks, 2);
 
     // Undo and redo of a real edit, with each of the three key forms.
     service.setStepActive (0, 0, true, true);
     ASSERT_TRUE (hasNote (service, 0, 0));
-    pump(); // the undo history announces its changes asynchronously
+    drainMessages ("the undo history's change message");
     EXPECT_TRUE (root->undoButton.isEnabled());
     EXPECT_TRUE (press ('z', ctrl));
     EXPECT_FALSE (hasNote (service, 0, 0));
-    pump();
+    drainMessages();
     EXPECT_TRUE (root->redoButton.isEnabled());
     EXPECT_TRUE (press ('Z', ctrl | shift));
     EXPECT_TRUE (hasNote (service, 0, 0));
@@ -226,7 +229,7 @@ TEST_F (RootViewFixture, ShortcutsAndWhetherTheyAreConsumed)
     // Space starts and stops the own transport once sync is off.
     click (root->syncButton);
     EXPECT_TRUE (press (juce::KeyPress::spaceKey));
-    pump();
+    drainMessages();
     EXPECT_TRUE (processor->transportPlaying.load());
     EXPECT_FALSE (press (juce::KeyPress::spaceKey, shift));
 }
@@ -327,7 +330,7 @@ void clickAt (juce::Component& root, juce::Point<int> at, juce::ModifierKeys mod
     const auto local = target->getLocalPoint (&root, at).toFloat();
     target->mouseDown (mouseEventWith (*target, local, mods, local));
     target->mouseUp (mouseEventWith (*target, local, mods, local));
-    pump();
+    drainMessages();
 }
 
 // The FX tab shows the FX preset editor over the pads; a press on an FX row's header, or a step
@@ -402,7 +405,8 @@ TEST (RootViewTransport, PlayWithSyncOffPlaysTheCurrentPadWithoutAHost)
 
     click (root.syncButton);
     click (root.playStopButton);
-    pump (40); // the processor's timer hands the project to the audio side
+    // The processor's timer hands the project to the audio side.
+    pumpTimerTicks (GrovikAudioProcessor::timerIntervalMs, 2, "the start");
     const auto playing = render (200); // two seconds at 120 bpm: a kick every half second
     const auto onsets = findOnsets (playing, 48000.0);
     ASSERT_GE (onsets.size(), 3u);
@@ -419,12 +423,93 @@ TEST (RootViewTransport, PlayWithSyncOffPlaysTheCurrentPadWithoutAHost)
     ASSERT_TRUE (root.tempoEntry.isVisible());
     root.tempoEntry.setValue (150.0, juce::sendNotificationSync);
     click (root.playStopButton);
-    pump (40);
+    pumpTimerTicks (GrovikAudioProcessor::timerIntervalMs, 2, "the start at 150 bpm");
     const auto faster = findOnsets (render (200), 48000.0);
     ASSERT_GE (faster.size(), 4u);
     for (size_t i = 1; i < faster.size(); ++i)
         EXPECT_NEAR ((double) (faster[i] - faster[i - 1]), 19200.0, 100.0) << "on the beat of 150 bpm";
     click (root.playStopButton);
+    p.releaseResources();
+}
+
+// A pad picked while the own transport plays starts at the next bar. Until then the old pad is
+// heard: its pad carries the play mark, the picked pad counts down, and the step editor, which
+// already shows the picked pad, runs no play head over it. Once the switch comes the mark and
+// the play head move to the new pad.
+TEST (RootViewTransport, WhileAPickedPadCountsDownThePlayHeadAndThePlayMarkStayWithThePadHeard)
+{
+    GrovikAudioProcessor p;
+    auto& service = p.getProjectStateService();
+    for (const int pad : { 0, 9 })
+    {
+        service.setSelectedBeatSlot (pad);
+        for (const int step : { 0, 4, 8, 12 })
+            service.setStepActive (0, step, true, true);
+    }
+    service.setSelectedBeatSlot (0);
+    p.prepareToPlay (48000.0, 512);
+    RootViewV2 root (p, service, p.getUserSettings());
+    root.setBounds (0, 0, 1074, 563);
+    root.beatEditor.stopTimer();
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto block = [&] {
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+    };
+    const auto poll = [&] {
+        root.padBank.refreshPlayState();
+        root.beatEditor.timerCallback();
+    };
+    const auto markedSteps = [&] {
+        int n = 0;
+        for (int row = 0; row < 12; ++row)
+            for (int i = 0; i < 16; ++i)
+                n += root.beatEditor.getRow (row).getStepButton (i).isPlayhead ? 1 : 0;
+        return n;
+    };
+    const auto overviewPlayheadShows = [&] { return root.beatEditor.overview.getPlayhead().isVisible(); };
+
+    click (root.syncButton);
+    click (root.playStopButton);
+    pump (40); // the processor's timer hands the project to the audio side
+    for (int b = 0; b < 60; ++b) // past the first beat of the bar (a beat is 24000 samples)
+        block();
+    poll();
+    EXPECT_TRUE (root.padBank.getPad (0).isPlaying);
+    EXPECT_EQ (markedSteps(), 12) << "pad 0 is shown and heard";
+    EXPECT_TRUE (overviewPlayheadShows());
+
+    root.padBank.onDidSelectPad (9);
+    block();
+    auto& scheduler = p.getScheduler();
+    ASSERT_EQ (scheduler.queuedSlot.load(), 9);
+    poll();
+    EXPECT_EQ (service.getSelectedBeatSlot(), 9) << "the editor shows the picked pad at once";
+    EXPECT_TRUE (root.padBank.getPad (9).isQueued);
+    EXPECT_GT (root.padBank.getPad (9).countdown, 0);
+    EXPECT_FALSE (root.padBank.getPad (9).isPlaying);
+    EXPECT_TRUE (root.padBank.getPad (0).isPlaying) << "pad 0 is still heard";
+    EXPECT_EQ (markedSteps(), 0) << "no play head over a pad that is not heard";
+    EXPECT_FALSE (overviewPlayheadShows());
+
+    int blocks = 0;
+    while (scheduler.queuedSlot.load() == 9 && blocks++ < 400)
+        block();
+    ASSERT_EQ (scheduler.queuedSlot.load(), -1) << "the switch came at the bar";
+    block();
+    poll();
+    EXPECT_TRUE (root.padBank.getPad (9).isPlaying);
+    EXPECT_FALSE (root.padBank.getPad (0).isPlaying);
+    EXPECT_FALSE (root.padBank.getPad (9).isQueued);
+    EXPECT_EQ (markedSteps(), 12) << "the play head runs over pad 9 now that it sounds";
+    EXPECT_TRUE (overviewPlayheadShows());
+
+    click (root.playStopButton);
+    block();
+    poll();
+    EXPECT_FALSE (root.padBank.getPad (9).isPlaying) << "no mark while the transport stands";
+    EXPECT_EQ (markedSteps(), 0);
     p.releaseResources();
 }
 } // namespace

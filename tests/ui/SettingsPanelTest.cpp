@@ -82,6 +82,7 @@ TEST (SettingsPanel, CardRowsCaptionsAndTooltips)
         { card.supportButton, "Support", "settings.support", 163 },
         { card.aboutButton, "About", "settings.about", 184 },
         { card.exportsButton, "Open export folder", "settings.exports", 205 },
+        { card.restartButton, "Restart sound engine", "settings.restart", 226 },
     };
     for (const auto& row : rows)
     {
@@ -170,6 +171,37 @@ TEST (SettingsPanel, PageRowsOpenTheirAddressesAndTheFolderRowCreatesTheExportsF
     click (rig.card().exportsButton);
     EXPECT_EQ (rig.openedFolders.size(), 2u);
     exports.deleteFile();
+}
+
+// A stuck or silent engine is started afresh from the panel: later, on the message thread, with
+// the project, its undo history and the kit as they were, and it plays again.
+TEST (SettingsPanel, TheRestartRowStartsTheEngineAfreshWithTheProjectKept)
+{
+    SettingsRig rig;
+    auto& p = rig.processor;
+    auto& project = p.getProjectStateService();
+    project.setStepActive (0, 4, true, true);
+    const auto notes = project.getBeatSlot (0)->events;
+    const auto history = project.getUndoManager().getUndoDescriptions();
+    p.prepareToPlay (44100.0, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    auto& engine = p.getLiveEngine();
+    ASSERT_TRUE (engine.running.load());
+    const auto performedBefore = engine.framesPerformed.load();
+    const int startsBefore = engine.starts.load();
+
+    click (rig.card().restartButton);
+    brindlex::test::pumpUntil ([&] { return engine.starts.load() > startsBefore; }, "the engine compiled and started again");
+    EXPECT_FALSE (p.isRestartPending());
+    EXPECT_TRUE (p.isEngineReady());
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (engine.running.load());
+    EXPECT_GT (engine.framesPerformed.load(), performedBefore);
+    EXPECT_EQ (project.getBeatSlot (0)->events, notes);
+    EXPECT_EQ (project.getUndoManager().getUndoDescriptions(), history);
+    p.releaseResources();
 }
 
 TEST (SettingsPanel, TheCardStaysCentredAndOnlyAClickOutsideItCloses)

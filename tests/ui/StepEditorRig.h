@@ -75,7 +75,7 @@ struct EditorWindow
         installHostXErrorHandler();
         content.addToDesktop (0);
         content.setVisible (true);
-        pump (30);
+        drainMessages ("the window's first messages");
     }
 
     ~EditorWindow() { content.removeFromDesktop(); }
@@ -105,7 +105,7 @@ struct EditorWindow
     void release (juce::Point<int> p, juce::ModifierKeys mods = {})
     {
         send (p, mods.withoutMouseButtons(), 20);
-        pump (5);
+        drainMessages ("the release's messages");
     }
     void click (juce::Point<int> p, juce::ModifierKeys mods = {}, bool withRightButton = false)
     {

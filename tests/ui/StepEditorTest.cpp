@@ -74,15 +74,17 @@ TEST_F (StepEditor, FollowingShowsThePlayingBarOnlyWhenThePlayheadEntersAnotherB
     EXPECT_TRUE (button (0, 4).getToggleState()) << "the rows show bar 2's notes";
     EXPECT_EQ (button (0, 4).step, 36);
 
-    // Another pad plays: the shown bar follows its bar number all the same.
+    // Another pad plays: the shown bar follows its bar number all the same, but no play head
+    // runs over the shown pad, which is not heard.
     play ((selectedPad() + 1) % 16, 6 * 16 + 1);
     editor->timerCallback();
     EXPECT_EQ (service.getSelectedBar(), 6);
-    EXPECT_TRUE (button (0, 1).isPlayhead);
+    EXPECT_EQ (playheadCount(), 0);
+    EXPECT_FALSE (editor->overview.getPlayhead().isVisible());
 
     // With following off (the follow button) the bar stays.
     editor->followButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    drainMessages ("the follow button's click");
     EXPECT_FALSE (processor->isFollowingPlayhead());
     play (selectedPad(), 3 * 16);
     editor->timerCallback();
@@ -195,10 +197,10 @@ TEST_F (StepEditor, TrackMenuAndTrackButtonsChooseTheEditedTrack)
     chosen.clear();
     processor->setSelectedInstrumentTrack (0);
     editor->previousTrackButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    drainMessages ("the previous-track click");
     processor->setSelectedInstrumentTrack (11);
     editor->nextTrackButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    drainMessages ("the next-track click");
     EXPECT_EQ (chosen, (std::vector<int> { 11, 0 })) << "the buttons wrap around";
 
     // On the PARAM and LOCK tabs the poll keeps the selector's text on the edited track.
@@ -267,9 +269,7 @@ struct StepEditorSnapshots : StepEditor
     {
         processor->seedAlgorithms (7);
         ASSERT_TRUE (processor->startBeatGeneration());
-        for (int i = 0; i < 400 && processor->isGenerationRunning(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        ASSERT_FALSE (processor->isGenerationRunning());
+        ASSERT_TRUE (waitForGeneration (*processor));
     }
 
     // The centre of a step square in editor coordinates.

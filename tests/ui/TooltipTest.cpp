@@ -19,7 +19,7 @@ using namespace grovik::theme;
 
 TEST (TooltipCatalogue, HoldsEveryIdOnceWithRealTextInTheListedGroups)
 {
-    ASSERT_EQ (tooltipCatalogueSize, 220u);
+    ASSERT_EQ (tooltipCatalogueSize, 222u);
     std::set<std::string_view> ids;
     std::map<std::string, int> perPrefix;
     for (size_t i = 0; i < tooltipCatalogueSize; ++i)
@@ -35,7 +35,7 @@ TEST (TooltipCatalogue, HoldsEveryIdOnceWithRealTextInTheListedGroups)
     }
 
     const std::map<std::string, int> expected {
-        { "top", 14 }, { "gen", 13 }, { "mutate", 5 }, { "settings", 6 }, { "presets", 3 }, { "export", 4 },
+        { "top", 15 }, { "gen", 13 }, { "mutate", 5 }, { "settings", 7 }, { "presets", 3 }, { "export", 4 },
         { "editor", 14 }, { "row", 6 }, { "overview", 2 }, { "param", 3 }, { "lock", 5 }, { "fx", 5 },
         { "fxed", 10 }, { "pad", 4 }, { "master", 6 }, { "swing", 4 }, { "padnote", 6 }, { "inst", 12 },
         { "sound", 22 }, { "eq", 12 }, { "midi", 6 }, { "send", 6 }, { "sendfx", 32 }, { "lfo", 5 }, { "kits", 15 },
@@ -58,13 +58,13 @@ TEST (TooltipCatalogue, HoldsEveryIdOnceWithRealTextInTheListedGroups)
 TEST (TooltipCatalogue, HoldsExactlyTheScreensIdsInTheirOrder)
 {
     std::vector<std::string> expected {
-        "top.presetAdd", "top.preset", "top.presetPrev", "top.presetNext", "top.sync", "top.play", "top.tempo",
+        "top.presetAdd", "top.preset", "top.presetPrev", "top.presetNext", "top.sync", "top.play", "top.play.sync", "top.tempo",
         "top.undo", "top.redo", "top.instrument", "top.midiMode", "top.meter", "top.volume", "top.settings",
         "gen.style", "gen.layer.notes", "gen.layer.locks", "gen.layer.fx", "gen.layer.held", "gen.generate",
         "gen.component", "gen.density.notes", "gen.density.locks", "gen.density.fx", "gen.tension.notes",
         "gen.tension.locks", "gen.tension.fx", "mutate.title", "mutate.cycles", "mutate.notes", "mutate.locks",
         "mutate.fx", "settings.tooltips", "settings.theme", "settings.manual", "settings.support", "settings.about",
-        "settings.exports", "presets.category", "presets.row", "presets.delete", "export.audio", "export.midi",
+        "settings.exports", "settings.restart", "presets.category", "presets.row", "presets.delete", "export.audio", "export.midi",
         "export.stem", "export.stemSends", "editor.select", "editor.tab.step", "editor.tab.param", "editor.tab.lock",
         "editor.tab.fx", "editor.fxMute", "editor.motions", "editor.track", "editor.trackPrev", "editor.trackNext",
         "editor.export", "editor.mutate", "editor.follow", "editor.unmuteAll", "row.preview", "row.name", "row.hold",

@@ -274,7 +274,7 @@ TEST (WaveformExportOverlay, PressesOutsideThePanelDismissAndResetKeepsToggleAnd
     EXPECT_FALSE (o.sendsOnStemsToggle.getToggleState());
 
     o.sendsOnStemsToggle.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    brindlex::test::drainMessages ("the toggle's click");
     EXPECT_EQ (rig.sendsChanges, 1);
 }
 
@@ -409,7 +409,7 @@ TEST (WaveformExportOverlay, RendersTheMixAndStemsOfThePadThroughTheExportServic
     EXPECT_FALSE (wet.getFileName().contains ("-Dry"));
 
     o.sendsOnStemsToggle.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    brindlex::test::drainMessages ("the toggle's click");
     EXPECT_FALSE (o.sendsOnStemsToggle.getToggleState());
     EXPECT_EQ (o.stemFiles[2], juce::File()) << "the toggle forgets the rendered stems";
     clickAt (o, centreOf (o.stemTileBounds (2)));
@@ -486,7 +486,7 @@ TEST (WaveformExportOverlay, TheServicesRefusalsShowOnTheTilesAndACloseIgnoresLa
     EXPECT_FALSE (o.isVisible());
     EXPECT_EQ (x.controller.getExportedPad(), -1);
     ASSERT_TRUE (brindlex::test::runUntil ([&] { return ! x.rig.service->isBusy(); }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    brindlex::test::drainMessages ("the cancelled render's answer");
     EXPECT_EQ (o.mixState, exportTileRendering);
     EXPECT_TRUE (o.mixFile.isEmpty());
 }

@@ -46,7 +46,7 @@ TEST (IconButtonLook, IconColourFollowsTheState)
             { "fixed-colour", [] (IconButton& b) { b.iconColour = juce::Colour (0xffe8618c); b.hasIconColour = true; },
               juce::Colour (0xffe8618c), none },
             { "disabled-on", [] (IconButton& b) { b.setShowsToggleState(); b.setToggleState (true, juce::dontSendNotification); b.setEnabled (false); },
-              colours::disabledText, colours::widgetBackground },
+              IconButton::disabledIconColour(), colours::widgetBackground },
             { "toggled-not-toggleable", [] (IconButton& b) { b.setToggleState (true, juce::dontSendNotification); },
               colours::controlText, none },
         };

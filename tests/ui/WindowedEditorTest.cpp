@@ -65,13 +65,13 @@ TEST (WindowedVst3Editor, OpensAndClosesRepeatedlyWhilePlayingAtSeveralSizes)
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
-        pump (60);
+        drainMessages ("the opened window's messages");
         editor->setSize (w, h);
-        pump (100);
+        pump (100); // the display server's answers to the resize, which closeHostWindow lets through
         EXPECT_GT (editor->getWidth(), 0);
         EXPECT_GT (editor->getHeight(), 0);
         closeHostWindow (editor);
-        pump (30);
+        drainMessages ("the closed window's messages");
     }
 
     stop = true;
@@ -92,7 +92,7 @@ TEST (WindowedVst3Editor, TheHostResizesTheWindowWithinTheEditorsLimits)
     ASSERT_NE (window, nullptr);
     window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window->setVisible (true);
-    pump (60);
+    drainMessages ("the opened window's messages");
 
     const struct
     {
@@ -107,11 +107,13 @@ TEST (WindowedVst3Editor, TheHostResizesTheWindowWithinTheEditorsLimits)
     {
         SCOPED_TRACE (juce::String (c.askedW) + " x " + juce::String (c.askedH));
         window->setSize (c.askedW, c.askedH);
-        pump (60);
+        pumpUntil (
+            [&] { return std::abs (window->getWidth() - c.gotW) <= 1 && std::abs (window->getHeight() - c.gotH) <= 1; },
+            "the window held within the limits");
         EXPECT_NEAR (window->getWidth(), c.gotW, 1);
         EXPECT_NEAR (window->getHeight(), c.gotH, 1);
     }
     closeHostWindow (window);
-    pump (30);
+    drainMessages ("the closed window's messages");
 }
 } // namespace

@@ -27,7 +27,7 @@ struct ClickWindow
         root.setBounds (0, 0, 1074, 563);
         root.addToDesktop (0);
         root.setVisible (true);
-        brindlex::test::pump (50);
+        brindlex::test::drainMessages ("the window's first messages");
     }
 
     ~ClickWindow() { root.removeFromDesktop(); }
@@ -48,7 +48,7 @@ struct ClickWindow
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p,
                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, now + 10);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, {}, 0.0f, 0.0f, now + 30);
-        brindlex::test::pump (30);
+        brindlex::test::drainMessages ("the click's messages");
     }
 
     int clicks = 0;

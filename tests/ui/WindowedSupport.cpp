@@ -52,7 +52,9 @@ bool answerAlert (juce::AlertWindow& alert, const juce::String& buttonText)
         if (button->getButtonText() == buttonText)
         {
             button->triggerClick();
-            pump (50);
+            // The click, then the answer the modal manager posts when the alert leaves.
+            drainMessages ("the alert button's click");
+            drainMessages ("the alert's answer");
             return true;
         }
     return false;

@@ -15,7 +15,6 @@
 namespace
 {
 using namespace grovik;
-using brindlex::test::pump;
 
 void collect (juce::Component& c, std::vector<juce::Component*>& all)
 {
@@ -60,7 +59,7 @@ TEST (WindowedPopupMenu, ItemSeparatorAndHeaderSizesInAShownMenu)
                 headerWidth = c->getWidth();
         }
     juce::PopupMenu::dismissAllActiveMenus();
-    pump (100);
+    brindlex::test::pumpUntil ([&chosen] { return chosen != -1; }, "the dismissed menu's answer");
     anchor.removeFromDesktop();
 
     EXPECT_EQ (heights, (std::vector<int> { 24, 26, 9, 26 }));
@@ -77,7 +76,7 @@ TEST (WindowedParameterSlider, DoubleClickOnTheCaptionOrTheKnobResets)
     view.setBounds (50, 50, 120, 90);
     view.addToDesktop (0);
     view.setVisible (true);
-    pump (100);
+    brindlex::test::drainMessages ("the window's first messages");
     auto* peer = view.getPeer();
     ASSERT_NE (peer, nullptr);
 
@@ -89,7 +88,7 @@ TEST (WindowedParameterSlider, DoubleClickOnTheCaptionOrTheKnobResets)
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, down, 1.0f, 0.0f, (juce::int64) now + i * 60);
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, {}, 0.0f, 0.0f, (juce::int64) now + i * 60 + 20);
         }
-        pump (30);
+        brindlex::test::drainMessages ("the double click's messages");
     };
 
     for (const auto where : { juce::Point<float> (60.0f, 6.0f), juce::Point<float> (60.0f, 40.0f), juce::Point<float> (60.0f, 80.0f) })

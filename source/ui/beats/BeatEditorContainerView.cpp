@@ -461,9 +461,14 @@ void BeatEditorContainerView::timerCallback()
 
     const bool playing = processor.transportPlaying.load (std::memory_order_relaxed);
     const int playBar = step >= 0 && step < numSteps ? step / stepsPerBar : followedBar;
-    overview.updatePlayhead (playing ? playBar : -1, scheduler.loopFraction.load (std::memory_order_relaxed));
+    // The play head runs only over the pad that sounds: while a newly picked pad waits for the
+    // bar to start, the editor shows it without a play head and the old pad's mark in the pad
+    // bank tells what is heard.
+    const bool shownPadPlays = pad == projectService.getSelectedBeatSlot();
+    const int markedStep = shownPadPlays ? step : -1;
+    overview.updatePlayhead (playing && shownPadPlays ? playBar : -1, scheduler.loopFraction.load (std::memory_order_relaxed));
 
-    if (step != lastPlayStep || followPending)
+    if (step != lastPlayStep || markedStep != lastMarkedStep || followPending)
     {
         followPending = false;
         if (playBar != followedBar && processor.isFollowingPlayhead())
@@ -486,7 +491,7 @@ void BeatEditorContainerView::timerCallback()
             for (int i = 0; i < 16; ++i)
             {
                 auto& button = row->getStepButton (i);
-                const bool mark = button.step == step;
+                const bool mark = button.step == markedStep;
                 if (button.isPlayhead != mark)
                 {
                     button.isPlayhead = mark;
@@ -511,6 +516,7 @@ void BeatEditorContainerView::timerCallback()
         }
     }
     lastPlayStep = step;
+    lastMarkedStep = markedStep;
 
     if (getTab() != 0)
         _pollLanes (step, pad, playing);
@@ -706,7 +712,7 @@ void BeatEditorContainerView::onDidRequestTrackMenu (int track)
 {
     if (! projectService.isTrackSelected (track))
         projectService.selectOnlyTrack (track);
-    _showSelectionMenu();
+    _presentMenu (_buildTrackNameMenu (track));
 }
 
 void BeatEditorContainerView::onDidRightClickStep (int track, int step)

@@ -121,6 +121,12 @@ public:
     void onDidChangeTrackStates() override;
 
     void onDidRequestTrackMenu (int track) override;
+    // A track name's menu: "Pitch..." (the track's pitch card), then the selection menu.
+    static constexpr int pitchItemId = 2900;
+    MenuModel _buildTrackNameMenu (int track);
+    // Asks the delegate for the track's pitch card beside the track's name, which stays outlined
+    // until the card closes.
+    void openTrackPitch (int track);
     void onDidClickTrackName (int track, int modifierFlags) override;
     void onDidRightClickStep (int track, int step) override;
 
@@ -156,6 +162,8 @@ public:
 
     const int segmentCount = 8;
     int lastPlayStep = -1;
+    // The step the rows last marked: the playing step while the shown pad plays, else none.
+    int lastMarkedStep = -1;
     int followedBar = 0;
     // The playing bar moved on while a button was held: follow it on the release.
     bool followPending = false;
@@ -195,6 +203,17 @@ private:
     void _pollLanes (int step, int pad, bool playing);
 
     BeatEditorContainerViewDelegate* delegate;
+
+    // What the pitch card tells when it closes: the name of the track it was opened for loses its
+    // outline.
+    struct TrackPitchRequester final : PitchSelectorComponent
+    {
+        explicit TrackPitchRequester (BeatEditorContainerView& ownerToUse) : owner (ownerToUse) {}
+        void onDidDismissPitchSelector() override;
+        BeatEditorContainerView& owner;
+        int track = -1;
+    };
+    TrackPitchRequester pitchRequester { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BeatEditorContainerView)
 };

@@ -163,6 +163,10 @@ void BeatThumbnailContainerView::refreshPlayState()
     const double beats = scheduler.loopBeats.load (std::memory_order_relaxed);
     const int k = queued >= 0 ? countdownAt (beats) : 0;
     const bool flash = queued >= 0 && flashAt (beats);
+    // The pad of the step the sequencer last played (0 in the word: none yet).
+    const int playing = processor.transportPlaying.load (std::memory_order_relaxed)
+                            ? (scheduler.positionWord.load (std::memory_order_relaxed) & 0xff) - 1
+                            : -1;
     for (int i = 0; i < numPads; ++i)
     {
         auto& view = *pads[(size_t) i];
@@ -170,6 +174,7 @@ void BeatThumbnailContainerView::refreshPlayState()
         bool changed = assign (view.isQueued, isQueued);
         changed = assign (view.isBeatFlash, flash && isQueued) || changed;
         changed = assign (view.countdown, isQueued ? k : 0) || changed;
+        changed = assign (view.isPlaying, i == playing) || changed;
         if (changed)
             view.repaint();
     }

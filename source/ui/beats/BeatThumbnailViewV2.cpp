@@ -1,6 +1,7 @@
 #include "ui/beats/BeatThumbnailViewV2.h"
 
 #include "model/Fonts.h"
+#include "ui/common/TextFieldFocus.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
 
@@ -57,6 +58,7 @@ juce::Rectangle<int> BeatThumbnailViewV2::badgeArea() const
 
 juce::Rectangle<int> BeatThumbnailViewV2::lockHoverArea() const { return { getWidth() - 26, getHeight() - 24, 18, 18 }; }
 juce::Rectangle<int> BeatThumbnailViewV2::lockIconArea() const { return { getWidth() - 24, getHeight() - 22, 14, 14 }; }
+juce::Rectangle<int> BeatThumbnailViewV2::playMarkArea() const { return { getWidth() - 38, getHeight() - 21, 10, 12 }; }
 
 int BeatThumbnailViewV2::zoneAt (juce::Point<int> p) const
 {
@@ -108,7 +110,7 @@ void BeatThumbnailViewV2::beginRename (std::function<void (const juce::String&)>
     editor.setBounds (area.getX() - 4, area.getY() + (area.getHeight() - 19) / 2, area.getWidth() + 4, 19);
     addAndMakeVisible (editor);
     if (editor.isShowing())
-        editor.grabKeyboardFocus();
+        textfield::focus (editor);
     repaint();
 }
 
@@ -292,6 +294,15 @@ void BeatThumbnailViewV2::paint (juce::Graphics& g)
         g.setFont (makeSemiBoldFont (12.0f));
         g.setColour (isNoteLearnTarget ? colours::textOnAccent : hoverBadge ? colours::text : colours::controlText);
         g.drawText (noteName, badge, juce::Justification::centred, false);
+    }
+
+    if (isPlaying)
+    {
+        const auto mark = playMarkArea().toFloat();
+        juce::Path triangle;
+        triangle.addTriangle (mark.getTopLeft(), mark.getBottomLeft(), { mark.getRight(), mark.getCentreY() });
+        g.setColour (colours::accent);
+        g.fillPath (triangle);
     }
 
     if (hoverZone == lockZone)

@@ -23,8 +23,8 @@ public:
     virtual void onDidDropPad (int fromPad, int toPad) = 0;
 };
 
-// One of the sixteen beat pads: number, name, selection, queued countdown, empty and locked
-// looks, and in MIDI mode the badge of the note that triggers it. It turns mouse gestures into
+// One of the sixteen beat pads: number, name, selection, queued countdown, the mark of the pad
+// that sounds, empty and locked looks, and in MIDI mode the badge of the note that triggers it. It turns mouse gestures into
 // delegate calls and hosts the inline rename editor; the bank writes its display fields.
 class BeatThumbnailViewV2 : public juce::Component,
                             public juce::DragAndDropTarget,
@@ -54,6 +54,8 @@ public:
     juce::Rectangle<int> badgeArea() const;
     juce::Rectangle<int> lockHoverArea() const;
     juce::Rectangle<int> lockIconArea() const;
+    // The play mark, left of the lock.
+    juce::Rectangle<int> playMarkArea() const;
     int zoneAt (juce::Point<int> p) const;
 
     void updateTooltip();
@@ -90,6 +92,9 @@ public:
     bool isQueued = false;
     bool isBeatFlash = false;
     int countdown = 0;
+    // The sequencer plays this pad now (the transport runs). While another pad counts down to
+    // start, this is the one still heard.
+    bool isPlaying = false;
     bool isEmpty = true;
     bool isLocked = false;
     bool showsNoteBadge = false;

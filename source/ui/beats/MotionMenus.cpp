@@ -2,7 +2,6 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "library/MotionFiles.h"
-#include "library/MotionText.h"
 #include "model/BuiltInMotions.h"
 
 #include <algorithm>
@@ -14,34 +13,15 @@ std::shared_ptr<MotionList> loadMotionList (const juce::File& folder)
     auto list = std::make_shared<MotionList>();
     list->templates = motion::builtInTemplates();
     list->files.resize (list->templates.size());
-    if (folder == juce::File() || ! folder.isDirectory())
-        return list;
-
-    auto found = folder.findChildFiles (juce::File::findFiles, false, "*.rvmotion");
-    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b) {
-        return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
-    });
-    for (const auto& file : found)
+    for (auto& saved : motion::loadUserMotions (folder))
     {
-        motion::Template t;
-        if (! motion::loadMotionFile (file, t))
-            continue;
-        t.group = "USER";
-        list->templates.push_back (std::move (t));
-        list->files.push_back (file);
+        list->templates.push_back (std::move (saved.motion));
+        list->files.push_back (saved.file);
     }
     return list;
 }
 
 std::shared_ptr<MotionList> loadMotionList() { return loadMotionList (motion::getMotionsFolder()); }
-
-bool writeMotionFile (const motion::Template& t, const juce::File& file)
-{
-    if (file == juce::File() || ! file.getParentDirectory().createDirectory())
-        return false;
-    const auto text = juce::String::fromUTF8 (motion::toText (t).c_str()).replace ("\r\n", "\n").replace ("\n", "\r\n");
-    return file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
 
 juce::String motionLabel (const motion::Template& t)
 {

@@ -21,13 +21,10 @@ struct MotionList
     std::vector<juce::File> files;
 };
 
-// A fresh list: the built-ins, then every ".rvmotion" file directly in the folder that reads,
-// sorted by full path ignoring case. No folder (the user data folder is unknown): built-ins only.
+// A fresh list: the built-ins, then the user's saved motions of the folder as the motion library
+// reads them (motion::loadUserMotions). No folder (the user data folder is unknown): built-ins only.
 std::shared_ptr<MotionList> loadMotionList (const juce::File& folder);
 std::shared_ptr<MotionList> loadMotionList();
-
-// The motion's text with CR LF line ends and no byte-order mark; creates the parent folder.
-bool writeMotionFile (const motion::Template&, const juce::File& file);
 
 // "Drift  (1 bar)", "Rise  (4 bars)".
 juce::String motionLabel (const motion::Template&);

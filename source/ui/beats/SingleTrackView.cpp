@@ -146,6 +146,22 @@ void SingleTrackView::_refreshTrackStates()
 //==============================================================================
 void SingleTrackView::paint (juce::Graphics& g) { g.fillAll (theme::colours::panelBackground); }
 
+void SingleTrackView::paintOverChildren (juce::Graphics& g)
+{
+    if (! pitchCardOpen)
+        return;
+    g.setColour (theme::colours::accent);
+    g.drawRoundedRectangle (nameButton.getBounds().toFloat().reduced (0.5f), 3.0f, 1.0f);
+}
+
+void SingleTrackView::setPitchCardOpen (bool open)
+{
+    if (pitchCardOpen == open)
+        return;
+    pitchCardOpen = open;
+    repaint();
+}
+
 void SingleTrackView::resized()
 {
     previewButton.setBounds (0, 0, 18, 17);

@@ -48,9 +48,14 @@ public:
     void refreshHold();
 
     int getTrack() const noexcept { return track; }
+    // While the track's pitch card is open (opened from its name's menu) the name is outlined in
+    // the accent colour.
+    void setPitchCardOpen (bool open);
+    bool isPitchCardOpen() const noexcept { return pitchCardOpen; }
     StepButton& getStepButton (int index) { return *stepButtons[(size_t) index]; }
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     // The step buttons' mouse events (the row listens to each of them).
@@ -86,6 +91,7 @@ private:
 
     const int track;
     int shownBar = 0;
+    bool pitchCardOpen = false;
     SingleTrackViewDelegate* delegate;
     StepToggleStroke stroke;
     // A reload that arrived during a drag: the bar and its notes.

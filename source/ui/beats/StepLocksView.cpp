@@ -864,24 +864,30 @@ void StepLocksView::saveLocksAsMotion()
 
 void StepLocksView::saveMotionToFile (const juce::File& chosen)
 {
-    const auto file = chosen.withFileExtension (".rvmotion");
+    // The dialog names the motion: it is saved where the motion menus list it, in the motions
+    // folder under that name made safe, whatever folder the dialog showed or what was typed.
+    const auto folder = _motionsFolder();
     auto t = pendingMotion;
-    t.name = file.getFileNameWithoutExtension().toStdString();
-    auto write = [safe = juce::Component::SafePointer<StepLocksView> (this), t, file] {
-        if (safe != nullptr && ! writeMotionFile (t, file))
-            safe->warn ("Motion not saved", "Could not write " + file.getFullPathName());
+    t.name = chosen.getFileNameWithoutExtension().toStdString();
+    const auto file = motion::userMotionFile (juce::String::fromUTF8 (t.name.c_str()), folder);
+    auto save = [safe = juce::Component::SafePointer<StepLocksView> (this), t, folder] {
+        juce::String problem;
+        if (safe != nullptr && motion::saveUserMotion (t, folder, &problem) == juce::File())
+            safe->warn ("Motion not saved", problem.substring (0, 1).toUpperCase() + problem.substring (1));
     };
-    // The dialog warned about the name as typed; the file written carries the motion extension
-    // and may be another file that already exists: ask about that one.
-    if (file != chosen && file.exists())
+
+    // The dialog warned about the file it showed. When the motion's own file is another one that
+    // already holds this motion, ask about that one; any other file is never replaced.
+    motion::Template existing;
+    if (file != chosen && motion::loadMotionFile (file, existing) && existing.name == t.name)
     {
-        confirm ("Replace motion", "\"" + file.getFileName() + "\" already exists. Replace it?", "Replace", [write] (bool ok) {
+        confirm ("Replace motion", "\"" + file.getFileName() + "\" already exists. Replace it?", "Replace", [save] (bool ok) {
             if (ok)
-                write();
+                save();
         });
         return;
     }
-    write();
+    save();
 }
 
 void StepLocksView::deleteMotion (const std::shared_ptr<MotionList>& list, int index)

@@ -7,6 +7,7 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/Fonts.h"
+#include "model/RegularFiles.h"
 #include "model/TrackVocabulary.h"
 #include "ui/instrument/SampleFileRules.h"
 #include "ui/theme/Palette.h"
@@ -23,7 +24,8 @@ constexpr const char* rerollIconBody =
 
 juce::String lastPathComponent (const juce::String& path)
 {
-    return juce::File::isAbsolutePath (path) ? juce::File (path).getFileName() : path;
+    const auto file = fileForAbsolutePath (path);
+    return file != juce::File() ? file.getFileName() : path;
 }
 } // namespace
 
@@ -123,7 +125,7 @@ void DrumKitView::refreshTrackRows()
         {
             const auto& path = store.customPath[i];
             name = samplefiles::displayName (path);
-            missing = path.isNotEmpty() && ! (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile());
+            missing = path.isNotEmpty() && ! isRegularFile (fileForAbsolutePath (path));
         }
         trackRows[i]->update (name, missing, folder.isLocked (t));
     }
@@ -199,10 +201,13 @@ void DrumKitView::toggleSource (bool factory)
     bool wanted = (factory ? factoryToggle : externalToggle).getToggleState();
     if (! wanted && ! (factory ? folder.useExternal : folder.useFactory).load())
         wanted = true;
+    const bool changed = wanted != (factory ? folder.useFactory : folder.useExternal).load();
     if (factory)
         folder.setUseFactory (wanted);
     else
         folder.setUseExternal (wanted);
+    if (changed)
+        processor.reportProjectChange();
     clearStatus();
     refreshAll();
 }
@@ -214,13 +219,15 @@ void DrumKitView::toggleExternal() { toggleSource (false); }
 void DrumKitView::toggleOnePack()
 {
     processor.getKitFolderService().setOnePack (onePackToggle.getToggleState());
+    processor.reportProjectChange();
     clearStatus();
 }
 
 void DrumKitView::chooseSoundFolder()
 {
     const auto current = processor.getKitFolderService().getFolder();
-    const auto start = juce::File::isAbsolutePath (current) && juce::File (current).isDirectory() ? juce::File (current) : juce::File();
+    const auto folder = fileForAbsolutePath (current);
+    const auto start = folder.isDirectory() ? folder : juce::File();
     folderChooser = std::make_unique<juce::FileChooser> ("Choose a folder of drum sounds", start, juce::String(), true);
     folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                 [safe = juce::Component::SafePointer<DrumKitView> (this)] (const juce::FileChooser& chooser) {
@@ -237,6 +244,7 @@ void DrumKitView::useSoundFolder (const juce::File& chosen)
     auto& folder = processor.getKitFolderService();
     folder.setFolder (chosen.getFullPathName());
     folder.setUseExternal (true);
+    processor.reportProjectChange();
     refreshAll();
 }
 } // namespace grovik

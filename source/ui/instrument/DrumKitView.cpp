@@ -7,6 +7,7 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/Fonts.h"
+#include "model/RegularFiles.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
@@ -205,7 +206,8 @@ void DrumKitView::changeListenerCallback (juce::ChangeBroadcaster*) { refreshAll
 //==============================================================================
 void DrumKitView::refreshList()
 {
-    entries = kit::listKits();
+    std::vector<LeftOutFile> leftOut;
+    entries = kit::listKits (&leftOut);
     rows.clear();
     rows.push_back ({ RowKind::header, "FACTORY", -1 });
     bool userHeader = false;
@@ -220,10 +222,12 @@ void DrumKitView::refreshList()
         rows.push_back ({ RowKind::kit, entry.name, i });
     }
     if (! userHeader)
-    {
         rows.push_back ({ RowKind::header, "USER", -1 });
+    if (! userHeader && leftOut.empty())
         rows.push_back ({ RowKind::placeholder, "Empty", -1 });
-    }
+    // A file in the Kits folder that is not listed is named where the user looks for it, with why.
+    for (const auto& file : leftOut)
+        rows.push_back ({ RowKind::placeholder, file.name + " (not listed)", -1, "Not listed: " + file.reason + "." });
     list.updateContent();
     list.repaint();
 }
@@ -296,7 +300,7 @@ void DrumKitView::refreshAll()
 
     // The sound folder and the sources.
     auto& folder = processor.getKitFolderService();
-    const juce::File path = juce::File::isAbsolutePath (folder.getFolder()) ? juce::File (folder.getFolder()) : juce::File();
+    const auto path = fileForAbsolutePath (folder.getFolder());
     const bool folderExists = path != juce::File() && path.isDirectory();
     folderLabel.setText (folderExists ? path.getFileName() : juce::String ("None chosen"), juce::dontSendNotification);
     folderLabel.setTooltip (folderExists ? path.getFullPathName() : juce::String());
@@ -421,7 +425,9 @@ void DrumKitView::ListModel::listBoxItemDoubleClicked (int row, const juce::Mous
 
 juce::String DrumKitView::ListModel::getTooltipForRow (int row)
 {
-    return owner.entryForRow (row) != nullptr ? tooltipText ("kits.row") : juce::String();
+    if (owner.entryForRow (row) != nullptr)
+        return tooltipText ("kits.row");
+    return row >= 0 && row < (int) owner.rows.size() ? owner.rows[(size_t) row].tooltip : juce::String();
 }
 
 //==============================================================================

@@ -41,6 +41,7 @@ public:
         RowKind kind = RowKind::header;
         juce::String text;
         int entryIndex = -1;
+        juce::String tooltip;
     };
     enum class NamingMode
     {

@@ -365,10 +365,20 @@ void FXPresetEditorView::resized()
         x += w;
         return w;
     };
-    padPrevious.setBounds (x, headerTop, takeWidth (24), headerHeight);
-    const int labelX = x;
-    padLabelArea = { labelX, headerTop, takeWidth (64), headerHeight };
-    padNext.setBounds (x, headerTop, takeWidth (24), headerHeight);
+    // Each piece's left edge is read before its width is taken: inside one call's arguments the
+    // order is unspecified, and the compiler took the width first, which put both arrows a step
+    // to the right and the left one against the label.
+    auto place = [&takeWidth, &x] (int wanted) {
+        const int left = x;
+        const int width = takeWidth (wanted);
+        return juce::Rectangle<int> (left, 0, width, 0);
+    };
+    const auto previousSlot = place (24);
+    const auto labelSlot = place (64);
+    const auto nextSlot = place (24);
+    padPrevious.setBounds (previousSlot.getX(), headerTop, previousSlot.getWidth(), headerHeight);
+    padLabelArea = { labelSlot.getX(), headerTop, labelSlot.getWidth(), headerHeight };
+    padNext.setBounds (nextSlot.getX(), headerTop, nextSlot.getWidth(), headerHeight);
     titleArea = { x, headerTop, std::max (0, right - x), headerHeight };
 
     takeHeight (10);

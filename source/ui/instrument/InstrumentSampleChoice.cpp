@@ -2,6 +2,7 @@
 // the label and the waveform's status text, the sample browser and the import.
 
 #include "engine/GrovikAudioProcessor.h"
+#include "model/RegularFiles.h"
 #include "ui/instrument/InstrumentContainerView.h"
 #include "ui/instrument/SampleFileRules.h"
 
@@ -113,7 +114,8 @@ juce::String InstrumentContainerView::sampleStatusText() const
         return "No sample loaded";
     if (samplefiles::readableSampleFile (path) != juce::File())
         return {};
-    const auto name = juce::File::isAbsolutePath (path) ? juce::File (path).getFileName() : path.fromLastOccurrenceOf ("/", false, false);
+    const auto file = fileForAbsolutePath (path);
+    const auto name = file != juce::File() ? file.getFileName() : path.fromLastOccurrenceOf ("/", false, false);
     return name + " not found";
 }
 
@@ -122,7 +124,11 @@ void InstrumentContainerView::refreshSample()
     updateSampleLabel();
     auto& waveform = editView.waveform;
     waveform.setSampleFile (samplefiles::readableSampleFile (currentSamplePath()));
-    const auto status = sampleStatusText();
+    auto status = sampleStatusText();
+    // A file that is there but is no sample the loader plays (its header claims thousands of
+    // channels, or minutes): the view draws nothing of it and says so.
+    if (status.isEmpty() && ! waveform.hasWaveform())
+        status = samplefiles::displayName (currentSamplePath()) + " is not a sample that can be played";
     if (status != waveform.statusText)
     {
         waveform.statusText = status;

@@ -1,6 +1,7 @@
 #include "ui/instrument/SampleFileRules.h"
 
 #include "model/RegularFiles.h"
+#include "model/SampleFileCheck.h"
 
 #include <memory>
 
@@ -13,14 +14,10 @@ bool isAcceptableSampleRate (double rate)
 
 bool isAcceptableSampleFile (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    if (! isRegularFile (file))
-        return false;
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return false;
-    const double rate = reader->sampleRate;
-    return isAcceptableSampleRate (rate) && reader->numChannels >= 1 && reader->numChannels <= 2
-           && reader->lengthInSamples > 0 && (double) reader->lengthInSamples / rate <= maximumSeconds;
+    // What every reader of a sample accepts, and on top of it what this screen's import asks for.
+    const auto checked = samples::openSample (formats, file);
+    return checked && isAcceptableSampleRate (checked.reader->sampleRate) && checked.reader->numChannels <= 2
+           && checked.reader->lengthInSamples > 0 && (double) checked.reader->lengthInSamples / checked.reader->sampleRate <= maximumSeconds;
 }
 
 bool hasSampleExtension (const juce::File& file)
@@ -32,8 +29,8 @@ juce::String displayName (const juce::String& path)
 {
     if (path.isEmpty())
         return {};
-    if (juce::File::isAbsolutePath (path))
-        return juce::File (path).getFileNameWithoutExtension();
+    if (const auto file = fileForAbsolutePath (path); file != juce::File())
+        return file.getFileNameWithoutExtension();
     // A relative path (from an old project) is named by its last part alone.
     const auto name = path.fromLastOccurrenceOf ("/", false, false);
     return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;

@@ -5,8 +5,8 @@
 namespace grovik::samplefiles
 {
 // What the instrument screen takes as a track's own sample, whether imported or dropped: a
-// regular file that a reader of the format manager opens, at 44.1, 48, 88.2 or 96 kHz, with one
-// or two channels, and between one frame and 30 seconds long.
+// sample as every reader checks it (samples::openSample), at 44.1, 48, 88.2 or 96 kHz, with one
+// or two channels, and between one frame and 30 seconds long by its header.
 constexpr double maximumSeconds = 30.0;
 bool isAcceptableSampleRate (double rate);
 bool isAcceptableSampleFile (juce::AudioFormatManager& formats, const juce::File& file);

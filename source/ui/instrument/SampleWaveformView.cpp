@@ -2,6 +2,7 @@
 
 #include "model/Fonts.h"
 #include "model/RegularFiles.h"
+#include "model/SampleFileCheck.h"
 #include "ui/instrument/SampleFileRules.h"
 #include "ui/theme/Palette.h"
 
@@ -30,36 +31,78 @@ void SampleWaveformView::setSampleFile (const juce::File& file)
     loadedFile = file;
     loadedModified = readable ? file.getLastModificationTime() : juce::Time();
     loadedSize = readable ? file.getSize() : -1;
-    if (readable)
-        thumbnail.setSource (new juce::FileInputSource (file));
-    else
-        thumbnail.clear();
     loadSampleData (readable ? file : juce::File());
     repaint();
 }
+
+namespace
+{
+// The audio the sample check read, as a WAV file in memory: the thumbnail reads this (also for
+// the detail it shows when zoomed in) and never the user's file.
+class CheckedAudioSource final : public juce::InputSource
+{
+public:
+    CheckedAudioSource (juce::MemoryBlock wav, juce::int64 hash) : data (std::move (wav)), hash (hash) {}
+    juce::InputStream* createInputStream() override { return new juce::MemoryInputStream (data, false); }
+    juce::InputStream* createInputStreamFor (const juce::String&) override { return nullptr; }
+    juce::int64 hashCode() const override { return hash; }
+
+private:
+    juce::MemoryBlock data;
+    juce::int64 hash;
+};
+
+std::unique_ptr<juce::InputSource> makeCheckedAudioSource (const juce::AudioBuffer<float>& audio, int channels, double rate,
+                                                           juce::int64 hash)
+{
+    juce::MemoryBlock wav;
+    {
+        auto stream = std::make_unique<juce::MemoryOutputStream> (wav, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, (unsigned) channels, 32, {}, 0));
+        if (writer == nullptr)
+            return {};
+        stream.release(); // the writer owns it now
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            return {};
+    }
+    return std::make_unique<CheckedAudioSource> (std::move (wav), hash);
+}
+} // namespace
 
 void SampleWaveformView::loadSampleData (const juce::File& file)
 {
     mono.clear();
     sampleRate = 0.0;
+    thumbnail.clear();
     if (file == juce::File())
         return;
-    const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples < 1 || reader->lengthInSamples > maxSnapFrames || reader->numChannels < 1)
+
+    // Through the check every reader of a sample makes: the view shows what the loader would
+    // play (the first two channels, within the length and rate a sample may have) and nothing
+    // of a file it refuses. The thumbnail draws what was read here; it never opens the file on
+    // a reader of its own.
+    const auto checked = samples::openSample (formatManager, file);
+    if (! checked)
+        return;
+    const int n = (int) checked.frames;
+    juce::AudioBuffer<float> audio;
+    if (! samples::readStereo (*checked.reader, n, audio))
         return;
 
-    const int n = (int) reader->lengthInSamples;
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, n);
-    if (! reader->read (&audio, 0, n, 0, true, true))
-        return;
+    // A mono sample stays one channel on screen.
+    const int shownChannels = std::min ((int) checked.reader->numChannels, samples::channelsPlayed);
+    const auto hash = file.getFullPathName().hashCode64() ^ loadedSize ^ loadedModified.toMilliseconds();
+    if (auto source = makeCheckedAudioSource (audio, shownChannels, checked.reader->sampleRate, hash))
+        thumbnail.setSource (source.release());
+
     mono.assign ((size_t) n, 0.0f);
-    for (int c = 0; c < audio.getNumChannels(); ++c)
+    for (int c = 0; c < shownChannels; ++c)
     {
-        const float* samples = audio.getReadPointer (c);
+        const float* channel = audio.getReadPointer (c);
         for (int i = 0; i < n; ++i)
-            mono[(size_t) i] += samples[i];
+            mono[(size_t) i] += channel[i];
     }
-    sampleRate = reader->sampleRate;
+    sampleRate = checked.reader->sampleRate;
 }
 
 float SampleWaveformView::snapToZeroCrossing (float p) const
@@ -249,7 +292,7 @@ void SampleWaveformView::changeListenerCallback (juce::ChangeBroadcaster*)
 //==============================================================================
 bool SampleWaveformView::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return files.size() == 1 && juce::File::isAbsolutePath (files[0]) && samplefiles::hasSampleExtension (juce::File (files[0]));
+    return files.size() == 1 && samplefiles::hasSampleExtension (fileForAbsolutePath (files[0]));
 }
 
 void SampleWaveformView::fileDragEnter (const juce::StringArray& files, int, int)

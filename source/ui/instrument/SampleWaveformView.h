@@ -26,14 +26,13 @@ public:
         NewRegion = 3
     };
 
-    static constexpr int maxSnapFrames = 4194304;
     static constexpr float edgeGrabPixels = 6.0f;
 
     SampleWaveformView();
     ~SampleWaveformView() override;
 
-    // Shows and loads a sample; an empty File (or one that is not a readable regular file) shows
-    // none. Loading the file already shown does nothing.
+    // Shows and loads a sample; an empty File, or a file the sample check refuses (the check
+    // every reader of a sample makes), shows none. Loading the file already shown does nothing.
     void setSampleFile (const juce::File& file);
     const juce::File& getSampleFile() const noexcept { return loadedFile; }
     bool hasWaveform() const { return thumbnail.getTotalLength() > 0.0; }

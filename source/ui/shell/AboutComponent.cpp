@@ -43,6 +43,7 @@ AboutComponent::AboutComponent (ProjectStateService& s, GrovikAudioProcessor& p,
         { supportButton, "settings.support", [this] { openWebPage (juce::URL (supportAddress)); } },
         { aboutButton, "settings.about", [this] { openWebPage (juce::URL (aboutAddress)); } },
         { exportsButton, "settings.exports", [this] { openExportsFolder(); } },
+        { restartButton, "settings.restart", [this] { processor.restartEngine(); } },
     };
     for (const auto& row : rows)
     {
@@ -58,13 +59,14 @@ AboutComponent::AboutComponent (ProjectStateService& s, GrovikAudioProcessor& p,
     supportButton.setButtonText ("Support");
     aboutButton.setButtonText ("About");
     exportsButton.setButtonText ("Open export folder");
+    restartButton.setButtonText ("Restart sound engine");
 
     setSize (cardWidth, cardHeight);
 }
 
 AboutComponent::~AboutComponent()
 {
-    for (auto* button : { &tooltipsButton, &themeButton, &manualButton, &supportButton, &aboutButton, &exportsButton })
+    for (auto* button : { &tooltipsButton, &themeButton, &manualButton, &supportButton, &aboutButton, &exportsButton, &restartButton })
         button->setLookAndFeel (nullptr);
 }
 
@@ -136,7 +138,7 @@ void AboutComponent::layoutPanel()
     const int W = getWidth(), H = getHeight();
     title.setBounds (0, 27, W, 22);
     int y = firstRowY;
-    for (auto* button : { &tooltipsButton, &themeButton, &manualButton, &supportButton, &aboutButton, &exportsButton })
+    for (auto* button : { &tooltipsButton, &themeButton, &manualButton, &supportButton, &aboutButton, &exportsButton, &restartButton })
     {
         button->setBounds (0, y, W, rowHeight);
         y += rowHeight + rowGap;

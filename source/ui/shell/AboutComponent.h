@@ -10,7 +10,8 @@
 namespace grovik
 {
 // The settings and about card: product name and version, the tooltip and theme switches, the
-// manual, support and about pages, the exports folder and the build stamp.
+// manual, support and about pages, the exports folder, a restart of the sound engine and the
+// build stamp.
 class AboutComponent : public GrovikComponent, public juce::Component
 {
 public:
@@ -40,6 +41,8 @@ public:
 
     juce::Label title, buildLine;
     juce::TextButton tooltipsButton, themeButton, manualButton, supportButton, aboutButton, exportsButton;
+    // Starts the sound engine afresh (stuck or silent playback); the project stays as it is.
+    juce::TextButton restartButton;
 
     // How a web page and a folder are opened: the default browser and the system's file browser.
     // Replaceable, so a test opens nothing.

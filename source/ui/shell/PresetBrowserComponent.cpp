@@ -1,6 +1,7 @@
 #include "ui/shell/PresetBrowserComponent.h"
 
 #include "library/PresetService.h"
+#include "model/Fonts.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TooltipCatalogue.h"
@@ -30,7 +31,11 @@ PresetBrowserComponent::PresetBrowserComponent (PresetService& service) : preset
     categoryList.selectRow (category);
     addAndMakeVisible (categoryList);
 
-    shownNames = category == 0 ? presetService.getFactoryPresetNames() : presetService.getUserPresetNames();
+    notListedLabel.setFont (makeRegularFont (11.0f));
+    notListedLabel.setColour (juce::Label::textColourId, theme::colours::secondaryText);
+    notListedLabel.setMinimumHorizontalScale (1.0f);
+    addChildComponent (notListedLabel);
+    _showNames (category == 0 ? presetService.getFactoryPresetNames() : juce::StringArray());
     presetList.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     presetList.setRowHeight (presetRowHeight);
     _showPresetList();
@@ -68,7 +73,7 @@ void PresetBrowserComponent::_selectCategory (int row)
         return;
     categoryList.selectRow (row);
     category = row;
-    shownNames = row == 0 ? presetService.getFactoryPresetNames() : presetService.getUserPresetNames();
+    _showNames (row == 0 ? presetService.getFactoryPresetNames() : juce::StringArray());
     _showPresetList();
     _selectCurrentPreset();
     _updateDeleteButton();
@@ -142,10 +147,39 @@ void PresetBrowserComponent::_tellUser (const juce::String& message)
 
 void PresetBrowserComponent::_reloadUserPresets()
 {
-    shownNames = presetService.getUserPresetNames();
+    _showNames ({});
     _showPresetList();
     _selectCurrentPreset();
     _updateDeleteButton();
+}
+
+void PresetBrowserComponent::_showNames (const juce::StringArray& factoryNames)
+{
+    juce::String notListed, why;
+    if (category == 0)
+    {
+        shownNames = factoryNames;
+    }
+    else
+    {
+        // The user presets as the service lists them; the files it leaves out are named below.
+        std::vector<LeftOutFile> leftOut;
+        shownNames = presetService.getUserPresetNames (&leftOut);
+        juce::StringArray names, reasons;
+        for (const auto& file : leftOut)
+        {
+            names.add (file.name);
+            reasons.add (file.name + ": " + file.reason);
+        }
+        if (! names.isEmpty())
+            notListed = "Not listed: " + names.joinIntoString (", ");
+        why = reasons.joinIntoString ("\n");
+    }
+    notListedLabel.setText (notListed, juce::dontSendNotification);
+    notListedReasons = why;
+    notListedLabel.setTooltip (why);
+    notListedLabel.setVisible (notListed.isNotEmpty());
+    resized();
 }
 
 void PresetBrowserComponent::resized()
@@ -156,8 +190,10 @@ void PresetBrowserComponent::resized()
     const int buttonSpan = std::min (w, 60);
     deleteButton.setBounds (w - buttonSpan + 8, 8, std::max (0, buttonSpan - 16), std::max (0, top - 16));
     const int listHeight = std::max (0, h - top - 20);
+    const int noteHeight = notListedLabel.isVisible() ? std::min (listHeight, 18) : 0;
     categoryList.setBounds (2, top + 10, std::max (0, q - 4), listHeight);
-    presetList.setBounds (q + 2, top + 10, std::max (0, w - q - 4), listHeight);
+    presetList.setBounds (q + 2, top + 10, std::max (0, w - q - 4), listHeight - noteHeight);
+    notListedLabel.setBounds (q + 2, top + 10 + listHeight - noteHeight, std::max (0, w - q - 4), noteHeight);
     presetList.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, theme::colours::hoverFill);
 }
 

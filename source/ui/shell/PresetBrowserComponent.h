@@ -15,7 +15,8 @@ class PresetService;
 
 // The preset card's content: "Factory" and "User" on the left, the chosen category's presets on
 // the right (a click loads one), and DELETE for the selected user preset, asked first. The
-// lists are read when the card opens, when a category is chosen and after a delete.
+// lists are read when the card opens, when a category is chosen and after a delete. Under the
+// user presets a line names the files of the Presets folder that are not listed, and why.
 class PresetBrowserComponent : public juce::Component
 {
 public:
@@ -29,6 +30,9 @@ public:
 
     int getCategory() const noexcept { return category; }
     const juce::StringArray& getShownNames() const noexcept { return shownNames; }
+    // The line under the user presets; empty when every file is listed or factory presets show.
+    juce::String getNotListedText() const { return notListedLabel.isVisible() ? notListedLabel.getText() : juce::String(); }
+    juce::String getNotListedReasons() const { return notListedLabel.isVisible() ? notListedReasons : juce::String(); }
 
 private:
     void _selectCategory (int row);
@@ -40,6 +44,7 @@ private:
     void _showPresetList();
     void _updateDeleteButton();
     void _tellUser (const juce::String& message);
+    void _showNames (const juce::StringArray& factoryOrUser);
 
     PresetService& presetService;
     juce::String rowTooltip;
@@ -59,6 +64,8 @@ public:
 private:
     int category = 0;
     theme::FlatButtonLookAndFeel deleteLookAndFeel;
+    juce::Label notListedLabel;
+    juce::String notListedReasons; // one "file: reason" line each, the label's tooltip
 
 public:
     juce::TextButton deleteButton { "DELETE" };

@@ -5,11 +5,20 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "library/PresetService.h"
 #include "model/ProjectTree.h"
+#include "ui/common/TextFieldFocus.h"
+#include "ui/theme/TooltipCatalogue.h"
 
 namespace grovik
 {
 bool RootViewV2::keyPressed (const juce::KeyPress& key)
 {
+    // What is typed into a name belongs to it: a field open for typing takes a key that reached
+    // here, and while a text field, a menu or a dialog has the keyboard no shortcut fires.
+    if (textfield::takeKeyForOpenField (key))
+        return true;
+    if (textfield::isTypingElsewhere (*this))
+        return false;
+
     int code = key.getKeyCode();
     if (code >= 'a' && code <= 'z')
         code -= 'a' - 'A';
@@ -83,9 +92,7 @@ void RootViewV2::_syncClicked()
     projectService.setSyncEnabled (on);
     if (! on)
         processor.setOwnTransportPlaying (false);
-    playStopButton.setEnabled (! on);
-    playStopButton.setToggleState (false, juce::dontSendNotification);
-    tempoEntry.setVisible (! on);
+    _showTransportControls (on, false);
 }
 
 void RootViewV2::_playStopClicked()
@@ -101,9 +108,16 @@ void RootViewV2::_refreshSyncState()
     // start and stop its own transport; play/stop then shows whether that transport runs.
     const bool on = projectService.isSyncEnabled();
     syncButton.setToggleState (on, juce::dontSendNotification);
-    playStopButton.setEnabled (! on);
-    playStopButton.setToggleState (! on && processor.transportPlaying.load(), juce::dontSendNotification);
-    tempoEntry.setVisible (! on);
+    _showTransportControls (on, ! on && processor.transportPlaying.load());
+}
+
+void RootViewV2::_showTransportControls (bool syncOn, bool playing)
+{
+    // While the host's transport leads, play/stop is greyed out and its tip says why.
+    playStopButton.setEnabled (! syncOn);
+    playStopButton.setTooltip (tooltipText (syncOn ? "top.play.sync" : "top.play"));
+    playStopButton.setToggleState (playing, juce::dontSendNotification);
+    tempoEntry.setVisible (! syncOn);
 }
 
 //==============================================================================
@@ -170,13 +184,21 @@ void RootViewV2::_savePresetAs()
                                         if (safe != nullptr)
                                             safe->_savePresetAsFile (chooser.getResult());
                                     });
+    // Without a system dialog JUCE's own opens inside the root view: its name field takes the keys.
+    for (auto* child : getChildren())
+        if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (child))
+            if (auto* field = textfield::findTextField (*dialog); field != nullptr && field->isShowing())
+                textfield::focus (*field);
 }
 
 void RootViewV2::_savePresetAsFile (const juce::File& chosen)
 {
-    // The preset service turns the name into its file name through the one sanitiser; an empty
-    // name (a cancelled dialog) writes nothing.
-    projectService.getPresetService().savePreset (presetNameFromFile (chosen));
+    // The dialog only names the preset: the preset service turns the name into its file name
+    // through the one sanitiser, inside the preset folder, whatever folder the dialog showed. An
+    // empty name (a cancelled dialog) writes nothing; a refused one says why under Generate.
+    juce::String problem;
+    if (! projectService.getPresetService().savePreset (presetNameFromFile (chosen), &problem) && problem.isNotEmpty())
+        projectService.setMessageLabel ("Preset not saved. " + problem);
     _refreshPresetName();
 }
 

@@ -53,8 +53,9 @@ void RootViewV2::onDidRestoreProjectState()
     _refreshPresetName();
     onDidChangePrompt (projectService.getSelectedPromptId());
     midiModeButton.setToggleState (projectService.isMidiModeEnabled(), juce::dontSendNotification);
-    // A restored project brings its own sync setting.
+    // A restored project brings its own sync setting, a host state its own tempo.
     _refreshSyncState();
+    tempoEntry.setValue (processor.tempoBpm.load(), juce::dontSendNotification);
     const int pad = projectService.getSelectedBeatSlot();
     if (pad >= 0 && pad < GrovikAudioProcessor::numPads && projectService.hasRenderedBeatFile (pad))
         onDidSelectPadSlot (pad);
@@ -368,6 +369,7 @@ void RootViewV2::_openEqEditor (int track)
         [this] (int t) { _selectInstrumentTrack (t); });
     eqEditor->setBounds (_editorAreaBounds());
     addAndMakeVisible (*eqEditor);
+    repaint(); // the step editor's shadow goes
     if (eqEditor->isShowing())
         eqEditor->grabKeyboardFocus();
 }
@@ -378,6 +380,7 @@ void RootViewV2::_closeEqEditor()
         return;
     removeChildComponent (eqEditor.get());
     eqEditor.reset();
+    repaint();
     if (isShowing())
         grabKeyboardFocus();
 }

@@ -162,9 +162,7 @@ RootViewV2::RootViewV2 (GrovikAudioProcessor& p, ProjectStateService& s, UserSet
     addAndMakeVisible (playStopButton);
     tempoEntry.setTooltip (tooltipText ("top.tempo"));
     tempoEntry.setValue (processor.tempoBpm.load(), juce::dontSendNotification);
-    tempoEntry.onValueChange = [this] {
-        processor.setOwnTempo (juce::jlimit (TempoEntry::minimumBpm, TempoEntry::maximumBpm, tempoEntry.getValue()));
-    };
+    tempoEntry.onValueChange = [this] { processor.setOwnTempo (tempoEntry.getValue()); };
     addChildComponent (tempoEntry);
     _refreshSyncState();
 
@@ -257,7 +255,9 @@ void RootViewV2::paint (juce::Graphics& g)
 {
     g.fillAll (theme::colours::windowBackground);
     const auto area = beatEditor.getBounds().toFloat();
-    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
+    // The EQ editor covers the step editor and the pad bank and, like every card, lies flat: the
+    // step editor's shadow left around it would show on its left and top edges only.
+    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f || eqEditor != nullptr)
         return;
     constexpr float corner = 12.0f;
     if (editorShadow.image.isNull() || editorShadow.area != area || editorShadow.cornerSize != corner)

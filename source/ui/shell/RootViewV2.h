@@ -163,6 +163,8 @@ public:
     void _handlePropertyChange (const juce::String& property);
     void _refreshGenerationLevels();
     void _refreshSyncState();
+    // Play/stop enabled (its tip the plain one) and the tempo box shown only with sync off.
+    void _showTransportControls (bool syncOn, bool playing);
     void _updateFxPresetEditor();
     juce::Rectangle<int> _editorAreaBounds() const;
     // The sound page's EQ request: opens the EQ editor over the editor area unless one is open.

@@ -75,10 +75,15 @@ bool IconButton::showsOnState() const
     return getToggleState() && (isToggleable() || showsToggleState);
 }
 
+juce::Colour IconButton::disabledIconColour()
+{
+    return colours::disabledText.interpolatedWith (colours::windowBackground, disabledIconFade);
+}
+
 juce::Colour IconButton::currentIconColour() const
 {
     if (! isEnabled())
-        return colours::disabledText;
+        return disabledIconColour();
     if (hasIconColour)
         return iconColour;
     if (showsOnState())

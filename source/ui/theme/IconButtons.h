@@ -42,6 +42,11 @@ public:
     // Whether the on look is painted now.
     bool showsOnState() const;
     juce::Colour currentIconColour() const;
+    // The icon of a disabled button: the disabled text colour faded towards the window. Idle
+    // icons are drawn in the muted control colour, so the plain disabled colour, which sits close
+    // to it on the dark theme's window, did not read as disabled.
+    static juce::Colour disabledIconColour();
+    static constexpr float disabledIconFade = 0.45f;
 
     SvgIcon icon, onIcon;
     juce::Colour iconColour;

@@ -13,7 +13,8 @@ const TooltipEntry tooltipCatalogue[] = {
     { "top.presetNext", "Load the next preset in the list." },
     { "top.sync", u8"Follow the host tempo and transport. Off: use Brindlex\u2019s own playback controls." },
     { "top.play", "Start or stop playback when SYNC is off. Key: Space." },
-    { "top.tempo", "Tempo of Brindlex's own playback, 40 to 300 BPM. Drag up or down to change it. Used only when SYNC is off." },
+    { "top.play.sync", u8"Play is off while SYNC follows the host\u2019s transport. Turn SYNC off to start and stop playback here." },
+    { "top.tempo", "Tempo of Brindlex's own playback, 40 to 300 BPM. Drag up or down, or turn the mouse wheel, to change it by 1 BPM; hold Shift for steps of 0.1. Double-click to type a value. Used only when SYNC is off." },
     { "top.undo", "Undo the last change. Key: Cmd+Z." },
     { "top.redo", "Redo the last undone change. Key: Shift+Cmd+Z." },
     { "top.instrument", "Show the instrument screen: sound, samples, sends and LFOs of each track. Click again to return to the pads." },
@@ -51,6 +52,7 @@ const TooltipEntry tooltipCatalogue[] = {
     { "settings.support", "Open the support page in your web browser." },
     { "settings.about", "About Brindlex." },
     { "settings.exports", "Open the folder containing exported files. Brindlex does not delete files from this folder." },
+    { "settings.restart", "Restart the sound engine if playback stays silent or sounds stuck. The project, kit and mix stay as they are." },
 
     // Preset browser
     { "presets.category", "Show the factory presets or your own." },
@@ -125,8 +127,8 @@ const TooltipEntry tooltipCatalogue[] = {
     // Pads
     { "pad.body", "Click to select; while playing, the pad switches at the next bar. Right-click for actions, or drag onto another pad to copy the whole pad." },
     { "pad.note", "The MIDI note that triggers this pad in MIDI mode. Click to change it." },
-    { "pad.lock", "Lock this pad: Generate, paste and variation leave it unchanged." },
-    { "pad.lock.on", "This pad is locked: Generate, paste and variation leave it unchanged. Click to unlock it." },
+    { "pad.lock", "Lock this pad: Generate, Vary, Paste and a pad dropped onto it leave its beat unchanged, and the randomiser leaves it out. You can still edit its steps." },
+    { "pad.lock.on", "This pad is locked: Generate, Vary, Paste and a pad dropped onto it leave its beat unchanged, and the randomiser leaves it out. Click to unlock it." },
 
     // Master strip
     { "master.swing", "Swing of every track that has swing on. Drag up or down to change it." },

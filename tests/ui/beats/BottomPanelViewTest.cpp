@@ -1,3 +1,4 @@
+#include "MessageLoop.h"
 #include "PointerGestures.h"
 
 #include "engine/GrovikAudioProcessor.h"
@@ -462,7 +463,7 @@ TEST_F (Overview, PadSelectedOnAnotherThreadIsShownOnTheMessageThread)
     // posted change runs on the message thread.
     std::thread ([&] { service.getTemporaryStateTree().setProperty (keys::selectedPad, 2, nullptr); }).join();
     EXPECT_EQ (overview.getThumbnail (2).getOccupancy()[11].words[0], 0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    brindlex::test::drainMessages ("the posted pad change");
     EXPECT_EQ (overview.getThumbnail (2).getOccupancy()[11].words[0], 1 << 2);
 }
 

@@ -40,9 +40,16 @@ struct WindowedMenuSnapshots : ::testing::Test, StepEditorRig
     ~WindowedMenuSnapshots() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        pumpUntil ([this] { return menuOnStage() == nullptr; }, "the menu gone");
         stage.removeChildComponent (editor.get());
         editor->setLookAndFeel (nullptr);
+    }
+
+    // The menu's window: the stage's child above the editor, or null.
+    juce::Component* menuOnStage()
+    {
+        return stage.getNumChildComponents() > 1 ? stage.getChildComponent (stage.getNumChildComponents() - 1)
+                                                 : nullptr;
     }
 
     // The menu open at `at` (editor coordinates) inside the editor, in both themes and at 1x and 2x.
@@ -57,8 +64,9 @@ struct WindowedMenuSnapshots : ::testing::Test, StepEditorRig
             theme::showMenuAsync (model.menu,
                                   juce::PopupMenu::Options().withParentComponent (&stage).withTargetScreenArea ({ at.x, at.y, 1, 1 }),
                                   [] (int) {});
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-            auto* window = stage.getChildComponent (stage.getNumChildComponents() - 1);
+            pumpUntil ([this] { return menuOnStage() != nullptr && menuOnStage()->isVisible(); }, "the menu shown");
+            drainMessages ("the menu's layout");
+            auto* window = menuOnStage();
             EXPECT_TRUE (window != nullptr && window->isVisible());
             area = window != nullptr ? window->getBounds() : juce::Rectangle<int>();
             for (float scale : { 1.0f, 2.0f })
@@ -70,7 +78,7 @@ struct WindowedMenuSnapshots : ::testing::Test, StepEditorRig
                     << shot.file.getFullPathName();
             }
             juce::PopupMenu::dismissAllActiveMenus();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            pumpUntil ([this] { return menuOnStage() == nullptr; }, "the menu gone");
         }
         return area;
     }

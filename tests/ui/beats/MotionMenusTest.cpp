@@ -3,6 +3,7 @@
 // motions folder per test.
 
 #include "../StepEditorRig.h"
+#include "FileSizeLimit.h"
 
 #include "library/MotionFiles.h"
 #include "library/MotionText.h"
@@ -18,6 +19,12 @@ using namespace brindlex::test;
 motion::Template panSteps (std::string name, int bars, std::vector<motion::Point> points)
 {
     return { std::move (name), "Pan", bars, { motion::makeHoldCurve (lockPan, false, std::move (points)) } };
+}
+
+// A user motion saved the way the editor saves one, into `folder`.
+bool saveMotion (const motion::Template& t, const juce::File& folder)
+{
+    return motion::saveUserMotion (t, folder) != juce::File();
 }
 
 struct Motions : ::testing::Test, StepEditorRig
@@ -72,12 +79,11 @@ struct Motions : ::testing::Test, StepEditorRig
 
 TEST_F (Motions, TheListHoldsBuiltInsThenReadableUserFilesInPathOrder)
 {
-    ASSERT_TRUE (writeMotionFile (panSteps ("b", 1, { { 0, 0.5f } }), folder.getChildFile ("b.rvmotion")));
-    ASSERT_TRUE (writeMotionFile (panSteps ("A", 2, { { 0, 0.5f } }), folder.getChildFile ("A.rvmotion")));
+    ASSERT_TRUE (saveMotion (panSteps ("b", 1, { { 0, 0.5f } }), folder));
+    ASSERT_TRUE (saveMotion (panSteps ("A", 2, { { 0, 0.5f } }), folder));
     folder.getChildFile ("broken.rvmotion").replaceWithText ("RVMOTION 1\nnonsense");
     folder.getChildFile ("other.txt").replaceWithText (juce::String (motion::toText (panSteps ("t", 1, { { 0, 0 } }))));
-    folder.getChildFile ("sub").createDirectory();
-    writeMotionFile (panSteps ("deep", 1, { { 0, 0 } }), folder.getChildFile ("sub/deep.rvmotion"));
+    ASSERT_TRUE (saveMotion (panSteps ("deep", 1, { { 0, 0 } }), folder.getChildFile ("sub")));
 
     const auto list = loadMotionList (folder);
     const auto builtIns = motion::builtInTemplates().size();
@@ -96,8 +102,8 @@ TEST_F (Motions, TheListHoldsBuiltInsThenReadableUserFilesInPathOrder)
 TEST_F (Motions, FilesAreWrittenWithCrLfAndNoByteOrderMark)
 {
     const auto t = panSteps ("Drift", 4, { { 0, -1.0f }, { 8, 0.25f } });
-    const auto file = folder.getChildFile ("new/Drift.rvmotion");
-    ASSERT_TRUE (writeMotionFile (t, file)) << "the parent folder is created";
+    const auto file = motion::saveUserMotion (t, folder.getChildFile ("new"));
+    ASSERT_EQ (file, folder.getChildFile ("new/Drift.rvmotion")) << "the folder is created";
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
     const auto text = bytes.toString();
@@ -146,7 +152,7 @@ TEST_F (Motions, TheSubmenuListsTheWantedLengthFirstAndDisablesMotionsOffTheLane
 
 TEST_F (Motions, AMotionTakesItsPhaseFromTheLoopStartAndIsOneUndoStep)
 {
-    writeMotionFile (panSteps ("Steps", 2, { { 0, -1.0f }, { 16, 1.0f } }), folder.getChildFile ("Steps.rvmotion"));
+    ASSERT_TRUE (saveMotion (panSteps ("Steps", 2, { { 0, -1.0f }, { 16, 1.0f } }), folder));
     service.setBeatStartBar (pad, 2);
     service.setBeatEndBar (pad, 5);
     service.setSelectedBar (3);
@@ -209,7 +215,7 @@ TEST_F (Motions, SaveRangeRoundsTheLoopUpToAMotionLength)
 TEST_F (Motions, SavingAsksAgainWhenTheFileWithTheMotionExtensionExists)
 {
     const auto existing = folder.getChildFile ("Wobble.rvmotion");
-    writeMotionFile (panSteps ("Wobble", 1, { { 0, 0.25f } }), existing);
+    ASSERT_TRUE (saveMotion (panSteps ("Wobble", 1, { { 0, 0.25f } }), folder));
     const auto before = existing.loadFileAsString();
     view.pendingMotion = panSteps ({}, 2, { { 0, -0.5f } });
 
@@ -228,15 +234,22 @@ TEST_F (Motions, SavingAsksAgainWhenTheFileWithTheMotionExtensionExists)
     view.saveMotionToFile (existing);
     EXPECT_TRUE (asked.empty());
 
-    // A failed write says where.
-    view.saveMotionToFile (folder.getChildFile ("Wobble.rvmotion/inside"));
-    EXPECT_EQ (warnings.size(), 1);
-    EXPECT_TRUE (warnings[0].startsWith ("Motion not saved: Could not write "));
+    // A failed write (a full disk) says where, and the motion's file stays as it was.
+    const auto saved = existing.loadFileAsString();
+    {
+        const ScopedFileSizeLimit full (10);
+        ASSERT_TRUE (full.isActive());
+        view.pendingMotion = panSteps ({}, 4, { { 0, 0.75f } });
+        view.saveMotionToFile (existing);
+    }
+    ASSERT_EQ (warnings.size(), 1);
+    EXPECT_TRUE (warnings[0].startsWith ("Motion not saved: Could not write " + existing.getFullPathName())) << warnings[0];
+    EXPECT_EQ (existing.loadFileAsString(), saved);
 }
 
 TEST_F (Motions, WithoutAUserFolderSavingAndUserMotionsAreOff)
 {
-    writeMotionFile (panSteps ("Mine", 1, { { 0, 0.5f } }), folder.getChildFile ("Mine.rvmotion"));
+    saveMotion (panSteps ("Mine", 1, { { 0, 0.5f } }), folder);
     service.applyLockEdits (pad, { { track, lockPan, 0, 100 } }, "Seed", true);
     view.refresh();
     view.motionsFolder = [] { return juce::File(); };
@@ -250,15 +263,15 @@ TEST_F (Motions, WithoutAUserFolderSavingAndUserMotionsAreOff)
 
 TEST_F (Motions, DeleteRemovesTheFileChosenInTheMenuAndNeverABuiltIn)
 {
-    writeMotionFile (panSteps ("Keep", 1, { { 0, 0.5f } }), folder.getChildFile ("Keep.rvmotion"));
-    writeMotionFile (panSteps ("Gone", 1, { { 0, 0.5f } }), folder.getChildFile ("Gone.rvmotion"));
+    saveMotion (panSteps ("Keep", 1, { { 0, 0.5f } }), folder);
+    saveMotion (panSteps ("Gone", 1, { { 0, 0.5f } }), folder);
     auto menu = view.buildMotionsMenu();
     const int gone = indexOf ("Gone");
     ASSERT_GE (gone, 0);
     EXPECT_EQ (entries (menu.menu)[100000 + gone].text, "Gone  (1 bar)");
 
     // The folder changes while the menu is open: a new file sorts first and shifts the indices.
-    writeMotionFile (panSteps ("Also", 1, { { 0, 0.5f } }), folder.getChildFile ("Also.rvmotion"));
+    saveMotion (panSteps ("Also", 1, { { 0, 0.5f } }), folder);
     view.buildMotionsMenu();
     menu.onResult (100000 + gone);
     ASSERT_EQ (asked.size(), 1u);

@@ -33,7 +33,7 @@ struct OverviewWindow
         overview.setBounds (0, 0, 470, 67);
         overview.addToDesktop (0);
         overview.setVisible (true);
-        brindlex::test::pump (50);
+        brindlex::test::drainMessages ("the window's first messages");
         service.getUndoManager().clearUndoHistory();
     }
 
@@ -55,7 +55,7 @@ struct OverviewWindow
         for (auto it = path.begin() + 1; it != path.end(); ++it)
             send (*it, left, 20);
         send (*(path.end() - 1), {}, 20);
-        brindlex::test::pump (20);
+        brindlex::test::drainMessages ("the gesture's messages");
     }
 
     void doubleClickAt (juce::Point<float> at)
@@ -66,7 +66,7 @@ struct OverviewWindow
         send (at, {}, 30);
         send (at, left, 60);
         send (at, {}, 30);
-        brindlex::test::pump (20);
+        brindlex::test::drainMessages ("the gesture's messages");
     }
 
     juce::Point<float> inBar (int bar)

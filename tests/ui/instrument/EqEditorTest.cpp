@@ -2,6 +2,7 @@
 // solo mode, the track menu, closing through the owner, and the root view's overlay slot.
 
 #include "InstrumentTestSupport.h"
+#include "MessageLoop.h"
 
 #include "ui/instrument/EqEditorView.h"
 #include "ui/shell/RootViewV2.h"
@@ -66,10 +67,10 @@ TEST_F (EqEditorFixture, ArrowsWrapAndReportTheTrack)
 {
     editor->setTrack (0);
     editor->trackPrevious.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (editor->track, 11);
     editor->trackNext.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (editor->track, 0);
     EXPECT_EQ (trackReports, (std::vector<int> { 11, 0 }));
 
@@ -93,7 +94,7 @@ TEST_F (EqEditorFixture, ArrowsWrapAndReportTheTrack)
 TEST_F (EqEditorFixture, BypassResetAndDestruction)
 {
     editor->bypassButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_TRUE (editor->bypassed);
     EXPECT_TRUE (editor->curve.bypassed);
     EXPECT_EQ (editor->bypassButton.getTooltip(), tooltipText ("eq.bypass.on"));
@@ -104,7 +105,7 @@ TEST_F (EqEditorFixture, BypassResetAndDestruction)
     setPlain (processor->getEqParameter (2, 0, 3), 3000.0f);
     setPlain (processor->getEqParameter (2, 2, 3), 5.0f);
     editor->resetButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     for (int b = 0; b < EqEditorView::numBands; ++b)
         EXPECT_EQ (processor->getEqParameter (b, 1, 3).get(), 0.0f) << b;
     EXPECT_NEAR (processor->getEqParameter (2, 0, 3).get(), 3000.0f, 30.0f) << "frequencies stay";
@@ -118,7 +119,7 @@ TEST_F (EqEditorFixture, BypassResetAndDestruction)
 TEST_F (EqEditorFixture, KeysCloseOrAreSwallowed)
 {
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0)) == false);
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (closes, 0) << "Ctrl+Escape does not close";
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('g', {}, 'g')));
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('G', juce::ModifierKeys::shiftModifier, 'G')));
@@ -126,17 +127,17 @@ TEST_F (EqEditorFixture, KeysCloseOrAreSwallowed)
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('x', {}, 'x')));
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (closes, 0) << "the close is posted, not run inside the key handler";
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (closes, 1);
     editor->doneButton.triggerClick();
-    pumpMessages(30);
+    drainMessages();
     EXPECT_EQ (closes, 2);
 }
 
 TEST_F (EqEditorFixture, MuteIsDisabledInSoloModeAndKeepsShowingItsState)
 {
     editor->muteButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_TRUE (service.isTrackMuted (3));
     EXPECT_TRUE (editor->muteButton.getToggleState());
 
@@ -148,7 +149,7 @@ TEST_F (EqEditorFixture, MuteIsDisabledInSoloModeAndKeepsShowingItsState)
     EXPECT_TRUE (service.isTrackMuted (3));
 
     editor->soloButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_TRUE (service.isTrackSoloed (3));
     EXPECT_FALSE (service.isTrackSoloed (5)) << "a plain click solos exclusively";
 }
@@ -168,14 +169,51 @@ TEST_F (EqEditorFixture, RootViewOpensOneEditorOverTheEditorArea)
     EXPECT_EQ (root->eqEditor.get(), first) << "a second request does nothing";
 
     first->trackNext.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (processor->getSelectedInstrumentTrack(), 5);
     EXPECT_EQ (root->instrumentPanel.getShownTrack(), 5);
 
     first->requestClose();
-    pumpMessages (30);
+    drainMessages();
     EXPECT_EQ (root->eqEditor, nullptr);
     EXPECT_EQ (processor->getLiveEngine().eqTapTrack.load(), -1);
+}
+
+// The EQ editor covers the step editor and the pad bank. The step editor's drop shadow belongs to
+// the step editor: left around the card, it showed on the card's left and top edges only. Like
+// the other cards, the EQ editor lies flat on the window; the shadow comes back when it closes.
+TEST_F (EqEditorFixture, NoHalfShadowShowsAroundTheOpenEditor)
+{
+    editor.reset();
+    for (int theme : { 0, 1 })
+    {
+        theme::applyPalette (theme);
+        RootViewV2 root (*processor, service, processor->getUserSettings());
+        root.setBounds (0, 0, RootViewV2::designWidth, RootViewV2::designHeight);
+        const juce::String suffix = theme == 1 ? "light" : "dark";
+        // Just outside the card on each side: left, top (over the step editor's half and over the
+        // pad bank's half), right and bottom.
+        const juce::Point<float> beside[] = { { 10.0f, 300.0f }, { 300.0f, 70.0f }, { 800.0f, 70.0f }, { 1057.0f, 300.0f }, { 300.0f, 553.0f } };
+
+        const auto closed = renderSnapshot (root, 1.0f, "root-eq-closed-" + suffix);
+        if (theme == 1) // on the dark window the shadow is too faint to tell in one pixel
+            EXPECT_FALSE (closeTo (closed.at (10.0f, 300.0f), theme::colours::windowBackground, 3)) << "the step editor's shadow";
+
+        root.instrumentPanel.onDidRequestEq (2);
+        ASSERT_NE (root.eqEditor, nullptr);
+        for (float scale : { 1.0f, 2.0f })
+        {
+            const auto shot = renderSnapshot (root, scale, "root-eq-open-" + suffix);
+            for (const auto p : beside)
+                EXPECT_TRUE (closeTo (shot.at (p.x, p.y), theme::colours::windowBackground, 3))
+                    << suffix << " @" << scale << "x at " << p.toString() << ": " << describe (shot.at (p.x, p.y));
+        }
+
+        root.eqEditor->requestClose();
+        ASSERT_TRUE (pumpUntil ([&root] { return root.eqEditor == nullptr; }, "the EQ editor to close"));
+        const auto again = renderSnapshot (root, 1.0f, "root-eq-closed-" + suffix);
+        EXPECT_TRUE (closeTo (again.at (10.0f, 300.0f), closed.at (10.0f, 300.0f), 2)) << "the shadow is back";
+    }
 }
 
 TEST_F (EqEditorFixture, EditorInBothThemes)

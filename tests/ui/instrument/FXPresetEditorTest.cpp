@@ -198,7 +198,7 @@ TEST_F (FxEditorFixture, ResetRestoresThePresetInOneUndoStep)
     const float otherPreset = stored (fxBitrot, 1, 4);
     undo.clearUndoHistory();
     editor->resetButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     for (int p = 0; p < numFxParams; ++p)
         EXPECT_FLOAT_EQ (stored (fxBitrot, 3, p), defaults[(size_t) p]) << p;
     EXPECT_FLOAT_EQ (stored (fxBitrot, 1, 4), otherPreset);
@@ -229,12 +229,12 @@ TEST_F (FxEditorFixture, PadArrowsPresetButtonsAndSwitch)
     // Clicks are delivered from the message loop.
     service.setSelectedBeatSlot (0);
     editor->padPrevious.triggerClick();
-    pumpMessages();
+    drainMessages();
     service.setSelectedBeatSlot (15);
     editor->padNext.triggerClick();
-    pumpMessages();
+    drainMessages();
     editor->presetButtons[2].triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (pads, (std::vector<int> { 15, 0 }));
     EXPECT_EQ (picks, (std::vector<std::pair<int, int>> { { 0, 2 } }));
     EXPECT_EQ (editor->selectedPreset, 2);
@@ -245,10 +245,62 @@ TEST_F (FxEditorFixture, PadArrowsPresetButtonsAndSwitch)
     editor->refresh();
     EXPECT_EQ (editor->rowSwitch.getButtonText(), "ON");
     editor->rowSwitch.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_FALSE (service.getFxRack().rowOn[1]);
     EXPECT_EQ (editor->rowSwitch.getButtonText(), "OFF") << "the rack change refreshes the panel";
     EXPECT_FALSE (editor->rowSwitch.getToggleState());
+}
+
+// The pad label sits in the middle between its arrows: the ink of "PAD 5" (drawn in the text
+// colour) leaves the same gap to the left chevron as to the right one, in both themes and scales.
+TEST_F (FxEditorFixture, ThePadLabelSitsCentredBetweenItsArrows)
+{
+    service.setSelectedBeatSlot (4);
+    EXPECT_EQ (editor->padPrevious.getBounds(), juce::Rectangle<int> (16, 12, 24, 24));
+    EXPECT_EQ (editor->padLabelArea, juce::Rectangle<int> (40, 12, 64, 24));
+    EXPECT_EQ (editor->padNext.getBounds(), juce::Rectangle<int> (104, 12, 24, 24));
+    for (int theme : { 0, 1 })
+    {
+        theme::applyPalette (theme);
+        auto view = makeEditor();
+        for (float scale : { 1.0f, 2.0f })
+        {
+            const auto shot = renderSnapshot (*view, scale, theme == 1 ? "fx-preset-header-light" : "fx-preset-header-dark");
+            // Columns (in device pixels) of the header row that hold ink, and those that hold text.
+            const int columns = (int) (128.0f * scale);
+            std::vector<bool> ink ((size_t) columns), text ((size_t) columns);
+            for (int px = 0; px < columns; ++px)
+                for (int py = (int) (12.0f * scale); py < (int) (36.0f * scale); ++py)
+                {
+                    const auto c = shot.image.getPixelAt (px, py);
+                    ink[(size_t) px] = ink[(size_t) px] || ! closeTo (c, theme::colours::panelBackground, 24);
+                    text[(size_t) px] = text[(size_t) px] || closeTo (c, theme::colours::text, 24);
+                }
+            const auto first = [] (const std::vector<bool>& v, int from, int step) {
+                for (int i = from; i >= 0 && i < (int) v.size(); i += step)
+                    if (v[(size_t) i])
+                        return i;
+                return -1;
+            };
+            const int textLeft = first (text, 0, 1), textRight = first (text, columns - 1, -1);
+            ASSERT_GT (textLeft, 0);
+            // Past the letters' soft edges, across the empty gap, to the chevron's ink.
+            int textStart = textLeft, leftArrowEnd = textLeft;
+            while (textStart > 0 && ink[(size_t) textStart - 1])
+                --textStart;
+            for (leftArrowEnd = textStart - 1; leftArrowEnd >= 0 && ! ink[(size_t) leftArrowEnd];)
+                --leftArrowEnd;
+            int textEnd = textRight, rightArrowStart = textRight;
+            while (textEnd < columns - 1 && ink[(size_t) textEnd + 1])
+                ++textEnd;
+            for (rightArrowStart = textEnd + 1; rightArrowStart < columns && ! ink[(size_t) rightArrowStart];)
+                ++rightArrowStart;
+            const float gapLeft = (float) (textStart - leftArrowEnd) / scale;
+            const float gapRight = (float) (rightArrowStart - textEnd) / scale;
+            EXPECT_NEAR (gapLeft, gapRight, 2.0f) << "theme " << theme << " @" << scale << "x";
+            EXPECT_GT (gapLeft, 4.0f) << "the label does not touch the left arrow";
+        }
+    }
 }
 
 TEST_F (FxEditorFixture, OnlyRackChangesRefresh)

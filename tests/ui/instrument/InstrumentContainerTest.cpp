@@ -29,7 +29,7 @@ struct ContainerFixture : ProcessorFixture
     void click (juce::Button& b)
     {
         b.triggerClick();
-        pumpMessages();
+        drainMessages();
     }
 };
 

@@ -114,13 +114,13 @@ TEST_F (SoundPageFixture, AttackAndDecayGuardKeepsDecayAboveAttack)
 
     attack.setValue (0.6, juce::sendNotificationSync);
     decay.setValue (0.3, juce::sendNotificationSync); // turned down below the guard
-    pumpMessages (30);
+    drainMessages();
     EXPECT_NEAR (value ("Decay0"), 0.65f, 1.0e-4);
     EXPECT_NEAR (decay.getValue(), 0.65, 1.0e-4);
 
     attack.setValue (0.2, juce::sendNotificationSync);
     decay.setValue (0.3, juce::sendNotificationSync);
-    pumpMessages (30);
+    drainMessages();
     EXPECT_NEAR (value ("Decay0"), 0.3f, 1.0e-4);
     attack.setValue (0.5, juce::sendNotificationSync); // raising Attack lifts Decay
     EXPECT_NEAR (value ("Decay0"), 0.55f, 1.0e-4);
@@ -129,7 +129,7 @@ TEST_F (SoundPageFixture, AttackAndDecayGuardKeepsDecayAboveAttack)
     set ("Attack7", 0.9f);
     set ("Decay7", 0.1f);
     page->setTrack (7);
-    pumpMessages (30);
+    drainMessages();
     EXPECT_NEAR (value ("Decay7"), 0.1f, 1.0e-4);
 }
 
@@ -169,7 +169,7 @@ TEST_F (SoundPageFixture, MidiModeShowsOnlyTheNameRowAndTheMidiSettings)
     page->onDidRequestEq = [&] (int t) { requested = t; };
     page->setTrack (6);
     page->eqButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (requested, 6);
 
     page->startLfoAssign (1);
@@ -200,7 +200,7 @@ TEST_F (SoundPageFixture, AssignmentClicksOnlyReachAssignableKnobs)
 
     page->startLfoAssign (0);
     page->banner.triggerClick(); // the banner clears without assigning
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (finished, 1);
     EXPECT_EQ (page->assignIndex, -1);
     EXPECT_EQ (processor->getParameters().lfoTrack[0]->getIndex(), 0);

@@ -87,7 +87,7 @@ TEST_F (SampleRowFixture, TheLabelLeadsAndTheSoundFollowsAfterThePause)
     EXPECT_NEAR (container->nextSampleButton.getAlpha(), 0.5f, 0.01f);
     EXPECT_TRUE (container->isTimerRunning());
 
-    pumpMessages (400);
+    pumpUntil ([&] { return store.sampleOption[2] == 2; }, "the sound after the pause");
     EXPECT_EQ (store.sampleOption[2], 2);
     EXPECT_TRUE (container->nextSampleButton.isEnabled());
     EXPECT_FLOAT_EQ (container->nextSampleButton.getAlpha(), 1.0f);
@@ -104,7 +104,7 @@ TEST_F (SampleRowFixture, ATrackChangeOrABrowserPickDropsAPendingStep)
     container->selectTrack (2);
     container->stepSampleOption (1);
     container->selectTrack (3); // within the 250 ms
-    pumpMessages (400);
+    pumpTimerTicks (InstrumentContainerView::sampleApplyDelayMs, 2, "the track change");
     EXPECT_EQ (store.sampleOption[3], 1) << "the new track is left alone";
     EXPECT_EQ (store.sampleOption[2], 1) << "the step was dropped with its track";
     EXPECT_EQ (container->sampleLabel.getText(), "factory1");
@@ -114,7 +114,7 @@ TEST_F (SampleRowFixture, ATrackChangeOrABrowserPickDropsAPendingStep)
     container->showSampleBrowser();
     ASSERT_NE (container->getSampleBrowser(), nullptr);
     container->getSampleBrowser()->browser.pickRow (2); // factory3
-    pumpMessages (400);
+    pumpTimerTicks (InstrumentContainerView::sampleApplyDelayMs, 2, "the pick");
     EXPECT_EQ (store.sampleOption[3], 3) << "the pick wins over the step";
     EXPECT_EQ (container->getSampleBrowser(), nullptr) << "the browser is gone after its dismissal";
 }
@@ -124,6 +124,8 @@ TEST_F (SampleRowFixture, LabelAndStatusTexts)
     const auto folder = freshFolder ("texts");
     const auto existing = writeSample (folder.getChildFile ("Big Kick.v2.wav")).getFullPathName();
     const auto missing = folder.getChildFile ("gone.wav").getFullPathName();
+    const auto hostile = folder.getChildFile ("wide.wav");
+    ASSERT_TRUE (writeWavClaiming (hostile, 30000, 44100, 16, 0xfffffff0u, 30000 * 2 * 2));
     struct Case
     {
         int option;
@@ -135,6 +137,7 @@ TEST_F (SampleRowFixture, LabelAndStatusTexts)
         { 0, {}, 0, "Custom (empty)", "No sample loaded" },
         { 0, existing, 0, "Big Kick.v2", {} },
         { 0, missing, 0, "gone", "gone.wav not found" },
+        { 0, hostile.getFullPathName(), 0, "wide", "wide is not a sample that can be played" },
         { 1, {}, 1, "factory1", {} },
         { 7, {}, 1, "Option 7", "No sample loaded" },
     };
@@ -237,7 +240,7 @@ TEST_F (SampleRowFixture, BrowserCardSitsUnderTheLabelInsideTheScreen)
 
     browser->dismiss();
     EXPECT_NE (container->getSampleBrowser(), nullptr) << "deleted after the dismissal returns, not inside it";
-    pumpMessages (20);
+    drainMessages ("the posted dismissal");
     EXPECT_EQ (container->getSampleBrowser(), nullptr);
 
     // Many choices near the right edge: moved left, limited to the space below the label.

@@ -95,7 +95,7 @@ TEST_F (InstrumentSnapshots, MidiModeTilesAndBrowserInBothThemes)
             EXPECT_TRUE (closeTo (shot.at ((float) card.getCentreX(), (float) card.getBottom() - 4.0f), theme::colours::panelBackground, 6));
         }
         browser->dismiss();
-        pumpMessages (20);
+        drainMessages ("the posted dismissal");
         host.removeChildComponent (screen.get());
     }
 }

@@ -3,9 +3,10 @@
 // What the instrument screen's tests share: a processor with its project, sample files written
 // by the test, track sample choices set up in the sample store, and mouse events with buttons.
 
-#include "ui/SnapshotHelper.h"
+#include "MessageLoop.h"
 #include "TestEnvironment.h"
 #include "WavFixture.h"
+#include "ui/SnapshotHelper.h"
 
 #include "engine/GrovikAudioProcessor.h"
 
@@ -13,11 +14,6 @@
 
 namespace brindlex::test
 {
-inline void pumpMessages (int ms = 10)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 // A fresh folder for one test's files.
 inline juce::File freshFolder (const juce::String& name)
 {

@@ -94,12 +94,11 @@ struct KitBrowserFixture : ProcessorFixture
 
     static juce::String status (const grovik::DrumKitView& view) { return view.statusLabel.getText(); }
 
-    // Waits (at most 10 s) for the kit-folder scan to end and its report to arrive.
+    // Waits for the kit-folder scan to end and its report to arrive.
     void waitForScan()
     {
-        for (int i = 0; i < 500 && processor->getKitFolderService().isScanning(); ++i)
-            pumpMessages (20);
-        pumpMessages (50);
+        pumpUntil ([this] { return ! processor->getKitFolderService().isScanning(); }, "the kit-folder scan's end");
+        drainMessages ("the scan's report");
     }
 
     // A folder of drum sounds named by their roles.

@@ -13,6 +13,38 @@ using namespace brindlex::test;
 
 using KitBrowser = KitBrowserFixture;
 
+// A file in the Kits folder that cannot be listed is named in the USER section with why, so a
+// kit does not vanish without a word; such a row is neither selected nor loaded.
+TEST_F (KitBrowser, FilesThatAreNotListedAreNamedWithTheReason)
+{
+    writeUserKit ("Mine");
+    const auto raw = kitsFolder.getFullPathName().toStdString() + "/Kr\xf6te.rvkit";
+    ASSERT_TRUE (juce::File (kitsFolder.getChildFile ("Mine.rvkit")).copyFileTo (kitsFolder.getChildFile ("copy")));
+    ASSERT_EQ (::rename (kitsFolder.getChildFile ("copy").getFullPathName().toRawUTF8(), raw.c_str()), 0);
+    {
+        juce::FileOutputStream huge (kitsFolder.getChildFile ("huge.rvkit"));
+        ASSERT_TRUE (huge.setPosition (2 << 20) && huge.writeByte (0));
+    }
+
+    const auto view = makeView();
+    const auto texts = rowTexts (*view);
+    const int user = texts.indexOf ("USER");
+    ASSERT_GE (user, 0);
+    EXPECT_EQ (texts[user + 1], "Mine");
+    EXPECT_EQ (texts[user + 2], juce::String::fromUTF8 ("Kr\xef\xbf\xbdte.rvkit (not listed)"));
+    EXPECT_EQ (texts[user + 3], "huge.rvkit (not listed)");
+    EXPECT_EQ (view->listModel.getTooltipForRow (user + 2), "Not listed: its name is not valid UTF-8; rename the file to list it.");
+    EXPECT_EQ (view->listModel.getTooltipForRow (user + 3), "Not listed: it is larger than 1 MB.");
+
+    const auto before = processor->getKitInfo();
+    clickRow (*view, user + 2, 2);
+    EXPECT_FALSE (view->hasSelection);
+    EXPECT_EQ (processor->getKitInfo(), before);
+
+    view->setBounds (0, 0, grovik::DrumKitView::viewWidth, grovik::DrumKitView::viewHeight);
+    renderSnapshot (*view, 1.0f, "kit-browser-not-listed");
+}
+
 TEST_F (KitBrowser, ListsFactoryKitsThenUserKitsAndTellsThemApartByKind)
 {
     {
@@ -184,7 +216,7 @@ TEST_F (KitBrowser, EscapeDoneAndAPressOutsideCloseButCtrlEscapeAndAPressInsideD
         closes = 0;
         c.gesture();
         EXPECT_EQ (closes, 0) << "the close is posted, never run inside the gesture";
-        pumpMessages (30);
+        drainMessages ("the posted close");
         EXPECT_EQ (closes, c.closes);
     }
 
@@ -192,7 +224,7 @@ TEST_F (KitBrowser, EscapeDoneAndAPressOutsideCloseButCtrlEscapeAndAPressInsideD
     closes = 0;
     container->requestClose();
     container.reset();
-    pumpMessages (30);
+    drainMessages ("the close posted for the gone layer");
     EXPECT_EQ (closes, 0);
 }
 
@@ -201,18 +233,18 @@ TEST_F (KitBrowser, TheRootViewOpensOneBrowserFromTheInstrumentScreenAndClosesIt
     auto root = std::make_unique<RootViewV2> (*processor, service, processor->getUserSettings());
     root->setBounds (0, 0, RootViewV2::designWidth, RootViewV2::designHeight);
     click (root->instrumentPanel.kitsButton);
-    pumpMessages (20);
+    drainMessages();
     ASSERT_TRUE (root->isKitBrowserShowing());
     auto* first = root->kitBrowser.get();
     EXPECT_EQ (first->getParentComponent(), root.get());
     EXPECT_EQ (first->getBounds(), root->getLocalBounds());
 
     click (root->instrumentPanel.kitsButton);
-    pumpMessages (20);
+    drainMessages();
     EXPECT_EQ (root->kitBrowser.get(), first) << "nothing happens while one is open";
 
     click (first->kitView.doneButton);
-    pumpMessages (30);
+    drainMessages();
     EXPECT_FALSE (root->isKitBrowserShowing());
 }
 } // namespace

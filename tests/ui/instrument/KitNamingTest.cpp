@@ -32,7 +32,7 @@ struct KitNaming : KitBrowserFixture
     {
         view.nameEditor.setText (name, true);
         EXPECT_TRUE (view.nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-        pumpMessages (10);
+        drainMessages();
     }
 
     static void expectMessage (const DrumKitView& view, const juce::String& text, bool warning)
@@ -136,7 +136,7 @@ TEST_F (KitNaming, SaveAsAndRenameOpenTheEditorWithAProposalAndCheckTheName)
     }
     // Typing clears the status line.
     view->nameEditor.setText ("Dusty t", true);
-    pumpMessages (10);
+    drainMessages();
     expectMessage (*view, "", false);
 
     typeAndConfirm (*view, "  Dusty tape  ");
@@ -175,7 +175,7 @@ TEST_F (KitNaming, SaveAsAndRenameOpenTheEditorWithAProposalAndCheckTheName)
 
     // Escape in the editor cancels without closing; the next Escape closes.
     view->nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pumpMessages (20);
+    drainMessages();
     EXPECT_EQ (view->getNamingMode(), DrumKitView::NamingMode::none);
     EXPECT_EQ (closeRequests, 0);
     EXPECT_TRUE (view->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));

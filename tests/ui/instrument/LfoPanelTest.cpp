@@ -44,7 +44,7 @@ TEST_F (LfoPanelFixture, AnAssignmentShowsOnTheNextTickAndClearingRemovesIt)
     GestureLog log;
     params().lfoTrack[3]->addListener (&log);
     slot.clearButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (params().lfoTrack[3]->getIndex(), 0);
     EXPECT_EQ (params().lfoTarget[3]->getIndex(), 1) << "the target keeps its value";
     EXPECT_EQ (log.gestures, (std::vector<bool> { true, false }));
@@ -89,7 +89,7 @@ TEST_F (LfoPanelFixture, KnobTextsAndAssign)
     std::vector<int> requests;
     panel->onDidRequestAssign = [&requests] (int s) { requests.push_back (s); };
     panel->slots[5]->assignButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_EQ (requests, std::vector<int> { 5 });
 }
 

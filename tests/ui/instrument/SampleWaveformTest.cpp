@@ -168,6 +168,32 @@ TEST_F (WaveformFixture, DropsTakeOneSampleFileThatFits)
     EXPECT_TRUE (view.hasWaveform());
 }
 
+// The view draws what the loader would play and nothing of a file the loader refuses: a header
+// claiming thousands of channels once made it allocate terabytes (the host died) or, through the
+// thumbnail's own reader, spin for ever.
+TEST_F (WaveformFixture, AFileTheLoaderRefusesShowsNothingAndAllocatesNothing)
+{
+    for (const auto& header : hostileWavHeaders)
+    {
+        const auto file = folder.getChildFile ("hostile.wav");
+        ASSERT_TRUE (header.writeTo (file)) << header.name;
+        view.setSampleFile (file);
+        EXPECT_EQ (view.getSampleFile(), file) << header.name;
+        EXPECT_FALSE (view.hasWaveform()) << header.name;
+        EXPECT_EQ (view.snapToZeroCrossing (0.5f), 0.5f) << header.name;
+        view.setSampleFile ({});
+    }
+
+    // Four channels are within what the loader plays (its first two).
+    juce::AudioBuffer<float> quad (4, 4410);
+    quad.clear();
+    quad.setSample (0, 100, 0.5f);
+    const auto quadFile = folder.getChildFile ("quad.wav");
+    ASSERT_TRUE (writeWavFile (quadFile, quad));
+    view.setSampleFile (quadFile);
+    EXPECT_TRUE (view.hasWaveform());
+}
+
 TEST (SoundPageRegion, EachGestureIsOneUndoStepAndFlagsFollowTheProject)
 {
     auto processor = std::make_unique<GrovikAudioProcessor>();
@@ -195,11 +221,11 @@ TEST (SoundPageRegion, EachGestureIsOneUndoStepAndFlagsFollowTheProject)
 
     // REV twice: back where it was, two steps, and the button follows the project.
     page.reverseButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_TRUE (service.getSampleRegion (3).reverse);
     EXPECT_TRUE (page.reverseButton.getToggleState());
     page.reverseButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_FALSE (service.getSampleRegion (3).reverse);
     EXPECT_FALSE (page.reverseButton.getToggleState());
     service.getUndoManager().undo();
@@ -210,7 +236,7 @@ TEST (SoundPageRegion, EachGestureIsOneUndoStepAndFlagsFollowTheProject)
     EXPECT_FALSE (service.getUndoManager().canUndo());
 
     page.loopButton.triggerClick();
-    pumpMessages();
+    drainMessages();
     EXPECT_TRUE (service.getSampleRegion (3).loop);
     EXPECT_FALSE (service.getSampleRegion (2).loop) << "only the shown track";
 }

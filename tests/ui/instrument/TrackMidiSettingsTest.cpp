@@ -33,6 +33,19 @@ struct MidiSettingsFixture : ProcessorFixture
         return out;
     }
 
+    // Runs blocks while the message loop runs until one has MIDI output; returns that output.
+    std::vector<std::tuple<int, int, int>> firstBlockWithMidi (const std::string& what)
+    {
+        std::vector<std::tuple<int, int, int>> out;
+        pumpUntil (
+            [&] {
+            out = block();
+            return ! out.empty();
+            },
+            what);
+        return out;
+    }
+
     // Fills the command queue until it refuses; the audio thread empties it at its next block.
     void fillCommandQueue()
     {
@@ -60,7 +73,7 @@ TEST_F (MidiSettingsFixture, ResetTakesTheTracksDefaultNote)
         view.setTrack (c.track);
         EXPECT_EQ (view.noteLabel.getText(), TrackMidiSettingsView::noteName (90));
         view.resetButton.triggerClick();
-        pumpMessages();
+        drainMessages ("the reset button's click");
         EXPECT_EQ (service.getTrackPitch (c.track), c.note);
         EXPECT_EQ (view.noteLabel.getText(), c.name);
         EXPECT_EQ (view.keyboard.selectedNote, c.note);
@@ -103,9 +116,10 @@ TEST_F (MidiSettingsFixture, ANoteOffRefusedByAFullQueueIsSentLater)
     EXPECT_EQ (std::count (first.begin(), first.end(), std::make_tuple (0x90, 48, 90)), 1);
     EXPECT_EQ (std::count (first.begin(), first.end(), std::make_tuple (0x80, 48, 64)), 0);
 
-    pumpMessages (50); // the retry finds room
-    EXPECT_EQ (block(), (std::vector<std::tuple<int, int, int>> { { 0x80, 48, 64 } }));
-    pumpMessages (50);
+    // The retry finds room.
+    EXPECT_EQ (firstBlockWithMidi ("the note-off sent by its retry"),
+               (std::vector<std::tuple<int, int, int>> { { 0x80, 48, 64 } }));
+    pumpTimerTicks (5, 2, "the note-off was sent");
     EXPECT_TRUE (block().empty()) << "sent once";
 
     // The same when the view is gone before the queue has room again.
@@ -118,8 +132,8 @@ TEST_F (MidiSettingsFixture, ANoteOffRefusedByAFullQueueIsSentLater)
         second.keyboard.onKeyUp (52);
     }
     block();
-    pumpMessages (50);
-    EXPECT_EQ (block(), (std::vector<std::tuple<int, int, int>> { { 0x80, 52, 64 } }));
+    EXPECT_EQ (firstBlockWithMidi ("the gone view's note-off sent by its retry"),
+               (std::vector<std::tuple<int, int, int>> { { 0x80, 52, 64 } }));
     processor->releaseResources();
 }
 
@@ -127,7 +141,7 @@ TEST_F (MidiSettingsFixture, LearningTakesTheLastNoteUntilStoppedOrTakenOver)
 {
     view.setTrack (4);
     view.learnButton.triggerClick();
-    pumpMessages();
+    drainMessages ("the learn button's click");
     ASSERT_TRUE (view.isLearning());
     EXPECT_TRUE (view.learnButton.getToggleState());
     EXPECT_EQ (processor->midiLearnTarget.load(), 0x100 + 4);
@@ -142,14 +156,14 @@ TEST_F (MidiSettingsFixture, LearningTakesTheLastNoteUntilStoppedOrTakenOver)
     EXPECT_EQ (view.noteLabel.getText(), "A1");
 
     view.learnButton.triggerClick(); // pressed again
-    pumpMessages();
+    drainMessages ("the learn button's second click");
     EXPECT_FALSE (view.isLearning());
     EXPECT_EQ (processor->midiLearnTarget.load(), 0);
 
     // Another learner takes over: the toggle turns off by itself and leaves the other's word.
     view.startLearning();
     processor->midiLearnTarget.store (0x200 + 7);
-    pumpMessages (100);
+    pumpUntil ([&] { return ! view.isLearning(); }, "the learn timer seeing another learner");
     EXPECT_FALSE (view.isLearning());
     EXPECT_FALSE (view.learnButton.getToggleState());
     EXPECT_EQ (processor->midiLearnTarget.load(), 0x200 + 7);

@@ -23,7 +23,7 @@ TEST (WindowedFXPresetEditor, AKnobDragIsOneUndoStep)
     editor->setBounds (100, 100, 496, 300);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pump (50);
+    drainMessages ("the window's first messages");
     editor->selectedRow = 1; // Pitch
     editor->refresh();
     ASSERT_EQ (editor->fxType, fxPitch);
@@ -42,7 +42,7 @@ TEST (WindowedFXPresetEditor, AKnobDragIsOneUndoStep)
         juce::ModifierKeys::currentModifiers = mods;
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
                                 mods.isAnyMouseButtonDown() ? 1.0f : 0.0f, 0.0f, time);
-        pump (5);
+        drainMessages ("the mouse event's messages");
     };
     send (centre, {});
     send (centre, left);
@@ -79,11 +79,11 @@ struct WindowedFxEffectMenu : ::testing::Test
         host.addAndMakeVisible (*editor);
         host.addToDesktop (0);
         host.setVisible (true);
-        pump (50);
+        drainMessages ("the window's first messages");
         // Without a window manager nobody gives the window the input focus, and a menu of a
         // process that is not in front closes itself at once.
         host.getPeer()->grabFocus();
-        pump (100);
+        pumpUntil ([] { return juce::Process::isForegroundProcess(); }, "the window's input focus");
         ASSERT_TRUE (juce::Process::isForegroundProcess());
         editor->selectedRow = 1; // Pitch; rows 1 and 4 carry Repeat and Tape stop
         editor->refresh();
@@ -94,7 +94,8 @@ struct WindowedFxEffectMenu : ::testing::Test
     ~WindowedFxEffectMenu() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pump (50);
+        pumpUntil ([] { return ! menuIsOpen(); }, "the menu closed");
+        drainMessages ("the closed menu's answer");
         host.removeFromDesktop();
     }
 
@@ -111,7 +112,7 @@ struct WindowedFxEffectMenu : ::testing::Test
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, down, 1.0f, 0.0f, time + 20);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, time + 80);
         juce::ModifierKeys::currentModifiers = {};
-        pump (100);
+        drainMessages ("the press's messages");
     }
 
     void keys (std::initializer_list<int> codes)
@@ -119,9 +120,10 @@ struct WindowedFxEffectMenu : ::testing::Test
         for (const int code : codes)
         {
             host.getPeer()->handleKeyPress (juce::KeyPress (code));
-            pump (30);
+            drainMessages ("the key's messages");
         }
-        pump (100);
+        // A pick posts the menu's answer through the modal manager.
+        drainMessages ("the menu's answer");
     }
 };
 

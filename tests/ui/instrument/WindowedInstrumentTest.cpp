@@ -17,7 +17,9 @@ void clickThroughPeer (juce::Component& window, juce::Component& target, juce::P
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
     const auto at = window.getLocalPoint (&target, local).toFloat();
-    const auto time = juce::Time::currentTimeMillis();
+    // Each click a second after the last one: never a double click.
+    static auto time = juce::Time::currentTimeMillis();
+    time += 1000;
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, juce::MouseInputSource::defaultPressure,
                             juce::MouseInputSource::defaultOrientation, time);
@@ -25,7 +27,7 @@ void clickThroughPeer (juce::Component& window, juce::Component& target, juce::P
                             juce::MouseInputSource::defaultOrientation, time + 1);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, juce::MouseInputSource::defaultPressure,
                             juce::MouseInputSource::defaultOrientation, time + 2);
-    pump (20);
+    drainMessages ("the click's messages");
 }
 
 TEST (WindowedSoundPage, DriveCaptionAndAssignClicksComeThroughTheWindow)
@@ -37,7 +39,7 @@ TEST (WindowedSoundPage, DriveCaptionAndAssignClicksComeThroughTheWindow)
     page->setBounds (100, 100, 452, 182);
     page->addToDesktop (0);
     page->setVisible (true);
-    pump (50);
+    drainMessages ("the window's first messages");
     page->showKnobPage (0);
     page->setTrack (4);
 
@@ -45,7 +47,6 @@ TEST (WindowedSoundPage, DriveCaptionAndAssignClicksComeThroughTheWindow)
     for (const char* expected : { "Tube Drive", "Fuzz Drive", "Tape Drive" })
     {
         clickThroughPeer (*page, caption);
-        pump (400); // past the double-click time, so each press starts a new sequence
         EXPECT_EQ (caption.getText(), expected);
     }
 

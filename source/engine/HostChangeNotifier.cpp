@@ -1,0 +1,66 @@
+#include "engine/HostChangeNotifier.h"
+
+#include "model/ProjectStateService.h"
+#include "model/ProjectTree.h"
+
+namespace grovik
+{
+namespace
+{
+// Where the user is looking, not what the project holds: the selected pad reaches the host as
+// its "Pad" parameter, and the selected prompt and tracks only aim the editor's next action.
+bool isSelection (const juce::Identifier& property)
+{
+    return property == juce::Identifier (keys::selectedPad) || property == juce::Identifier (keys::selectedPrompt)
+           || property == juce::Identifier (keys::isTrackSelected);
+}
+} // namespace
+
+HostChangeNotifier::HostChangeNotifier (ProjectStateService& p, std::function<void()> r)
+    : project (p), report (std::move (r)), savedTree (project.getStateTree())
+{
+    // The service keeps its trees for its whole life; this handle keeps the listener on them.
+    savedTree.addListener (this);
+    project.addTemporaryStateListener (this);
+}
+
+HostChangeNotifier::~HostChangeNotifier()
+{
+    project.removeTemporaryStateListener (this);
+    savedTree.removeListener (this);
+    cancelPendingUpdate();
+}
+
+void HostChangeNotifier::projectChanged()
+{
+    if (hostRestores.load() == 0)
+        triggerAsyncUpdate();
+}
+
+void HostChangeNotifier::handleAsyncUpdate()
+{
+    if (hostRestores.load() == 0 && report)
+        report();
+}
+
+void HostChangeNotifier::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (! isSelection (property))
+        projectChanged();
+}
+
+void HostChangeNotifier::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { projectChanged(); }
+void HostChangeNotifier::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) { projectChanged(); }
+void HostChangeNotifier::valueTreeChildOrderChanged (juce::ValueTree&, int, int) { projectChanged(); }
+
+HostChangeNotifier::ScopedHostRestore::ScopedHostRestore (HostChangeNotifier& n) : notifier (n)
+{
+    ++notifier.hostRestores;
+}
+
+HostChangeNotifier::ScopedHostRestore::~ScopedHostRestore()
+{
+    if (--notifier.hostRestores == 0)
+        notifier.cancelPendingUpdate();
+}
+} // namespace grovik

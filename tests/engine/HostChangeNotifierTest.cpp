@@ -1,0 +1,206 @@
+// The host hears of every change of the project that its parameters do not show, so that it
+// marks its session as modified and asks before quitting without saving: every kind of undoable
+// edit, undo and redo, a kit load, Generate, a preset load and the settings written without undo.
+// What only moves the user's view, a save and the host's own restore report nothing.
+
+#include "MessageLoop.h"
+#include "ProcessorTestSupport.h"
+
+#include "engine/GrovikAudioProcessor.h"
+#include "library/KitFiles.h"
+#include "library/PresetService.h"
+#include "model/ProjectTree.h"
+#include "model/StepOperations.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+using namespace grovik;
+using brindlex::test::drainMessages;
+using brindlex::test::pumpUntil;
+
+// What a host sees of the processor: the reports that its state changed outside the parameters.
+struct HostDisplayCounter final : juce::AudioProcessorListener
+{
+    int stateChanges = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++stateChanges;
+    }
+};
+
+struct HostChangeRig
+{
+    std::unique_ptr<GrovikAudioProcessor> processor = std::make_unique<GrovikAudioProcessor>();
+    HostDisplayCounter host;
+    GrovikAudioProcessor& p = *processor;
+    ProjectStateService& project = p.getProjectStateService();
+
+    HostChangeRig()
+    {
+        p.seedAlgorithms (20240611u);
+        p.addListener (&host);
+    }
+    ~HostChangeRig() { p.removeListener (&host); }
+
+    // Everything an action made the processor post, and what that posted in turn.
+    void settle()
+    {
+        drainMessages ("the messages an action posted");
+        drainMessages ("what those posted");
+    }
+};
+
+std::unique_ptr<juce::XmlElement> factoryKitNamed (const juce::String& name)
+{
+    for (const auto& entry : kit::listKits())
+        if (entry.isFactory && entry.name == name)
+            return kit::loadKitXml (entry);
+    return {};
+}
+
+using ProjectChange = std::function<void (GrovikAudioProcessor&, ProjectStateService&)>;
+struct ChangeCase
+{
+    const char* what;
+    ProjectChange make;
+};
+
+TEST (HostChanges, EveryEditUndoRedoKitLoadGenerateAndPresetLoadTellsTheHost)
+{
+    HostChangeRig rig;
+    const auto gremlin = factoryKitNamed ("Gremlin");
+    ASSERT_NE (gremlin, nullptr);
+
+    sample::Region region;
+    region.start = 0.25f;
+    const ChangeCase edits[] = {
+        { "a step turned on", [] (auto&, auto& s) { s.setStepActive (0, 0, true, true); } },
+        { "a step's velocity", [] (auto&, auto& s) { s.setStepVelocity (0, 0, 64); } },
+        { "a step's nudge", [] (auto&, auto& s) { s.setStepNudge (0, 0, 6); } },
+        { "a ratchet", [] (auto&, auto& s) { s.setStepRatchet (0, 0, true); } },
+        { "a pattern operation",
+          [] (auto&, auto& s) { s.applyStepOperation ("Region: Fill every beat", buildTrackStepLists ({ 2, 4 }, 0, 128),
+                                                      stepops::makeFillEveryNth (4), true); } },
+        { "the loop range", [] (auto&, auto& s) { s.setBeatEndBar (0, 3); } },
+        { "step locks", [] (auto&, auto& s) { s.applyLockEdits (0, { LockEdit { 0, 0, 0, 200 } }, "Draw locks", true); } },
+        { "a lock lane's parameter", [] (auto&, auto& s) { s.setLockLane (0, 0, 5); } },
+        { "FX lane steps", [] (auto&, auto& s) { s.setFxLaneSteps (0, 0, { FxStepEdit { 0, 1 } }, "Draw FX"); } },
+        { "an FX preset", [] (auto&, auto& s) { s.setFxPresetParam (0, 0, 0, 0.3f, true); } },
+        { "an FX row's effect", [] (auto&, auto& s) { s.setFxRowEffect (1, fxFilter); } },
+        { "the FX mute", [] (auto&, auto& s) { s.setFxMuted (true); } },
+        { "a sample region", [region] (auto&, auto& s) { s.setSampleRegion (1, region, true); } },
+        { "a track's swing", [] (auto&, auto& s) { s.setTrackSwing ({ 3 }, false); } },
+        { "a pad name", [] (auto&, auto& s) { s.setPadName (2, "Verse"); } },
+        { "the genre", [] (auto&, auto& s) { s.setPromptGenre (0, "House"); } },
+        { "a generation level", [] (auto&, auto& s) { s.setGenerationLevel (1, true, 2); } },
+        { "a pad's note", [] (auto&, auto& s) { s.setPadNote (3, 60); } },
+        { "a pad pasted", [] (auto&, auto& s) { s.copyPad (0); s.pastePad (4); } },
+        { "a pad cleared", [] (auto&, auto& s) { s.clearPad (4); } },
+        { "steps pasted", [] (auto&, auto& s) { s.copySteps ({ 0 }, 0, 16); ASSERT_TRUE (s.pasteSteps ({ 0 }, 32)); } },
+        { "a pad varied", [] (auto& p, auto&) { ASSERT_TRUE (p.varyBeatSlot (0, 3)); } },
+        { "Generate", [] (auto& p, auto&) { ASSERT_TRUE (p.startBeatGeneration()); } },
+        { "a kit load", [&gremlin] (auto& p, auto&) { p.loadKit (*gremlin, "Gremlin", false); } },
+        { "undo", [] (auto&, auto& s) { ASSERT_TRUE (s.getUndoManager().undo()); } },
+        { "redo", [] (auto&, auto& s) { ASSERT_TRUE (s.getUndoManager().redo()); } },
+        { "a preset load", [] (auto&, auto& s) { s.getPresetService().loadPreset (1, s.getPresetService().getPresetNames()[1]); } },
+    };
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE (edit.what);
+        const int before = rig.host.stateChanges;
+        edit.make (rig.p, rig.project);
+        pumpUntil ([&] { return rig.host.stateChanges > before && ! rig.p.isGenerationRunning(); },
+                   std::string ("the host to hear of ") + edit.what);
+    }
+}
+
+TEST (HostChanges, SettingsWrittenWithoutUndoTellTheHostToo)
+{
+    HostChangeRig rig;
+    const ChangeCase settings[] = {
+        { "sync", [] (auto&, auto& s) { s.setSyncEnabled (false); } },
+        { "MIDI mode", [] (auto&, auto& s) { s.setMidiModeEnabled (true); } },
+        { "a track's pitch", [] (auto&, auto& s) { s.setTrackPitch (5, 50); } },
+        { "a track's MIDI routing", [] (auto&, auto& s) { s.setTrackMidiRouting (6, true); } },
+        { "a track's MIDI channel", [] (auto&, auto& s) { s.setTrackMidiChannel (6, 9); } },
+        { "the layers Generate makes", [] (auto&, auto& s) { s.getProjectStateTree().setProperty (keys::padLayers, 3, nullptr); } },
+        { "a held track", [] (auto&, auto& s) { s.setHeld (keys::heldTracks, 3, numTracks, true); } },
+        { "a mute", [] (auto&, auto& s) { s.setTrackMuted (1, true); } },
+        { "a solo", [] (auto&, auto& s) { s.setTrackSoloed (2, true, false); } },
+        { "the randomiser", [] (auto&, auto& s) { s.stepRandomiserCycle (1); } },
+        { "a mutate level", [] (auto&, auto& s) { s.setMutateLevel (1, 2); } },
+        { "a pad lock", [] (auto& p, auto&) { p.setPadLocked (7, true); } },
+        { "the own tempo", [] (auto& p, auto&) { p.setOwnTempo (133.0); } },
+        { "a track's sample", [] (auto& p, auto&) { p.selectTrackSampleOption (2, 2); } },
+    };
+    for (const auto& setting : settings)
+    {
+        SCOPED_TRACE (setting.what);
+        const int before = rig.host.stateChanges;
+        setting.make (rig.p, rig.project);
+        pumpUntil ([&] { return rig.host.stateChanges > before; }, std::string ("the host to hear of ") + setting.what);
+    }
+}
+
+TEST (HostChanges, TheViewASaveAndTheHostsOwnRestoreTellNothing)
+{
+    HostChangeRig rig;
+    rig.project.setStepActive (0, 4, true, true);
+    juce::MemoryBlock saved;
+    rig.p.getStateInformation (saved);
+    rig.settle();
+
+    const ChangeCase quiet[] = {
+        { "the selected pad", [] (auto&, auto& s) { s.setSelectedBeatSlot (5); } },
+        { "the selected bar", [] (auto&, auto& s) { s.setSelectedBar (2); } },
+        { "a track selected", [] (auto&, auto& s) { s.setTrackSelected (4, true); } },
+        { "the message under Generate", [] (auto&, auto& s) { s.setMessageLabel ("Hello"); } },
+        { "a save", [] (auto& p, auto&) { juce::MemoryBlock block; p.getStateInformation (block); } },
+        { "the host's restore", [&saved] (auto& p, auto&) { brindlex::test::setState (p, saved); } },
+        { "a pad lock set as it was", [] (auto& p, auto&) { p.setPadLocked (0, false); } },
+        { "the own tempo set as it was", [] (auto& p, auto&) { p.setOwnTempo (p.tempoBpm.load()); } },
+    };
+    for (const auto& change : quiet)
+    {
+        SCOPED_TRACE (change.what);
+        const int before = rig.host.stateChanges;
+        change.make (rig.p, rig.project);
+        rig.settle();
+        EXPECT_EQ (rig.host.stateChanges, before);
+    }
+}
+
+TEST (HostChanges, AnEditJustBeforeTheHostRestoresIsNotReportedAfterIt)
+{
+    HostChangeRig rig;
+    juce::MemoryBlock saved;
+    rig.p.getStateInformation (saved);
+    rig.settle();
+    const int before = rig.host.stateChanges;
+
+    // Both in one turn of the loop: the restore is what the host last said the state is.
+    rig.project.setStepActive (3, 0, true, true);
+    brindlex::test::setState (rig.p, saved);
+    rig.settle();
+    EXPECT_EQ (rig.host.stateChanges, before);
+}
+
+TEST (HostChanges, TheChangesOfOneTurnMakeOneReport)
+{
+    HostChangeRig rig;
+    rig.settle();
+    const int before = rig.host.stateChanges;
+    for (int step = 0; step < 32; ++step)
+        rig.project.setStepActive (step % numTracks, step, true, true);
+    rig.project.setTrackPitch (1, 40);
+    rig.p.setPadLocked (2, true);
+    rig.settle();
+    EXPECT_EQ (rig.host.stateChanges, before + 1);
+}
+} // namespace

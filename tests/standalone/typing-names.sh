@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Typing names in the built Standalone app with real mouse and key events: a name with a "g" and
+# a space typed into a pad's name field right after choosing "Name..." in its menu (a mouse click
+# on the menu item), and a preset name typed into the save dialog that the top bar's "+" opens.
+# The keys go into the fields, never to the shortcuts: G would run Generate on the selected pad
+# and Space would start playback (SYNC is off in the app). The saved state holds the pad's name
+# and no note at all, the preset file exists, and the play button never turned to stop.
+#
+#   typing-names.sh <Standalone app> <brindlex_state_dump>
+
+SA_APP="$1"
+SA_DUMP="$2"
+# shellcheck source=standalone-driver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
+
+# Design positions in the editor: pad 1 (bottom left of the bank), the "Name..." item of its
+# menu (the menu opens under the pad), the top bar's "+" and play/stop.
+pad_x=641 pad_y=302
+name_item_x=627 name_item_y=459
+add_x=205 add_y=34
+play_area="550 17 37 37"
+
+sa_start
+sa_keep_screen standalone-typing-start
+
+# 1. The pad's name, typed right after the menu's item is clicked.
+sa_right_click "$pad_x" "$pad_y"
+sa_click "$name_item_x" "$name_item_y"
+xdotool type --delay 120 "gig 1"
+sa_keys Return
+
+# 2. A preset name, typed into the dialog of the "+" button.
+sa_click "$add_x" "$add_y"
+xdotool type --delay 120 "big beat"
+sa_keys Return
+sa_keep_screen standalone-typing-typed
+sa_snapshot standalone-typing-names
+
+preset="$SA_HOME/.config/Vemor/Brindlex/Presets/big beat.rvlpreset"
+[ -f "$preset" ] || { echo "FAIL: the typed preset name saved no preset ($(ls "$SA_HOME/.config/Vemor/Brindlex/Presets" 2>&1))" >&2; exit 1; }
+echo "ok: the preset named in the dialog was saved"
+# shellcheck disable=SC2086
+changed="$(sa_changed_pixels standalone-typing-start standalone-typing-typed $play_area)"
+[ "$changed" -lt 20 ] || { echo "FAIL: the play button changed ($changed pixels): Space started playback" >&2; exit 1; }
+echo "ok: playback never started"
+sa_close
+
+# 3. The saved state: the pad is named, and Generate never ran.
+names="$(sa_dump --names)"
+echo "$names" | grep -qx 'name 0 gig 1' || { echo "FAIL: pad 1 is not named \"gig 1\": $names" >&2; exit 1; }
+echo "ok: the pad holds the typed name"
+notes="$(sa_dump --pads | tail -n +2)"
+[ -z "$notes" ] || { echo "FAIL: the project holds notes, so Generate ran: $(echo "$notes" | head -n 3)" >&2; exit 1; }
+echo "ok: no key ran Generate"
