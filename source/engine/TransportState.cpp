@@ -41,8 +41,11 @@ void followHostClock (TransportState& transport) noexcept
     const bool samplesContinue = transport.hostSamplesKnown
                                      ? transport.hostSamples == transport.hostSamplesAfterLastBlock
                                      : ! transport.hostBeatsKnown;
+    // While the tempo moves, a host's beat position holds what its tempo did inside the last
+    // block, which counting at one tempo per block cannot: the position is the host's then.
+    const bool steadyTempo = transport.anchorBpm == transport.bpm && transport.anchorSampleRate == transport.sampleRate;
     bool counted = false;
-    if (playsOn && samplesContinue)
+    if (playsOn && samplesContinue && (steadyTempo || ! transport.hostBeatsKnown))
     {
         const auto samples = transport.anchorSamples + transport.lastBlockSamples;
         const double ticks = countedTicks (transport, samples);
@@ -53,7 +56,7 @@ void followHostClock (TransportState& transport) noexcept
             transport.anchorSamples = samples;
             transport.ppqPosition = ticks / TransportState::ticksPerBeat;
             // The samples counted so far went by at the anchor's tempo and rate.
-            if (transport.anchorBpm != transport.bpm || transport.anchorSampleRate != transport.sampleRate)
+            if (! steadyTempo)
                 setAnchor (transport, ticks);
             counted = true;
         }

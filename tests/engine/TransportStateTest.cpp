@@ -184,6 +184,15 @@ TEST (TransportState, AHostPlayingOnIsCountedInSamplesAndFollowedWhenItMoves)
     t.hostSamples = sample;
     grovik::computePlayPosition (t, true, false, true);
     EXPECT_EQ (t.blockStartPpq, (double) sample / 24000.0 - 1.0);
+    grovik::recordPlayedBlock (t);
+    sample += t.numSamples;
+
+    // While the tempo moves, the host's beat position is taken as it comes.
+    t.bpm = 121.0;
+    t.ppqPosition = 1000.0005;
+    t.hostSamples = sample;
+    grovik::computePlayPosition (t, true, false, true);
+    EXPECT_EQ (t.blockStartPpq, 1000.0005);
 }
 
 // A host that gives only a sample count is followed by it (the beat position of a constant
