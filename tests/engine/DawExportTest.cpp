@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -78,6 +79,16 @@ juce::AudioBuffer<float> exportProject (const juce::MemoryBlock& state, const Da
     pumpUntil ([&] { return finished.load(); }, "the export on the host's audio thread", 120000);
     audio.join();
     return out;
+}
+
+// A fingerprint of the audio's bits, for comparing exports made in different processes.
+std::uint64_t fingerprint (const juce::AudioBuffer<float>& audio)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (const auto byte : juce::MemoryBlock (audio.getReadPointer (c), (size_t) audio.getNumSamples() * sizeof (float)))
+            hash = (hash ^ (std::uint8_t) byte) * 1099511628211ull;
+    return hash;
 }
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -179,10 +190,12 @@ TEST (DawExport, ARestoredStateSwingsAndPlaysItsLanesFromTheFirstBlock)
 // The same project exported again and again, with the host's audio thread playing while the
 // message thread runs its timer, and the state restored before or after the prepare or from the
 // host's own thread: every export of one way is the same audio, sample for sample, and the ways
-// differ by nothing a file could hold.
+// differ by nothing a file could hold. BRINDLEX_EXPORT_RUNS=n exports each way n times more (the
+// printed fingerprints compare processes).
 TEST (DawExport, TheSameProjectExportsIdenticallyRunToRun)
 {
     ASSERT_TRUE (installFactorySamples());
+    const int moreRuns = juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("BRINDLEX_EXPORT_RUNS", "1").getIntValue());
     for (const char* preset : { "Techno Song 2", "Drum'n'Bass Song 2" })
     {
         SCOPED_TRACE (preset);
@@ -198,7 +211,12 @@ TEST (DawExport, TheSameProjectExportsIdenticallyRunToRun)
             run.restore = restore;
             const auto once = exportProject (state, how, 5.0, run);
             EXPECT_LT (largestDifference (once, first), 1.0e-6f) << "restored in way " << (int) restore;
-            EXPECT_EQ (largestDifference (exportProject (state, how, 5.0, run), once), 0.0f) << "restored in way " << (int) restore;
+            int differing = 0;
+            for (int again = 0; again < moreRuns; ++again)
+                differing += largestDifference (exportProject (state, how, 5.0, run), once) == 0.0f ? 0 : 1;
+            EXPECT_EQ (differing, 0) << "restored in way " << (int) restore;
+            std::printf ("%s restored in way %d: %d of %d more exports differ; fingerprint %016llx\n", preset, (int) restore,
+                         differing, moreRuns, (unsigned long long) fingerprint (once));
         }
     }
 }
