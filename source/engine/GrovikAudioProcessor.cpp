@@ -326,14 +326,14 @@ void restartSendBuses (CsoundEngine& engine)
 
 void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& parameters)
 {
-    // The Room starts twice: it clears its reflections' line, and the reverbs their network's
-    // lines (only while "sendclearlines" is 1; a switch while playing keeps and masks them), at
-    // every start but the first, which only makes them, so the second maps their pages here
-    // rather than the audio thread as they are first written.
+    // Every effect starts twice. The first start makes its buffers (fresh memory, of which its
+    // one period writes only the beginning); every later one clears them (the reverbs' network
+    // lines only while "sendclearlines" is 1: a switch while playing keeps and masks them), so
+    // the second maps their pages here rather than the audio thread at a switch while playing.
     engine.csound.SetControlChannel ("sendclearlines", 1.0);
-    for (int pass = 0; pass <= numSendEffects; ++pass)
+    for (int pass = 0; pass < 2 * numSendEffects; ++pass)
     {
-        const int type = std::max (1, pass);
+        const int type = pass % numSendEffects + 1;
         for (int bus = 0; bus < sendBusCount; ++bus)
         {
             const auto first = (size_t) (bus * channelsPerSendBus);
