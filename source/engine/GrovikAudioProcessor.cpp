@@ -337,12 +337,14 @@ void setAllSendBusTypes (CsoundEngine& engine, int type)
 }
 
 // Every effect but the last started once on both slots of every bus, which builds their buffers
-// for good. The Room starts twice: it clears its reflections' line at every start but the first,
-// which only makes it, so the second maps the line's pages here rather than the first switch to a
-// Room while playing. `builds` counts the calls.
+// for good. The Room starts twice: it clears its reflections' line, and the reverbs their
+// network's lines (only while "sendclearlines" is 1; a switch while playing keeps and masks them),
+// at every start but the first, which only makes them, so the second maps their pages here rather
+// than the audio thread as they are first written. `builds` counts the calls.
 void buildSendEffects (CsoundEngine& engine, std::atomic<int>& builds)
 {
     builds.fetch_add (1);
+    engine.csound.SetControlChannel ("sendclearlines", 1.0);
     for (int pass = 0; pass < numSendEffects; ++pass)
     {
         setAllSendBusTypes (engine, std::max (1, pass));
@@ -359,6 +361,8 @@ void buildSendEffects (CsoundEngine& engine, std::atomic<int>& builds)
 // activation. `restartBuses` false: the buses' start is already queued.
 void startProjectSendEffects (CsoundEngine& engine, const ProcessorParameters& parameters, bool restartBuses)
 {
+    // Their lines cleared as they start, off the audio thread, also those of a kept engine.
+    engine.csound.SetControlChannel ("sendclearlines", 1.0);
     setAllSendBusTypes (engine, numSendEffects);
     if (restartBuses)
         restartSendBuses (engine);
@@ -367,6 +371,7 @@ void startProjectSendEffects (CsoundEngine& engine, const ProcessorParameters& p
     pushSendBusChannels (parameters, engine);
     const int periodsPerSwitch = 4 + periodsFor (engine, 0.01) + 2;
     performWarmUpPeriods (engine, periodsPerSwitch + periodsFor (engine, 0.02) + 1);
+    engine.csound.SetControlChannel ("sendclearlines", 0.0);
 }
 
 // The first periods of a fresh engine set up every always-on instrument and the voices'
