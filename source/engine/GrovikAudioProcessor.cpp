@@ -326,9 +326,11 @@ void restartSendBuses (CsoundEngine& engine)
 
 void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& parameters)
 {
-    // The Room starts twice: it clears its reflections' line at every start but the first, which
-    // only makes it, so the second maps the line's pages here rather than the first switch to a
-    // Room while playing.
+    // The Room starts twice: it clears its reflections' line, and the reverbs their network's
+    // lines (only while "sendclearlines" is 1; a switch while playing keeps and masks them), at
+    // every start but the first, which only makes them, so the second maps their pages here
+    // rather than the audio thread as they are first written.
+    engine.csound.SetControlChannel ("sendclearlines", 1.0);
     for (int pass = 0; pass <= numSendEffects; ++pass)
     {
         const int type = std::max (1, pass);
@@ -349,6 +351,7 @@ void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& paramet
     pushSendBusChannels (parameters, engine);
     const int periodsPerSwitch = 4 + periodsFor (engine, 0.01) + 2;
     performWarmUpPeriods (engine, periodsPerSwitch + periodsFor (engine, 0.02) + 1);
+    engine.csound.SetControlChannel ("sendclearlines", 0.0);
 }
 
 // The first periods of a fresh engine set up every always-on instrument and the voices'

@@ -1,5 +1,7 @@
 #include "engine/MasterBus.h"
 
+#include "engine/PageMapping.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -379,9 +381,16 @@ void MasterBus::processOffline (float* left, float* right, int n, double rate, c
     bus.setTargetGains (settings.lowDb, settings.midDb, settings.highDb);
     bus.setEqGains();
 
+    // Fresh memory of megabytes for a whole render: its pages are mapped in one call each rather
+    // than faulted in one by one.
     const auto padded = static_cast<size_t> (n) + lookAheadSamples;
-    std::vector<float> workLeft (padded, 0.0f);
-    std::vector<float> workRight (padded, 0.0f);
+    std::vector<float> workLeft, workRight;
+    for (auto* work : { &workLeft, &workRight })
+    {
+        work->reserve (padded);
+        mapForWriting (work->data(), padded * sizeof (float));
+        work->resize (padded, 0.0f);
+    }
     std::copy (left, left + n, workLeft.begin());
     std::copy (right, right + n, workRight.begin());
 
