@@ -94,6 +94,9 @@ public:
     bool resumeEngine();
     // Where the last engine start spent its time (read after prepareToPlay returned).
     EngineStartStages getLastEngineStartStages() const noexcept { return lastEngineStart; }
+    // How many times the live engine built every send effect's buffers: once per engine start; a
+    // resumed engine keeps them.
+    int getSendEffectBuilds() const noexcept { return sendEffectBuilds.load(); }
 
     // Samples (message thread).
     // The choice is recorded at once; the file is read and filled on the sample loader's thread.
@@ -438,6 +441,7 @@ private:
     // The period the next engine start compiles with, written by prepareToPlay like the rate.
     std::atomic<int> enginePeriodFrames { livePeriodFrames };
     EngineStartStages lastEngineStart;
+    std::atomic<int> sendEffectBuilds { 0 };
 
     // Rendered playback (audio thread): requests, the sounding voice and the fading tail.
     int renderedRequestPad = -1;
