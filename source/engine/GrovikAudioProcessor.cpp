@@ -336,18 +336,19 @@ void setAllSendBusTypes (CsoundEngine& engine, int type)
     }
 }
 
-// Every effect but the last started once on both slots of every bus, which builds their buffers
-// for good. The Room starts twice: it clears its reflections' line, and the reverbs their
-// network's lines (only while "sendclearlines" is 1; a switch while playing keeps and masks them),
-// at every start but the first, which only makes them, so the second maps their pages here rather
-// than the audio thread as they are first written. `builds` counts the calls.
+// Every effect started twice on both slots of every bus (the last effect's second start is the
+// project's effects' start that follows), which builds their buffers for good. The first start
+// makes an effect's buffers (fresh memory, of which its one period writes only the beginning);
+// every later one clears them (the reverbs' network lines only while "sendclearlines" is 1: a
+// switch while playing keeps and masks them), so the second maps their pages here rather than the
+// audio thread at a switch while playing. `builds` counts the calls.
 void buildSendEffects (CsoundEngine& engine, std::atomic<int>& builds)
 {
     builds.fetch_add (1);
     engine.csound.SetControlChannel ("sendclearlines", 1.0);
-    for (int pass = 0; pass < numSendEffects; ++pass)
+    for (int pass = 0; pass < 2 * numSendEffects - 1; ++pass)
     {
-        setAllSendBusTypes (engine, std::max (1, pass));
+        setAllSendBusTypes (engine, pass % numSendEffects + 1);
         restartSendBuses (engine);
         performWarmUpPeriods (engine, 1);
     }

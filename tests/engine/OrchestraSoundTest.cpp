@@ -1234,6 +1234,16 @@ protected:
         }
     }
 
+    // A hit sent through bus 1 for `openSeconds`, then the send closed for `closedSeconds`.
+    static void hitThroughBus (CsoundEngine& e, int table, double openSeconds, double closedSeconds, BusScene& s)
+    {
+        set (e, "macroB1", 1.0);
+        hit (e, table);
+        perform (e, openSeconds, s);
+        set (e, "macroB1", 0.0);
+        perform (e, closedSeconds, s);
+    }
+
     static BusScene scene (bool keepAwake, const BusCase& bus, const juce::File& wav)
     {
         BusScene s;
@@ -1254,11 +1264,7 @@ protected:
         setSlots (e, bus, defaults.a, std::min (1.0f, defaults.b + 0.2f));
         perform (e, 0.4, s);
         s.openPeriod = s.running.size();
-        set (e, "macroB1", 1.0);
-        hit (e, table);
-        perform (e, 0.25, s);
-        set (e, "macroB1", 0.0);
-        perform (e, 1.0, s);
+        hitThroughBus (e, table, 0.25, 1.0, s);
         return s;
     }
 };
@@ -1429,11 +1435,7 @@ TEST_F (SendBusSleep, AReverbStartedAgainHearsNothingItsLinesHeldBefore)
                     setSlots (e, bus, defaults.a, defaults.b);
                 };
                 setting (restart.settings.front());
-                set (e, "macroB1", 1.0);
-                hit (e, table);
-                perform (e, 0.4, s);
-                set (e, "macroB1", 0.0);
-                perform (e, 0.3, s);
+                hitThroughBus (e, table, 0.4, 0.3, s);
                 Take before;
                 before.samples.assign (s.take.samples.end() - static_cast<long> (0.05 * 44100) * 2, s.take.samples.end());
                 tailAtSwitch = before.rms();
