@@ -15,31 +15,39 @@
 
 #include <atomic>
 #include <thread>
-#include <vector>
 
 namespace
 {
 using namespace grovik;
 using namespace brindlex::test;
 
-// The loudest sample of `blocks` blocks of the host's transport.
-float play (GrovikAudioProcessor& p, TestPlayHead& head, int blockSize, int blocks)
+// What `blocks` blocks of the host's transport play.
+juce::AudioBuffer<float> record (GrovikAudioProcessor& p, TestPlayHead& head, int blockSize, int blocks)
 {
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    float peak = 0.0f;
+    juce::AudioBuffer<float> buffer (2, blockSize), played (2, blockSize * blocks);
     for (int b = 0; b < blocks; ++b)
     {
         juce::MidiBuffer midi;
         buffer.clear();
         p.processBlock (buffer, midi);
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const float v = buffer.getSample (c, i);
-                peak = std::isfinite (v) ? std::max (peak, std::abs (v)) : 1.0e9f;
-            }
+            played.copyFrom (c, b * blockSize, buffer, c, 0, blockSize);
         head.samplePosition += blockSize;
     }
+    return played;
+}
+
+// The loudest sample of `blocks` blocks of the host's transport (1e9 when one is not finite).
+float play (GrovikAudioProcessor& p, TestPlayHead& head, int blockSize, int blocks)
+{
+    const auto played = record (p, head, blockSize, blocks);
+    float peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < played.getNumSamples(); ++i)
+        {
+            const float v = played.getSample (c, i);
+            peak = std::isfinite (v) ? std::max (peak, std::abs (v)) : 1.0e9f;
+        }
     return peak;
 }
 
@@ -108,22 +116,6 @@ TEST (ProcessorReactivation, TheSameRateKeepsTheEngineAndEndsItsVoicesAnotherRat
     p.releaseResources();
 }
 
-// What `blocks` blocks of the host's transport play, the left channel.
-std::vector<float> record (GrovikAudioProcessor& p, TestPlayHead& head, int blockSize, int blocks)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    std::vector<float> left;
-    for (int b = 0; b < blocks; ++b)
-    {
-        juce::MidiBuffer midi;
-        buffer.clear();
-        p.processBlock (buffer, midi);
-        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-        head.samplePosition += blockSize;
-    }
-    return left;
-}
-
 // A kept engine only starts the project's send effects: their buffers were built with the engine
 // (every effect on every bus, a tenth of a second) and stay with it. Its buses must then sound as
 // after the first activation: the kick through a Delay on bus 1 and a Plate on bus 2, the same
@@ -168,20 +160,22 @@ TEST (ProcessorReactivation, AKeptEngineStartsOnlyTheProjectsSendEffectsAndSound
     const auto again = record (p, head, blockSize, blocks);
 
     // The Delay's first echo comes 3/4 of a beat (0.375 s) after the kick.
-    constexpr size_t beforeEcho = 14400; // 0.3 s
+    constexpr int beforeEcho = 14400; // 0.3 s
     float peak = 0.0f, worst = 0.0f;
     double tailFirst = 0.0, tailAgain = 0.0;
-    for (size_t i = 0; i < first.size(); ++i)
-    {
-        peak = std::max (peak, std::abs (first[i]));
-        if (i < beforeEcho)
-            worst = std::max (worst, std::abs (first[i] - again[i]));
-        else
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < first.getNumSamples(); ++i)
         {
-            tailFirst += (double) first[i] * first[i];
-            tailAgain += (double) again[i] * again[i];
+            const float a = first.getSample (c, i), b = again.getSample (c, i);
+            peak = std::max (peak, std::abs (a));
+            if (i < beforeEcho)
+                worst = std::max (worst, std::abs (a - b));
+            else
+            {
+                tailFirst += (double) a * a;
+                tailAgain += (double) b * b;
+            }
         }
-    }
     EXPECT_LE (worst, peak * 1.0e-4f) << "the second activation sounds different before the first echo";
     ASSERT_GT (tailFirst, 1.0e-2) << "the sends' echoes and tail are not heard";
     const double tailDb = 10.0 * std::log10 (tailAgain / tailFirst);
