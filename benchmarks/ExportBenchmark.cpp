@@ -3,8 +3,9 @@
 // One iteration is one export from request to the finished file (the previous file is deleted
 // outside the timed part, so every export renders). The counter "timesRealTime" is the audio's
 // length over the export's time; "timesRealTimeCpu" the same over the processor time the process
-// spent on it, which a loaded machine inflates far less. An absolute path as the first argument
-// keeps a copy of the last export there.
+// spent on it, which a loaded machine inflates far less; "medianExportMs" the median export, and
+// "minorFaultsPerExport" the pages the process touched for the first time per export. An absolute
+// path as the first argument keeps a copy of the last export there.
 
 #include "engine/GrovikAudioProcessor.h"
 #include "export/AudioExportService.h"
@@ -12,14 +13,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 #include <sys/resource.h>
 
 namespace
 {
 // Where the last export is kept (the first argument, if any), for comparing two builds.
 juce::File keepFile;
+
+long processMinorFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 double processCpuSeconds()
 {
@@ -85,6 +95,8 @@ void exportEightBarMix (benchmark::State& state)
 
     const double audioSeconds = 8 * 4 * 60.0 / 120.0;
     double total = 0.0, worst = 0.0, cpu = 0.0;
+    long faults = 0;
+    std::vector<double> times;
     std::int64_t exports = 0;
     bool failed = false;
     for (auto _ : state)
@@ -97,11 +109,14 @@ void exportEightBarMix (benchmark::State& state)
 
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = processCpuSeconds();
+        const long faultsStart = processMinorFaults();
         service->requestAudioExport (0, -1, true);
         while (! listener.ended)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         cpu += processCpuSeconds() - cpuStart;
+        faults += processMinorFaults() - faultsStart;
+        times.push_back (seconds);
         failed = failed || listener.file.isEmpty();
         total += seconds;
         worst = std::max (worst, seconds);
@@ -115,6 +130,9 @@ void exportEightBarMix (benchmark::State& state)
     state.counters["audioSeconds"] = audioSeconds;
     state.counters["exportMs"] = exports > 0 ? total / (double) exports * 1000.0 : 0.0;
     state.counters["worstExportMs"] = worst * 1000.0;
+    std::sort (times.begin(), times.end());
+    state.counters["medianExportMs"] = times.empty() ? 0.0 : times[times.size() / 2] * 1000.0;
+    state.counters["minorFaultsPerExport"] = exports > 0 ? (double) faults / (double) exports : 0.0;
     state.counters["timesRealTime"] = total > 0.0 ? audioSeconds * (double) exports / total : 0.0;
     state.counters["timesRealTimeCpu"] = cpu > 0.0 ? audioSeconds * (double) exports / cpu : 0.0;
 

@@ -4,7 +4,9 @@
 // counts given) prints the wall-clock time until the last instance was ready, each instance's
 // own time (median and worst), the median of each engine-start stage, and whether every
 // instance's first block plays (its peak). A count that takes N times as long as one instance
-// shows what serialises them.
+// shows what serialises them. After two seconds of play each instance is deactivated and
+// activated again at the same rate, one after the other, as a host does around an offline export:
+// that re-activation's time (median and worst) and its first block's peak.
 //
 // usage: brindlex_bench_PrepareBenchmark [rounds per count] [count...]
 
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -52,6 +55,15 @@ double residentMegabytes()
     return (double) resident * (double) ::sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
+// CPU time the calling thread has used, in milliseconds: what a prepare costs apart from waiting
+// for a core on a loaded machine.
+double threadCpuMillis()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
 double median (std::vector<double> values)
 {
     if (values.empty())
@@ -63,13 +75,15 @@ double median (std::vector<double> values)
 class PlayingHead final : public juce::AudioPlayHead
 {
 public:
+    bool playing = true;
+
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
         info.setBpm (120.0);
         info.setTimeInSamples (0);
         info.setPpqPosition (0.0);
-        info.setIsPlaying (true);
+        info.setIsPlaying (playing);
         return info;
     }
 };
@@ -78,10 +92,13 @@ struct Round
 {
     double allReady = 0;               // from the common start until the last instance was ready
     std::vector<double> each;          // each instance's prepareToPlay
+    std::vector<double> eachCpu;       // the CPU time its thread spent in it
     std::vector<grovik::EngineStartStages> stages;
     float quietestFirstPeak = 1.0f;    // the lowest first-block peak of all instances
     double preparedMb = 0;             // resident memory per instance right after prepareToPlay
     double settledMb = 0;              // the same after two seconds of play and half a second more
+    std::vector<double> reactivations; // each instance's prepareToPlay again at the same rate
+    float quietestReactivatedPeak = 1.0f;
 };
 
 Round prepareTogether (int count)
@@ -100,6 +117,7 @@ Round prepareTogether (int count)
 
     Round round;
     round.each.resize ((size_t) count);
+    round.eachCpu.resize ((size_t) count);
     std::atomic<int> waiting { count };
     std::vector<std::thread> threads;
     Clock::time_point start;
@@ -111,8 +129,10 @@ Round prepareTogether (int count)
             while (waiting.load() > 0)
                 std::this_thread::yield();
             const auto begin = Clock::now();
+            const auto cpuBegin = threadCpuMillis();
             processors[(size_t) i]->prepareToPlay (rate, blockSize);
             round.each[(size_t) i] = millisBetween (begin, Clock::now());
+            round.eachCpu[(size_t) i] = threadCpuMillis() - cpuBegin;
         });
     for (auto& thread : threads)
         thread.join();
@@ -136,8 +156,21 @@ Round prepareTogether (int count)
             processor->processBlock (buffer, midi);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     round.settledMb = (residentMegabytes() - residentBefore) / count;
+    // The host stops, deactivates, activates and plays from the start again.
+    head.playing = false;
+    for (auto& processor : processors)
+        processor->processBlock (buffer, midi);
     for (auto& processor : processors)
     {
+        head.playing = false;
+        processor->releaseResources();
+        const auto begin = Clock::now();
+        processor->prepareToPlay (rate, blockSize);
+        round.reactivations.push_back (millisBetween (begin, Clock::now()));
+        head.playing = true;
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+        round.quietestReactivatedPeak = std::min (round.quietestReactivatedPeak, buffer.getMagnitude (0, blockSize));
         processor->releaseResources();
         processor->setPlayHead (nullptr);
     }
@@ -156,9 +189,9 @@ int run (int rounds, const std::vector<int>& counts)
     bool firstRound = true;
     for (const int count : counts)
     {
-        std::vector<double> allReady, each;
+        std::vector<double> allReady, each, eachCpu, reactivations;
         std::vector<grovik::EngineStartStages> stages;
-        float quietest = 1.0f;
+        float quietest = 1.0f, quietestReactivated = 1.0f;
         for (int r = 0; r < rounds; ++r)
         {
             const auto round = prepareTogether (count);
@@ -168,8 +201,11 @@ int run (int rounds, const std::vector<int>& counts)
                              count, round.preparedMb, round.settledMb);
             allReady.push_back (round.allReady);
             each.insert (each.end(), round.each.begin(), round.each.end());
+            eachCpu.insert (eachCpu.end(), round.eachCpu.begin(), round.eachCpu.end());
             stages.insert (stages.end(), round.stages.begin(), round.stages.end());
             quietest = std::min (quietest, round.quietestFirstPeak);
+            reactivations.insert (reactivations.end(), round.reactivations.begin(), round.reactivations.end());
+            quietestReactivated = std::min (quietestReactivated, round.quietestReactivatedPeak);
         }
         const auto stage = [&stages] (double grovik::EngineStartStages::*member)
         {
@@ -178,15 +214,18 @@ int run (int rounds, const std::vector<int>& counts)
                 values.push_back (s.*member);
             return median (values);
         };
-        std::printf ("%d instance(s), %d round(s): all ready after %.0f ms (median; worst %.0f); each %.0f ms (median; worst %.0f)\n",
+        std::printf ("%d instance(s), %d round(s): all ready after %.0f ms (median; worst %.0f); each %.0f ms (median; worst %.0f), "
+                     "its thread's CPU %.0f ms (median)\n",
                      count, rounds, median (allReady), *std::max_element (allReady.begin(), allReady.end()), median (each),
-                     *std::max_element (each.begin(), each.end()));
+                     *std::max_element (each.begin(), each.end()), median (eachCpu));
         std::printf ("  stages (median ms): text %.1f, reset %.1f, compile %.1f, start %.1f, tables %.1f, warm-up %.1f\n",
                      stage (&grovik::EngineStartStages::text), stage (&grovik::EngineStartStages::reset),
                      stage (&grovik::EngineStartStages::compile), stage (&grovik::EngineStartStages::start),
                      stage (&grovik::EngineStartStages::tables),
                      stage (&grovik::EngineStartStages::warmUp));
         std::printf ("  quietest first block's peak: %.3f\n", quietest);
+        std::printf ("  re-activation at the same rate: %.1f ms (median; worst %.1f); quietest first block's peak %.3f\n",
+                     median (reactivations), *std::max_element (reactivations.begin(), reactivations.end()), quietestReactivated);
     }
     return 0;
 }

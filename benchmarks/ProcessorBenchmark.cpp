@@ -10,7 +10,10 @@
 //     block while it lasts;
 //   - every send effect switched in on both slots of all three buses at once while the beat
 //     plays: the worst block and the pages the audio thread touched for the first time in the
-//     blocks (a restarted effect that clears or maps fresh memory stalls its block);
+//     blocks (a restarted effect that clears or maps fresh memory stalls its block); and, as
+//     medians over the rounds (what a switch costs, where a loaded machine's random stalls decide
+//     the worst of all), each round's worst block, and the worst block of the 50 ms after a change
+//     against that of the round's last 50 ms, where nothing switches;
 //   - the per-block profile: the median, 99th percentile and worst steady block, and the worst
 //     few blocks of the steady section and the kit change with what happened in them (where in
 //     the bar, the notes and FX-lane steps sent to the engine, whether a kit change was under way);
@@ -19,13 +22,16 @@
 //
 // usage: brindlex_bench_ProcessorBenchmark [seconds of steady play] [output folder] [dry|sends] [host block size]
 //        [engine period in frames (default: the processor's choice for the block size)]
+//        ("switches" plays as "sends"; it only changes what callgrind counts)
 //
 // Under callgrind (valgrind --tool=callgrind --collect-atstart=no ...) only the steady blocks'
 // processBlock calls are counted: instrumentation starts with the steady section and collection
 // is switched on just around each of its processBlock calls (not the benchmark's own timing and
 // copying), so the instruction count is a deterministic measure of a steady block's cost,
-// unaffected by the machine's load. Without the valgrind headers the benchmark builds and runs
-// the same, untraced.
+// unaffected by the machine's load. With "switches" in place of "sends", callgrind counts the
+// send-effect switch rounds' processBlock calls instead (what all the switches cost, to compare
+// with as many steady blocks). Without the valgrind headers the benchmark builds and runs the
+// same, untraced.
 
 #include "BenchSupport.h"
 #include "engine/CsoundEngine.h"
@@ -68,6 +74,8 @@ constexpr double bpm = 124.0;
 double blockSeconds = blockSize / rate;
 // The engine's period in frames when given (0: the one the processor chooses for the block size).
 int periodFrames = 0;
+// Under callgrind: count the send-effect switch rounds rather than the steady blocks.
+bool countSwitches = false;
 
 class PlayingHead final : public juce::AudioPlayHead
 {
@@ -265,8 +273,11 @@ int run (double steadySeconds, const juce::File& out, bool sends)
         block();
     const auto blocks = (int) (steadySeconds / blockSeconds);
     double total = 0.0, worst = 0.0;
-    BRINDLEX_START_COUNTING();
-    counted = true;
+    if (! countSwitches)
+    {
+        BRINDLEX_START_COUNTING();
+        counted = true;
+    }
     recording = true;
     for (int b = 0; b < blocks; ++b)
     {
@@ -274,18 +285,33 @@ int run (double steadySeconds, const juce::File& out, bool sends)
         total += took;
         worst = std::max (worst, took);
     }
-    counted = false;
-    BRINDLEX_STOP_COUNTING();
+    if (counted)
+    {
+        counted = false;
+        BRINDLEX_STOP_COUNTING();
+    }
 
     // Send-effect switches: each round gives all three buses the next effect in slot A and the
     // one after it in slot B (so every type starts on both slots), then plays half a second,
     // long enough for the fade-out, the restart and the new effects' first writes.
     double worstSwitch = 0.0;
     int switchRounds = 0;
+    // Each round's worst block: their median shows what a switch costs where one busy moment of
+    // a loaded machine decides the worst of all rounds.
+    std::vector<double> roundWorst;
+    // Every round's block times, by the block's place in its round: the median over the rounds of
+    // each place picks out the blocks a switch itself costs (the fade, the effects' restart) from
+    // a loaded machine's random ones.
+    std::vector<std::vector<double>> roundTimes;
     std::vector<float> switchLeft, switchRight;
-    const bool switchEffects = sends && ! BRINDLEX_UNDER_VALGRIND();
+    const bool switchEffects = sends && (countSwitches || ! BRINDLEX_UNDER_VALGRIND());
     if (switchEffects)
     {
+        if (countSwitches)
+        {
+            BRINDLEX_START_COUNTING();
+            counted = true;
+        }
         const int typesA = parameters.sendEffect[0u]->choices.size();
         const int typesB = parameters.sendSlotEffect[0u]->choices.size();
         countFaults = true;
@@ -296,9 +322,14 @@ int run (double steadySeconds, const juce::File& out, bool sends)
                 parameters.sendEffect[bus]->setValueNotifyingHost (parameters.sendEffect[bus]->convertTo0to1 ((float) ((round + 1) % typesA)));
                 parameters.sendSlotEffect[bus]->setValueNotifyingHost (parameters.sendSlotEffect[bus]->convertTo0to1 ((float) ((round + 1) % typesB)));
             }
+            roundWorst.push_back (0.0);
+            roundTimes.emplace_back();
             for (int b = 0; b < (int) (0.5 / blockSeconds); ++b)
             {
-                worstSwitch = std::max (worstSwitch, block());
+                const double took = block();
+                worstSwitch = std::max (worstSwitch, took);
+                roundWorst.back() = std::max (roundWorst.back(), took);
+                roundTimes.back().push_back (took);
                 for (int i = 0; i < blockSize; ++i)
                 {
                     switchLeft.push_back (buffer.getSample (0, i));
@@ -307,6 +338,11 @@ int run (double steadySeconds, const juce::File& out, bool sends)
             }
         }
         countFaults = false;
+        if (counted)
+        {
+            counted = false;
+            BRINDLEX_STOP_COUNTING();
+        }
     }
     // A kit change of every track, on another thread, twice (to the second option and back),
     // while the blocks go on.
@@ -368,8 +404,31 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     else
         std::printf ("kit change left out under valgrind\n");
     if (switchEffects)
+    {
         std::printf ("send-effect switches (%d rounds, all three buses at once): worst block %.3f ms = %.0f %%, pages touched first in the blocks %ld\n",
                      switchRounds, worstSwitch * 1000.0, worstSwitch / blockSeconds * 100.0, blockFaults);
+        std::sort (roundWorst.begin(), roundWorst.end());
+        const double medianRound = roundWorst.empty() ? 0.0 : roundWorst[roundWorst.size() / 2];
+        std::printf ("  the median round's worst block %.3f ms = %.0f %%\n", medianRound * 1000.0, medianRound / blockSeconds * 100.0);
+        auto medianOf = [] (std::vector<double> v) {
+            std::sort (v.begin(), v.end());
+            return v.empty() ? 0.0 : v[v.size() / 2];
+        };
+        // The worst block of the 50 ms after each change (the control read, the fade, the
+        // effects' restart and their first periods) against the worst of as many blocks at the
+        // round's end, where nothing switches: medians over the rounds.
+        const auto window = (size_t) std::max (1.0, 0.05 / blockSeconds);
+        std::vector<double> afterChange, atEnd;
+        for (const auto& r : roundTimes)
+        {
+            const auto n = std::min (window, r.size());
+            afterChange.push_back (*std::max_element (r.begin(), r.begin() + (long) n));
+            atEnd.push_back (*std::max_element (r.end() - (long) n, r.end()));
+        }
+        const double switching = medianOf (afterChange), quiet = medianOf (atEnd);
+        std::printf ("  the worst block of the 50 ms after a change, median over the rounds %.3f ms = %.0f %%; of the rounds' last 50 ms %.3f ms = %.0f %%\n",
+                     switching * 1000.0, switching / blockSeconds * 100.0, quiet * 1000.0, quiet / blockSeconds * 100.0);
+    }
     printProfile (records, blocks);
     std::printf ("wall clock (includes waiting for a core on a busy machine): worst block before the change %.3f ms, during it %.3f ms\n",
                  worstWallBeforeChange * 1000.0, worstWall * 1000.0);
@@ -391,6 +450,7 @@ int main (int argc, char** argv)
     // "dry": no track sends to the buses (their reverbs vary a little from run to run, so a dry
     // render is the one to compare between builds sample by sample).
     const bool sends = ! (argc > 3 && juce::String (argv[3]) == "dry");
+    countSwitches = argc > 3 && juce::String (argv[3]) == "switches";
     if (argc > 4)
     {
         blockSize = juce::jlimit (1, 8192, std::atoi (argv[4]));

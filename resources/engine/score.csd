@@ -101,6 +101,10 @@ while ibus <= 3 do
   ibus += 1
 od
 chn_k "sendawake", 3
+; 1 while the program's warm-up starts the send effects: the reverbs' lines are cleared then, off
+; the audio thread, which maps their pages; at any other start they are kept and masked (see
+; FEEDBACK_NETWORK).
+chn_k "sendclearlines", 3
 
 gSLfoWords[] fillarray "lfoShape", "lfoRate", "lfoDepth", "lfoTrack", "lfoTarget"
 ilfo = 1
@@ -1374,14 +1378,33 @@ endin
   afnW6 init 0
   afnW7 init 0
   afnW8 init 0
-  afn1 delay afnW1, 2207 / 44100 - ksmps / sr
-  afn2 delay afnW2, 1949 / 44100 - ksmps / sr
-  afn3 delay afnW3, 2473 / 44100 - ksmps / sr
-  afn4 delay afnW4, 2803 / 44100 - ksmps / sr
-  afn5 delay afnW5, 3259 / 44100 - ksmps / sr
-  afn6 delay afnW6, 3557 / 44100 - ksmps / sr
-  afn7 delay afnW7, 3923 / 44100 - ksmps / sr
-  afn8 delay afnW8, 4153 / 44100 - ksmps / sr
+  ; The lines are kept over a start rather than cleared (all six slots' in one period stalled
+  ; it), except while the program's warm-up clears them. Until a line has been written since the
+  ; start for as long as it delays, what it gives was written before the start and counts as the
+  ; silence of a cleared line: frame n of the period is heard once the frames written before it
+  ; reach the line's delay, n + kfnWritten >= L - ksmps for a line of L frames.
+  ifnKeep = (chnget:i("sendclearlines") == 1 ? 0 : 1)
+  afn1 delay afnW1, 2207 / 44100 - ksmps / sr, ifnKeep
+  afn2 delay afnW2, 1949 / 44100 - ksmps / sr, ifnKeep
+  afn3 delay afnW3, 2473 / 44100 - ksmps / sr, ifnKeep
+  afn4 delay afnW4, 2803 / 44100 - ksmps / sr, ifnKeep
+  afn5 delay afnW5, 3259 / 44100 - ksmps / sr, ifnKeep
+  afn6 delay afnW6, 3557 / 44100 - ksmps / sr, ifnKeep
+  afn7 delay afnW7, 3923 / 44100 - ksmps / sr, ifnKeep
+  afn8 delay afnW8, 4153 / 44100 - ksmps / sr, ifnKeep
+  kfnWritten init 0
+  if kfnWritten < 4153 then
+    afnHeard = gaFrameNumbers + kfnWritten + ksmps + 1
+    afn1 *= limit(afnHeard - 2207, 0, 1)
+    afn2 *= limit(afnHeard - 1949, 0, 1)
+    afn3 *= limit(afnHeard - 2473, 0, 1)
+    afn4 *= limit(afnHeard - 2803, 0, 1)
+    afn5 *= limit(afnHeard - 3259, 0, 1)
+    afn6 *= limit(afnHeard - 3557, 0, 1)
+    afn7 *= limit(afnHeard - 3923, 0, 1)
+    afn8 *= limit(afnHeard - 4153, 0, 1)
+    kfnWritten += ksmps
+  endif
   afn1 tone afn1, kfnCut
   afn2 tone afn2, kfnCut
   afn3 tone afn3, kfnCut

@@ -87,7 +87,13 @@ juce::String buildLiveCsd (const juce::String& templateText, int periodFrames)
     return text;
 }
 
-juce::String buildLiveCsd (int periodFrames) { return buildLiveCsd (loadOrchestraTemplate(), periodFrames); }
+juce::String buildLiveCsd (int periodFrames)
+{
+    // Unsealed and inflated once per process: every engine start (each instance's prepare, each
+    // restart) builds its text from the same stored orchestra.
+    static const juce::String stored = loadOrchestraTemplate();
+    return buildLiveCsd (stored, periodFrames);
+}
 
 bool applyCsoundOptions (Csound& csound, const juce::String& options)
 {

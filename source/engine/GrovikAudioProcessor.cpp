@@ -237,6 +237,7 @@ void GrovikAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
     const auto midiCapacity = (size_t) juce::jmax (4096, maximumBlockSize * 16);
     const int period = fixedEnginePeriodFrames > 0 ? fixedEnginePeriodFrames : livePeriodForBlock (sampleRate, maximumBlockSize);
 
+    masterEqToSettings.store (true);
     // The same rate, period and a block size the buffers already serve: the running engine stays,
     // its voices end, and the host's first block plays from a clean start in milliseconds instead
     // of compiling and loading every sample again.
@@ -327,31 +328,55 @@ void restartSendBuses (CsoundEngine& engine)
     }
 }
 
-void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& parameters)
+// Sets both slots of every bus to effect `type` (1-based): slot A's channel takes the effect's
+// code (type - 1), slot B's the code plus one (0 is off), so both slots run the same effect.
+void setAllSendBusTypes (CsoundEngine& engine, int type)
 {
-    // The Room starts twice: it clears its reflections' line at every start but the first, which
-    // only makes it, so the second maps the line's pages here rather than the first switch to a
-    // Room while playing.
-    for (int pass = 0; pass <= numSendEffects; ++pass)
+    for (int bus = 0; bus < sendBusCount; ++bus)
     {
-        const int type = std::max (1, pass);
-        for (int bus = 0; bus < sendBusCount; ++bus)
-        {
-            const auto first = (size_t) (bus * channelsPerSendBus);
-            engine.csound.SetControlChannel (sendBusChannelNames[first + 0], (double) (type - 1));
-            engine.csound.SetControlChannel (sendBusChannelNames[first + 3], (double) type);
-        }
+        const auto first = (size_t) (bus * channelsPerSendBus);
+        engine.csound.SetControlChannel (sendBusChannelNames[first + 0], (double) (type - 1));
+        engine.csound.SetControlChannel (sendBusChannelNames[first + 3], (double) type);
+    }
+}
+
+// Every effect started twice on both slots of every bus (the last effect's second start is the
+// project's effects' start that follows), which builds their buffers for good. The first start
+// makes an effect's buffers (fresh memory, of which its one period writes only the beginning);
+// every later one clears them (the reverbs' network lines only while "sendclearlines" is 1: a
+// switch while playing keeps and masks them), so the second maps their pages here rather than the
+// audio thread at a switch while playing. `builds` counts the calls.
+void buildSendEffects (CsoundEngine& engine, std::atomic<int>& builds)
+{
+    builds.fetch_add (1);
+    engine.csound.SetControlChannel ("sendclearlines", 1.0);
+    for (int pass = 0; pass < 2 * numSendEffects - 1; ++pass)
+    {
+        setAllSendBusTypes (engine, pass % numSendEffects + 1);
         restartSendBuses (engine);
         performWarmUpPeriods (engine, 1);
     }
-    // Then the project's effects come as a switch, after the last start has settled for 20 ms
-    // (a switch sooner after a start returns slightly differently at first): the bus's next
-    // channel read, its fade-out and the new effects' 20 ms fade-in. The first block thus finds
-    // the buses as a long warm-up left them, their reads every four periods in the same phase.
+}
+
+// The buses started afresh with the last effect, and then the project's effects as a switch,
+// after that start has settled for 20 ms (a switch sooner after a start returns slightly
+// differently at first): the bus's next channel read, its fade-out and the new effects' 20 ms
+// fade-in. The first block thus finds the buses as a long warm-up left them, their reads every
+// four periods in the same phase, whether the engine was built just now or kept from an earlier
+// activation. `restartBuses` false: the buses' start is already queued.
+void startProjectSendEffects (CsoundEngine& engine, const ProcessorParameters& parameters, bool restartBuses)
+{
+    // Their lines cleared as they start, off the audio thread, also those of a kept engine.
+    engine.csound.SetControlChannel ("sendclearlines", 1.0);
+    setAllSendBusTypes (engine, numSendEffects);
+    if (restartBuses)
+        restartSendBuses (engine);
+    performWarmUpPeriods (engine, 1);
     performWarmUpPeriods (engine, periodsFor (engine, 0.02));
     pushSendBusChannels (parameters, engine);
     const int periodsPerSwitch = 4 + periodsFor (engine, 0.01) + 2;
     performWarmUpPeriods (engine, periodsPerSwitch + periodsFor (engine, 0.02) + 1);
+    engine.csound.SetControlChannel ("sendclearlines", 0.0);
 }
 
 // The first periods of a fresh engine set up every always-on instrument and the voices'
@@ -365,7 +390,8 @@ void warmUpSendEffects (CsoundEngine& engine, const ProcessorParameters& paramet
 // the first it hears, so no note moves.
 constexpr int warmUpTrack = numTracks - 1;
 
-void warmUpEngine (CsoundEngine& engine, const FactorySampleStore& store, const ProcessorParameters& parameters)
+void warmUpEngine (CsoundEngine& engine, const FactorySampleStore& store, const ProcessorParameters& parameters,
+                   std::atomic<int>& sendEffectBuilds)
 {
     static const std::array<float, numLockParams> noLocks {};
     constexpr int track = warmUpTrack;
@@ -376,7 +402,8 @@ void warmUpEngine (CsoundEngine& engine, const FactorySampleStore& store, const 
         sendNoteEvent (engine, makeNoteEvent (track, warmUpNoteSeconds, 0, table, {}, noLocks));
     warmUpFxLanes (engine);
     // Much longer than the notes with their 5 ms release and the lane effects' 4 ms fade.
-    warmUpSendEffects (engine, parameters);
+    buildSendEffects (engine, sendEffectBuilds);
+    startProjectSendEffects (engine, parameters, true);
 }
 } // namespace
 
@@ -388,9 +415,11 @@ bool GrovikAudioProcessor::resumeEngine()
     if (! liveEngine.started.load() || ! isEngineReady())
         return false;
     resumeLiveEngine (liveEngine, hostSampleRate.load());
-    // The send buses started afresh: their effects set up here, as at the first start, and not
-    // in the host's first blocks.
-    warmUpSendEffects (liveEngine, parameters.table);
+    // The send buses start afresh. Every effect's buffers were built by the engine's start and
+    // kept by its instances, so only the project's effects start here, as at the first start
+    // and not in the host's first blocks: milliseconds, where building them all again took a
+    // hundred.
+    startProjectSendEffects (liveEngine, parameters.table, false);
     trackChannels.markDirty();
     parameterChanges.bump();
     liveEngine.running.store (true);
@@ -445,7 +474,7 @@ bool GrovikAudioProcessor::startEngine()
             trackChannels.markDirty();
             parameterChanges.bump();
             endStage (stages.tables);
-            warmUpEngine (liveEngine, sampleStore, parameters.table);
+            warmUpEngine (liveEngine, sampleStore, parameters.table, sendEffectBuilds);
             endStage (stages.warmUp);
         }, warmUpTrack);
         linePages.join();
@@ -755,6 +784,15 @@ void GrovikAudioProcessor::restoreStateOnMessageThread (const juce::MemoryBlock&
         setOwnTempo (bpm);
     // The processor's own elements come first, so they apply even when the project is refused.
     readProcessorExtras (*xml);
+    // What the timer would pass on at its next tick is passed on before this returns, and the
+    // master EQ takes its restored setting at the next block without a glide: a host may play (or
+    // export) at once, and the beat must swing, its FX lanes play and its EQ sound from the first
+    // block, not from whichever block the timer's tick or the glide's end happens to come before.
+    const juce::ScopeGuard passOnAtOnce { [this]
+    {
+        passOnSwingAndRack();
+        masterEqToSettings.store (true);
+    } };
     // With no host to follow, the Standalone app keeps the sync it has (off from its start).
     if (wrapperType == wrapperType_Standalone)
         keepSyncSetting (*xml);
@@ -946,6 +984,8 @@ void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
         auto& scheduler = sequencer->getScheduler();
         scheduler.jumpBar.store (-1);
         bool playing = false, looping = false;
+        transport.hostBeatsKnown = false;
+        transport.hostSamplesKnown = false;
         if (position.hasValue())
         {
             bool usable = true;
@@ -953,6 +993,12 @@ void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
             {
                 usable = std::isfinite (*ppq);
                 transport.ppqPosition = usable ? *ppq : 0.0;
+                transport.hostBeatsKnown = true;
+            }
+            if (auto samples = position->getTimeInSamples())
+            {
+                transport.hostSamplesKnown = true;
+                transport.hostSamples = *samples;
             }
             if (auto loop = position->getLoopPoints())
             {
@@ -978,6 +1024,7 @@ void GrovikAudioProcessor::updatePlayPosition (int numSamples) noexcept
         else
         {
             transport.ppqPosition = 0.0;
+            transport.hostBeatsKnown = true;
             transport.loopStartPpq = transport.loopEndPpq = 0.0;
             lastHostTempo = 0.0;
         }
@@ -1256,8 +1303,12 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     blockMidiOut = nullptr;
 
     if (buffer.getNumChannels() >= 2)
-        masterBus.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples,
-                           parameters.table.masterBusSettings());
+    {
+        const auto settings = parameters.table.masterBusSettings();
+        if (masterEqToSettings.exchange (false, std::memory_order_relaxed))
+            masterBus.jumpToEqGains (settings.lowDb, settings.midDb, settings.highDb);
+        masterBus.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, settings);
+    }
 
     if (numSamples > 0 && buffer.getNumChannels() >= 2)
     {

@@ -94,6 +94,9 @@ public:
     bool resumeEngine();
     // Where the last engine start spent its time (read after prepareToPlay returned).
     EngineStartStages getLastEngineStartStages() const noexcept { return lastEngineStart; }
+    // How many times the live engine built every send effect's buffers: once per engine start; a
+    // resumed engine keeps them.
+    int getSendEffectBuilds() const noexcept { return sendEffectBuilds.load(); }
 
     // Samples (message thread).
     // The choice is recorded at once; the file is read and filled on the sample loader's thread.
@@ -366,6 +369,9 @@ private:
     void readProjectIntoAudioState();
     void drainNotifications();
     void copyHostSwing();
+    // What the timer passes on at its tick and a host state restore at once: the host's swing
+    // into the project, and every pad's FX lanes after a change of the rack.
+    void passOnSwingAndRack();
 
     // Audio-thread steps of a block.
     void handleMidiInput (const juce::MidiBuffer& midi) noexcept;
@@ -443,6 +449,7 @@ private:
     // The period the next engine start compiles with, written by prepareToPlay like the rate.
     std::atomic<int> enginePeriodFrames { livePeriodFrames };
     EngineStartStages lastEngineStart;
+    std::atomic<int> sendEffectBuilds { 0 };
 
     // Rendered playback (audio thread): requests, the sounding voice and the fading tail.
     int renderedRequestPad = -1;
@@ -469,6 +476,10 @@ private:
     void addBlockMidi (const juce::MidiMessage& message, int samplePosition) noexcept;
 
     MasterBus masterBus;
+    // Set by a prepare and a host state restore: the next block sets the master EQ to its
+    // parameters at once instead of gliding there (a glide is for a change while playing: at a
+    // start it would colour the first hits by how soon the host asked for them).
+    std::atomic<bool> masterEqToSettings { true };
 
     juce::CriticalSection engineReadyLock;
     bool engineReady = false;

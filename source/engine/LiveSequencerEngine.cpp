@@ -175,7 +175,7 @@ bool LiveSequencerEngine::beginPeriodHereIfSilent() noexcept
     const int ksmps = engine.ksmps;
     if (ksmps <= 0)
         return false;
-    if (framesBeforeNextPeriod() == 0)
+    if (! engine.resampling && framesBeforeNextPeriod() == 0)
         return true;
     // The frames not yet written: at the orchestra's rate from the pull position on; resampled,
     // the two the interpolation holds and those not yet taken into it.
@@ -183,18 +183,31 @@ bool LiveSequencerEngine::beginPeriodHereIfSilent() noexcept
         && (engine.previousFrame[0] != 0.0f || engine.previousFrame[1] != 0.0f || engine.nextFrame[0] != 0.0f
             || engine.nextFrame[1] != 0.0f))
         return false;
-    const double* spout = engine.csound.GetSpout();
-    if (spout == nullptr)
-        return false;
-    const int channels = std::max (1, (int) engine.channels);
-    const int position = engine.frameInPeriod.load (std::memory_order_relaxed);
-    for (int i = std::max (0, position) * channels; i < ksmps * channels; ++i)
-        if (spout[i] != 0.0)
+    if (! (engine.resampling && engine.needsPerform))
+    {
+        const double* spout = engine.csound.GetSpout();
+        if (spout == nullptr)
             return false;
+        const int channels = std::max (1, (int) engine.channels);
+        const int position = engine.frameInPeriod.load (std::memory_order_relaxed);
+        for (int i = std::max (0, position) * channels; i < ksmps * channels; ++i)
+            if (spout[i] != 0.0)
+                return false;
+    }
     if (engine.resampling)
+    {
+        // The interpolation starts afresh too, as after the engine's start: the phase it had
+        // came from however many frames were pulled before, and would set every frame of the
+        // start's output a different fraction of a frame off the host's timeline.
         engine.needsPerform = true;
+        engine.resamplePhase = 0.0;
+        engine.previousFrame[0] = engine.previousFrame[1] = 0.0f;
+        engine.nextFrame[0] = engine.nextFrame[1] = 0.0f;
+    }
     else
+    {
         engine.frameInPeriod.store (0, std::memory_order_relaxed);
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/MasterBus.h"
 
+#include "engine/PageMapping.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -197,6 +199,19 @@ void MasterBus::setEqGains() noexcept
     }
 }
 
+void MasterBus::jumpToEqGains (float lowDb, float midDb, float highDb) noexcept
+{
+    setTargetGains (lowDb, midDb, highDb);
+    for (int b = 0; b < numBands; ++b)
+        if (currentGainDb[b] != targetGainDb[b])
+        {
+            currentGainDb[b] = targetGainDb[b];
+            designBand (b, currentGainDb[b]);
+            if (currentGainDb[b] == 0.0)
+                clearBandState (b);
+        }
+}
+
 void MasterBus::designBand (int band, double gainDb) noexcept
 {
     switch (band)
@@ -379,9 +394,16 @@ void MasterBus::processOffline (float* left, float* right, int n, double rate, c
     bus.setTargetGains (settings.lowDb, settings.midDb, settings.highDb);
     bus.setEqGains();
 
+    // Fresh memory of megabytes for a whole render: its pages are mapped in one call each rather
+    // than faulted in one by one.
     const auto padded = static_cast<size_t> (n) + lookAheadSamples;
-    std::vector<float> workLeft (padded, 0.0f);
-    std::vector<float> workRight (padded, 0.0f);
+    std::vector<float> workLeft, workRight;
+    for (auto* work : { &workLeft, &workRight })
+    {
+        work->reserve (padded);
+        mapForWriting (work->data(), padded * sizeof (float));
+        work->resize (padded, 0.0f);
+    }
     std::copy (left, left + n, workLeft.begin());
     std::copy (right, right + n, workRight.begin());
 

@@ -61,6 +61,8 @@ public:
 
     // Designs all bands at once for their targets, with no glide, and clears their state.
     void setEqGains() noexcept;
+    // Audio thread: the bands take these gains at once, with no glide; their state is kept.
+    void jumpToEqGains (float lowDb, float midDb, float highDb) noexcept;
 
     // Sets the gains the bands glide to; gains below 0.001 dB count as 0.
     void setTargetGains (float lowDb, float midDb, float highDb) noexcept;

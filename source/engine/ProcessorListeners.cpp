@@ -162,17 +162,21 @@ void GrovikAudioProcessor::copyHostSwing()
     projectState->setSwingAmount (amount);
 }
 
+void GrovikAudioProcessor::passOnSwingAndRack()
+{
+    copyHostSwing();
+    if (std::exchange (fxLanesResendPending, false))
+        for (int pad = 0; pad < numPads; ++pad)
+            sendSlotFxLanes (pad);
+}
+
 void GrovikAudioProcessor::timerCallback()
 {
     drainNotifications();
     sampleLoader.retryPendingSampleLoads();
-    copyHostSwing();
     // A pad switch asked for meanwhile takes effect at the next bar line.
     sequencer->getScheduler().switchMode.store (0);
-
-    if (std::exchange (fxLanesResendPending, false))
-        for (int pad = 0; pad < numPads; ++pad)
-            sendSlotFxLanes (pad);
+    passOnSwingAndRack();
 
     // A command the queue could not take was dropped with its objects: send everything again.
     if (rebuildNeeded.exchange (false))

@@ -27,6 +27,48 @@ void setAnchor (TransportState& transport, double ticks) noexcept
     transport.anchorBpm = transport.bpm;
     transport.anchorSampleRate = transport.sampleRate;
 }
+
+// The ticks `samples` samples after the anchor cover, counted at the anchor's tempo and rate.
+double countedTicks (const TransportState& transport, std::int64_t samples) noexcept
+{
+    return onTickGrid (transport.anchorTicks + spanTicks (samples, transport.anchorBpm, transport.anchorSampleRate));
+}
+
+// With host sync: the block's start from the host's play head (see TransportState).
+void followHostClock (TransportState& transport) noexcept
+{
+    const bool playsOn = transport.state == TransportState::playingState && transport.hostClockRunning;
+    const bool samplesContinue = transport.hostSamplesKnown
+                                     ? transport.hostSamples == transport.hostSamplesAfterLastBlock
+                                     : ! transport.hostBeatsKnown;
+    // While the tempo moves, a host's beat position holds what its tempo did inside the last
+    // block, which counting at one tempo per block cannot: the position is the host's then.
+    const bool steadyTempo = transport.anchorBpm == transport.bpm && transport.anchorSampleRate == transport.sampleRate;
+    bool counted = false;
+    if (playsOn && samplesContinue && (steadyTempo || ! transport.hostBeatsKnown))
+    {
+        const auto samples = transport.anchorSamples + transport.lastBlockSamples;
+        const double ticks = countedTicks (transport, samples);
+        const double tolerance = TransportState::hostPositionToleranceSeconds * transport.bpm / secondsPerMinute
+                                 * TransportState::ticksPerBeat;
+        if (! transport.hostBeatsKnown || std::abs (transport.ppqPosition * TransportState::ticksPerBeat - ticks) <= tolerance)
+        {
+            transport.anchorSamples = samples;
+            transport.ppqPosition = ticks / TransportState::ticksPerBeat;
+            // The samples counted so far went by at the anchor's tempo and rate.
+            if (! steadyTempo)
+                setAnchor (transport, ticks);
+            counted = true;
+        }
+    }
+    if (! counted)
+    {
+        if (! transport.hostBeatsKnown && transport.hostSamplesKnown && transport.sampleRate > 0.0)
+            transport.ppqPosition = (double) transport.hostSamples / transport.sampleRate * transport.bpm / secondsPerMinute;
+        setAnchor (transport, transport.ppqPosition * TransportState::ticksPerBeat);
+    }
+    transport.hostClockRunning = transport.playing;
+}
 } // namespace
 
 double onTickGrid (double ticks) noexcept
@@ -78,9 +120,7 @@ void computePlayPosition (TransportState& transport, bool playing, bool looping,
             if (continues)
             {
                 transport.anchorSamples += transport.lastBlockSamples;
-                startTicks = onTickGrid (transport.anchorTicks
-                                         + spanTicks (transport.anchorSamples, transport.anchorBpm,
-                                                      transport.anchorSampleRate));
+                startTicks = countedTicks (transport, transport.anchorSamples);
             }
             else
             {
@@ -98,9 +138,10 @@ void computePlayPosition (TransportState& transport, bool playing, bool looping,
     else
     {
         transport.ownClockRunning = false;
+        followHostClock (transport);
     }
 
-    if (hostSync || transport.state == TransportState::stopped || transport.state == TransportState::stoppedThisBlock)
+    if (! hostSync && (transport.state == TransportState::stopped || transport.state == TransportState::stoppedThisBlock))
         setAnchor (transport, transport.ppqPosition * TransportState::ticksPerBeat);
 
     transport.blockStartPpq = transport.ppqPosition;
@@ -117,5 +158,6 @@ void recordPlayedBlock (TransportState& transport) noexcept
         transport.lastBlockBeats = transport.blockBeats;
         transport.lastBlockSamples = transport.numSamples;
     }
+    transport.hostSamplesAfterLastBlock = transport.hostSamples + transport.numSamples;
 }
 } // namespace grovik

@@ -47,6 +47,22 @@ struct TransportState
     double anchorSampleRate = 0.0;
     bool ownClockRunning = false;
     std::uint32_t lastBlockSamples = 0;
+
+    // What the host's play head told of this block, when the plug-in follows the host: whether
+    // it gave a beat position (then in ppqPosition) and a sample count (hostSamples). A host's
+    // beat position may be coarse (kept on a grid of its own ticks) or rounded; its sample count
+    // is exact. While the host plays on without a move (its sample count continues where the last
+    // block ended and its beat position lies near where that block's samples lead), the clock
+    // counts the samples from its anchor as the own transport does, so every block starts exactly
+    // where the last one ended rather than where the host's rounding puts it. A host that gives no
+    // beat position is followed by its sample count; one that gives neither plays on.
+    bool hostBeatsKnown = true;
+    bool hostSamplesKnown = false;
+    std::int64_t hostSamples = 0;
+    bool hostClockRunning = false;
+    std::int64_t hostSamplesAfterLastBlock = 0;
+    // How far the host's beat position may lie from the counted one and still count as no move.
+    static constexpr double hostPositionToleranceSeconds = 0.005;
 };
 
 // Position in ticks of sample `sampleInBlock` of the current block (0 is the block's first

@@ -1,5 +1,7 @@
 #include "export/ExportAudioFiles.h"
 
+#include "engine/PageMapping.h"
+
 #include <limits>
 
 namespace grovik
@@ -66,11 +68,35 @@ bool writeWav16 (juce::OutputStream& stream, const juce::AudioBuffer<float>& buf
 
 bool writeWav16File (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
 {
+    juce::MemoryBlock bytes;
+    if (! encodeWav16 (buffer, rate, bytes))
+    {
+        file.deleteFile();
+        return false;
+    }
+    return writeFileBytes (file, bytes);
+}
+
+bool encodeWav16 (const juce::AudioBuffer<float>& buffer, double rate, juce::MemoryBlock& bytes)
+{
+    // Room for the header and every frame, made and mapped at once rather than grown and faulted
+    // in as the writer appends.
+    const auto dataBytes = (size_t) buffer.getNumSamples() * (size_t) buffer.getNumChannels() * 2;
+    bytes.setSize (dataBytes + 4096, false);
+    mapForWriting (bytes.getData(), bytes.getSize());
+    juce::MemoryOutputStream stream (bytes, false);
+    const bool ok = writeWav16 (stream, buffer, rate);
+    stream.flush(); // leaves the block at the bytes written
+    return ok;
+}
+
+bool writeFileBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+{
     file.deleteFile();
     bool ok = false;
     {
         juce::FileOutputStream stream (file, 0);
-        ok = stream.openedOk() && writeWav16 (stream, buffer, rate);
+        ok = stream.openedOk() && stream.write (bytes.getData(), bytes.getSize());
         stream.flush();
         ok = ok && stream.getStatus().wasOk();
     }

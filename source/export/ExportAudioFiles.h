@@ -18,4 +18,12 @@ bool writeWav16 (juce::OutputStream& stream, const juce::AudioBuffer<float>& buf
 // The same into a file, unbuffered so every write reports what the disk took (a full disk takes
 // part of a write and then nothing). A write that fails removes the file: nothing partial stays.
 bool writeWav16File (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate);
+
+// The bytes of `buffer` as a 16-bit WAV file, into `bytes` (replacing what it held); false when
+// they could not be made.
+bool encodeWav16 (const juce::AudioBuffer<float>& buffer, double rate, juce::MemoryBlock& bytes);
+
+// Writes `bytes` as `file` in one unbuffered write, checked as writeWav16File's are: a write that
+// fails removes the file.
+bool writeFileBytes (const juce::File& file, const juce::MemoryBlock& bytes);
 } // namespace grovik

@@ -6,6 +6,7 @@
 
 #include "engine/ExportScore.h"
 #include "engine/GrovikAudioProcessor.h"
+#include "engine/PageMapping.h"
 #include "engine/SampleTableLoader.h"
 #include "engine/TrackSoundSettings.h"
 #include "export/OfflineEngineLock.h"
@@ -204,13 +205,8 @@ bool AudioExportService::fillSampleTables()
         double* values = nullptr;
         if (engine.csound.GetTable (table, &values) != frames * 2 || values == nullptr)
             return false;
-        const auto* left = decoded.samples.getReadPointer (0);
-        const auto* right = decoded.samples.getReadPointer (1);
-        for (int i = 0; i < frames; ++i)
-        {
-            values[i] = left[i] * decoded.gain;
-            values[frames + i] = right[i] * decoded.gain;
-        }
+        CsoundEngine::copyStereoFrames (values, decoded.samples.getReadPointer (0), decoded.samples.getReadPointer (1),
+                                        frames, decoded.gain);
         if (threadShouldExit())
             return false;
     }
@@ -285,6 +281,10 @@ bool AudioExportService::performOffline (const juce::String& csd, juce::AudioBuf
     const int nchnls = csound.GetNchnls();
     const int right = nchnls > 1 ? 1 : 0;
     rendered.setSize (2, (int) std::ceil (snapshot.loopBeats * 60.0 / snapshot.tempo * CsoundEngine::engineRate) + 4 * ksmps);
+    // Megabytes of fresh memory, whose pages are mapped in one call rather than one fault each as
+    // the periods reach them (faults were a large part of an export's time).
+    for (int c = 0; c < 2; ++c)
+        mapForWriting (rendered.getWritePointer (c), (size_t) rendered.getNumSamples() * sizeof (float));
     int frames = 0;
 
     engine.running.store (true);
@@ -366,16 +366,19 @@ void AudioExportService::renderCurrentJob()
     MasterBus::processOffline (buffer->getWritePointer (0), buffer->getWritePointer (1), buffer->getNumSamples(), rate,
                                snapshot.master);
     trimAndFade (*buffer, rate, snapshot.loopBeats, snapshot.tempo);
-    bool ok = writeWavFile (out, *buffer, rate);
+    // Encoded once, for the render folder's file and the export.
+    juce::MemoryBlock wav;
+    bool ok = encodeWav16 (*buffer, rate, wav) && writeFileBytes (out, wav);
     renderedBuffer = std::move (buffer);
 
     if (ok)
     {
-        // Written from the buffer with every write checked, never copied: a copy counts bytes a
-        // full disk never took. A part that cannot become the export does not stay in Exports.
+        // Written from the encoded bytes with every write checked, never copied from the file: a
+        // copy counts bytes a full disk never took. A part that cannot become the export does not
+        // stay in Exports.
         const juce::File target (snapshot.targetFile);
         const auto part = makePartFile (target);
-        ok = writeWavFile (part, *renderedBuffer, rate) && part.moveFileTo (target);
+        ok = writeFileBytes (part, wav) && part.moveFileTo (target);
         if (! ok)
             part.deleteFile();
     }

@@ -1174,9 +1174,9 @@ protected:
 
     static void set (CsoundEngine& e, const char* name, double value) { e.setControlChannel (name, value); }
 
-    static bool start (CsoundEngine& e, bool keepAwake)
+    static bool start (CsoundEngine& e, bool keepAwake, int period = livePeriodFrames)
     {
-        const auto result = startLiveEngine (e, buildLiveCsd(), 44100.0);
+        const auto result = startLiveEngine (e, buildLiveCsd (period), 44100.0, period);
         if (! result.ok)
             return false;
         e.running = true;
@@ -1206,12 +1206,12 @@ protected:
     static void perform (CsoundEngine& e, double seconds, BusScene& scene, int bus = 1)
     {
         const std::string flag = "sendrunning" + std::to_string (bus);
-        const int periods = static_cast<int> (seconds * 44100.0 / 32.0);
+        const int periods = static_cast<int> (seconds * 44100.0 / e.ksmps);
         for (int p = 0; p < periods; ++p)
         {
             e.performStep();
             const double* spout = e.csound.GetSpout();
-            scene.take.samples.insert (scene.take.samples.end(), spout, spout + 64);
+            scene.take.samples.insert (scene.take.samples.end(), spout, spout + 2 * e.ksmps);
             scene.running.push_back (e.csound.GetControlChannel (flag.c_str()) > 0.5 ? 1 : 0);
         }
     }
@@ -1234,6 +1234,16 @@ protected:
         }
     }
 
+    // A hit sent through bus 1 for `openSeconds`, then the send closed for `closedSeconds`.
+    static void hitThroughBus (CsoundEngine& e, int table, double openSeconds, double closedSeconds, BusScene& s)
+    {
+        set (e, "macroB1", 1.0);
+        hit (e, table);
+        perform (e, openSeconds, s);
+        set (e, "macroB1", 0.0);
+        perform (e, closedSeconds, s);
+    }
+
     static BusScene scene (bool keepAwake, const BusCase& bus, const juce::File& wav)
     {
         BusScene s;
@@ -1254,11 +1264,7 @@ protected:
         setSlots (e, bus, defaults.a, std::min (1.0f, defaults.b + 0.2f));
         perform (e, 0.4, s);
         s.openPeriod = s.running.size();
-        set (e, "macroB1", 1.0);
-        hit (e, table);
-        perform (e, 0.25, s);
-        set (e, "macroB1", 0.0);
-        perform (e, 1.0, s);
+        hitThroughBus (e, table, 0.25, 1.0, s);
         return s;
     }
 };
@@ -1385,5 +1391,90 @@ TEST_F (SendBusSleep, BusesNothingReachesDoNotRunAndSleepAgainAfterASwitchOrWhen
     const long second = static_cast<long> (44100 / 32);
     EXPECT_GT (countRunning (ringing), 6 * second);
     EXPECT_EQ (ringing.running.back(), 0);
+}
+
+// A reverb started again while playing keeps its network's lines rather than clearing them (all
+// six slots' lines cleared in one period stalled the audio thread), and nothing they held from
+// before its start is heard: it sounds exactly as a reverb whose lines were cleared, when the
+// network rings on from another reverb, when an effect in between left a tail in it, in slot B,
+// with input reaching it from its first period or only later, at the shortest and longest
+// live period.
+TEST_F (SendBusSleep, AReverbStartedAgainHearsNothingItsLinesHeldBefore)
+{
+    struct Restart
+    {
+        const char* name;
+        std::vector<BusCase> settings; // the first takes the hit, then each is switched to in turn
+        bool hitAtLastSwitch;
+    };
+    const Restart restarts[] = {
+        { "Reverb to Room while its tail rings", { { "", 1 }, { "", 0 } }, false },
+        { "Ducked reverb to Delay and back", { { "", 14 }, { "", 2 }, { "", 14 } }, true },
+        { "Gated beside a Wider, then Reverb", { { "", 11, 5 }, { "", 11, 1 } }, true },
+    };
+    const auto wav = writeHitWav ("hit.wav", hitFrames);
+
+    for (const int period : { 32, 128 })
+        for (const auto& restart : restarts)
+        {
+            SCOPED_TRACE (testing::Message() << restart.name << " at period " << period);
+            size_t lastSwitch = 0;
+            double tailAtSwitch = 0.0;
+            auto render = [&] (bool clearLines) {
+                BusScene s;
+                CsoundEngine e;
+                if (! start (e, false, period))
+                {
+                    ADD_FAILURE() << "the engine did not start";
+                    return s.take;
+                }
+                set (e, "sendclearlines", clearLines ? 1.0 : 0.0);
+                const int table = load (e, wav);
+                auto setting = [&] (const BusCase& bus) {
+                    const auto defaults = sendEffectDefaults (bus.typeA);
+                    setSlots (e, bus, defaults.a, defaults.b);
+                };
+                setting (restart.settings.front());
+                hitThroughBus (e, table, 0.4, 0.3, s);
+                Take before;
+                before.samples.assign (s.take.samples.end() - static_cast<long> (0.05 * 44100) * 2, s.take.samples.end());
+                tailAtSwitch = before.rms();
+                for (size_t i = 1; i < restart.settings.size(); ++i)
+                {
+                    setting (restart.settings[i]);
+                    if (i + 1 == restart.settings.size())
+                    {
+                        lastSwitch = s.take.samples.size();
+                        if (restart.hitAtLastSwitch)
+                            break;
+                    }
+                    perform (e, 0.15, s);
+                }
+                set (e, "macroB1", 1.0);
+                hit (e, table);
+                perform (e, 0.6, s);
+                return s.take;
+            };
+            const Take cleared = render (true);
+            const Take kept = render (false);
+            ASSERT_EQ (cleared.samples.size(), kept.samples.size());
+            ASSERT_GT (lastSwitch, 0u);
+            EXPECT_GT (tailAtSwitch, 0.005) << "the lines hold little to leak";
+
+            double worst = 0.0;
+            size_t worstAt = 0;
+            for (size_t i = 0; i < kept.samples.size(); ++i)
+                if (std::abs (kept.samples[i] - cleared.samples[i]) > worst)
+                {
+                    worst = std::abs (kept.samples[i] - cleared.samples[i]);
+                    worstAt = i;
+                }
+            EXPECT_LT (worst, 1e-9) << "largest difference " << (static_cast<double> (worstAt) - static_cast<double> (lastSwitch)) / 2 / 44100
+                                    << " s after the last switch";
+            // The last 0.25 s, long after the dry hit (0.2 s) ended: the restarted reverb's tail.
+            Take tail;
+            tail.samples.assign (kept.samples.end() - static_cast<long> (0.25 * 44100) * 2, kept.samples.end());
+            EXPECT_GT (tail.rms(), 0.005) << "the restarted reverb is not heard";
+        }
 }
 } // namespace

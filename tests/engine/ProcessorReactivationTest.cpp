@@ -8,6 +8,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "engine/GrovikAudioProcessor.h"
+#include "engine/SendEffects.h"
 #include "library/KitFiles.h"
 
 #include <gtest/gtest.h>
@@ -20,24 +21,33 @@ namespace
 using namespace grovik;
 using namespace brindlex::test;
 
-// The loudest sample of `blocks` blocks of the host's transport.
-float play (GrovikAudioProcessor& p, TestPlayHead& head, int blockSize, int blocks)
+// What `blocks` blocks of the host's transport play.
+juce::AudioBuffer<float> record (GrovikAudioProcessor& p, TestPlayHead& head, int blockSize, int blocks)
 {
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    float peak = 0.0f;
+    juce::AudioBuffer<float> buffer (2, blockSize), played (2, blockSize * blocks);
     for (int b = 0; b < blocks; ++b)
     {
         juce::MidiBuffer midi;
         buffer.clear();
         p.processBlock (buffer, midi);
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const float v = buffer.getSample (c, i);
-                peak = std::isfinite (v) ? std::max (peak, std::abs (v)) : 1.0e9f;
-            }
+            played.copyFrom (c, b * blockSize, buffer, c, 0, blockSize);
         head.samplePosition += blockSize;
     }
+    return played;
+}
+
+// The loudest sample of `blocks` blocks of the host's transport (1e9 when one is not finite).
+float play (GrovikAudioProcessor& p, TestPlayHead& head, int blockSize, int blocks)
+{
+    const auto played = record (p, head, blockSize, blocks);
+    float peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < played.getNumSamples(); ++i)
+        {
+            const float v = played.getSample (c, i);
+            peak = std::isfinite (v) ? std::max (peak, std::abs (v)) : 1.0e9f;
+        }
     return peak;
 }
 
@@ -85,9 +95,12 @@ TEST (ProcessorReactivation, TheSameRateKeepsTheEngineAndEndsItsVoicesAnotherRat
         head.playing = false;
 
         const int before = engine.starts.load();
+        const int buildsBefore = p.getSendEffectBuilds();
         p.releaseResources();
         p.prepareToPlay (c.rate, c.blockSize);
         EXPECT_EQ (engine.starts.load() == before, c.kept);
+        // A rebuilt engine builds every send effect anew; a kept one keeps them.
+        EXPECT_EQ (p.getSendEffectBuilds() - buildsBefore, c.kept ? 0 : 1);
         EXPECT_EQ (engine.ksmps, c.period);
         EXPECT_TRUE (p.isEngineReady());
         // Whether kept or rebuilt, nothing of the earlier performance sounds on.
@@ -100,6 +113,73 @@ TEST (ProcessorReactivation, TheSameRateKeepsTheEngineAndEndsItsVoicesAnotherRat
         head.playing = false;
     }
     EXPECT_GE (engine.starts.load(), startsAfterFirstPrepare + 2);
+    p.releaseResources();
+}
+
+// A kept engine only starts the project's send effects: their buffers were built with the engine
+// (every effect on every bus, a tenth of a second) and stay with it. Its buses must then sound as
+// after the first activation: the kick through a Delay on bus 1 and a Plate on bus 2, the same
+// up to the Delay's first echo and as loud after it. (The echo itself differs a little: a fresh
+// engine sets its Delays up before the host has given it a tempo, so its first echo comes while
+// the delay time still glides to the tempo's.)
+TEST (ProcessorReactivation, AKeptEngineStartsOnlyTheProjectsSendEffectsAndSoundsAsAtFirst)
+{
+    ASSERT_TRUE (installFactorySamples());
+    GrovikAudioProcessor p;
+    const auto state = makeHostState ({ { { 0, { { 0, { 0 } } } } }, false, true, {} });
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    auto& parameters = p.getParameters();
+    const auto choose = [] (juce::AudioParameterChoice& choice, int index)
+    {
+        choice.setValueNotifyingHost (choice.convertTo0to1 ((float) index));
+    };
+    choose (*parameters.sendEffect[0], sendEffectDelay);
+    choose (*parameters.sendEffect[1], sendEffectPlate);
+    parameters.macroB[0]->setValueNotifyingHost (1.0f);
+    parameters.macroC[0]->setValueNotifyingHost (1.0f);
+
+    TestPlayHead head;
+    head.sampleRate = 48000.0;
+    p.setPlayHead (&head);
+    constexpr int blockSize = 256;
+    constexpr int blocks = 48000 / blockSize;
+    p.prepareToPlay (48000.0, blockSize);
+    ASSERT_EQ (p.getSendEffectBuilds(), 1);
+    const auto first = record (p, head, blockSize, blocks);
+
+    head.playing = false;
+    record (p, head, blockSize, 8);
+    const int starts = p.getLiveEngine().starts.load();
+    p.releaseResources();
+    p.prepareToPlay (48000.0, blockSize);
+    ASSERT_EQ (p.getLiveEngine().starts.load(), starts) << "the engine was not kept";
+    EXPECT_EQ (p.getSendEffectBuilds(), 1) << "the kept engine built every send effect again";
+
+    head.playing = true;
+    head.samplePosition = 0;
+    const auto again = record (p, head, blockSize, blocks);
+
+    // The Delay's first echo comes 3/4 of a beat (0.375 s) after the kick.
+    constexpr int beforeEcho = 14400; // 0.3 s
+    float peak = 0.0f, worst = 0.0f;
+    double tailFirst = 0.0, tailAgain = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < first.getNumSamples(); ++i)
+        {
+            const float a = first.getSample (c, i), b = again.getSample (c, i);
+            peak = std::max (peak, std::abs (a));
+            if (i < beforeEcho)
+                worst = std::max (worst, std::abs (a - b));
+            else
+            {
+                tailFirst += (double) a * a;
+                tailAgain += (double) b * b;
+            }
+        }
+    EXPECT_LE (worst, peak * 1.0e-4f) << "the second activation sounds different before the first echo";
+    ASSERT_GT (tailFirst, 1.0e-2) << "the sends' echoes and tail are not heard";
+    const double tailDb = 10.0 * std::log10 (tailAgain / tailFirst);
+    EXPECT_LT (std::abs (tailDb), 3.0) << "the echoes and tail after the second activation are " << tailDb << " dB off";
     p.releaseResources();
 }
 

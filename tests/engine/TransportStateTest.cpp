@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -132,5 +133,96 @@ TEST (TransportState, HostPositionRoundingDoesNotMoveATickOffItsSample)
                 ++mismatches;
     }
     EXPECT_EQ (mismatches, 0);
+}
+} // namespace
+
+namespace
+{
+// A host's block as its play head gives it: the beat position (kept on a grid of 1/1920 beat,
+// rounded down, as a host that counts musical time in ticks does) and the sample count.
+void coarseHostBlock (TransportState& t, std::int64_t sample, bool withBeats = true, bool withSamples = true)
+{
+    const double beats = (double) sample / t.sampleRate * t.bpm / 60.0;
+    t.ppqPosition = std::floor (beats * 1920.0) / 1920.0;
+    t.hostBeatsKnown = withBeats;
+    t.hostSamplesKnown = withSamples;
+    t.hostSamples = sample;
+    grovik::computePlayPosition (t, true, false, true);
+}
+
+// While the host plays on, its sample count continues block after block: every block starts on
+// the tick its samples reach from the start, not on the host's coarse beat position. A move of
+// the host (its samples jump, or its beat position leaves the counted one) is followed at once.
+TEST (TransportState, AHostPlayingOnIsCountedInSamplesAndFollowedWhenItMoves)
+{
+    TransportState t;
+    t.sampleRate = 48000.0;
+    t.bpm = 120.0;
+    std::int64_t sample = 0;
+    int mismatches = 0;
+    for (int block = 0; block < 2000; ++block)
+    {
+        t.numSamples = (std::uint32_t) (1 + (block * 389) % 700);
+        coarseHostBlock (t, sample);
+        if (grovik::positionTicks (t, 0) != (double) (sample * 4) || grovik::positionTicks (t, 7) != (double) ((sample + 7) * 4))
+            ++mismatches;
+        grovik::recordPlayedBlock (t);
+        sample += t.numSamples;
+    }
+    EXPECT_EQ (mismatches, 0);
+
+    // A locate: the host's samples jump, and its beat position is taken as it comes.
+    sample = 480007;
+    coarseHostBlock (t, sample);
+    EXPECT_EQ (t.blockStartPpq, std::floor ((double) sample / 24000.0 * 1920.0) / 1920.0);
+    grovik::recordPlayedBlock (t);
+    sample += t.numSamples;
+
+    // The samples run on but the beat position moved by a beat (a host whose sample count goes on
+    // through its loop): the beat position is taken.
+    t.ppqPosition = (double) sample / 24000.0 - 1.0;
+    t.hostSamples = sample;
+    grovik::computePlayPosition (t, true, false, true);
+    EXPECT_EQ (t.blockStartPpq, (double) sample / 24000.0 - 1.0);
+    grovik::recordPlayedBlock (t);
+    sample += t.numSamples;
+
+    // While the tempo moves, the host's beat position is taken as it comes.
+    t.bpm = 121.0;
+    t.ppqPosition = 1000.0005;
+    t.hostSamples = sample;
+    grovik::computePlayPosition (t, true, false, true);
+    EXPECT_EQ (t.blockStartPpq, 1000.0005);
+}
+
+// A host that gives only a sample count is followed by it (the beat position of a constant
+// tempo from sample 0); one that gives only a beat position keeps to it block by block.
+TEST (TransportState, AHostWithOnlySamplesOrOnlyBeatsIsFollowed)
+{
+    TransportState t;
+    t.sampleRate = 48000.0;
+    t.bpm = 90.0;
+    t.numSamples = 333;
+    coarseHostBlock (t, 96000, false, true);
+    EXPECT_EQ (t.blockStartPpq, 3.0);
+    grovik::recordPlayedBlock (t);
+    coarseHostBlock (t, 96333, false, true);
+    EXPECT_EQ (grovik::positionTicks (t, 0), 96333.0 * 3.0);
+    grovik::recordPlayedBlock (t);
+
+    // A locate of the samples alone moves the position too.
+    coarseHostBlock (t, 192000, false, true);
+    EXPECT_EQ (t.blockStartPpq, 6.0);
+
+    TransportState beatsOnly;
+    beatsOnly.sampleRate = 48000.0;
+    beatsOnly.bpm = 120.0;
+    beatsOnly.numSamples = 512;
+    for (const std::int64_t at : { 0, 512, 1024 })
+    {
+        coarseHostBlock (beatsOnly, at, true, false);
+        EXPECT_EQ (beatsOnly.blockStartPpq, std::floor ((double) at / 24000.0 * 1920.0) / 1920.0);
+        grovik::recordPlayedBlock (beatsOnly);
+    }
 }
 } // namespace

@@ -36,8 +36,7 @@ sa_click "$instrument_x" "$instrument_y"
 shot instrument-sound
 sa_click "$fx_page_x" "$fx_page_y"
 shot instrument-fx
-sa_click "$send1_slot1_x" "$send1_slot1_y"
-sa_wait_for "the send effect menu" sa_menu_open
+sa_open_menu "$send1_slot1_x" "$send1_slot1_y" 1
 shot send-effect-menu
 # The menu lists Room, Plate, Reverb first: three steps down, then Return.
 sa_keys Down Down Down Return

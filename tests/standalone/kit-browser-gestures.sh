@@ -75,9 +75,15 @@ sa_start
 open_browser
 sa_dump_screen before-load
 sa_move_to "$tight_x" "$tight_y"
-xdotool click --repeat 2 --delay 90 1
-# shellcheck disable=SC2086
-sa_wait_for "TightCircuit's samples in the card" sa_changed_from before-load 200 $names_area
+# A double click lost by a loaded app is made again (loading the same kit twice changes nothing).
+tries=$((SA_TIMEOUT / SA_RETRY))
+while :; do
+    sa_double_press
+    # shellcheck disable=SC2086
+    sa_within "$SA_RETRY" sa_changed_from before-load 200 $names_area && break
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || sa_fail "TightCircuit's samples in the card: not there within ${SA_TIMEOUT}s"
+done
 sa_click "$save_as_x" "$save_as_y"
 xdotool type --delay 40 "Circuit Copy"
 sa_keys Return
@@ -119,7 +125,7 @@ eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/dialog_/')"
 sa_wait_for "the folder dialog painted" sa_drawn 5000 $((dialog_X - SA_X0)) $((dialog_Y - SA_Y0)) "$dialog_WIDTH" "$dialog_HEIGHT"
 # shellcheck disable=SC2154
 sa_pointer_to $((dialog_X + dialog_WIDTH / 2)) $((dialog_Y + dialog_HEIGHT - 64))
-xdotool click 1
+sa_press 1
 dialog_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ]; }
 sa_wait_for "the folder dialog's keyboard focus" dialog_focused
 xdotool type --delay 30 "$crate"
@@ -128,11 +134,13 @@ sa_keys Return
 sa_snapshot kit-browser-folder-dialog-inside
 # shellcheck disable=SC2154
 sa_pointer_to $((dialog_X + dialog_WIDTH - 53)) $((dialog_Y + dialog_HEIGHT - 24))
-xdotool click 1
+sa_press 1
 dialog_closed() {
     ! xdotool search --all --onlyvisible --pid "$SA_PID" --name 'Choose a folder of drum sounds' >/dev/null 2>&1
 }
 sa_wait_for "the folder dialog closed" dialog_closed
+# Until the app has drawn where the dialog was, the card still shows its pixels there.
+sa_wait_still
 # shellcheck disable=SC2086
 sa_wait_for "the chosen folder's name in the card" sa_changed_from before-folder 30 $folder_name_area
 sa_snapshot kit-browser-folder-chosen

@@ -26,8 +26,7 @@ path=()
 for c in 2 3 4 5 6 7; do path+=("$(lane_step_x "$c")" "$lane_y"); done
 sa_drag "${path[@]}"
 
-sa_click "$motions_x" "$motions_y"
-sa_wait_for "the motions menu" sa_menu_open
+sa_open_menu "$motions_x" "$motions_y" 1
 # Out of the menu's way, so the pointer highlights nothing while the keys choose: "Apply to the
 # shown bar", "Apply to the whole pattern", the Pan group, the Volume group, its first motion.
 sa_move_to 30 560

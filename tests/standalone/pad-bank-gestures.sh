@@ -44,7 +44,7 @@ queue_and_watch() {
     read -r mx my mw mh <<<"$(play_mark_area "$heard")"
     # shellcheck disable=SC2046
     sa_move_to $(pad_at "$pad")
-    xdotool click 1
+    sa_press 1
     for i in 1 2 3 4 5 6 7 8; do
         xwd -root -silent >"$SA_HOME/queued-$i.xwd"
     done

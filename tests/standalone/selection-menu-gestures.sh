@@ -24,8 +24,7 @@ first_track=0 last_track=2 first_step=4 last_step=11
 # without a clipboard).
 choose_step_entry() {
     # shellcheck disable=SC2046
-    sa_right_click $(sa_step_at 1 6)
-    sa_wait_for "the selection menu" sa_menu_open
+    sa_open_menu $(sa_step_at 1 6)
     # Out of the menu's way, so the pointer highlights nothing while the keys choose.
     sa_move_to 30 560
     sa_menu_pointer_pace

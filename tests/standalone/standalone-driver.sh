@@ -3,7 +3,7 @@
 # home, wait for its window, click and drag at design positions of the editor (1074 x 563), close
 # it through its own close button (so it saves its state), and read the saved state back.
 #
-# Source it from a scenario script that runs under xvfb-run, with:
+# Source it from a scenario script that runs on a virtual display (tests/with-xvfb.sh), with:
 #   SA_APP   the Standalone executable
 #   SA_DUMP  the state reader (brindlex_state_dump)
 # and, from the test's environment (tests/CMakeLists.txt: brindlex_standalone_environment), what
@@ -43,6 +43,18 @@ sa_wait_for() {
     local deadline=$((SECONDS + SA_TIMEOUT))
     until "$@"; do
         [ "$SECONDS" -lt "$deadline" ] || sa_fail "$what: not there within ${SA_TIMEOUT}s"
+        sleep 0.1
+    done
+}
+
+# Runs COMMAND with its arguments until it succeeds, at most SECONDS seconds, and says whether it
+# did (without failing the scenario): for a gesture that is tried again when nothing came of it.
+sa_within() {
+    local seconds="$1"
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
 }
@@ -130,12 +142,26 @@ sa_step_at() {
         printf "%d %d", x, y }'
 }
 
+# One click of a mouse button as a person makes it: pressed, held a tenth of a second, released.
+# A loaded app now and then loses a press and release sent microseconds apart (xdotool's own
+# click): about one right click in six under a CPU load of twice the cores, against one in forty
+# held like this. One xdotool run, so a loaded machine cannot stretch the hold.
+sa_press() {
+    xdotool mousedown "$1" sleep 0.1 mouseup "$1"
+}
+
+# A double click of the left button, its two clicks held as in sa_press and well inside the
+# double-click time.
+sa_double_press() {
+    xdotool mousedown 1 sleep 0.1 mouseup 1 sleep 0.08 mousedown 1 sleep 0.1 mouseup 1
+}
+
 # A click at a design point. Then a pause longer than a double click, so that the next click is
 # a click of its own and the app takes each gesture as a person's: the gestures' pace, not a wait
 # for what they do (wait for that with sa_wait_for before looking at it).
 sa_click() {
     sa_move_to "$1" "$2"
-    xdotool click 1
+    sa_press 1
     sleep 0.45
 }
 
@@ -263,10 +289,45 @@ sa_changed_pixels() {
 }
 
 # A right click at a design point: it opens a context menu at the pointer (wait for it with
-# sa_menu_open).
+# sa_menu_open, or use sa_open_menu).
 sa_right_click() {
     sa_move_to "$1" "$2"
-    xdotool click 3
+    sa_press 3
+}
+
+# Even a held click is now and then lost by a loaded app (about one in forty under a CPU load of
+# twice the cores). A person clicks again; so do the menu gestures below and the close button,
+# each only after waiting SA_RETRY seconds for what the click does, so a slow app is never
+# clicked twice.
+SA_RETRY="${SA_RETRY:-10}"
+
+# Clicks at a design point until the app shows its pop-up menu: with the right button, or with the
+# button given third (1 for a button that opens a menu).
+sa_open_menu() {
+    local tries=$((SA_TIMEOUT / SA_RETRY))
+    while :; do
+        sa_move_to "$1" "$2"
+        sa_press "${3:-3}"
+        sa_within "$SA_RETRY" sa_menu_open && break
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || sa_fail "a menu at ($1, $2): not there within ${SA_TIMEOUT}s"
+        # Off a little, so the next try starts with a fresh pointer move.
+        sa_move_to $(($1 + 6)) "$2"
+    done
+    sa_menu_pointer_pace
+}
+
+# Clicks an item of the open menu at a design point until the menu closes (the item has acted).
+sa_choose_item() {
+    local tries=$((SA_TIMEOUT / SA_RETRY))
+    while :; do
+        sa_click "$1" "$2"
+        sa_within "$SA_RETRY" sa_menu_closed && break
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || sa_fail "the menu closed after its item at ($1, $2): not there within ${SA_TIMEOUT}s"
+        sa_move_to "$1" $(($2 + 3))
+        sa_menu_pointer_pace
+    done
 }
 
 # Key presses (xdotool key names) into the focused window, one at a time, as a person types
@@ -290,8 +351,13 @@ sa_close() {
     geometry="$(xdotool getwindowgeometry --shell "$SA_WINDOW")"
     width="$(echo "$geometry" | sed -n 's/^WIDTH=//p')"
     sa_pointer_to $(( $(echo "$geometry" | sed -n 's/^X=//p') + width - 16 )) $(( $(echo "$geometry" | sed -n 's/^Y=//p') + 14 ))
-    xdotool click 1
-    sa_wait_for "the app's exit after its close button" sa_app_gone
+    local tries=$((SA_TIMEOUT / SA_RETRY))
+    while :; do
+        sa_press 1
+        sa_within "$SA_RETRY" sa_app_gone && break
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || sa_fail "the app's exit after its close button: not there within ${SA_TIMEOUT}s"
+    done
     wait "$SA_PID" || true
     SA_PID=""
     [ -s "$(sa_settings_file)" ] || sa_fail "no settings file was saved"

@@ -22,11 +22,8 @@ key_x=$((122 + 8 + 70)) key_y=$((282 + 48 + 50))
 sa_start
 sa_keep_screen standalone-pitch-closed
 
-sa_right_click "$name_x" "$name_y"
-sa_wait_for "the KICK name's menu" sa_menu_open
-sa_menu_pointer_pace
-sa_click "$pitch_item_x" "$pitch_item_y"
-sa_wait_for "the menu closed after \"Pitch...\"" sa_menu_closed
+sa_open_menu "$name_x" "$name_y"
+sa_choose_item "$pitch_item_x" "$pitch_item_y"
 # shellcheck disable=SC2086
 sa_wait_for "the pitch card beside the KICK name" sa_changed_from standalone-pitch-closed 2000 $card_area
 sa_wait_still $card_area

@@ -13,9 +13,11 @@ SA_DUMP="$2"
 # shellcheck source=standalone-driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 
-# Design positions in the editor: pad 1 (bottom left of the bank), the "Name..." item of its
-# menu (the menu opens under the pad), the top bar's "+" and play/stop.
+# Design positions in the editor: pad 1 (bottom left of the bank) and the line its name field
+# opens on, the "Name..." item of its menu (the menu opens under the pad), the top bar's "+" and
+# play/stop.
 pad_x=641 pad_y=302
+pad_name_area="606 278 86 20"
 name_item_x=627 name_item_y=459
 add_x=205 add_y=34
 play_area="550 17 37 37"
@@ -23,14 +25,18 @@ play_area="550 17 37 37"
 sa_start
 sa_keep_screen standalone-typing-start
 
-# 1. The pad's name, typed right after the menu's item is clicked.
-sa_right_click "$pad_x" "$pad_y"
-sa_click "$name_item_x" "$name_item_y"
+# 1. The pad's name, typed as soon as its field shows after the menu's item is clicked.
+sa_open_menu "$pad_x" "$pad_y"
+sa_choose_item "$name_item_x" "$name_item_y"
+# shellcheck disable=SC2086
+sa_wait_for "the pad's name field" sa_changed_from standalone-typing-start 100 $pad_name_area
 xdotool type --delay 120 "gig 1"
 sa_keys Return
 
-# 2. A preset name, typed into the dialog of the "+" button.
+# 2. A preset name, typed as soon as the dialog of the "+" button shows.
+sa_dump_screen before-add
 sa_click "$add_x" "$add_y"
+sa_wait_for "the save dialog" sa_changed_from before-add 20000 0 0 1074 563
 xdotool type --delay 120 "big beat"
 sa_keys Return
 sa_keep_screen standalone-typing-typed

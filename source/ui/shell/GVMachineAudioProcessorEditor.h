@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/PendingInputWake.h"
 #include "ui/shell/RootViewV2.h"
 #include "ui/theme/AppLookAndFeel.h"
 #include "ui/theme/SharedTheme.h"
@@ -64,6 +65,8 @@ private:
     juce::ComponentBoundsConstrainer constrainer;
     juce::ResizableCornerComponent resizeCorner { this, &constrainer };
     int tooltipDelay = tooltipDelayOn;
+    // Clicks and keys that Xlib has read but JUCE has not seen are read at once.
+    grovik::PendingInputWake pendingInputWake;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GVMachineAudioProcessorEditor)
 };
