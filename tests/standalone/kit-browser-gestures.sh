@@ -115,8 +115,11 @@ sa_start
 open_browser
 sa_dump_screen before-folder
 sa_click "$choose_x" "$choose_y"
-dialog="$(timeout "$SA_TIMEOUT" xdotool search --all --sync --onlyvisible --pid "$SA_PID" --name 'Choose a folder of drum sounds' | head -n 1)" \
-    || sa_fail "the folder dialog did not open"
+find_dialog() {
+    dialog="$(xdotool search --all --onlyvisible --pid "$SA_PID" --name 'Choose a folder of drum sounds' 2>/dev/null | head -n 1)" || true
+    [ -n "$dialog" ]
+}
+sa_wait_for "the folder dialog" find_dialog
 # The dialog's own controls, from its bottom-right corner: the file name box runs across its
 # middle 64 pixels above the bottom edge, "Open" is 53 pixels left of the right edge and 24 above
 # the bottom. Nothing focuses the box without a window manager: a click does.

@@ -93,12 +93,18 @@ sa_factory_samples() {
     "$SA_SAMPLEGEN" "$SA_HOME/shared/Samples" >"$SA_HOME/samplegen.log" 2>&1 || sa_fail "the sample generator failed"
 }
 
+# True once the app's window shows; it is then SA_WINDOW. A search walks the window tree, and a
+# window the app closes meanwhile ends that search with an X error: the next poll searches again.
+sa_find_window() {
+    SA_WINDOW="$(xdotool search --onlyvisible --pid "$SA_PID" --name 'Brindlex' 2>/dev/null | head -n 1)" || true
+    [ -n "$SA_WINDOW" ]
+}
+
 # Starts the app with the private home and waits until its window shows.
 sa_start() {
     env "${SA_ENV[@]}" "$SA_APP" >"$SA_HOME/app.log" 2>&1 &
     SA_PID=$!
-    SA_WINDOW="$(timeout "$SA_TIMEOUT" xdotool search --sync --onlyvisible --pid "$SA_PID" --name 'Brindlex' | head -n 1)" \
-        || sa_fail "no window within ${SA_TIMEOUT}s (log: $(tail -n 5 "$SA_HOME/app.log"))"
+    sa_wait_for "the app's window" sa_find_window
     # The app starts at the editor's default size (the private home holds no other): the editor
     # fills the bottom of the window at scale 1, inside equal side and bottom borders.
     local geometry width height border
