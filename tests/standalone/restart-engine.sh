@@ -53,12 +53,8 @@ before="$(compiles)"
 sa_click "$settings_x" "$settings_y"
 sa_snapshot standalone-settings-restart
 sa_click "$restart_x" "$restart_y"
-waited=0
-until [ "$(compiles)" -gt "$before" ]; do
-    sleep 0.2
-    waited=$((waited + 1))
-    [ "$waited" -lt 100 ] || { echo "FAIL: the restart row compiled no new engine" >&2; exit 1; }
-done
+recompiled() { [ "$(compiles)" -gt "$before" ]; }
+sa_wait_for "a new engine compiled after the restart row" recompiled
 echo "ok: the restart row started the engine afresh"
 # Closes the panel with a click beside its card.
 sa_click 150 300
