@@ -195,13 +195,18 @@ TEST_F (KitSources, AGenerateThatScansShowsScanningThenClearsOrWarns)
     view->useSoundFolder (drums);
     click (view->factoryToggle);
     ASSERT_FALSE (folder().useFactory.load());
-    // The button's own handler, with no message delivered before the check: the scan may end
-    // within milliseconds.
-    view->generateButton.onClick();
-    EXPECT_EQ (status (*view), "Scanning Drum Crate...");
-    EXPECT_FALSE (view->isStatusWarning());
-    view->generateButton.onClick(); // a second request during the scan adds nothing
-    EXPECT_EQ (status (*view), "Scanning Drum Crate...");
+    // The button's own handler, with no message delivered before the check. The scan cannot
+    // publish its results while the test holds their lock: a four-file scan can otherwise end
+    // between two lines on a busy machine, and the second click would then meet no scan.
+    {
+        const juce::ScopedLock holdResults (folder().getResultLock());
+        view->generateButton.onClick();
+        EXPECT_EQ (status (*view), "Scanning Drum Crate...");
+        EXPECT_FALSE (view->isStatusWarning());
+        ASSERT_TRUE (folder().isScanning());
+        view->generateButton.onClick(); // a second request during the scan adds nothing
+        EXPECT_EQ (status (*view), "Scanning Drum Crate...");
+    }
     waitForScan();
     EXPECT_EQ (status (*view), "");
     EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Generate kit");
