@@ -90,14 +90,16 @@ bool encodeWav16 (const juce::AudioBuffer<float>& buffer, double rate, juce::Mem
     return ok;
 }
 
-bool writeFileBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+bool writeFileBytes (const juce::File& file, const juce::MemoryBlock& bytes, FileDurability durability)
 {
     file.deleteFile();
     bool ok = false;
     {
+        // Unbuffered: write() reaches the file at once and reports what the disk refused.
         juce::FileOutputStream stream (file, 0);
         ok = stream.openedOk() && stream.write (bytes.getData(), bytes.getSize());
-        stream.flush();
+        if (durability == FileDurability::onDisk)
+            stream.flush(); // waits for the disk
         ok = ok && stream.getStatus().wasOk();
     }
     if (! ok)

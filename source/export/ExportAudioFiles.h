@@ -23,7 +23,16 @@ bool writeWav16File (const juce::File& file, const juce::AudioBuffer<float>& buf
 // they could not be made.
 bool encodeWav16 (const juce::AudioBuffer<float>& buffer, double rate, juce::MemoryBlock& bytes);
 
+// Whether a written file must be on the disk before the write reports success: a file the user
+// keeps is; a work file of the instance's own temporary folder, which no later session reads,
+// need not wait for the disk.
+enum class FileDurability
+{
+    onDisk,
+    workFile
+};
+
 // Writes `bytes` as `file` in one unbuffered write, checked as writeWav16File's are: a write that
 // fails removes the file.
-bool writeFileBytes (const juce::File& file, const juce::MemoryBlock& bytes);
+bool writeFileBytes (const juce::File& file, const juce::MemoryBlock& bytes, FileDurability durability = FileDurability::onDisk);
 } // namespace grovik

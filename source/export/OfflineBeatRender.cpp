@@ -368,7 +368,7 @@ void AudioExportService::renderCurrentJob()
     trimAndFade (*buffer, rate, snapshot.loopBeats, snapshot.tempo);
     // Encoded once, for the render folder's file and the export.
     juce::MemoryBlock wav;
-    bool ok = encodeWav16 (*buffer, rate, wav) && writeFileBytes (out, wav);
+    bool ok = encodeWav16 (*buffer, rate, wav) && writeFileBytes (out, wav, FileDurability::workFile);
     renderedBuffer = std::move (buffer);
 
     if (ok)
