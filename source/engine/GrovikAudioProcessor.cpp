@@ -209,7 +209,7 @@ GrovikAudioProcessor::~GrovikAudioProcessor()
 
     formatManager.clearFormats();
 
-    memoryFreeThread->stopThread (MemoryFreeThread::stopTimeoutMs);
+    memoryFreeThread->stop();
     memoryFreeThread.reset();
 
     discardQueuedCommands (resourceOutQueue);

@@ -261,7 +261,14 @@ MemoryFreeThread::MemoryFreeThread (EngineCommandQueue& resourceOutQueue)
 
 MemoryFreeThread::~MemoryFreeThread()
 {
-    stopThread (stopTimeoutMs);
+    stop();
+}
+
+void MemoryFreeThread::stop()
+{
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit (-1);
 }
 
 void MemoryFreeThread::run()

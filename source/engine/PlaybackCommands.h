@@ -89,10 +89,15 @@ class MemoryFreeThread : public juce::Thread
 {
 public:
     static constexpr int pollIntervalMs = 250;
-    static constexpr int stopTimeoutMs = 2000;
 
     explicit MemoryFreeThread (EngineCommandQueue& resourceOutQueue);
+    // Stops the thread as stop() does.
     ~MemoryFreeThread() override;
+
+    // Asks the thread to end and waits for it, however long a loaded machine takes: it is never
+    // killed (a thread killed inside its frees can leave the heap's lock held, and the forced
+    // unwind ends the host's whole process).
+    void stop();
 
     void run() override;
     // Frees every queued retirement. The thread's own job; callable directly while it is not running.

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
 namespace
 {
 using namespace grovik;
@@ -329,5 +333,61 @@ TEST (MemoryFreeThread, FreesWhileRunningAndDrainsOnStop)
         }
     }
     EXPECT_EQ (queue.sizeApprox(), 0u);
+}
+namespace
+{
+// Holds a thread where it is (inside a signal handler) until the test lets it go: a free thread
+// that a loaded machine has not scheduled for seconds.
+std::atomic<bool> heldInHandler { false };
+std::atomic<bool> letHeldGo { false };
+
+extern "C" void holdUntilLetGo (int)
+{
+    heldInHandler.store (true);
+    while (! letHeldGo.load())
+    {
+        timespec pause { 0, 1000000 };
+        nanosleep (&pause, nullptr);
+    }
+}
+} // namespace
+
+TEST (MemoryFreeThread, AStopWaitsForAThreadHeldUpForSecondsAndNeverKillsIt)
+{
+    struct sigaction hold {}, previous {};
+    hold.sa_handler = holdUntilLetGo;
+    sigemptyset (&hold.sa_mask);
+    ASSERT_EQ (sigaction (SIGUSR2, &hold, &previous), 0);
+    heldInHandler = false;
+    letHeldGo = false;
+
+    EngineCommandQueue queue { (size_t) resourceOutQueueSize };
+    auto thread = std::make_unique<MemoryFreeThread> (queue);
+    thread->startThread();
+    ASSERT_EQ (pthread_kill ((pthread_t) thread->getThreadId(), SIGUSR2), 0);
+    ASSERT_TRUE (brindlex::test::waitUntil ([] { return heldInHandler.load(); }, "the free thread held"));
+
+    // Given back while the thread is held: its last drain must still free it.
+    EngineCommand c;
+    c.buffer = new juce::AudioBuffer<float> (2, 64);
+    ASSERT_TRUE (queue.tryEnqueue (c));
+
+    std::atomic<bool> stopped { false };
+    std::thread stopper ([&] {
+        thread.reset();
+        stopped = true;
+    });
+    // Longer than any time-out a stop could give up after (the old one was 2 s): the stop is
+    // still waiting, the thread still held.
+    const auto since = juce::Time::getMillisecondCounterHiRes();
+    brindlex::test::waitUntil ([&] { return stopped.load() || juce::Time::getMillisecondCounterHiRes() - since > 3000.0; },
+                               "three seconds of the held thread, or the stop giving up");
+    EXPECT_FALSE (stopped.load()) << "the stop gave up on the held thread";
+
+    letHeldGo = true;
+    EXPECT_TRUE (brindlex::test::waitUntil ([&] { return stopped.load(); }, "the stop, once the thread ran on"));
+    stopper.join();
+    EXPECT_EQ (queue.sizeApprox(), 0u) << "the thread ended on its own and drained the queue";
+    sigaction (SIGUSR2, &previous, nullptr);
 }
 } // namespace
