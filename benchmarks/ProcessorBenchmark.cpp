@@ -317,11 +317,17 @@ int run (double steadySeconds, const juce::File& out, bool sends)
         countFaults = true;
         for (int round = 0; round <= typesB; ++round, ++switchRounds)
         {
-            for (size_t bus = 0; bus < 3; ++bus)
+            // Made on another thread, as the editor makes them on the message thread: a slot's
+            // first Delay, Tape echo or Reverse has its lines mapped there, not in a block.
+            std::thread switcher ([&]
             {
-                parameters.sendEffect[bus]->setValueNotifyingHost (parameters.sendEffect[bus]->convertTo0to1 ((float) ((round + 1) % typesA)));
-                parameters.sendSlotEffect[bus]->setValueNotifyingHost (parameters.sendSlotEffect[bus]->convertTo0to1 ((float) ((round + 1) % typesB)));
-            }
+                for (size_t bus = 0; bus < 3; ++bus)
+                {
+                    parameters.sendEffect[bus]->setValueNotifyingHost (parameters.sendEffect[bus]->convertTo0to1 ((float) ((round + 1) % typesA)));
+                    parameters.sendSlotEffect[bus]->setValueNotifyingHost (parameters.sendSlotEffect[bus]->convertTo0to1 ((float) ((round + 1) % typesB)));
+                }
+            });
+            switcher.join();
             roundWorst.push_back (0.0);
             roundTimes.emplace_back();
             for (int b = 0; b < (int) (0.5 / blockSeconds); ++b)

@@ -203,9 +203,10 @@ gkLfoTo[][] init 8, 2
 ; ---------------------------------------------------------------------------------------------
 ; Lines: the long lines of the lane and send effects, tables that are never cleared as a whole
 ; (an effect that starts again works on its lines as they are; see each effect). A live engine
-; makes every line with the orchestra, and the program maps their pages on another thread before
-; the first period (a page the audio thread touches first costs it a trip through the kernel):
-; "lines" holds their count, "line1".. their numbers. An offline render (whose options define
+; makes every line with the orchestra, and the program maps the pages of the lines an effect uses
+; on another thread before that effect plays a period (a page the audio thread touches first
+; costs it a trip through the kernel): the lane effects' at the start, a send slot's once it
+; holds an effect that uses them. "lines" holds their count, "line1".. their numbers. An offline render (whose options define
 ; LINES_WHEN_USED) makes a line when the first effect that needs it starts, so it makes and fills
 ; in only the lines its score plays through.
 #ifdef LINES_WHEN_USED

@@ -158,6 +158,7 @@ void CsoundEngine::resetWhenIdle()
     started.store (false);
     channelPointers = {};
     clearSamplePool();
+    forgetLines();
     csound.Reset();
 
     // Lines queued for the old instance would reach the new one out of context.
@@ -337,29 +338,92 @@ const double* CsoundEngine::sampleValues (int track, int slot, int& frames) cons
     return pool.values[(size_t) i];
 }
 
-std::vector<CsoundEngine::TableMemory> CsoundEngine::lineMemory()
+void CsoundEngine::findLines()
 {
-    std::vector<TableMemory> lines;
+    const std::lock_guard<std::mutex> hold (lineLock);
+    lines.clear();
+    for (auto& mapped : sendLinesMapped)
+        mapped.store (false);
     if (! started.load())
-        return lines;
+        return;
     bool ok = false;
     const auto count = (int) csound.GetControlChannel ("lines", &ok);
-    for (int i = 1; ok && i <= count; ++i)
+    if (! ok || count != laneLines + 2 * sendSlots)
+    {
+        // An engine that makes its lines when its effects start (an export's): nothing to map
+        // and nothing for a switch to wait for.
+        for (auto& mapped : sendLinesMapped)
+            mapped.store (true);
+        return;
+    }
+    for (int i = 1; i <= count; ++i)
     {
         const auto name = "line" + std::to_string (i);
         const auto table = (int) csound.GetControlChannel (name.c_str(), &ok);
         double* values = nullptr;
         const int length = ok && table > 0 ? csound.GetTable (table, &values) : -1;
-        if (length > 0 && values != nullptr)
-            lines.push_back ({ values, length });
+        // Kept in their places, a missing one as empty: the slots find theirs by position.
+        lines.push_back (length > 0 && values != nullptr ? TableMemory { values, length } : TableMemory {});
     }
-    return lines;
+    // The engine made its lines cleared, and the allocator cleared those it carved out of memory
+    // an earlier engine gave back by writing every page: the send slots' lines, which nothing has
+    // written yet, give their pages back (they still read as zeros) until an effect needs them.
+    for (size_t i = laneLines; i < lines.size(); ++i)
+        if (lines[i].values != nullptr)
+            releasePages (lines[i].values, (std::size_t) lines[i].count * sizeof (double));
 }
 
-void CsoundEngine::mapLines (const std::vector<TableMemory>& lines) noexcept
+void CsoundEngine::forgetLines()
 {
-    for (const auto& line : lines)
+    const std::lock_guard<std::mutex> hold (lineLock);
+    lines.clear();
+    for (auto& mapped : sendLinesMapped)
+        mapped.store (false);
+}
+
+namespace
+{
+void mapLine (const CsoundEngine::TableMemory& line) noexcept
+{
+    if (line.values != nullptr)
         mapForWriting (line.values, (std::size_t) line.count * sizeof (double));
+}
+} // namespace
+
+void CsoundEngine::mapLaneLines()
+{
+    const std::lock_guard<std::mutex> hold (lineLock);
+    for (size_t i = 0; i < lines.size() && i < (size_t) laneLines; ++i)
+        mapLine (lines[i]);
+}
+
+void CsoundEngine::mapSendSlotLines (int slot)
+{
+    if (slot < 0 || slot >= sendSlots)
+        return;
+    const std::lock_guard<std::mutex> hold (lineLock);
+    if (lines.empty() || sendLinesMapped[(size_t) slot].load())
+        return;
+    for (size_t i = 0; i < 2; ++i)
+        mapLine (lines[(size_t) (laneLines + 2 * slot) + i]);
+    sendLinesMapped[(size_t) slot].store (true);
+}
+
+bool CsoundEngine::sendSlotLinesMapped (int slot) const noexcept
+{
+    return slot >= 0 && slot < sendSlots && sendLinesMapped[(size_t) slot].load();
+}
+
+std::array<CsoundEngine::TableMemory, 2> CsoundEngine::sendSlotLines (int slot) const
+{
+    std::array<TableMemory, 2> found {};
+    if (slot < 0 || slot >= sendSlots)
+        return found;
+    const std::lock_guard<std::mutex> hold (lineLock);
+    if (! lines.empty())
+        for (size_t i = 0; i < 2; ++i)
+            found[i] = lines[(size_t) (laneLines + 2 * slot) + i];
+    return found;
 }
 
 void CsoundEngine::copyStereoFrames (double* values, const float* left, const float* right, int frames, double gain) noexcept

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,19 +180,35 @@ public:
     // while the engine performs, for a table no voice reads yet.
     static void copyStereoFrames (double* values, const float* left, const float* right, int frames, double gain) noexcept;
 
-    // The memory of the lane and send effects' lines, tables the orchestra lists in the channels
-    // "lines" (their count) and "line1".. (their numbers): an effect writes them from its first
-    // period on and never clears them, so their pages must be mapped before the first period.
-    // Off the audio thread, with the engine started and before it performs.
+    // The lane and send effects' lines, tables the orchestra lists in the channels "lines" (their
+    // count) and "line1".. (their numbers): the lane effects' six first, then a left and a right
+    // line for each send slot (slot A of bus 1, slot B of bus 1, slot A of bus 2 and so on). An
+    // effect writes its lines from its first period on and never clears them, so the pages of
+    // the lines an effect uses must be mapped before it plays a period on the audio thread (a
+    // page it touched first there costs the block a trip through the kernel). Only the slots
+    // whose effect uses lines (a Delay, a Tape echo, a Reverse) have theirs mapped: the others
+    // never touch them, and mapped they would hold megabytes each for nothing.
+    static constexpr int laneLines = 6;
+    static constexpr int sendSlots = 6;
     struct TableMemory
     {
         double* values = nullptr;
         int count = 0;
     };
-    std::vector<TableMemory> lineMemory();
-    // Maps the pages of those lines for writing, changing none of their values: so it may run on
-    // another thread while the engine performs.
-    static void mapLines (const std::vector<TableMemory>& lines) noexcept;
+    // Finds the lines of an engine just started, before its first period (off the audio thread):
+    // the send slots' lines, zeros until then, give their pages back. A reset forgets them.
+    void findLines();
+    // Maps the lane effects' lines for writing (a lane effect may start at any step).
+    void mapLaneLines();
+    // Maps send slot `slot`'s two lines for writing, once; none before findLines. Maps whole
+    // lines, changing none of their values, under a lock the audio thread never takes: so it may
+    // run on any other thread while the engine performs.
+    void mapSendSlotLines (int slot);
+    // True once the slot's lines are mapped, or for an engine that lists none (read by the audio
+    // thread).
+    bool sendSlotLinesMapped (int slot) const noexcept;
+    // The slot's left and right lines as findLines found them (empty without).
+    std::array<TableMemory, 2> sendSlotLines (int slot) const;
 
     // Marks a table busy for a new voice and lets the track's other tables go free soon.
     void claimVoiceSlot (int track, int table, double durationSeconds) noexcept;
@@ -242,6 +259,13 @@ private:
     };
     SamplePool pool;
     void clearSamplePool() noexcept;
+
+    // The lines findLines found, and which send slots' lines are mapped: the list changes only
+    // under lineLock, which mapping holds, so no line is mapped while a reset frees it.
+    mutable std::mutex lineLock;
+    std::vector<TableMemory> lines;
+    std::array<std::atomic<bool>, sendSlots> sendLinesMapped {};
+    void forgetLines();
     int poolTableFor (int track, int slot, const SlotFilter& mayTake) const;
     void pointSlot (int track, int slot, int poolTable, int frames) noexcept;
 

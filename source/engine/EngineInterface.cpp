@@ -328,16 +328,51 @@ std::array<double, channelsPerSendBus> sendBusChannelValues (const SendBusSettin
              static_cast<double> (bus.volumeDb), static_cast<double> (bus.slotVolumeDb) };
 }
 
-void pushSendBusChannels (const ProcessorParameters& parameters, CsoundEngine& engine)
+static_assert (CsoundEngine::sendSlots == 2 * sendBusCount, "two slots per send bus");
+
+bool sendSlotUsesLines (const SendBusSettingsInput& bus, int slotInBus) noexcept
 {
+    if (slotInBus == 0)
+        return sendEffectUsesLines (bus.effect);
+    return bus.slotEffectChoice > 0 && sendEffectUsesLines (bus.slotEffectChoice - 1);
+}
+
+bool pushSendBusChannels (const ProcessorParameters& parameters, CsoundEngine& engine, bool onlyWithLinesMapped)
+{
+    bool all = true;
     for (int n = 0; n < sendBusCount; ++n)
     {
-        const auto values = sendBusChannelValues (sendBusSettings (parameters, n));
+        const auto settings = sendBusSettings (parameters, n);
+        if (onlyWithLinesMapped)
+        {
+            bool ready = true;
+            for (int slot = 0; slot < 2; ++slot)
+                if (sendSlotUsesLines (settings, slot) && ! engine.sendSlotLinesMapped (2 * n + slot))
+                    ready = false;
+            if (! ready)
+            {
+                all = false;
+                continue;
+            }
+        }
+        const auto values = sendBusChannelValues (settings);
         for (size_t i = 0; i < values.size(); ++i)
         {
             const auto k = static_cast<size_t> (n) * channelsPerSendBus + i;
             writeChannel (engine, engine.channelPointers.sendBuses[k], sendBusChannelNames[k], values[i]);
         }
+    }
+    return all;
+}
+
+void mapSendLinesInUse (const ProcessorParameters& parameters, CsoundEngine& engine)
+{
+    for (int n = 0; n < sendBusCount; ++n)
+    {
+        const auto settings = sendBusSettings (parameters, n);
+        for (int slot = 0; slot < 2; ++slot)
+            if (sendSlotUsesLines (settings, slot))
+                engine.mapSendSlotLines (2 * n + slot);
     }
 }
 

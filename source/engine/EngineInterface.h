@@ -188,8 +188,17 @@ SendBusSettingsInput sendBusSettings (const ProcessorParameters& parameters, int
 // The eleven channel values of one bus, in the order of its names.
 std::array<double, channelsPerSendBus> sendBusChannelValues (const SendBusSettingsInput& bus);
 
-// Writes the 33 send-bus channels (bus 1, 2, 3) from the host parameters.
-void pushSendBusChannels (const ProcessorParameters& parameters, CsoundEngine& engine);
+// Whether slot A (0) or B (1) of a bus holds an effect that uses the slot's long lines.
+bool sendSlotUsesLines (const SendBusSettingsInput& bus, int slotInBus) noexcept;
+
+// Writes the 33 send-bus channels (bus 1, 2, 3) from the host parameters. With
+// `onlyWithLinesMapped` (the audio thread's), a bus that would start an effect whose slot's lines
+// are not mapped yet keeps its channels as they are until a later call, and the result is false.
+bool pushSendBusChannels (const ProcessorParameters& parameters, CsoundEngine& engine, bool onlyWithLinesMapped = false);
+
+// Maps the lines of every send slot whose effect in the host parameters uses them (off the audio
+// thread; slots already mapped cost nothing).
+void mapSendLinesInUse (const ProcessorParameters& parameters, CsoundEngine& engine);
 
 // The five channel values of one LFO, in the order of its names.
 std::array<double, channelsPerLfo> lfoChannelValues (const LfoSlotSettings& lfo);

@@ -114,6 +114,7 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
     kits = std::make_unique<ProcessorKits> (*this);
     generator = std::make_unique<EventGeneratorService> (this);
 
+    sendLineMapper = std::make_unique<SendLineMapper> (*this);
     memoryFreeThread = std::make_unique<MemoryFreeThread> (resourceOutQueue);
     memoryFreeThread->startThread();
 
@@ -189,6 +190,7 @@ GrovikAudioProcessor::~GrovikAudioProcessor()
 {
     hostChanges.reset();
     stopTimer();
+    sendLineMapper.reset();
     // The generator's run ends before anything it reports to goes away.
     generator.reset();
     cancelPendingUpdate();
@@ -415,6 +417,8 @@ bool GrovikAudioProcessor::resumeEngine()
     if (! liveEngine.started.load() || ! isEngineReady())
         return false;
     resumeLiveEngine (liveEngine, hostSampleRate.load());
+    // A change the audio thread made to an effect while the engine was stopped.
+    mapSendLinesInUse (parameters.table, liveEngine);
     // The send buses start afresh. Every effect's buffers were built by the engine's start and
     // kept by its instances, so only the project's effects start here, as at the first start
     // and not in the host's first blocks: milliseconds, where building them all again took a
@@ -461,10 +465,16 @@ bool GrovikAudioProcessor::startEngine()
         liveEngine.frameInPeriod.store (0);
         liveEngine.channels = 2;
 
-        // The lane and send effects' lines are mapped on a thread of their own while the tables
-        // fill and the warm-up runs, so no effect's start maps a page on the audio thread.
-        const auto lines = liveEngine.lineMemory();
-        WorkAlongside linePages ([&lines] { CsoundEngine::mapLines (lines); });
+        // The lane effects' lines, and those of the send slots whose effects use lines, are
+        // mapped on a thread of their own while the tables fill and the warm-up runs, so no
+        // effect's start maps a page on the audio thread. A slot whose effect changes to one that
+        // uses lines later has them mapped then (see SendLineMapper).
+        liveEngine.findLines();
+        WorkAlongside linePages ([this]
+        {
+            liveEngine.mapLaneLines();
+            mapSendLinesInUse (parameters.table, liveEngine);
+        });
 
         // Every track's table is filled before the engine plays a period for the host, so the
         // first block already sounds the downbeat. The warm-up reads one track's table, filled
@@ -478,6 +488,8 @@ bool GrovikAudioProcessor::startEngine()
             endStage (stages.warmUp);
         }, warmUpTrack);
         linePages.join();
+        // An effect changed meanwhile, before its slot's lines were found.
+        mapSendLinesInUse (parameters.table, liveEngine);
         // Whatever copying outlasted the warm-up.
         endStage (stages.tables);
         liveEngine.running.store (true);
@@ -956,11 +968,13 @@ void GrovikAudioProcessor::pushControlChannels (bool parametersChanged) noexcept
     if (trackChannels.takeDirty())
         pushTrackChannels (trackChannels, trackChannelNames, liveEngine);
     writeChannel (liveEngine, globals[2], globalChannelNames[2], values[2]);
+    // A switch to an effect whose slot's lines are not mapped yet waits for them (a block or
+    // two; see SendLineMapper), so no effect maps a page here. Offline, where the host waits for
+    // every block, it plays at once, as the same render does every time.
+    if (parametersChanged || sendBusesHeld)
+        sendBusesHeld = ! pushSendBusChannels (parameters.table, liveEngine, ! isNonRealtime());
     if (parametersChanged)
-    {
-        pushSendBusChannels (parameters.table, liveEngine);
         pushLfoChannels (parameters.table, liveEngine);
-    }
     for (size_t i = 3; i < globalChannelNames.size(); ++i)
         writeChannel (liveEngine, globals[i], globalChannelNames[i], values[i]);
 }
@@ -1243,6 +1257,7 @@ void GrovikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
+    audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
 
     blockMidi.clear();
     blockMidiOut = &blockMidi;

@@ -127,6 +127,37 @@ void GrovikAudioProcessor::setRandomiserCycle (int cycles)
 }
 
 //==============================================================================
+// Send effects' lines.
+
+GrovikAudioProcessor::SendLineMapper::SendLineMapper (GrovikAudioProcessor& owner) : processor (owner)
+{
+    auto& table = processor.parameters.table;
+    for (size_t bus = 0; bus < table.sendEffect.size(); ++bus)
+    {
+        table.sendEffect[bus]->addListener (this);
+        table.sendSlotEffect[bus]->addListener (this);
+    }
+}
+
+GrovikAudioProcessor::SendLineMapper::~SendLineMapper()
+{
+    auto& table = processor.parameters.table;
+    for (size_t bus = 0; bus < table.sendEffect.size(); ++bus)
+    {
+        table.sendEffect[bus]->removeListener (this);
+        table.sendSlotEffect[bus]->removeListener (this);
+    }
+}
+
+void GrovikAudioProcessor::SendLineMapper::parameterValueChanged (int, float)
+{
+    if (processor.audioThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+        processor.sendLinesWanted.store (true);
+    else
+        mapSendLinesInUse (processor.parameters.table, processor.liveEngine);
+}
+
+//==============================================================================
 // Timer.
 
 void GrovikAudioProcessor::drainNotifications()
@@ -172,6 +203,8 @@ void GrovikAudioProcessor::passOnSwingAndRack()
 
 void GrovikAudioProcessor::timerCallback()
 {
+    if (sendLinesWanted.exchange (false))
+        mapSendLinesInUse (parameters.table, liveEngine);
     drainNotifications();
     sampleLoader.retryPendingSampleLoads();
     // A pad switch asked for meanwhile takes effect at the next bar line.

@@ -119,6 +119,11 @@ int highCutHz (float x)
 }
 
 //==============================================================================
+bool sendEffectUsesLines (int type) noexcept
+{
+    return type == sendEffectDelay || type == sendEffectTapeEcho || type == sendEffectReverse;
+}
+
 SendEffectEngineValues sendEffectToEngine (int type, float a, float b)
 {
     type = clampType (type);

@@ -45,6 +45,9 @@ struct SendEffectControls
 };
 
 SendEffectEngineValues sendEffectToEngine (int type, float a, float b);
+// The effects that keep seconds of their input in their slot's long lines (Delay, Tape echo,
+// Reverse); the others never touch them.
+bool sendEffectUsesLines (int type) noexcept;
 SendEffectControls sendEffectDefaults (int type);
 
 // which: 0 is A, 1 is B; anything else gives the plain percent text.

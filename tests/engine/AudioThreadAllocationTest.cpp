@@ -805,9 +805,10 @@ private:
 
 // Every send effect in both slots of every bus, switched while the beat plays (each switch
 // restarts the bus's effects): the effects' buffers already exist, so no switch builds any, none
-// clears a delay line of seconds in one block, and the long lines' pages were all mapped before
-// the first block, so no effect maps one as its writes and reads reach it (a Delay or a Reverse
-// line that did would map a page every 512 frames, hundreds over the test).
+// clears a delay line of seconds in one block, and a slot's long lines are mapped on the thread
+// that switched it to a Delay, a Tape echo or a Reverse before that effect plays, so no effect
+// maps a page as its writes and reads reach it (a Delay or a Reverse line that did would map a
+// page every 512 frames, hundreds over the test).
 TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateAndMapNothing)
 {
 #if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)

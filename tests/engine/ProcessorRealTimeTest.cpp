@@ -6,15 +6,21 @@
 #include "ProcessorTestSupport.h"
 
 #include "engine/GrovikAudioProcessor.h"
+#include "engine/SendEffects.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <chrono>
 #include <limits>
 #include <set>
 #include <thread>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -417,6 +423,120 @@ TEST (ProcessorRealTime, ParameterChangesReachTheEngineInTheBlockAfterThem)
             EXPECT_NEAR (csound.GetControlChannel (c.channel), c.plain, 0.01);
         }
     }
+    p.releaseResources();
+}
+
+// The share of a block's whole pages that are in memory (-1 when it cannot be told).
+double residentShare (const double* values, int count)
+{
+    const auto page = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+    const auto begin = (reinterpret_cast<std::uintptr_t> (values) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t> (values + count) & ~(page - 1);
+    if (values == nullptr || end <= begin)
+        return -1.0;
+    std::vector<unsigned char> pages ((end - begin) / page);
+    if (::mincore (reinterpret_cast<void*> (begin), end - begin, pages.data()) != 0)
+        return -1.0;
+    const auto resident = std::count_if (pages.begin(), pages.end(), [] (unsigned char p) { return (p & 1) != 0; });
+    return (double) resident / (double) pages.size();
+}
+
+// The lesser resident share of a send slot's two lines.
+double slotLinesResident (grovik::CsoundEngine& engine, int slot)
+{
+    const auto lines = engine.sendSlotLines (slot);
+    return std::min (residentShare (lines[0].values, lines[0].count), residentShare (lines[1].values, lines[1].count));
+}
+
+// Seconds of a send slot's input are kept in two long lines, which only a Delay, a Tape echo or a
+// Reverse writes and reads. A prepared instance holds in memory the lines of the slots whose
+// effects use them, and a slot whose effect changes to one of those has its lines in memory
+// when the change returns: the audio thread then never maps a page of them, and the slots that
+// never hold such an effect cost no memory.
+TEST (ProcessorRealTime, OnlyTheSendSlotsWhoseEffectsKeepTheirInputHoldTheirLinesInMemory)
+{
+    GrovikAudioProcessor p;
+    auto& parameters = p.getParameters();
+    // Bus 1 starts with a Room, bus 2 with a Reverb, bus 3 with a Delay; no slot B.
+    ASSERT_EQ (parameters.sendEffect[2]->getIndex(), (int) grovik::sendEffectDelay);
+    p.prepareToPlay (48000.0, 128);
+    auto& engine = p.getMutableLiveEngine();
+    for (int slot = 0; slot < grovik::CsoundEngine::sendSlots; ++slot)
+    {
+        SCOPED_TRACE (testing::Message() << "send slot " << slot);
+        const auto lines = engine.sendSlotLines (slot);
+        ASSERT_NE (lines[0].values, nullptr);
+        ASSERT_NE (lines[1].values, nullptr);
+        ASSERT_GT (lines[0].count, 100000);
+        const bool delay = slot == 4;
+        EXPECT_EQ (engine.sendSlotLinesMapped (slot), delay);
+        if (delay)
+            EXPECT_GT (slotLinesResident (engine, slot), 0.99);
+        else
+            EXPECT_LT (slotLinesResident (engine, slot), 0.05) << "the effects' start touches a few pages, no more";
+    }
+
+    // Slot B of bus 1 takes a Reverse (choice 0 is off), slot A of bus 2 a Tape echo.
+    parameters.sendSlotEffect[0]->setValueNotifyingHost (parameters.sendSlotEffect[0]->convertTo0to1 ((float) grovik::sendEffectReverse + 1));
+    parameters.sendEffect[1]->setValueNotifyingHost (parameters.sendEffect[1]->convertTo0to1 ((float) grovik::sendEffectTapeEcho));
+    for (const int slot : { 1, 2 })
+    {
+        EXPECT_TRUE (engine.sendSlotLinesMapped (slot)) << "slot " << slot;
+        EXPECT_GT (slotLinesResident (engine, slot), 0.99) << "slot " << slot;
+    }
+    EXPECT_LT (slotLinesResident (engine, 0), 0.05) << "a Room never needs its slot's lines";
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (engine.csound.GetControlChannel ("sendtypeb1"), grovik::sendEffectReverse + 1.0);
+    EXPECT_EQ (engine.csound.GetControlChannel ("sendtype2"), (double) grovik::sendEffectTapeEcho);
+    p.releaseResources();
+}
+
+// A host may hand the plug-in a parameter change on its audio thread, just before a block. The
+// lines are not mapped there: the switch to an effect that needs them waits until the
+// processor's timer has mapped them, a block or a few later, and then plays as any switch. In an
+// offline render, where nothing is heard late and the same render must sound the same every
+// time, the switch plays in the next block and its lines are mapped later.
+TEST (ProcessorRealTime, ASwitchTheHostMakesOnTheAudioThreadWaitsForItsLinesOnlyInRealTime)
+{
+    GrovikAudioProcessor p;
+    auto& parameters = p.getParameters();
+    p.prepareToPlay (48000.0, 128);
+    auto& engine = p.getMutableLiveEngine();
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    // This thread runs the blocks: a change made on it is the audio thread's.
+    ASSERT_FALSE (engine.sendSlotLinesMapped (2));
+    parameters.sendEffect[1]->setValueNotifyingHost (parameters.sendEffect[1]->convertTo0to1 ((float) grovik::sendEffectReverse));
+    EXPECT_FALSE (engine.sendSlotLinesMapped (2)) << "nothing is mapped on the audio thread";
+    // Bus 2's other values move with it or wait with it: its volume too.
+    parameters.sendVolume[1]->setValueNotifyingHost (parameters.sendVolume[1]->convertTo0to1 (-12.0f));
+    for (int b = 0; b < 3; ++b)
+        p.processBlock (buffer, midi);
+    EXPECT_EQ (engine.csound.GetControlChannel ("sendtype2"), (double) grovik::sendEffectReverb);
+    EXPECT_NE (engine.csound.GetControlChannel ("sendvol2"), -12.0);
+    // The other buses do not wait.
+    parameters.sendVolume[0]->setValueNotifyingHost (parameters.sendVolume[0]->convertTo0to1 (-6.0f));
+    p.processBlock (buffer, midi);
+    EXPECT_NEAR (engine.csound.GetControlChannel ("sendvol1"), -6.0, 0.01);
+
+    pumpUntil ([&engine] { return engine.sendSlotLinesMapped (2); }, "the timer to map the Reverse's lines");
+    EXPECT_GT (slotLinesResident (engine, 2), 0.99);
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (engine.csound.GetControlChannel ("sendtype2"), (double) grovik::sendEffectReverse);
+    EXPECT_NEAR (engine.csound.GetControlChannel ("sendvol2"), -12.0, 0.01);
+
+    // Offline, the same kind of change plays in the next block.
+    p.setNonRealtime (true);
+    ASSERT_FALSE (engine.sendSlotLinesMapped (5));
+    parameters.sendSlotEffect[2]->setValueNotifyingHost (parameters.sendSlotEffect[2]->convertTo0to1 ((float) grovik::sendEffectDelay + 1));
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (engine.csound.GetControlChannel ("sendtypeb3"), grovik::sendEffectDelay + 1.0);
+    pumpUntil ([&engine] { return engine.sendSlotLinesMapped (5); }, "the timer to map the offline Delay's lines");
     p.releaseResources();
 }
 
