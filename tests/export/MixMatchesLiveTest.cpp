@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -149,7 +150,8 @@ TEST (ExportMatchesLive, EveryHitStartsAsInTheExportAtEveryLivePeriod)
             // Where the live hit lines up best with the export's over its first two milliseconds.
             int lag = 0;
             double least = -1.0;
-            for (int l = -4; l <= 4; ++l)
+            // (The hat on the first frame has no earlier frames to be compared with.)
+            for (int l = std::max (-4, -at); l <= 4; ++l)
             {
                 double sum = 0.0;
                 for (int i = at; i < at + 2 * firstMillisecond; ++i)
