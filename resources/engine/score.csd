@@ -2235,14 +2235,17 @@ endin
 ; The common frame of every lane effect around its own processing (the macro's body computes
 ; awL, awR from gaMixL, gaMixR; kx, kprog, ksince, irunSecs and istep are in scope). It is written
 ; out in every effect rather than called: an opcode of our own costs a call in every period, even
-; one that only works at init.
+; one that only works at init. Both macros take arguments: the preprocessor reads memory it
+; never set while it expands a macro without any, so what it made of such a use depended on what
+; the heap held before.
 ;
-; At init: the step, the run length, the lead and the instance's serial, or a skip.
+; At init: the step, the run length, the lead and the instance's serial, or a skip. FIRST is the
+; number the lane effects' instruments are counted from: each type keeps its run in slot p1 - FIRST.
 ;
 ; Every period: kx, the 0..1 crossfade towards the effect; kprog, the run's progress 0..1;
 ; ksince, the time since the effect engaged; kdone, 1 once the instance may end.
-#define FX_BEGIN #
-  iidx = int(p1) - 200
+#define FX_BEGIN(FIRST) #
+  iidx = int(p1) - $FIRST.
   inargs pcount
   istep = (p3 == p3 ? limit(p3, 0.001, 10) : 0.125)
   irun = (p4 == p4 ? limit(int(p4), 1, 128) : 1)
@@ -2286,10 +2289,10 @@ endin
 
 ; (Added in place: an instance that starts inside a period leaves the mix's frames before its
 ; own first frame as they are. An assignment of a new signal would write those frames as 0.)
-#define FX_END #
+#define FX_END(WETL'WETR) #
   ax interp kx
-  gaMixL += (awL * ilevel - gaMixL) * ax
-  gaMixR += (awR * ilevel - gaMixR) * ax
+  gaMixL += ($WETL. * ilevel - gaMixL) * ax
+  gaMixR += ($WETR. * ilevel - gaMixR) * ax
 fxend:
 #
 
@@ -2297,7 +2300,7 @@ fxend:
 ; p10 end gain. The first slice after the step is heard as it is and recorded; then it repeats,
 ; transposed, with the gain moving to the end gain over the run.
 instr 205
-  $FX_BEGIN
+  $FX_BEGIN(200)
   if giRepeatL != 0 igoto repeatLinesMade
   giRepeatL ftgen 0, 0, giRepeatFrames, -2, 0
   giRepeatR ftgen 0, 0, giRepeatFrames, -2, 0
@@ -2331,7 +2334,7 @@ repeatLinesMade:
   again interp kgain
   awL = gaMixL * afirst + arL * aw * again * (1 - afirst)
   awR = gaMixR * afirst + arR * aw * again * (1 - afirst)
-  $FX_END
+  $FX_END(awL'awR)
 endin
 
 ; Tape stop: p7 length in steps, p8 curve, p9 mode (0 stop, 1 start). The mix runs through a
@@ -2339,7 +2342,7 @@ endin
 ; The delay is read with four-point cubic interpolation from the instance's pair of lines (see
 ; giTapeLines).
 instr 206
-  $FX_BEGIN
+  $FX_BEGIN(200)
   ilenSecs = (p7 == p7 ? limit(p7, 1, 16) : 2) * istep
   ilenSecs limit ilenSecs, 0.01, 5.5
   icurve = 1 + 3 * (p8 == p8 ? limit(p8, 0, 1) : 0)
@@ -2403,13 +2406,13 @@ tapeLinesMade:
   aamp interp kamp, 0, 1
   awL = adL * aamp
   awR = adR * aamp
-  $FX_END
+  $FX_END(awL'awR)
 endin
 
 ; Pitch: p7 start and p8 end (semitones) over the run, p9 mix. Two crossfaded read heads of a
 ; short delay, sliding at the rate that shifts the pitch.
 instr 207
-  $FX_BEGIN
+  $FX_BEGIN(200)
   ifrom = (p7 == p7 ? limit(p7, -12, 12) : 0)
   ito = (p8 == p8 ? limit(p8, -12, 12) : 0)
   imix = (p9 == p9 ? limit(p9, 0, 1) : 1)
@@ -2426,12 +2429,12 @@ instr 207
   ad2R vdelay3 gaMixR, aph2 * iwin * 1000 + 1, iwin * 1000 + 5
   awL = gaMixL * (1 - imix) + (ad1L * aw1 + ad2L * aw2) * imix
   awR = gaMixR * (1 - imix) + (ad1R * aw1 + ad2R * aw2) * imix
-  $FX_END
+  $FX_END(awL'awR)
 endin
 
 ; Volume: p7 mode (0 fade, 1 cut), p8 from, p9 to, p10 point (share of the run).
 instr 208
-  $FX_BEGIN
+  $FX_BEGIN(200)
   ifrom = (p8 == p8 ? limit(p8, 0, 1) : 1)
   ito = (p9 == p9 ? limit(p9, 0, 1) : 1)
   ipoint = (p10 == p10 ? limit(p10, 0, 1) : 0.5)
@@ -2446,7 +2449,7 @@ instr 208
   ag interp kg, 0, 1
   awL = gaMixL * ag
   awR = gaMixR * ag
-  $FX_END
+  $FX_END(awL'awR)
 endin
 
 ; Stops every FX-lane effect that started before it (same serial scheme as the choke); the
@@ -2469,7 +2472,7 @@ endin
 ; Chopper: p7 chop length in steps, p8 gate (share of each chop that sounds), p9 depth, p10 pan
 ; (how far alternate chops move to the left and the right).
 instr 215
-  $FX_BEGIN
+  $FX_BEGIN(200)
   ichop = (p7 == p7 ? limit(p7, 0.05, 8) : 1) * istep
   igate = (p8 == p8 ? limit(p8, 0.1, 0.9) : 0.5)
   idepth = (p9 == p9 ? limit(p9, 0, 1) : 1)
@@ -2488,12 +2491,12 @@ instr 215
   agR tone agR, 350
   awL = gaMixL * agL
   awR = gaMixR * agR
-  $FX_END
+  $FX_END(awL'awR)
 endin
 
 ; Bitrot: p7 bits moving to p8 end bits over the run, p9 rate (sample-rate reduction), p10 mix.
 instr 216
-  $FX_BEGIN
+  $FX_BEGIN(200)
   ibits = (p7 == p7 ? limit(p7, 2, 16) : 16)
   iendBits = (p8 == p8 ? limit(p8, 2, 16) : 16)
   irate = (p9 == p9 ? limit(p9, 0, 1) : 0)
@@ -2507,13 +2510,13 @@ instr 216
   afR = round(afR * kq) / kq
   awL = gaMixL * (1 - imix) + afL * imix
   awR = gaMixR * (1 - imix) + afR * imix
-  $FX_END
+  $FX_END(awL'awR)
 endin
 
 ; Mouth: a vowel filter moving from vowel p7 to vowel p8 (A, E, I, O, U) over the run, p9 sharp
 ; (narrower formants), p10 mix.
 instr 217
-  $FX_BEGIN
+  $FX_BEGIN(200)
   ifrom = (p7 == p7 ? limit(p7, 0, 4) : 0)
   ito = (p8 == p8 ? limit(p8, 0, 4) : 0)
   isharp = (p9 == p9 ? limit(p9, 0, 1) : 0.5)
@@ -2534,13 +2537,13 @@ instr 217
   avowel = (a1 + a2 * 0.6 + a3 * 0.35) * (2 + isharp * 2)
   awL = gaMixL * (1 - imix) + avowel * imix
   awR = gaMixR * (1 - imix) + avowel * imix
-  $FX_END
+  $FX_END(awL'awR)
 endin
 
 ; Filter: p7 type (0 low-pass, 1 high-pass), p8 from and p9 to (0..1 over 40 Hz .. 16 kHz, over
 ; the run), p10 resonance.
 instr 218
-  $FX_BEGIN
+  $FX_BEGIN(200)
   ifrom = (p8 == p8 ? limit(p8, 0, 1) : 1)
   ito = (p9 == p9 ? limit(p9, 0, 1) : 1)
   ires = (p10 == p10 ? limit(p10, 0, 1) : 0)
@@ -2556,13 +2559,13 @@ instr 218
     awL zdf_2pole gaMixL, kcut, 0.6 + ires * 9, 1
     awR zdf_2pole gaMixR, kcut, 0.6 + ires * 9, 1
   endif
-  $FX_END
+  $FX_END(awL'awR)
 endin
 
 ; Ring mod: p7 shape (0 sine, 1 square), p8 from and p9 to (0..1 over 20 Hz .. 5 kHz, over the
 ; run), p10 mix.
 instr 219
-  $FX_BEGIN
+  $FX_BEGIN(200)
   ifrom = (p8 == p8 ? limit(p8, 0, 1) : 0)
   ito = (p9 == p9 ? limit(p9, 0, 1) : 0)
   imix = (p10 == p10 ? limit(p10, 0, 1) : 1)
@@ -2575,7 +2578,7 @@ instr 219
   endif
   awL = gaMixL * (1 - imix) + gaMixL * acar * imix
   awR = gaMixR * (1 - imix) + gaMixR * acar * imix
-  $FX_END
+  $FX_END(awL'awR)
 endin
 
 ; ---------------------------------------------------------------------------------------------

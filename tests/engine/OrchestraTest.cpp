@@ -1,6 +1,7 @@
 #include "engine/CsoundEngine.h"
 #include "engine/EngineInterface.h"
 #include "engine/TrackSoundSettings.h"
+#include "model/EmbeddedResources.h"
 #include "ParameterTestProcessor.h"
 #include "TestEnvironment.h"
 #include "WavFixture.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <regex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -111,6 +113,35 @@ TEST (OrchestraTemplate, KeepsItsPlaceholderAndLeavesTheScoreOpen)
     const auto filled = fillCsdOptions ("-m0 -W");
     EXPECT_FALSE (filled.contains ("{{CSOPTIONS}}"));
     EXPECT_TRUE (filled.contains ("<CsOptions>\n-m0 -W\n</CsOptions>"));
+}
+
+// Csound's preprocessor reads memory it never set while it expands a macro that takes no
+// arguments: what it made of the orchestra then depended on what the heap held before (a
+// long-running host's heap holds old data), and a render came out different. Every orchestra the
+// program hands to Csound, the engine's and the sample processors', defines its macros with
+// arguments.
+TEST (OrchestraTexts, DefineNoMacroWithoutArguments)
+{
+    const std::regex withoutArguments (R"(#define[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*#)");
+    int texts = 0, macros = 0;
+    for (int i = 0; i < namedResourceListSize; ++i)
+    {
+        const juce::String name (namedResourceList[i]);
+        if (! name.contains ("_csd"))
+            continue;
+        int size = 0;
+        const auto* data = getNamedResource (namedResourceList[i], size);
+        const auto text = loadSealedResourceAsString (data, size).toStdString();
+        ASSERT_FALSE (text.empty()) << name;
+        ++texts;
+        for (auto at = text.find ("#define"); at != std::string::npos; at = text.find ("#define", at + 1))
+            ++macros;
+        for (std::sregex_iterator m (text.begin(), text.end(), withoutArguments), end; m != end; ++m)
+            ADD_FAILURE() << name << " defines " << (*m)[1] << " without arguments";
+    }
+    // The engine's orchestra and the processors' texts, with the engine's macros among them.
+    EXPECT_GT (texts, 20);
+    EXPECT_GE (macros, 10);
 }
 
 TEST_F (Orchestra, DeclaresEveryChannelTheProgramWrites)
