@@ -162,6 +162,9 @@ public:
     void setHeld (const juce::Identifier& maskKey, int index, int count, bool held);
     locks::Lane _keepHeldLocks (const locks::Lane& current, locks::Lane generated) const;
     int getGenerationLayers() const;
+    // The layers Generate makes (bits 1 notes, 2 locks, 4 FX), clamped to 0..7: a setting of the
+    // generate controls, stored without an undo step.
+    void setGenerationLayers (int mask);
 
     // ---- Swing, pad names, pad notes ---------------------------------------------------------
     bool isTrackSwingOn (int track) const;
@@ -378,9 +381,6 @@ public:
     TrackNoteSteps getLoopNoteSteps (int pad, const std::vector<int>& tracks, const BeatNotes* notes = nullptr) const;
     void setSampleRegion (int track, const sample::Region& region, bool newTransaction);
 
-    // Built by the beat editor when it copies FX rows; pasteFx reads it.
-    std::unique_ptr<FxRowClipboard> fxRowClipboard;
-
     // ---- Preset service listener -------------------------------------------------------------
     void onDidLoadPreset (juce::String name, bool isUser) override;
     void onWillSavePreset (const juce::String& name, juce::ValueTree& projectToSave) override;
@@ -473,6 +473,8 @@ private:
 
     std::unique_ptr<PadClipboard> padClipboard;
     std::unique_ptr<StepClipboard> stepClipboard;
+    // Filled by copyFxRows (the beat editor's FX-row copy); pasteFx reads it.
+    std::unique_ptr<FxRowClipboard> fxRowClipboard;
 
     // ---- Beats, locks and FX: helpers ---------------------------------------------------------
     // Swaps the pad's beat subtree for `copy` at the same index, through the undo manager.

@@ -255,6 +255,11 @@ locks::Lane ProjectStateService::_keepHeldLocks (const locks::Lane& current, loc
 
 int ProjectStateService::getGenerationLayers() const { return readPadLayers (getProjectStateTree()); }
 
+void ProjectStateService::setGenerationLayers (int mask)
+{
+    getProjectStateTree().setProperty (keys::padLayers, juce::jlimit (0, (int) layerAll, mask), nullptr);
+}
+
 // ---- Swing and pad names -------------------------------------------------------------------
 
 bool ProjectStateService::isTrackSwingOn (int track) const { return readTrackSwing (getProjectStateTree(), track); }

@@ -15,11 +15,6 @@ struct FxService : ::testing::Test, ServiceFixture
 {
     juce::ValueTree node (const char* type) const { return project().getChildWithName (type); }
     void select (int pad) { service->getTemporaryStateTree().setProperty (keys::selectedPad, pad, nullptr); }
-
-    void setClipboard (const FxLanes& lanes, std::vector<int> rows, int start, int end)
-    {
-        service->fxRowClipboard = std::make_unique<FxRowClipboard> (lanes, std::move (rows), start, end);
-    }
 };
 
 TEST_F (FxService, SampleRegionsAreStoredNormalisedAndOnlyWhenNotTheWholeSample)
@@ -155,11 +150,18 @@ TEST_F (FxService, LaneStepEditsKeepAnEmptyRowText)
 
 TEST_F (FxService, PasteAndClearRows)
 {
+    // Nothing to paste before the first copy.
     select (1);
-    FxLanes source;
+    EXPECT_FALSE (service->pasteFx ({ 0 }, 0));
+
+    // Steps 0..7 of row 0 of pad 0, copied; pasted into pad 1.
+    select (0);
+    std::vector<FxStepEdit> copied;
     for (int s = 0; s < 8; ++s)
-        source.set (0, s, 1 + s % 4);
-    setClipboard (source, { 0 }, 0, 8);
+        copied.push_back ({ s, (std::uint8_t) (1 + s % 4) });
+    service->setFxLaneSteps (0, 0, copied, "Edit FX steps");
+    service->copyFxRows ({ 0 }, 0, 8);
+    select (1);
 
     EXPECT_TRUE (service->pasteFx ({ 1, 3 }, 16));
     EXPECT_EQ (lastUndoName(), "Paste FX");
@@ -191,9 +193,7 @@ TEST_F (FxService, PasteAndClearRows)
     EXPECT_EQ (service->getFxLanes (1).get (2, 125), 0);
     EXPECT_EQ (service->getFxLanes (1).get (2, 126), 3);
 
-    // Nothing happens without a clipboard, or on a rendered pad.
-    service->fxRowClipboard.reset();
-    EXPECT_FALSE (service->pasteFx ({ 0 }, 0));
+    // Nothing happens on a rendered pad.
     const auto rendered = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brindlex-fx-rendered.wav");
     ASSERT_TRUE (rendered.replaceWithText ("x"));
     service->setRenderedBeatFile (1, rendered.getFullPathName());
@@ -201,7 +201,6 @@ TEST_F (FxService, PasteAndClearRows)
     service->setFxLaneSteps (1, 0, { { 50, 2 } }, "Edit FX steps");
     EXPECT_EQ (service->getFxLanes (1).get (0, 50), 0);
     select (0);
-    service->fxRowClipboard = std::make_unique<FxRowClipboard> (source, std::vector<int> { 0 }, 0, 8);
     EXPECT_TRUE (service->pasteFx ({ 0 }, 50)); // other pads still take edits
     EXPECT_EQ (service->getFxLanes (0).get (0, 50), 1);
     rendered.deleteFile();

@@ -393,6 +393,12 @@ TEST_F (TrackStates, FlagsAndTexts)
     EXPECT_EQ (service->getGenerationLayers(), 7);
     project().setProperty (grovik::keys::padLayers, 9, nullptr);
     EXPECT_EQ (service->getGenerationLayers(), 7);
+    service->setGenerationLayers (3);
+    EXPECT_EQ (service->getGenerationLayers(), 3);
+    service->setGenerationLayers (-1);
+    EXPECT_EQ ((int) project()[grovik::keys::padLayers], 0) << "stored clamped to 0..7";
+    service->setGenerationLayers (12);
+    EXPECT_EQ ((int) project()[grovik::keys::padLayers], 7);
     EXPECT_TRUE (listener.calls.empty());
     EXPECT_FALSE (service->getUndoManager().canUndo());
 }

@@ -2,6 +2,8 @@
 // processor's: no view reaches the undo history, the service's trees or its per-pad arrays.
 // A view that needs more gets an operation, not a back door.
 
+#include "TestEnvironment.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,40 @@ juce::StringArray findEditorLinesNaming (const juce::File& uiRoot, const juce::S
     }
     return found;
 }
+
+// The calls that change a value tree. A name counts only as a call of its own (not the end of a
+// longer name, and followed by its argument list), so a component's removeChildComponent or a
+// helper named like one is not a tree write.
+juce::StringArray findTreeWrites (const juce::File& uiRoot)
+{
+    static const juce::StringArray writers { "setProperty",     "setPropertyExcludingListener", "removeProperty",
+                                             "removeAllProperties", "appendChild",               "addChild",
+                                             "removeChild",     "removeAllChildren",            "moveChild",
+                                             "copyPropertiesFrom", "copyPropertiesAndChildrenFrom" };
+    const auto isNameChar = [] (juce::juce_wchar c) { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_'; };
+    juce::StringArray found;
+    for (const auto& file : uiRoot.findChildFiles (juce::File::findFiles, true, "*.h;*.cpp"))
+    {
+        juce::StringArray lines;
+        file.readLines (lines);
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            const auto& line = lines[i];
+            bool writes = false;
+            for (const auto& name : writers)
+                for (int at = line.indexOf (name); at >= 0 && ! writes; at = line.indexOf (at + 1, name))
+                {
+                    int next = at + name.length();
+                    while (next < line.length() && juce::CharacterFunctions::isWhitespace (line[next]))
+                        ++next;
+                    writes = (at == 0 || ! isNameChar (line[at - 1])) && next < line.length() && line[next] == '(';
+                }
+            if (writes)
+                found.add (file.getRelativePathFrom (uiRoot) + ":" + juce::String (i + 1) + ": " + line.trim());
+        }
+    }
+    return found;
+}
 } // namespace
 
 TEST (EditorBackDoors, NoViewTouchesTheUndoHistoryTheServiceTreesOrItsPadArrays)
@@ -32,6 +68,44 @@ TEST (EditorBackDoors, NoViewTouchesTheUndoHistoryTheServiceTreesOrItsPadArrays)
     const juce::StringArray words { "undoManager",  "UndoManager", "temporaryState",    "TemporaryStateTree",
                                     "getStateTree", "padTrims[",   "renderedBeatFiles[" };
     EXPECT_EQ (findEditorLinesNaming (uiRoot, words).joinIntoString ("\n"), juce::String());
+}
+
+// Views write no value tree of the project: not its "ProjectState", not the track states, not the
+// temporary trees. A setting without an undo step is an operation of the service too.
+TEST (EditorBackDoors, NoViewWritesAProjectTree)
+{
+    const auto uiRoot = juce::File (BRINDLEX_SOURCE_DIR).getChildFile ("source/ui");
+    ASSERT_TRUE (uiRoot.getChildFile ("shell/RootViewV2.cpp").existsAsFile());
+    EXPECT_EQ (findTreeWrites (uiRoot).joinIntoString ("\n"), juce::String());
+}
+
+TEST (EditorBackDoors, TreeWritesAreFoundInEveryFormAndComponentCallsAreNot)
+{
+    const auto root = juce::File (brindlex::test::privateRoot()).getChildFile ("ui-tree-writes").getNonexistentSibling();
+    const auto write = [&root] (const char* path, const char* text) {
+        const auto file = root.getChildFile (path);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (text));
+    };
+    write ("shell/Root.cpp", "    service.getProjectStateTree().setProperty (keys::padLayers, 3, nullptr);\n"
+                             "    removeChildComponent (&panel);\n"
+                             "    addChildComponent (panel);\n");
+    write ("beats/Rows.cpp", "    state->removeProperty(\"IsTrackSelected\", nullptr);\n"
+                             "    knob.getProperties().set (\"bipolar\", true);\n"
+                             "    void _setPropertyOfRow (int row);\n");
+    write ("instrument/Page.h", "    parent.appendChild (child, nullptr);\n"
+                                "    if (tree.isValid()) tree.removeChild (0, nullptr);\n"
+                                "    parent->removeChildComponent (this);\n");
+
+    auto found = findTreeWrites (root);
+    found.sort (false);
+    EXPECT_EQ (found.joinIntoString ("\n"),
+               juce::StringArray ({ "beats/Rows.cpp:1: state->removeProperty(\"IsTrackSelected\", nullptr);",
+                                    "instrument/Page.h:1: parent.appendChild (child, nullptr);",
+                                    "instrument/Page.h:2: if (tree.isValid()) tree.removeChild (0, nullptr);",
+                                    "shell/Root.cpp:1: service.getProjectStateTree().setProperty (keys::padLayers, 3, nullptr);" })
+                   .joinIntoString ("\n"));
+    root.deleteRecursively();
 }
 
 // Views store into no atomic of the processor, its sequencer, its engines or its services: each

@@ -673,12 +673,6 @@ void BeatEditorContainerView::setRegionMode (bool on)
     _updateUnmuteAllButton();
 }
 
-void BeatEditorContainerView::_selectTrackWithoutUndo (int track)
-{
-    projectService.getTrackStateTree (track).setProperty (keys::isTrackSelected, true, nullptr);
-    projectService.notifyDidChangeTrackStates();
-}
-
 void BeatEditorContainerView::onDidClickTrackName (int track, int modifierFlags)
 {
     std::vector<bool> selected;
@@ -702,7 +696,7 @@ void BeatEditorContainerView::onDidClickTrackName (int track, int modifierFlags)
     }
     for (int j = 0; j < numRows; ++j)
         if (result.flags[(size_t) j] && ! projectService.isTrackSelected (rows[(size_t) j]->getTrack()))
-            _selectTrackWithoutUndo (rows[(size_t) j]->getTrack());
+            projectService.setTrackSelected (rows[(size_t) j]->getTrack(), true);
     for (int j = 0; j < numRows; ++j)
         if (! result.flags[(size_t) j] && projectService.isTrackSelected (rows[(size_t) j]->getTrack()))
             projectService.setTrackSelected (rows[(size_t) j]->getTrack(), false);
@@ -820,7 +814,7 @@ void BeatEditorContainerView::selectRowsAndSteps (int rowA, int columnA, int row
     const int top = std::min (rowA, rowB), bottom = std::max (rowA, rowB);
     for (int j = top; j <= bottom; ++j)
         if (! projectService.isTrackSelected (rows[(size_t) j]->getTrack()))
-            _selectTrackWithoutUndo (rows[(size_t) j]->getTrack());
+            projectService.setTrackSelected (rows[(size_t) j]->getTrack(), true);
     for (int j = 0; j < numRows; ++j)
         if ((j < top || j > bottom) && projectService.isTrackSelected (rows[(size_t) j]->getTrack()))
             projectService.setTrackSelected (rows[(size_t) j]->getTrack(), false);

@@ -198,7 +198,6 @@ private:
     // Shows the selection menu at the pointer.
     void _showSelectionMenu();
     void _presentMenu (MenuModel);
-    void _selectTrackWithoutUndo (int track);
     void _wireLanes();
     void _pollLanes (int step, int pad, bool playing);
 

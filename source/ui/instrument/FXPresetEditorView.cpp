@@ -7,6 +7,7 @@
 #include "ui/theme/TooltipCatalogue.h"
 
 #include <cmath>
+#include <utility>
 
 namespace grovik
 {
@@ -120,8 +121,9 @@ FXPresetEditorView::FXPresetEditorView (ProjectStateService& service)
     for (int k = 0; k < numFxParams; ++k)
     {
         auto& knob = knobs[(size_t) k];
-        knob.slider.onDragStart = [this] { dragStarted = true; };
+        knob.slider.onDragStart = [this, k] { beginKnobStroke (k); };
         knob.slider.onValueChange = [this, k] { knobEdited (k); };
+        knob.slider.onDragEnd = [this, k] { endKnobStroke (k); };
         knob.slider.setTooltip (tooltipText (k == numFxParams - 1 ? "fxed.level" : "fxed.knob"));
         addChildComponent (knob);
     }
@@ -161,6 +163,10 @@ FXPresetEditorView::~FXPresetEditorView()
 {
     projectState.removeListener (this);
     projectState.removeTemporaryStateListener (this);
+    // A slider deleted while it is dragged ends its drag from its destructor: a gesture still
+    // running now is dropped and must not call back into a panel being destroyed.
+    for (auto& knob : knobs)
+        knob.slider.onDragStart = knob.slider.onValueChange = knob.slider.onDragEnd = nullptr;
 }
 
 void FXPresetEditorView::onDidChangeFx (int slot)
@@ -211,6 +217,8 @@ void FXPresetEditorView::updateParamControl (int p)
 
     auto& knob = knobs[(size_t) p];
     auto& strip = choiceStrips[(size_t) p];
+    // A knob being drawn keeps the drawn value until its gesture ends.
+    const bool drawing = stroke.active && stroke.param == p && stroke.fxType == fxType && stroke.preset == preset;
     knob.setVisible (false);
     strip.setVisible (false);
     if (def.name.isEmpty())
@@ -223,7 +231,8 @@ void FXPresetEditorView::updateParamControl (int p)
         knob.setLabel (def.name, false);
         knob.slider.getProperties().set ("bipolar", false);
         knob.slider.setRange (0.0, 5.0, 1.0);
-        knob.slider.setValue (c / 3, juce::dontSendNotification);
+        if (! drawing)
+            knob.slider.setValue (c / 3, juce::dontSendNotification);
         knob.slider.setDoubleClickReturnValue (true, (double) (choiceIndexOf (def, defaultValue, false, 0) / 3));
         knob.slider.textFromValueFunction = [this] (double v) {
             const char* suffix = feelIndex == 1 ? "T" : feelIndex == 2 ? "D" : "";
@@ -247,7 +256,8 @@ void FXPresetEditorView::updateParamControl (int p)
                                 : def.unit == "db"                                              ? 0.5
                                                                                                  : 0.01;
         knob.slider.setRange (def.minimum, def.maximum, interval);
-        knob.slider.setValue (current, juce::dontSendNotification);
+        if (! drawing)
+            knob.slider.setValue (current, juce::dontSendNotification);
         knob.slider.setDoubleClickReturnValue (true, defaultValue);
         knob.slider.textFromValueFunction = [this, p] (double v) { return formatFxParamValue (fxType, p, (float) v); };
         knob.setVisible (true);
@@ -270,18 +280,50 @@ void FXPresetEditorView::updateParamControl (int p)
     knob.repaint();
 }
 
+float FXPresetEditorView::knobValue (int p) const
+{
+    const auto& slider = knobs[(size_t) p].slider;
+    if (! isDivision (getFxParamSpec (fxType, p)))
+        return (float) slider.getValue();
+    const int position = roundEven (slider.getValue());
+    return divisionBaseSteps[(size_t) juce::jlimit (0, 5, position)]
+           * feelFactors[(size_t) juce::jlimit (0, 2, feelStrip.selectedIndex)];
+}
+
+void FXPresetEditorView::beginKnobStroke (int k)
+{
+    stroke = { true, false, fxType, juce::jlimit (0, numFxPresets - 1, selectedPreset), k, 0.0f };
+}
+
 void FXPresetEditorView::knobEdited (int k)
 {
-    auto& knob = knobs[(size_t) k];
-    knob.repaint();
+    knobs[(size_t) k].repaint();
+    if (stroke.active && stroke.param == k)
+    {
+        // Drawn, not stored: the gesture's end stores its last value as one step.
+        if (isDivision (getFxParamSpec (fxType, k)))
+            feelIndex = juce::jlimit (0, 2, feelStrip.selectedIndex);
+        stroke.value = knobValue (k);
+        stroke.changed = true;
+        return;
+    }
     if (isDivision (getFxParamSpec (fxType, k)))
     {
         applyDivisionFeel();
         return;
     }
-    const bool newTransaction = dragStarted || ! knob.slider.isMouseButtonDown();
-    dragStarted = false;
-    projectState.setFxPresetParam (fxType, selectedPreset, k, (float) knob.slider.getValue(), newTransaction);
+    projectState.setFxPresetParam (fxType, selectedPreset, k, knobValue (k), true);
+}
+
+void FXPresetEditorView::endKnobStroke (int k)
+{
+    if (! stroke.active || stroke.param != k)
+        return;
+    const auto done = std::exchange (stroke, {});
+    if (done.changed)
+        projectState.setFxPresetParam (done.fxType, done.preset, done.param, done.value, true);
+    // The knob shows the project again (a refresh skipped while it was drawn).
+    refresh();
 }
 
 void FXPresetEditorView::applyDivisionFeel()
@@ -290,14 +332,9 @@ void FXPresetEditorView::applyDivisionFeel()
     {
         if (! isDivision (getFxParamSpec (fxType, p)))
             continue;
-        auto& knob = knobs[(size_t) p];
-        const int position = roundEven (knob.slider.getValue());
         feelIndex = juce::jlimit (0, 2, feelStrip.selectedIndex);
-        knob.repaint();
-        const float value = divisionBaseSteps[(size_t) juce::jlimit (0, 5, position)] * feelFactors[(size_t) feelIndex];
-        const bool newTransaction = dragStarted || ! knob.slider.isMouseButtonDown();
-        dragStarted = false;
-        projectState.setFxPresetParam (fxType, selectedPreset, p, value, newTransaction);
+        knobs[(size_t) p].repaint();
+        projectState.setFxPresetParam (fxType, selectedPreset, p, knobValue (p), true);
     }
 }
 

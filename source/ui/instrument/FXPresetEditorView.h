@@ -24,6 +24,9 @@ extern const std::array<float, 3> feelFactors;
 
 // The panel in which the user edits the four presets (A to D) of the effect one FX row plays.
 // The root view owns it, chooses the row and the preset, and shows it over the pad area.
+// A knob gesture (a drag, a double-click back to the default, a wheel turn) is one undo step
+// "Edit FX preset", stored when the gesture ends: while the button is held the knob shows the
+// value being drawn, also over a refresh, and another edit made meanwhile keeps its own step.
 class FXPresetEditorView : public juce::Component,
                            public juce::TooltipClient,
                            public ProjectStateService::Listener,
@@ -57,8 +60,16 @@ public:
     int selectedRow = 0;     // the owner clamps it to 0..3, then calls refresh
     int fxType = -1;
     int selectedPreset = 0;  // the owner clamps it to 0..3, then calls refresh
-    bool dragStarted = false;
     int feelIndex = 0;
+
+    // The running knob gesture: what it edits (taken at its start) and the last value drawn.
+    struct KnobStroke
+    {
+        bool active = false, changed = false;
+        int fxType = -1, preset = 0, param = 0;
+        float value = 0.0f;
+    };
+    KnobStroke stroke;
 
     juce::Rectangle<int> effectNameArea, padLabelArea, titleArea, contentArea;
     juce::Rectangle<int> rowSeparator, levelSeparator;
@@ -82,6 +93,10 @@ public:
 
 private:
     void knobEdited (int param);
+    void beginKnobStroke (int param);
+    void endKnobStroke (int param);
+    // The value knob `param` stands for: its own, or for a division its position and the feel.
+    float knobValue (int param) const;
     static bool isDivision (const FxParamSpec& def) { return def.unit == "div"; }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FXPresetEditorView)

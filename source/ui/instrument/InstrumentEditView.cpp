@@ -100,9 +100,11 @@ InstrumentEditView::InstrumentEditView (GrovikAudioProcessor& p, ProjectStateSer
             onDidRejectSample();
     };
     waveform.onDidChangeRegion = [this] (const sample::Region& region, bool gestureStart, bool final) {
-        projectService.setSampleRegion (track, region, gestureStart);
+        if (gestureStart)
+            regionStrokeTrack = track;
+        // The waveform keeps showing a drag's region until its release, which stores it.
         if (final)
-            processor.auditionPad (track);
+            storeRegionStroke (region);
     };
 
     // 10. Reverse and loop.
@@ -256,6 +258,17 @@ void InstrumentEditView::refreshRegion()
     }
     reverseButton.setToggleState (region.reverse, juce::dontSendNotification);
     loopButton.setToggleState (region.loop, juce::dontSendNotification);
+}
+
+void InstrumentEditView::storeRegionStroke (const sample::Region& drawn)
+{
+    auto region = projectService.getSampleRegion (regionStrokeTrack);
+    region.start = drawn.start;
+    region.end = drawn.end;
+    projectService.setSampleRegion (regionStrokeTrack, region, true);
+    // The waveform shows the project again, also where the store changed nothing.
+    refreshRegion();
+    processor.auditionPad (regionStrokeTrack);
 }
 
 void InstrumentEditView::flipRegionFlag (bool reverse)

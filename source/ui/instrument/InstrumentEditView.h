@@ -18,7 +18,10 @@ class GrovikAudioProcessor;
 
 // The sound of one drum track: thirteen knobs on two pages, the drive character, the sample's
 // play region with its reverse and loop switches, the way to its EQ, and the knob side of LFO
-// assignment. A track routed to MIDI shows its MIDI settings instead.
+// assignment. A track routed to MIDI shows its MIDI settings instead. A region gesture on the
+// waveform is one undo step "Edit sample region", stored at its release: while the button is
+// held the waveform shows the region being drawn, and another edit made meanwhile keeps its own
+// step.
 class InstrumentEditView : public juce::Component, public ProjectStateService::Listener, public juce::Timer
 {
 public:
@@ -108,12 +111,17 @@ private:
     void applyAttackGuard();
     void applyDecayGuard();
     void flipRegionFlag (bool reverse);
+    // Stores a region gesture's result for the track it began on: its start and end, over the
+    // flags the project holds now.
+    void storeRegionStroke (const sample::Region& drawn);
     juce::RangedAudioParameter* trackParameter (const char* word, int forTrack) const;
     static void setWithGesture (juce::RangedAudioParameter& parameter, float value);
 
     GrovikAudioProcessor& processor;
     ProjectStateService& projectService;
     int track = 0;
+    // The track the running region gesture began on.
+    int regionStrokeTrack = 0;
     bool midiMode = false;
     std::array<std::unique_ptr<ParameterSliderView>, numKnobs> knobs;
     std::array<std::unique_ptr<GVMSliderAttachment>, numKnobs> attachments;

@@ -4,7 +4,6 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "library/PresetService.h"
-#include "model/ProjectTree.h"
 #include "ui/common/TextFieldFocus.h"
 #include "ui/theme/TooltipCatalogue.h"
 
@@ -142,7 +141,7 @@ std::pair<juce::String, juce::String> RootViewV2::_generateButtonLabels() const
 
 void RootViewV2::_setGenerationLayers (int mask)
 {
-    projectService.getProjectStateTree().setProperty (keys::padLayers, juce::jlimit (0, 7, mask), nullptr);
+    projectService.setGenerationLayers (mask);
 }
 
 //==============================================================================

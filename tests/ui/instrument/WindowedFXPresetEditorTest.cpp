@@ -1,6 +1,6 @@
-// Through a real window: the editor tells a knob drag from single changes by the mouse button
-// the window's pointer holds, so only the window's own event dispatch shows that a whole drag is
-// one undo step; and the effect-name menu is a real pop-up that takes the keyboard while it shows.
+// Through a real window: a knob drag, delivered by the window's own event dispatch, is one undo
+// step stored at the release, also when a pad note is learned while the button is held; and the
+// effect-name menu is a real pop-up that takes the keyboard while it shows.
 
 #include "InstrumentTestSupport.h"
 #include "ui/WindowedSupport.h"
@@ -47,16 +47,21 @@ TEST (WindowedFXPresetEditor, AKnobDragIsOneUndoStep)
     send (centre, {});
     send (centre, left);
     for (int step = 1; step <= 6; ++step)
+    {
         send (centre + juce::Point<float> (0.0f, -8.0f * (float) step), left);
+        if (step == 3)
+            service.setPadNote (0, 60); // learned from MIDI input halfway
+    }
     send (centre + juce::Point<float> (0.0f, -48.0f), {});
     juce::ModifierKeys::currentModifiers = {};
 
     const float after = service.getFxRack().presets[fxPitch][0][2];
     EXPECT_GT (after, before + 0.1f) << "the drag moved Mix up";
-    EXPECT_EQ (service.getUndoManager().getUndoDescriptions(), juce::StringArray ("Edit FX preset"))
-        << "one step for the whole drag";
+    EXPECT_EQ (service.getUndoManager().getUndoDescriptions(), juce::StringArray ({ "Edit FX preset", "" }))
+        << "one step for the whole drag, on top of the pad note's";
     service.getUndoManager().undo();
     EXPECT_FLOAT_EQ (service.getFxRack().presets[fxPitch][0][2], before);
+    EXPECT_EQ (service.getPadNote (0), 60) << "the pad note keeps its own step";
     editor->removeFromDesktop();
 }
 

@@ -1,10 +1,19 @@
-// Every drag of the step editor is one undo step of its own, stored at the release. Another edit
-// that opens its own undo step while the button is held (a pad note learned from MIDI input, a
-// note edit of the same track) keeps that step: the drag lands on top of it, the view keeps
-// showing the drag over the reload the other edit causes, and one undo takes back the drag alone.
+// Every drag of the editor is one undo step of its own, stored at the release: the step editor's
+// rows, lanes and note strips, the FX preset editor's knobs and the sound page's waveform region.
+// Another edit that opens its own undo step while the button is held (a pad note learned from
+// MIDI input, a Generate result, a note edit of the same track) keeps that step: the drag lands
+// on top of it, the view keeps showing the drag over the reload the other edit causes, and one
+// undo takes back the drag alone.
 
-#include "PointerGestures.h"
-#include "../StepEditorRig.h"
+#include "StepEditorRig.h"
+#include "WavFixture.h"
+#include "beats/PointerGestures.h"
+#include "engine/ProcessorTestSupport.h"
+#include "instrument/InstrumentTestSupport.h"
+
+#include "model/ProjectTree.h"
+#include "ui/instrument/FXPresetEditorView.h"
+#include "ui/instrument/InstrumentEditView.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +29,16 @@ constexpr int interleavedTrack = 2;
 struct InterleavedDrag : ::testing::Test, StepEditorRig
 {
     int pad = service.getSelectedBeatSlot();
+    // The instrument screen's views, made by the cases that drag on them.
+    std::unique_ptr<FXPresetEditorView> fxEditor;
+    std::unique_ptr<InstrumentEditView> soundPage;
 
-    InterleavedDrag() { processor->setSelectedInstrumentTrack (interleavedTrack); }
+    InterleavedDrag()
+    {
+        processor->setSelectedInstrumentTrack (interleavedTrack);
+        // Generate makes notes only, so the FX lanes and locks the drags draw stay theirs.
+        service.setGenerationLayers (1);
+    }
 
     // A press, a move or a release on a track row, pressed on step button `pressed` with the
     // pointer over step button `over`, as the row hears it from the pressed button.
@@ -60,13 +77,33 @@ struct InterleavedDrag : ::testing::Test, StepEditorRig
         return on.joinIntoString (" ");
     }
 
-    juce::String velocities (int from, int to) const
+    // What a parameter lane shows of a note: its velocity, its nudge, or its hits (1: no ratchet).
+    static int laneValue (const BeatEventV3& note, int lane)
+    {
+        if (lane == StepParamsView::velocityLane)
+            return note.velocity;
+        if (lane == StepParamsView::timingLane)
+            return note.nudge;
+        return note.hasRatchet ? note.ratchetCount : 1;
+    }
+
+    juce::String laneValues (int lane, int from, int to) const
     {
         juce::StringArray v;
         for (const auto& e : service.getBeatSlot (pad)->events[(size_t) interleavedTrack])
             if (e.step >= from && e.step <= to)
-                v.add (juce::String (e.step) + ":" + juce::String (e.velocity));
+                v.add (juce::String (e.step) + ":" + juce::String (laneValue (e, lane)));
         return v.joinIntoString (" ");
+    }
+
+    // Whether the pad holds notes on a track other than the dragged one.
+    bool hasNotesBesideTheDraggedTrack() const
+    {
+        const auto* beat = service.getBeatSlot (pad);
+        for (int t = 0; t < numTracks; ++t)
+            if (t != interleavedTrack && ! beat->events[(size_t) t].empty())
+                return true;
+        return false;
     }
 
     static juce::String shownNotes (const BarNotes& notes, int from, int to)
@@ -78,13 +115,29 @@ struct InterleavedDrag : ::testing::Test, StepEditorRig
         return on.joinIntoString (" ");
     }
 
-    static juce::String shownVelocities (const BarNotes& notes, int from, int to)
+    static juce::String shownLaneValues (const BarNotes& notes, int lane, int from, int to)
     {
         juce::StringArray v;
         for (int c = from; c <= to; ++c)
             if (notes[(size_t) c].velocity > 0)
-                v.add (juce::String (c) + ":" + juce::String (notes[(size_t) c].velocity));
+                v.add (juce::String (c) + ":" + juce::String (laneValue (notes[(size_t) c], lane)));
         return v.joinIntoString (" ");
+    }
+
+    static juce::String regionText (const sample::Region& r) { return juce::String (r.start, 2) + ".." + juce::String (r.end, 2); }
+
+    // A second of a constant level: nothing to snap a released edge to, so it stays where it was drawn.
+    juce::File sampleWithoutZeroCrossings()
+    {
+        const auto file = juce::File (juce::String (privateRoot())).getChildFile ("interleaved-drag-level.wav");
+        if (! file.existsAsFile())
+        {
+            juce::AudioBuffer<float> level (1, 44100);
+            for (int i = 0; i < level.getNumSamples(); ++i)
+                level.setSample (0, i, 0.5f);
+            EXPECT_TRUE (writeWavFile (file, level));
+        }
+        return file;
     }
 
     juce::Point<float> stripPoint (juce::Component& lanes, int column) const
@@ -118,9 +171,9 @@ struct OtherEdit
 std::vector<DragCase> interleavedDragCases()
 {
     using T = InterleavedDrag;
-    std::vector<DragCase> cases (6);
+    std::vector<DragCase> cases;
 
-    auto& row = cases[0];
+    auto& row = cases.emplace_back();
     row.name = "step row drag";
     row.setUp = [] (T& t) { t.editor->selectTab (0); };
     row.firstHalf = [] (T& t) {
@@ -144,39 +197,62 @@ std::vector<DragCase> interleavedDragCases()
     row.after = "1 2 3 4 5 6";
     row.undoName = "Drag toggle steps";
 
-    const auto velocityTop = [] (T& t, int column) {
-        const auto cell = t.editor->paramLanes.cellBounds (StepParamsView::velocityLane, column);
-        return juce::Point<float> (cell.getCentreX(), cell.getY());
+    // The three parameter lanes, each drawn at the top of its cells: the largest value.
+    struct LaneDraw
+    {
+        int lane;
+        const char* name;
+        const char* before;
+        const char* middle;
+        const char* after;
+        const char* undoName;
     };
-    auto& velocity = cases[1];
-    velocity.name = "velocity lane drag";
-    velocity.setUp = [] (T& t) {
-        t.editor->selectTab (1);
-        for (int s = 0; s <= 5; ++s)
-            t.service.setStepActive (interleavedTrack, s, true, true);
+    const LaneDraw laneDraws[] {
+        { StepParamsView::velocityLane, "velocity lane drag", "0:100 1:100 2:100 3:100 4:100 5:100",
+          "0:127 1:127 2:127 3:100 4:100 5:100", "0:127 1:127 2:127 3:100 4:127 5:100", "Draw velocity" },
+        { StepParamsView::timingLane, "timing lane drag", "0:0 1:0 2:0 3:0 4:0 5:0", "0:20 1:20 2:20 3:0 4:0 5:0",
+          "0:20 1:20 2:20 3:0 4:20 5:0", "Draw timing" },
+        { StepParamsView::ratchetLane, "ratchet lane drag", "0:1 1:1 2:1 3:1 4:1 5:1", "0:4 1:4 2:4 3:1 4:1 5:1",
+          "0:4 1:4 2:4 3:1 4:4 5:1", "Draw ratchets" },
     };
-    velocity.firstHalf = [velocityTop] (T& t) {
-        T::Pointer p { t.editor->paramLanes, velocityTop (t, 0) };
-        p.press();
-        p.move (velocityTop (t, 1));
-        p.move (velocityTop (t, 2));
-    };
-    velocity.secondHalf = [velocityTop] (T& t) {
-        T::Pointer p { t.editor->paramLanes, velocityTop (t, 0) };
-        p.move (velocityTop (t, 4));
-        p.release (velocityTop (t, 4));
-    };
-    velocity.stored = [] (T& t) { return t.velocities (0, 5); };
-    velocity.shown = [] (T& t) { return T::shownVelocities (t.editor->paramLanes.barNotes, 0, 5); };
-    velocity.before = "0:100 1:100 2:100 3:100 4:100 5:100";
-    velocity.middle = "0:127 1:127 2:127 3:100 4:100 5:100";
-    velocity.after = "0:127 1:127 2:127 3:100 4:127 5:100";
-    velocity.undoName = "Draw velocity";
+    for (const auto& draw : laneDraws)
+    {
+        const int lane = draw.lane;
+        const auto laneTop = [lane] (T& t, int column) {
+            const auto cell = t.editor->paramLanes.cellBounds (lane, column);
+            return juce::Point<float> (cell.getCentreX(), cell.getY());
+        };
+        DragCase c;
+        c.name = draw.name;
+        c.setUp = [] (T& t) {
+            t.editor->selectTab (1);
+            for (int s = 0; s <= 5; ++s)
+                t.service.setStepActive (interleavedTrack, s, true, true);
+        };
+        c.firstHalf = [laneTop] (T& t) {
+            T::Pointer p { t.editor->paramLanes, laneTop (t, 0) };
+            p.press();
+            p.move (laneTop (t, 1));
+            p.move (laneTop (t, 2));
+        };
+        c.secondHalf = [laneTop] (T& t) {
+            T::Pointer p { t.editor->paramLanes, laneTop (t, 0) };
+            p.move (laneTop (t, 4));
+            p.release (laneTop (t, 4));
+        };
+        c.stored = [lane] (T& t) { return t.laneValues (lane, 0, 5); };
+        c.shown = [lane] (T& t) { return T::shownLaneValues (t.editor->paramLanes.barNotes, lane, 0, 5); };
+        c.before = draw.before;
+        c.middle = draw.middle;
+        c.after = draw.after;
+        c.undoName = draw.undoName;
+        cases.push_back (std::move (c));
+    }
 
     // The note strips over the PARAM and the LOCK lanes.
     for (int tab : { 1, 2 })
     {
-        auto& strip = cases[tab == 1 ? 2 : 3];
+        auto& strip = cases.emplace_back();
         strip.name = tab == 1 ? "PARAM note strip drag" : "LOCK note strip drag";
         const auto view = [tab] (T& t) -> juce::Component& {
             return tab == 1 ? (juce::Component&) t.editor->paramLanes : (juce::Component&) t.editor->lockLanes;
@@ -216,7 +292,7 @@ std::vector<DragCase> interleavedDragCases()
                 on.add (juce::String (s));
         return on.joinIntoString (" ");
     };
-    auto& lock = cases[4];
+    auto& lock = cases.emplace_back();
     lock.name = "lock lane stroke";
     lock.setUp = [] (T& t) {
         t.editor->selectTab (2);
@@ -246,7 +322,7 @@ std::vector<DragCase> interleavedDragCases()
                 on.add (juce::String (s));
         return on.joinIntoString (" ");
     };
-    auto& fx = cases[5];
+    auto& fx = cases.emplace_back();
     fx.name = "FX row paint";
     fx.setUp = [] (T& t) { t.editor->selectTab (3); };
     fx.firstHalf = [fxCell] (T& t) {
@@ -264,6 +340,79 @@ std::vector<DragCase> interleavedDragCases()
     fx.middle = "2 3 4";
     fx.after = "2 3 4 5 6";
     fx.undoName = "Edit FX steps";
+
+    // The FX preset editor: Mix of Pitch's preset A, 0.30 turned up by 48 pixels of 180 a turn.
+    const auto mixKnob = [] (T& t) -> juce::Slider& { return t.fxEditor->knobs[2].slider; };
+    const auto knobAt = [mixKnob] (T& t, float up) {
+        return mixKnob (t).getLocalBounds().getCentre().toFloat().translated (0.0f, -up);
+    };
+    auto& knob = cases.emplace_back();
+    knob.name = "FX preset knob turn";
+    knob.setUp = [] (T& t) {
+        t.fxEditor = std::make_unique<FXPresetEditorView> (t.service);
+        t.fxEditor->setBounds (0, 0, 496, 300);
+        const auto rack = t.service.getFxRack();
+        int pitchRow = -1;
+        for (int r = 0; r < numFxRows; ++r)
+            if (rack.rowFx[(size_t) r] == fxPitch)
+                pitchRow = r;
+        if (pitchRow < 0)
+        {
+            t.service.setFxRowEffect (0, fxPitch);
+            pitchRow = 0;
+        }
+        t.fxEditor->selectedRow = pitchRow;
+        t.fxEditor->selectedPreset = 0;
+        t.fxEditor->refresh();
+        t.service.setFxPresetParam (fxPitch, 0, 2, 0.3f, true);
+    };
+    knob.firstHalf = [mixKnob, knobAt] (T& t) {
+        T::Pointer p { mixKnob (t), knobAt (t, 0.0f) };
+        p.press();
+        p.move (knobAt (t, 12.0f));
+        p.move (knobAt (t, 24.0f));
+    };
+    knob.secondHalf = [mixKnob, knobAt] (T& t) {
+        T::Pointer p { mixKnob (t), knobAt (t, 0.0f) };
+        p.move (knobAt (t, 48.0f));
+        p.release (knobAt (t, 48.0f));
+    };
+    knob.stored = [] (T& t) { return juce::String (t.service.getFxRack().presets[fxPitch][0][2], 2); };
+    knob.shown = [mixKnob] (T& t) { return juce::String (mixKnob (t).getValue(), 2); };
+    knob.before = "0.30";
+    knob.middle = "0.43";
+    knob.after = "0.57";
+    knob.undoName = "Edit FX preset";
+
+    // The sound page: a new region drawn over the dragged track's sample from 0.5 to 0.8.
+    const auto waveAt = [] (T& t, float fraction) {
+        return juce::Point<float> (4.0f + fraction * (float) (t.soundPage->waveform.getWidth() - 8), 10.0f);
+    };
+    auto& region = cases.emplace_back();
+    region.name = "waveform region drag";
+    region.setUp = [] (T& t) {
+        t.soundPage = std::make_unique<InstrumentEditView> (*t.processor, t.service);
+        t.soundPage->setBounds (0, 0, 452, 182);
+        t.soundPage->setTrack (interleavedTrack);
+        t.soundPage->waveform.setSampleFile (t.sampleWithoutZeroCrossings());
+    };
+    region.firstHalf = [waveAt] (T& t) {
+        T::Pointer p { t.soundPage->waveform, waveAt (t, 0.5f) };
+        p.press();
+        p.move (waveAt (t, 0.6f));
+    };
+    region.secondHalf = [waveAt] (T& t) {
+        T::Pointer p { t.soundPage->waveform, waveAt (t, 0.5f) };
+        p.move (waveAt (t, 0.7f));
+        p.move (waveAt (t, 0.8f));
+        p.release (waveAt (t, 0.8f));
+    };
+    region.stored = [] (T& t) { return T::regionText (t.service.getSampleRegion (interleavedTrack)); };
+    region.shown = [] (T& t) { return T::regionText (t.soundPage->waveform.region); };
+    region.before = "0.00..1.00";
+    region.middle = "0.50..0.60";
+    region.after = "0.50..0.80";
+    region.undoName = "Edit sample region";
     return cases;
 }
 
@@ -275,6 +424,16 @@ TEST_F (InterleavedDrag, EveryDragIsItsOwnUndoStepWhenAnotherEditOpensOneMidDrag
         { "a click on another step of the dragged track",
           [] (InterleavedDrag& t) { t.service.setStepActive (interleavedTrack, 40, true, true); },
           [] (InterleavedDrag& t) { return t.noteSteps (40, 40) == "40"; } },
+        { "a Generate result",
+          [] (InterleavedDrag& t) {
+              // Generated with the dragged track held, so its notes are the drag's alone.
+              t.service.setHeld (keys::heldTracks, interleavedTrack, numTracks, true);
+              t.processor->seedAlgorithms (7);
+              ASSERT_TRUE (t.processor->startBeatGeneration());
+              waitForGeneration (*t.processor);
+              t.service.setHeld (keys::heldTracks, interleavedTrack, numTracks, false);
+          },
+          [] (InterleavedDrag& t) { return t.hasNotesBesideTheDraggedTrack(); } },
     };
 
     for (const auto& drag : interleavedDragCases())
