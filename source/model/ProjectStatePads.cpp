@@ -104,7 +104,7 @@ void ProjectStateService::pastePad (int slot)
 
 void ProjectStateService::clearPad (int slot)
 {
-    if (! isValidPad (slot) || hasRenderedBeatFile (slot))
+    if (! isValidPad (slot) || hasRenderedBeatFile (slot) || refuseLockedPad (slot, "Clear"))
         return;
 
     notifyShouldExitSelectionMode();
@@ -269,7 +269,7 @@ bool ProjectStateService::clearSteps (std::vector<int> tracks, int startStep, in
         return false;
 
     const int slot = getSelectedBeatSlot();
-    if (! isValidPad (slot) || hasRenderedBeatFile (slot))
+    if (! isValidPad (slot) || hasRenderedBeatFile (slot) || refuseLockedPad (slot, "Clear"))
         return false;
 
     notifyShouldExitSelectionMode();

@@ -226,8 +226,8 @@ public:
     void setSelectedBar (int bar);
 
     // ---- Pad locks -------------------------------------------------------------------------------
-    // A locked pad (the processor holds the flags) keeps its beat: Generate, Vary and paste leave
-    // it unchanged. Without an audio side no pad is locked.
+    // A locked pad (the processor holds the flags) keeps its beat: Generate, Vary, paste and clear
+    // leave it unchanged. Without an audio side no pad is locked.
     bool isPadLocked (int pad) const;
     // When the pad is locked: says so on the message line ("Pad 3 is locked: Paste leaves it
     // unchanged.", `action` naming what was refused) and returns true.

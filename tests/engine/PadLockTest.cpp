@@ -1,6 +1,7 @@
 // A locked pad keeps its beat: Generate, Vary, a pad or steps pasted onto it (a pad dropped onto
-// it is a paste too) leave its notes, locks and FX lanes as they are, store no undo step and say
-// why under the Generate button; unlocked, the same actions change it again.
+// it is a paste too) and Clear (of the pad or of steps in it) leave its notes, locks and FX lanes
+// as they are, store no undo step and say why under the Generate button; unlocked, the same
+// actions change it again.
 
 #include "MessageLoop.h"
 #include "ProcessorTestSupport.h"
@@ -94,9 +95,15 @@ const LockedCase lockedPadCases[] = {
           s.setSelectedBeatSlot (0);
           return s.pasteSteps ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, 0);
       } },
+    { "Clear of the pad", "Clear",
+      [] (auto&, auto& s) {
+          s.clearPad (0);
+          return true;
+      } },
+    { "Clear of steps in it", "Clear", [] (auto&, auto& s) { return s.clearSteps ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, 0, 128); } },
 };
 
-TEST (PadLock, GenerateVaryAndPasteLeaveALockedPadAsItIsAndSaySo)
+TEST (PadLock, GenerateVaryPasteAndClearLeaveALockedPadAsItIsAndSaySo)
 {
     LockedPadRig rig;
     rig.p.setPadLocked (0, true);

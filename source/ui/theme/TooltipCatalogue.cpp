@@ -127,8 +127,8 @@ const TooltipEntry tooltipCatalogue[] = {
     // Pads
     { "pad.body", "Click to select; while playing, the pad switches at the next bar. Right-click for actions, or drag onto another pad to copy the whole pad." },
     { "pad.note", "The MIDI note that triggers this pad in MIDI mode. Click to change it." },
-    { "pad.lock", "Lock this pad: Generate, Vary, Paste and a pad dropped onto it leave its beat unchanged, and the randomiser leaves it out. You can still edit its steps." },
-    { "pad.lock.on", "This pad is locked: Generate, Vary, Paste and a pad dropped onto it leave its beat unchanged, and the randomiser leaves it out. Click to unlock it." },
+    { "pad.lock", "Lock this pad: Generate, Vary, Paste, Clear and a pad dropped onto it leave its beat unchanged, and the randomiser leaves it out. You can still edit its steps." },
+    { "pad.lock.on", "This pad is locked: Generate, Vary, Paste, Clear and a pad dropped onto it leave its beat unchanged, and the randomiser leaves it out. Click to unlock it." },
 
     // Master strip
     { "master.swing", "Swing of every track that has swing on. Drag up or down to change it." },
