@@ -139,14 +139,14 @@ void GrovikAudioProcessor::handleAsyncUpdate()
         varyGeneratedTracks (result, targets, (int) randomGenerator());
 
     const bool kickTargeted = std::find (targets.begin(), targets.end(), 0) != targets.end();
-    juce::String lockedMessage;
+    int lockedPad = -1;
     for (const auto& slotBeat : result.slotBeats)
     {
         const int pad = slotBeat.beatSlot;
         // A pad locked while the generator ran keeps its beat.
         if (project.isPadLocked (pad))
         {
-            lockedMessage = "Pad " + juce::String (pad + 1) + " is locked: Generate leaves it unchanged.";
+            lockedPad = pad;
             continue;
         }
         if (! targets.empty())
@@ -168,7 +168,10 @@ void GrovikAudioProcessor::handleAsyncUpdate()
     generationLayers = 0;
     generationInFlight = false;
     project.setEventGenerationRunning (false, true);
-    project.setMessageLabel (lockedMessage.isNotEmpty() ? lockedMessage : result.message);
+    if (lockedPad >= 0)
+        project.showRefusal ("Pad " + juce::String (lockedPad + 1) + " is locked: Generate leaves it unchanged.", lockedPad);
+    else
+        project.setMessageLabel (result.message);
 }
 
 void GrovikAudioProcessor::rollLocksAndFx (int slot, bool newTransaction)
@@ -249,7 +252,7 @@ bool GrovikAudioProcessor::varyStepRange (int level, int startStep, int endStep)
         if (projectState->varySteps (projectState->getSelectedTracks(), startStep, endStep, varied))
             return true;
     }
-    projectState->setMessageLabel (nothingToVaryMessage);
+    projectState->showRefusal (nothingToVaryMessage, slot);
     return false;
 }
 
