@@ -83,11 +83,14 @@ const TooltipEntry tooltipCatalogue[] = {
 
     // Track rows
     { "row.preview", "Play this track's sound once." },
-    { "row.name", "Click to select a track; Cmd-click to add one, or Shift-click to select a range. Right-click for selection actions." },
+    { "row.name", "Click to select a track; Cmd-click to add one, or Shift-click to select a range. Right-click for Pitch... (the track's MIDI note) and for selection actions." },
     { "row.hold", "Hold this track: Generate and mutation leave it unchanged." },
     { "row.hold.on", "This track is held: Generate and mutation leave it unchanged. Click to release it." },
     { "row.mute", "Mute this track." },
     { "row.solo", "Solo this track: only soloed tracks play." },
+
+    // Pitch card (from a track name's menu)
+    { "pitch.reset", "Reset this track's MIDI note to its default. To close the card, click outside it." },
 
     // Bottom overview
     { "overview.bar", "Click to view this bar. Drag across bars to loop them. With SYNC off, double-click to play this bar next. In selection mode, drag across bars to select a range. Right-click the range for selection actions." },
