@@ -187,12 +187,14 @@ public:
     // The pad menu's Vary (levels 1..3) as the undo step "RandomiseBeat"; false when the
     // variation equals the stored beat (nothing is stored then).
     bool varyBeatSlot (int slot, int level);
-    // The step editor's Vary on steps startStep..endStep-1 of the selected pad ("Vary"). False,
-    // with the message below under the Generate button, when no variation of the range's bars
-    // changes a note inside the range.
+    // The step editor's Vary on steps startStep..endStep-1 of the selected pad ("Vary"). False
+    // when no variation of the range's bars changes a note inside the range; the line under the
+    // Generate button then says why: the range holds no note that may vary, or it does and the
+    // variations drew no change there.
     bool varyStepRange (int level, int startStep, int endStep);
     static constexpr int rangeVariationAttempts = 16;
     static constexpr const char* nothingToVaryMessage = "Nothing to vary in the selected steps.";
+    static constexpr const char* varyNoChangeMessage = "Vary made no change in the selected steps.";
     // A playback-only variation of the pad's notes, locks and FX for the randomiser: the project
     // never changes.
     void mutateBeatSlot (int slot);

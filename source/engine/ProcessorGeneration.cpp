@@ -31,6 +31,22 @@ BeatLists notesOf (const ProjectStateService& project, int slot)
     return lists;
 }
 
+// Whether any track that a range Vary may change (selected, or all when none is, and not held)
+// has a note on steps startStep..endStep-1 of the pad.
+bool rangeHoldsVariableNotes (const ProjectStateService& project, int slot, int startStep, int endStep)
+{
+    const auto* beat = project.getBeatSlot (slot);
+    if (beat == nullptr)
+        return false;
+    const auto held = project.getHeldTracks();
+    for (const int t : project.getSelectedTracks())
+        if (isValidTrack (t) && ! held[(size_t) t])
+            for (const auto& e : beat->events[(size_t) t])
+                if (e.step >= startStep && e.step < endStep)
+                    return true;
+    return false;
+}
+
 // Applied to the stored kick: the generated kicks on beat three that the pad's snare also hits
 // are removed; the kick's other notes are left alone.
 StepEditOp makeBeatThreeOp (std::vector<BeatEventV3> snare, std::vector<BeatEventV3> generatedKick)
@@ -139,14 +155,14 @@ void GrovikAudioProcessor::handleAsyncUpdate()
         varyGeneratedTracks (result, targets, (int) randomGenerator());
 
     const bool kickTargeted = std::find (targets.begin(), targets.end(), 0) != targets.end();
-    juce::String lockedMessage;
+    int lockedPad = -1;
     for (const auto& slotBeat : result.slotBeats)
     {
         const int pad = slotBeat.beatSlot;
         // A pad locked while the generator ran keeps its beat.
         if (project.isPadLocked (pad))
         {
-            lockedMessage = "Pad " + juce::String (pad + 1) + " is locked: Generate leaves it unchanged.";
+            lockedPad = pad;
             continue;
         }
         if (! targets.empty())
@@ -168,7 +184,10 @@ void GrovikAudioProcessor::handleAsyncUpdate()
     generationLayers = 0;
     generationInFlight = false;
     project.setEventGenerationRunning (false, true);
-    project.setMessageLabel (lockedMessage.isNotEmpty() ? lockedMessage : result.message);
+    if (lockedPad >= 0)
+        project.showRefusal ("Pad " + juce::String (lockedPad + 1) + " is locked: Generate leaves it unchanged.", lockedPad);
+    else
+        project.setMessageLabel (result.message);
 }
 
 void GrovikAudioProcessor::rollLocksAndFx (int slot, bool newTransaction)
@@ -249,7 +268,10 @@ bool GrovikAudioProcessor::varyStepRange (int level, int startStep, int endStep)
         if (projectState->varySteps (projectState->getSelectedTracks(), startStep, endStep, varied))
             return true;
     }
-    projectState->setMessageLabel (nothingToVaryMessage);
+    // The line says what happened: the range had no note to vary, or no variation changed it.
+    projectState->showRefusal (rangeHoldsVariableNotes (*projectState, slot, startStep, endStep) ? varyNoChangeMessage
+                                                                                                 : nothingToVaryMessage,
+                               slot);
     return false;
 }
 

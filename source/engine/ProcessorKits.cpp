@@ -104,6 +104,8 @@ void ProcessorKits::readKitXml (const juce::XmlElement& kit, bool respectLocks, 
     auto& parameters = processor.getParameters();
     auto& folder = processor.getKitFolderService();
     auto& project = processor.getProjectStateService();
+    // A kit change, its undo and its redo are edits of the project: a refusal shown before is over.
+    project.endRefusal();
 
     for (const auto* track : kit.getChildIterator())
     {

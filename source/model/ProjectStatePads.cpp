@@ -15,7 +15,14 @@ const TrackStepSelection noMasks {};
 
 // ---- Selected pad and bar ------------------------------------------------------------------
 
-void ProjectStateService::setSelectedBeatSlot (int slot) { temporaryState.setProperty (keys::selectedPad, slot, nullptr); }
+void ProjectStateService::setSelectedBeatSlot (int slot)
+{
+    // Another pad shown: a refusal about the pad that was shown no longer answers anything.
+    if (slot != getSelectedBeatSlot() && slot != refusedPad)
+        endRefusal();
+    temporaryState.setProperty (keys::selectedPad, slot, nullptr);
+}
+
 int ProjectStateService::getSelectedBar() const { return readInt (superTemporaryState, keys::selectedBeatEditorBar, 0); }
 void ProjectStateService::setSelectedBar (int bar) { superTemporaryState.setProperty (keys::selectedBeatEditorBar, bar, nullptr); }
 
@@ -66,8 +73,28 @@ bool ProjectStateService::refuseLockedPad (int pad, const juce::String& action)
 {
     if (! isPadLocked (pad))
         return false;
-    setMessageLabel ("Pad " + juce::String (pad + 1) + " is locked: " + action + " leaves it unchanged.");
+    showRefusal ("Pad " + juce::String (pad + 1) + " is locked: " + action + " leaves it unchanged.", pad);
     return true;
+}
+
+// ---- Refusals on the message line ----------------------------------------------------------
+
+void ProjectStateService::showRefusal (const juce::String& text, int pad)
+{
+    shownRefusal = text;
+    refusedPad = isValidPad (pad) ? pad : -1;
+    setMessageLabel (text);
+}
+
+void ProjectStateService::endRefusal()
+{
+    if (shownRefusal.isEmpty())
+        return;
+    // A message written since (Generate's, an error) is not this refusal's to take away.
+    if (getMessageLabel() == shownRefusal)
+        setMessageLabel ({});
+    shownRefusal.clear();
+    refusedPad = -1;
 }
 
 // ---- Pad clipboard -------------------------------------------------------------------------
@@ -104,7 +131,7 @@ void ProjectStateService::pastePad (int slot)
 
 void ProjectStateService::clearPad (int slot)
 {
-    if (! isValidPad (slot) || hasRenderedBeatFile (slot))
+    if (! isValidPad (slot) || hasRenderedBeatFile (slot) || refuseLockedPad (slot, "Clear"))
         return;
 
     notifyShouldExitSelectionMode();
@@ -191,7 +218,7 @@ bool ProjectStateService::pasteStepsToAllPads (std::vector<int> tracks, int atSt
             slots.push_back (pad);
     const bool pasted = _pasteSteps (std::move (tracks), atStep, slots, "Paste to all pads");
     if (pasted && ! locked.isEmpty())
-        setMessageLabel ("Locked pads " + locked.joinIntoString (", ") + ": Paste leaves them unchanged.");
+        showRefusal ("Locked pads " + locked.joinIntoString (", ") + ": Paste leaves them unchanged.", -1);
     return pasted;
 }
 
@@ -269,7 +296,7 @@ bool ProjectStateService::clearSteps (std::vector<int> tracks, int startStep, in
         return false;
 
     const int slot = getSelectedBeatSlot();
-    if (! isValidPad (slot) || hasRenderedBeatFile (slot))
+    if (! isValidPad (slot) || hasRenderedBeatFile (slot) || refuseLockedPad (slot, "Clear"))
         return false;
 
     notifyShouldExitSelectionMode();

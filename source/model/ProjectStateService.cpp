@@ -178,6 +178,7 @@ void ProjectStateService::valueTreeChildAdded (juce::ValueTree& parent, juce::Va
 
 void ProjectStateService::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
+    runOnMessageThread ([] (ProjectStateService& s) { s.endRefusal(); });
     if (child.hasType (nodes::padNames))
         runOnMessageThread ([] (ProjectStateService& s) { s.notifyDidChangePadNames(); });
     // Undoing the first per-track swing edit removes the whole "TrackSwings" child: every track
@@ -189,6 +190,9 @@ void ProjectStateService::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTr
 void ProjectStateService::_handlePropertyChange (const juce::String& treeType, const juce::String& property,
                                                  const juce::String& grandparentType)
 {
+    // Every change of the project (an edit, an undo or redo) ends a refusal shown before it.
+    endRefusal();
+
     if (property == keys::presetName)
         notifyDidChangePresetName();
 
@@ -260,6 +264,8 @@ void ProjectStateService::_handlePropertyChange (const juce::String& treeType, c
 
 void ProjectStateService::_handleChildAdded (const juce::String& parentType, const juce::String& childType)
 {
+    endRefusal();
+
     if (childType == nodes::padNames)
         notifyDidChangePadNames();
 

@@ -229,12 +229,20 @@ public:
     void setSelectedBar (int bar);
 
     // ---- Pad locks -------------------------------------------------------------------------------
-    // A locked pad (the processor holds the flags) keeps its beat: Generate, Vary and paste leave
-    // it unchanged. Without an audio side no pad is locked.
+    // A locked pad (the processor holds the flags) keeps its beat: Generate, Vary, paste and clear
+    // leave it unchanged. Without an audio side no pad is locked.
     bool isPadLocked (int pad) const;
     // When the pad is locked: says so on the message line ("Pad 3 is locked: Paste leaves it
-    // unchanged.", `action` naming what was refused) and returns true.
+    // unchanged.", `action` naming what was refused, through showRefusal) and returns true.
     bool refuseLockedPad (int pad, const juce::String& action);
+    // Puts a refused or fruitless action's reason on the message line. It stays only until the
+    // next change of the project (an edit, an undo or redo, a load) or of the selected pad, so it
+    // never reads as the answer to a later action; `pad` is the pad it speaks of (-1: several),
+    // and selecting that pad keeps it (a pad dropped on a locked pad selects the pad it refused).
+    void showRefusal (const juce::String& text, int pad);
+    // Takes the refusal off the line, if it still shows there. The service calls it on every change
+    // of the project; others call it for changes made past the service (a kit, a pad's lock).
+    void endRefusal();
 
     // ---- Pad and step clipboards ----------------------------------------------------------------
     void copyPad (int slot);
@@ -475,6 +483,10 @@ private:
     std::unique_ptr<StepClipboard> stepClipboard;
     // Filled by copyFxRows (the beat editor's FX-row copy); pasteFx reads it.
     std::unique_ptr<FxRowClipboard> fxRowClipboard;
+
+    // The refusal on the message line (showRefusal) and the pad it speaks of; empty when none.
+    juce::String shownRefusal;
+    int refusedPad = -1;
 
     // ---- Beats, locks and FX: helpers ---------------------------------------------------------
     // Swaps the pad's beat subtree for `copy` at the same index, through the undo manager.

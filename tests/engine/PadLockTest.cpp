@@ -1,6 +1,7 @@
 // A locked pad keeps its beat: Generate, Vary, a pad or steps pasted onto it (a pad dropped onto
-// it is a paste too) leave its notes, locks and FX lanes as they are, store no undo step and say
-// why under the Generate button; unlocked, the same actions change it again.
+// it is a paste too) and Clear (of the pad or of steps in it) leave its notes, locks and FX lanes
+// as they are, store no undo step and say why under the Generate button, until the next edit or
+// pad change; unlocked, the same actions change it again.
 
 #include "MessageLoop.h"
 #include "ProcessorTestSupport.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -72,12 +74,11 @@ struct LockedCase
 
 const LockedCase lockedPadCases[] = {
     { "Generate", "Generate", [] (auto& p, auto&) { return p.startBeatGeneration(); } },
+    // (The loops below set the layers back to all three before each case.)
     { "Generate of locks and FX alone", "Generate",
       [] (auto& p, auto& s) {
           s.getProjectStateTree().setProperty (grovik::keys::padLayers, 6, nullptr);
-          const bool started = p.startBeatGeneration();
-          s.getProjectStateTree().setProperty (grovik::keys::padLayers, 7, nullptr);
-          return started;
+          return p.startBeatGeneration();
       } },
     { "Vary of the pad", "Vary", [] (auto& p, auto&) { return p.varyBeatSlot (0, 3); } },
     { "Vary of a step range", "Vary", [] (auto& p, auto&) { return p.varyStepRange (3, 0, 64); } },
@@ -94,9 +95,15 @@ const LockedCase lockedPadCases[] = {
           s.setSelectedBeatSlot (0);
           return s.pasteSteps ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, 0);
       } },
+    { "Clear of the pad", "Clear",
+      [] (auto&, auto& s) {
+          s.clearPad (0);
+          return true;
+      } },
+    { "Clear of steps in it", "Clear", [] (auto&, auto& s) { return s.clearSteps ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, 0, 128); } },
 };
 
-TEST (PadLock, GenerateVaryAndPasteLeaveALockedPadAsItIsAndSaySo)
+TEST (PadLock, GenerateVaryPasteAndClearLeaveALockedPadAsItIsAndSaySo)
 {
     LockedPadRig rig;
     rig.p.setPadLocked (0, true);
@@ -106,6 +113,7 @@ TEST (PadLock, GenerateVaryAndPasteLeaveALockedPadAsItIsAndSaySo)
     for (const auto& c : lockedPadCases)
     {
         SCOPED_TRACE (c.what);
+        rig.project.getProjectStateTree().setProperty (grovik::keys::padLayers, 7, nullptr);
         rig.project.setMessageLabel ({});
         c.run (rig.p, rig.project);
         EXPECT_TRUE (brindlex::test::waitForGeneration (rig.p));
@@ -119,6 +127,7 @@ TEST (PadLock, GenerateVaryAndPasteLeaveALockedPadAsItIsAndSaySo)
     for (const auto& c : lockedPadCases)
     {
         SCOPED_TRACE (juce::String ("unlocked: ") + c.what);
+        rig.project.getProjectStateTree().setProperty (grovik::keys::padLayers, 7, nullptr);
         rig.project.setMessageLabel ({});
         bool changed = false;
         for (int attempt = 0; attempt < 10 && ! changed; ++attempt)
@@ -135,6 +144,62 @@ TEST (PadLock, GenerateVaryAndPasteLeaveALockedPadAsItIsAndSaySo)
         }
         ASSERT_TRUE (PadContent::of (rig.project, 0) == kept);
     }
+}
+
+// The reason for a refusal stays on the line under Generate only until the project changes (an
+// edit, an undo or redo, a kit) or another pad is shown: left there, it reads as the answer to
+// whatever the user did next. What changes neither (a copy, a track selected, the refused pad
+// selected again, as a drop onto it does) leaves it.
+TEST (PadLock, ARefusalStaysOnTheLineOnlyUntilTheNextEditOrPadChange)
+{
+    LockedPadRig rig;
+    auto& s = rig.project;
+    rig.p.setPadLocked (0, true);
+    const juce::String refusal ("Pad 1 is locked: Paste leaves it unchanged.");
+    auto refuse = [&] {
+        s.setSelectedBeatSlot (0);
+        s.copyPad (1);
+        s.pastePad (0);
+    };
+    auto toggleLastStep = [&] {
+        const auto& notes = s.getBeatSlot (0)->events[11];
+        const bool has = std::any_of (notes.begin(), notes.end(), [] (const auto& e) { return e.step == 127; });
+        s.setStepActive (11, 127, ! has, true);
+    };
+    const auto gremlin = brindlex::test::factoryKit ("Gremlin");
+    ASSERT_NE (gremlin, nullptr);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+        bool ends;
+    };
+    const Step steps[] = {
+        { "a pad copied", [&] { s.copyPad (1); }, false },
+        { "a track selected and deselected", [&] { s.setTrackSelected (3, true); s.setTrackSelected (3, false); }, false },
+        { "the refused pad selected again", [&] { s.setSelectedBeatSlot (0); }, false },
+        { "a step of the locked pad edited (its steps stay editable)", toggleLastStep, true },
+        { "undo", [&] { s.undo(); }, true },
+        { "redo", [&] { s.redo(); }, true },
+        { "a pad renamed", [&] { s.setPadName (5, "Intro"); }, true },
+        { "a kit loaded", [&] { rig.p.loadKit (*gremlin, "Gremlin", false); }, true },
+        { "another pad selected", [&] { s.setSelectedBeatSlot (1); }, true },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        refuse();
+        ASSERT_EQ (s.getMessageLabel(), refusal);
+        step.run();
+        EXPECT_EQ (s.getMessageLabel(), step.ends ? juce::String() : refusal);
+    }
+
+    // A message written after the refusal is not the refusal's to take away.
+    refuse();
+    s.setMessageLabel ("Generating 12 tracks...");
+    toggleLastStep();
+    EXPECT_EQ (s.getMessageLabel(), "Generating 12 tracks...");
 }
 
 TEST (PadLock, PastingToAllPadsPassesOverTheLockedOnes)

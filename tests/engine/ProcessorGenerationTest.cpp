@@ -510,9 +510,10 @@ TEST (ProcessorGeneration, VaryingAPadOrAStepRangeChangesOnlySelectedTracksInsid
 }
 
 // A variation rewrites a few figures of the range's bars, mostly towards a bar's end, so a short
-// range often lies beside all of them. Each Vary on a short range either changes notes inside it
-// (and nothing outside) or says under the Generate button that nothing there could vary.
-TEST (ProcessorGeneration, VaryOnAShortRangeChangesItOrSaysThatNothingCould)
+// range often lies beside all of them. Each Vary on a short range that holds notes either changes
+// notes inside it (and nothing outside) or says under the Generate button that it made no change
+// there (not that there was nothing to vary: the range holds notes).
+TEST (ProcessorGeneration, VaryOnAShortRangeChangesItOrSaysItMadeNoChange)
 {
     auto p = std::make_unique<GrovikAudioProcessor>();
     auto& project = p->getProjectStateService();
@@ -528,6 +529,7 @@ TEST (ProcessorGeneration, VaryOnAShortRangeChangesItOrSaysThatNothingCould)
     };
     // The end of a bar, where most figures change, varies nearly every time; the first beat of a
     // bar, which few figures reach, still in most uses (a single variation never reached it).
+    int unchanged = 0;
     for (const auto r : { Range { 12, 16, 14 }, Range { 28, 32, 14 }, Range { 8, 16, 14 }, Range { 0, 4, 8 } })
     {
         SCOPED_TRACE (::testing::Message() << "steps " << r.start << ".." << r.end - 1);
@@ -539,6 +541,7 @@ TEST (ProcessorGeneration, VaryOnAShortRangeChangesItOrSaysThatNothingCould)
                         kept[t].push_back (e);
             return kept;
         };
+        ASSERT_FALSE (isEmpty (inside (generated))) << "the range holds notes";
         int changed = 0;
         for (int i = 0; i < 16; ++i)
         {
@@ -557,12 +560,43 @@ TEST (ProcessorGeneration, VaryOnAShortRangeChangesItOrSaysThatNothingCould)
             }
             else
             {
+                ++unchanged;
                 EXPECT_EQ (now, generated) << "use " << i;
-                EXPECT_EQ (project.getMessageLabel(), GrovikAudioProcessor::nothingToVaryMessage) << "use " << i;
+                EXPECT_EQ (project.getMessageLabel(), juce::String ("Vary made no change in the selected steps.")) << "use " << i;
             }
         }
         EXPECT_GE (changed, r.leastChanged);
     }
+    EXPECT_GT (unchanged, 0) << "with this seed some uses change nothing, and their message is checked";
+}
+
+// "Nothing to vary" only where the range holds no note that Vary may change: none at all (an
+// empty pad), or only notes of held tracks.
+TEST (ProcessorGeneration, VaryOnARangeWithoutNotesThatMayVarySaysThereIsNothingToVary)
+{
+    auto p = std::make_unique<GrovikAudioProcessor>();
+    auto& project = p->getProjectStateService();
+    p->seedAlgorithms (5);
+    setGenre (project, "Hip-Hop", 2);
+    ASSERT_TRUE (p->startBeatGeneration());
+    ASSERT_TRUE (waitForGeneration (*p));
+    ASSERT_FALSE (padNotes (*p, 0)[0].empty());
+
+    // The kick alone selected, and held: its notes may not vary.
+    project.setTrackSelected (0, true);
+    project.setHeld (grovik::keys::heldTracks, 0, 12, true);
+    EXPECT_FALSE (p->varyStepRange (3, 0, 128));
+    EXPECT_EQ (project.getMessageLabel(), "Nothing to vary in the selected steps.");
+    project.setHeld (grovik::keys::heldTracks, 0, 12, false);
+    project.setTrackSelected (0, false);
+
+    // An empty pad.
+    project.setSelectedBeatSlot (5);
+    ASSERT_TRUE (isEmpty (padNotes (*p, 5)));
+    project.setMessageLabel ({});
+    EXPECT_FALSE (p->varyStepRange (3, 0, 16));
+    EXPECT_TRUE (isEmpty (padNotes (*p, 5)));
+    EXPECT_EQ (project.getMessageLabel(), "Nothing to vary in the selected steps.");
 }
 
 TEST (ProcessorGeneration, WithNoTrackSelectedEveryUnheldTrackButTheCrashMayVary)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The pad bank in the built Standalone app, driven by real mouse events, with an audio output so
-# its sequencer runs: dragging pad 2 onto pad 9 copies pad 2's notes to pad 9 (saved state); with
+# its sequencer runs: locked, pad 2 keeps its notes when Clear is chosen from its menu, and the
+# line under Generate says why until another pad is shown, and again until the next edit (a step
+# clicked); dragging pad 2 onto pad 9 copies pad 2's notes to pad 9 (saved state); with
 # the own transport playing pad 2, a click on pad 9 queues it: its countdown shows on screen
 # while pad 2, still heard, carries the play mark; the countdown disappears when the sequencer
 # switches to it at the bar, and pad 9 is the pad the saved state plays. Pads are counted from 0
@@ -18,6 +20,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 pad_x() { echo $((588 + ($1 % 4) * 115)); }
 pad_y() { echo $((78 + (3 - $1 / 4) * 65)); }
 pad_at() { echo "$(($(pad_x "$1") + 53)) $(($(pad_y "$1") + 29))"; }
+# A pad's lock, at its bottom right.
+lock_at() { echo "$(($(pad_x "$1") + 90)) $(($(pad_y "$1") + 44))"; }
+# The message line under Generate.
+message_line="387 534 300 20"
+undo_x=640 undo_y=34
 # The middle of a pad, where its countdown is drawn and nothing else.
 countdown_area() { echo "$(($(pad_x "$1") + 38)) $(($(pad_y "$1") + 14)) 30 30"; }
 tempo_x=476 tempo_y=34
@@ -66,6 +73,33 @@ queue_and_watch() {
     return 1
 }
 
+# Whether the message line shows text now, or none.
+line_shows() {
+    # shellcheck disable=SC2086
+    sa_drawn 20 $message_line
+}
+line_empty() {
+    local marked
+    # shellcheck disable=SC2086
+    marked="$(sa_marked_pixels $message_line)" && [ "$marked" -eq 0 ]
+}
+
+# Chooses the n-th enabled entry of a pad's menu with the keys: Copy, then Clear while nothing
+# was copied (Paste stays disabled until then).
+choose_from_pad_menu() {
+    local downs=() i
+    for ((i = 0; i < $2; i++)); do downs+=(Down); done
+    # shellcheck disable=SC2046
+    sa_open_menu $(pad_at "$1")
+    # Out of the menu's way, so the pointer highlights nothing while the keys choose.
+    sa_move_to 30 560
+    sa_menu_pointer_pace
+    sa_keys "${downs[@]}" Return
+    sa_wait_for "the pad menu closed" sa_menu_closed
+}
+clear_from_pad_menu() { choose_from_pad_menu "$1" 2; }
+copy_from_pad_menu() { choose_from_pad_menu "$1" 1; }
+
 # Waits until a pad's countdown is gone: the sequencer switched to it.
 countdown_gone() {
     local marked
@@ -78,19 +112,47 @@ wait_for_switch() {
 sa_audio_on
 sa_start
 
-# 1. Pad 2 gets a few notes, then is dragged onto pad 9.
+# 1. Pad 2 gets a few notes.
 # shellcheck disable=SC2046
 sa_click $(pad_at "$source_pad")
 for s in "${source_steps[@]}"; do
     # shellcheck disable=SC2046,SC2086
     sa_click $(sa_step_at $s)
 done
+
+# 2. Pad 2 is locked: Clear from its menu leaves its notes (checked in the saved state at the
+#    end) and the line under Generate says why, until another pad is shown; refused again, the
+#    reason stays through a copy of the pad (no edit) until the next edit, a step clicked on the
+#    pad (and taken back with undo).
+sa_wait_for "an empty message line" line_empty
+# shellcheck disable=SC2046
+sa_click $(lock_at "$source_pad")
+clear_from_pad_menu "$source_pad"
+sa_wait_for "the reason for the refused Clear under Generate" line_shows
+sa_snapshot standalone-pad-clear-refused
+# shellcheck disable=SC2046
+sa_click $(pad_at 0)
+sa_wait_for "the message line emptied by showing another pad" line_empty
+echo "ok: Clear leaves locked pad $source_pad and says why, until another pad shows"
+# shellcheck disable=SC2046
+sa_click $(pad_at "$source_pad")
+clear_from_pad_menu "$source_pad"
+sa_wait_for "the reason for the refused Clear under Generate" line_shows
+copy_from_pad_menu "$source_pad"
+line_shows || sa_fail "the reason for the refused Clear went at a copy of the pad, which edits nothing"
+# shellcheck disable=SC2046
+sa_click $(sa_step_at 6 0)
+sa_wait_for "the message line emptied by the next edit" line_empty
+sa_click "$undo_x" "$undo_y"
+echo "ok: refused again, the reason stays through a copy and goes at the next edit"
+
+# 3. Pad 2 (locked: copying it is no change of it) is dragged onto pad 9.
 read -r from_x from_y <<<"$(pad_at "$source_pad")"
 read -r to_x to_y <<<"$(pad_at "$target_pad")"
 sa_drag "$from_x" "$from_y" $((from_x + 4)) $((from_y - 20)) $(((from_x + to_x) / 2)) $(((from_y + to_y) / 2)) \
     $((to_x + 6)) $((to_y + 4)) "$to_x" "$to_y"
 
-# 2. Pad 2 plays on the own transport at the slowest tempo (a bar lasts 6 s: the countdown has
+# 4. Pad 2 plays on the own transport at the slowest tempo (a bar lasts 6 s: the countdown has
 #    time to show), then pad 9 is clicked. A click that lands in the last moments of a bar
 #    switches before the screen is read; the pads are then swapped back and pad 9 queued again.
 # shellcheck disable=SC2046
@@ -115,7 +177,7 @@ wait_for_switch "$target_pad"
 echo "ok: the countdown went when the sequencer switched to pad $target_pad"
 sa_close
 
-# 3. The saved state: pad 9 plays and holds pad 2's notes.
+# 5. The saved state: pad 9 plays and holds pad 2's notes, which locked pad 2 kept.
 pads="$(sa_dump --pads)"
 [ "$(echo "$pads" | head -n 1)" = "pad $target_pad" ] || { echo "FAIL: the saved state plays $(echo "$pads" | head -n 1), not pad $target_pad" >&2; exit 1; }
 notes_of() { echo "$pads" | awk -v p="$1" 'NR > 1 && $1 == p { print $2, $3, $4 }' | sort -n -k1,1 -k2,2; }

@@ -290,6 +290,11 @@ TEST_F (PadBankFixture, APadDroppedOntoALockedPadLeavesItAndSaysWhy)
     EXPECT_TRUE (service.getBeatSlot (9)->events[0].empty());
     EXPECT_EQ (service.getBeatSlot (9)->events[1].size(), 1u);
     EXPECT_EQ (service.getMessageLabel(), "Pad 10 is locked: Paste leaves it unchanged.");
+    EXPECT_EQ (service.getSelectedBeatSlot(), 9) << "the drop shows the pad it refused, and the reason stays";
+
+    // Unlocked, the pad no longer refuses: the line stops saying it does.
+    bank->onDidToggleLock (9);
+    EXPECT_TRUE (service.getMessageLabel().isEmpty());
 }
 
 TEST_F (PadBankFixture, ADropFromOutsideTheBankChangesNothing)

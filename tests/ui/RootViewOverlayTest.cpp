@@ -221,8 +221,15 @@ TEST_F (RootViewListeners, ATrackNamesMenuOpensItsPitchCardBesideTheName)
         if (editor.getRow (r).getTrack() == 2)
             row = &editor.getRow (r);
     ASSERT_NE (row, nullptr);
+    // The name's tip tells of the card its menu opens.
+    EXPECT_TRUE (row->nameButton.getTooltip().contains ("Right-click for Pitch...")) << row->nameButton.getTooltip();
     model.onResult (BeatEditorContainerView::pitchItemId);
     ASSERT_NE (root->pitchSelector, nullptr);
+    // The card's cross resets the note, which a user taking it for a close button would lose: its
+    // tip says what it does and how the card closes.
+    const auto crossTip = root->pitchSelector->getCard().reset.getTooltip();
+    EXPECT_TRUE (crossTip.startsWith ("Reset this track's MIDI note")) << crossTip;
+    EXPECT_TRUE (crossTip.contains ("click outside")) << crossTip;
     const auto name = root->getLocalArea (&row->nameButton, row->nameButton.getLocalBounds());
     EXPECT_EQ (root->pitchSelector->getCard().getPosition(), RootViewV2::pitchCardPosition (name));
     EXPECT_EQ (processor.midiLearnTarget.load(), 2 | 0x100);

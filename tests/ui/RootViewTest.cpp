@@ -91,7 +91,7 @@ TEST_F (RootViewFixture, LayoutRowsAreTheDesignRectangles)
         EXPECT_EQ (child->getBounds(), rect);
         EXPECT_EQ (child->getParentComponent(), root.get());
     }
-    EXPECT_EQ (r._editorAreaBounds(), juce::Rectangle<int> (20, 78, 1020, 465));
+    EXPECT_EQ (r._editorAreaBounds(), juce::Rectangle<int> (20, 78, 1020, 450));
 
     const std::pair<juce::Component*, const char*> names[] = {
         { &r.undoButton, "undoButton" }, { &r.redoButton, "redoButton" }, { &r.settingsButton, "settingsButton" },

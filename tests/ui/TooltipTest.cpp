@@ -19,7 +19,7 @@ using namespace grovik::theme;
 
 TEST (TooltipCatalogue, HoldsEveryIdOnceWithRealTextInTheListedGroups)
 {
-    ASSERT_EQ (tooltipCatalogueSize, 222u);
+    ASSERT_EQ (tooltipCatalogueSize, 223u);
     std::set<std::string_view> ids;
     std::map<std::string, int> perPrefix;
     for (size_t i = 0; i < tooltipCatalogueSize; ++i)
@@ -36,7 +36,7 @@ TEST (TooltipCatalogue, HoldsEveryIdOnceWithRealTextInTheListedGroups)
 
     const std::map<std::string, int> expected {
         { "top", 15 }, { "gen", 13 }, { "mutate", 5 }, { "settings", 7 }, { "presets", 3 }, { "export", 4 },
-        { "editor", 14 }, { "row", 6 }, { "overview", 2 }, { "param", 3 }, { "lock", 5 }, { "fx", 5 },
+        { "editor", 14 }, { "row", 6 }, { "pitch", 1 }, { "overview", 2 }, { "param", 3 }, { "lock", 5 }, { "fx", 5 },
         { "fxed", 10 }, { "pad", 4 }, { "master", 6 }, { "swing", 4 }, { "padnote", 6 }, { "inst", 12 },
         { "sound", 22 }, { "eq", 12 }, { "midi", 6 }, { "send", 6 }, { "sendfx", 32 }, { "lfo", 5 }, { "kits", 15 },
     };
@@ -68,7 +68,7 @@ TEST (TooltipCatalogue, HoldsExactlyTheScreensIdsInTheirOrder)
         "export.stem", "export.stemSends", "editor.select", "editor.tab.step", "editor.tab.param", "editor.tab.lock",
         "editor.tab.fx", "editor.fxMute", "editor.motions", "editor.track", "editor.trackPrev", "editor.trackNext",
         "editor.export", "editor.mutate", "editor.follow", "editor.unmuteAll", "row.preview", "row.name", "row.hold",
-        "row.hold.on", "row.mute", "row.solo", "overview.bar", "overview.range", "param.velocity", "param.timing",
+        "row.hold.on", "row.mute", "row.solo", "pitch.reset", "overview.bar", "overview.range", "param.velocity", "param.timing",
         "param.ratchet", "lock.name", "lock.pick", "lock.hold", "lock.hold.on", "lock.zoom", "fx.dot", "fx.name",
         "fx.hold", "fx.hold.on", "fx.pick", "fxed.padPrev", "fxed.padNext", "fxed.effect", "fxed.preset",
         "fxed.reset", "fxed.on", "fxed.choice", "fxed.feel", "fxed.knob", "fxed.level", "pad.body", "pad.note",
@@ -115,7 +115,7 @@ TEST (TooltipCatalogue, QuotedTextsAreExactAndCmdShowsAsCtrl)
         { "settings.about", "About Brindlex." },
         { "settings.exports", "Open the folder containing exported files. Brindlex does not delete files from this folder." },
         { "editor.tab.step", "Edit notes. Click to add or remove a hit; drag right to fill steps or left to erase them. Hold Ctrl to edit the same steps in every bar." },
-        { "row.name", "Click to select a track; Ctrl-click to add one, or Shift-click to select a range. Right-click for selection actions." },
+        { "row.name", "Click to select a track; Ctrl-click to add one, or Shift-click to select a range. Right-click for Pitch... (the track's MIDI note) and for selection actions." },
         { "overview.bar", "Click to view this bar. Drag across bars to loop them. With SYNC off, double-click to play this bar next. In selection mode, drag across bars to select a range. Right-click the range for selection actions." },
         { "param.velocity", "Set how hard each hit plays. Drag to draw values; right-drag to reset to 100. Click the name to select the lane." },
         { "lock.zoom", "Expand this lane to show its value scale. Key: Esc to zoom out." },

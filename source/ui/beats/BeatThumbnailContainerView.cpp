@@ -203,6 +203,8 @@ void BeatThumbnailContainerView::onDidToggleLock (int pad)
     view.updateTooltip();
     view.repaint();
     processor.setPadLocked (pad, view.isLocked);
+    // A refusal of a locked pad would now contradict the pad: the line says it no more.
+    projectService.endRefusal();
 }
 
 void BeatThumbnailContainerView::onDidTapNote (int pad)

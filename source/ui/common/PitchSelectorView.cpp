@@ -5,6 +5,7 @@
 #include "model/ProjectStateService.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/TooltipCatalogue.h"
 
 namespace grovik
 {
@@ -36,6 +37,8 @@ PitchSelectorView::PitchSelectorView (GrovikAudioProcessor& p, ProjectStateServi
 
     octaveDown.onClick = [this] { keyboard.shiftOctaves (-1); };
     octaveUp.onClick = [this] { keyboard.shiftOctaves (1); };
+    // The cross resets the note; it is no close button (a click outside the card closes it).
+    reset.setTooltip (tooltipText ("pitch.reset"));
     reset.onClick = [this] {
         setNote (defaultTrackPitches[(size_t) track]);
         showNote (note);

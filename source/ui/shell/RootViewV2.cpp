@@ -325,7 +325,13 @@ juce::Rectangle<int> RootViewV2::_editorAreaBounds() const
     else if (! padBank.getBounds().isEmpty())
         u = u.getUnion (padBank.getBounds());
     const int H = designHeight;
-    return { u.getX(), std::min (u.getY(), H - u.getX()), u.getWidth(), std::max (0, H - u.getX() - u.getY()) };
+    int bottom = H - u.getX();
+    // The card covers the generator row but ends above the message line, which stays readable
+    // under it: a refusal or a Generate message shows while the EQ editor is open.
+    if (! messageLabel.getBounds().isEmpty())
+        bottom = std::min (bottom, messageLabel.getY() - messageLineGap);
+    const int top = std::min (u.getY(), bottom);
+    return { u.getX(), top, u.getWidth(), std::max (0, bottom - top) };
 }
 
 void RootViewV2::_updateFxPresetEditor()

@@ -167,6 +167,8 @@ public:
     void _showTransportControls (bool syncOn, bool playing);
     void _updateFxPresetEditor();
     juce::Rectangle<int> _editorAreaBounds() const;
+    // The space between the EQ editor's card and the message line below it.
+    static constexpr int messageLineGap = 6;
     // The sound page's EQ request: opens the EQ editor over the editor area unless one is open.
     void _openEqEditor (int track);
     void _closeEqEditor();

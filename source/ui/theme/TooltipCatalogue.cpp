@@ -83,11 +83,14 @@ const TooltipEntry tooltipCatalogue[] = {
 
     // Track rows
     { "row.preview", "Play this track's sound once." },
-    { "row.name", "Click to select a track; Cmd-click to add one, or Shift-click to select a range. Right-click for selection actions." },
+    { "row.name", "Click to select a track; Cmd-click to add one, or Shift-click to select a range. Right-click for Pitch... (the track's MIDI note) and for selection actions." },
     { "row.hold", "Hold this track: Generate and mutation leave it unchanged." },
     { "row.hold.on", "This track is held: Generate and mutation leave it unchanged. Click to release it." },
     { "row.mute", "Mute this track." },
     { "row.solo", "Solo this track: only soloed tracks play." },
+
+    // Pitch card (from a track name's menu)
+    { "pitch.reset", "Reset this track's MIDI note to its default. To close the card, click outside it." },
 
     // Bottom overview
     { "overview.bar", "Click to view this bar. Drag across bars to loop them. With SYNC off, double-click to play this bar next. In selection mode, drag across bars to select a range. Right-click the range for selection actions." },
@@ -127,8 +130,8 @@ const TooltipEntry tooltipCatalogue[] = {
     // Pads
     { "pad.body", "Click to select; while playing, the pad switches at the next bar. Right-click for actions, or drag onto another pad to copy the whole pad." },
     { "pad.note", "The MIDI note that triggers this pad in MIDI mode. Click to change it." },
-    { "pad.lock", "Lock this pad: Generate, Vary, Paste and a pad dropped onto it leave its beat unchanged, and the randomiser leaves it out. You can still edit its steps." },
-    { "pad.lock.on", "This pad is locked: Generate, Vary, Paste and a pad dropped onto it leave its beat unchanged, and the randomiser leaves it out. Click to unlock it." },
+    { "pad.lock", "Lock this pad: Generate, Vary, Paste, Clear and a pad dropped onto it leave its beat unchanged, and the randomiser leaves it out. You can still edit its steps." },
+    { "pad.lock.on", "This pad is locked: Generate, Vary, Paste, Clear and a pad dropped onto it leave its beat unchanged, and the randomiser leaves it out. Click to unlock it." },
 
     // Master strip
     { "master.swing", "Swing of every track that has swing on. Drag up or down to change it." },

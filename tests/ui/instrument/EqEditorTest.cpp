@@ -25,7 +25,7 @@ struct EqEditorFixture : ProcessorFixture
     {
         auto view = std::make_unique<EqEditorView> (
             *processor, service, track, [this] { ++closes; }, [this] (int t) { trackReports.push_back (t); });
-        view->setBounds (0, 0, 1020, 465);
+        view->setBounds (0, 0, 1020, 450);
         return view;
     }
 
@@ -162,7 +162,7 @@ TEST_F (EqEditorFixture, RootViewOpensOneEditorOverTheEditorArea)
     root->instrumentPanel.onDidRequestEq (4);
     ASSERT_NE (root->eqEditor, nullptr);
     auto* first = root->eqEditor.get();
-    EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (20, 78, 1020, 465));
+    EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (20, 78, 1020, 450));
     EXPECT_EQ (first->getParentComponent(), root.get());
     EXPECT_EQ (first->track, 4);
     root->_openEqEditor (9);
@@ -242,6 +242,45 @@ TEST_F (EqEditorFixture, EditorInBothThemes)
                                                           + 3 * ((view->bandStripArea.getWidth() / 5 - 12) / 3))
                 << name;
         }
+    }
+}
+
+// The card covers the generator row and ends above the message line, which stays whole and
+// readable under it while the editor is open (a refusal, Generate's message): the card's edge
+// never runs through the line's text.
+TEST_F (EqEditorFixture, TheCardEndsAboveTheMessageLine)
+{
+    editor.reset();
+    for (int theme : { 0, 1 })
+    {
+        theme::applyPalette (theme);
+        RootViewV2 root (*processor, service, processor->getUserSettings());
+        root.setBounds (0, 0, RootViewV2::designWidth, RootViewV2::designHeight);
+        service.setMessageLabel ("Pad 2 is locked: Paste leaves it unchanged.");
+        root.instrumentPanel.onDidRequestEq (2);
+        ASSERT_NE (root.eqEditor, nullptr);
+        const juce::String suffix = theme == 1 ? "light" : "dark";
+
+        const auto card = root.eqEditor->getBounds();
+        const auto line = root.messageLabel.getBounds();
+        EXPECT_FALSE (card.intersects (line)) << card.toString() << " and " << line.toString();
+        EXPECT_LE (card.getBottom(), line.getY());
+        for (juce::Component* covered : { (juce::Component*) &root.generateButton, (juce::Component*) &root.styleSelector,
+                                          (juce::Component*) &root.layerSelector, (juce::Component*) &root.componentSelector,
+                                          (juce::Component*) &root.densitySelector, (juce::Component*) &root.tensionSelector,
+                                          (juce::Component*) &root.styleCaption, (juce::Component*) &root.tensionCaption })
+            EXPECT_TRUE (card.contains (covered->getBounds())) << covered->getBounds().toString() << " is not under the card";
+
+        for (float scale : { 1.0f, 2.0f })
+        {
+            const auto shot = renderSnapshot (root, scale, "root-eq-message-" + suffix);
+            EXPECT_GT (shot.countNear (line, theme::colours::secondaryText, 40), 30) << suffix << " @" << scale << "x: the line's text";
+            // Between the card's edge and the line only the window shows.
+            const auto below = juce::Point<float> ((float) line.getCentreX(), ((float) card.getBottom() + (float) line.getY()) / 2.0f);
+            EXPECT_TRUE (closeTo (shot.at (below.x, below.y), theme::colours::windowBackground, 3))
+                << suffix << " @" << scale << "x at " << below.toString() << ": " << describe (shot.at (below.x, below.y));
+        }
+        service.setMessageLabel ({});
     }
 }
 } // namespace
