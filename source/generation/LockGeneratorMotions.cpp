@@ -85,11 +85,11 @@ std::vector<Candidate> paramCandidatesForGroup (LockGenerationPass& pass, int g)
     }
     else if (first == 4)
     {
-        list = { { lockDecay, 3 }, { lockFilter, 3 }, { lockPan, 2 }, { send, 1 } };
+        list = std::vector<Candidate> { { lockDecay, 3 }, { lockFilter, 3 }, { lockPan, 2 }, { send, 1 } };
     }
     else
     {
-        list = { { lockDecay, 2 }, { send, 2 }, { lockFilter, 1 } };
+        list = std::vector<Candidate> { { lockDecay, 2 }, { send, 2 }, { lockFilter, 1 } };
         if (first != 2 && first != 3)
         {
             if (first != 9)

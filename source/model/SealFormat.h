@@ -72,7 +72,8 @@ inline std::vector<std::uint8_t> sealBody (std::string_view key, const std::vect
 {
     std::vector<std::uint8_t> out;
     out.reserve (headerSize + plain.size());
-    out.insert (out.end(), magic, magic + 4);
+    for (auto m : magic)
+        out.push_back (m);
     const auto c = check (key, plain.data(), plain.size());
     for (int i = 0; i < 4; ++i)
         out.push_back (static_cast<std::uint8_t> (c >> (8 * i)));

@@ -104,13 +104,13 @@ TEST (LockMutation, PropertySweep)
 TEST (LockMutation, NothingToEditLeavesTheLocksAlone)
 {
     const Pad pad (3);
-    HeldTracks allTracks;
-    allTracks.fill (true);
+    HeldTracks everyTrack;
+    everyTrack.fill (true);
     HeldLockParams allParams;
     allParams.fill (true);
     for (int level = 0; level < 4; ++level)
     {
-        EXPECT_EQ (mutateLocks (pad.lane, 0, 128, bases(), pad.notes, 9, level, {}, allTracks, allShown()), pad.lane);
+        EXPECT_EQ (mutateLocks (pad.lane, 0, 128, bases(), pad.notes, 9, level, {}, everyTrack, allShown()), pad.lane);
         EXPECT_EQ (mutateLocks (pad.lane, 0, 128, bases(), pad.notes, 9, level, allParams, {}, allShown()), pad.lane);
         EXPECT_EQ (mutateLocks (pad.lane, 0, 8, bases(), pad.notes, 9, level, {}, {}, allShown()), pad.lane);
         EXPECT_EQ (mutateLocks (pad.lane, -16, 64, bases(), pad.notes, 9, level, {}, {}, allShown()), pad.lane);

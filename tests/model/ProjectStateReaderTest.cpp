@@ -246,7 +246,9 @@ TEST (ProjectStateReader, AReadAgainReusesTheEarlierResultOnlyWhileTheProjectIsU
         const auto fresh = readProjectState (changed);
         EXPECT_EQ (fresh.accepted(), again.accepted()) << c.what;
         if (fresh.accepted() && again.accepted())
+        {
             EXPECT_TRUE (again.project.isEquivalentTo (fresh.project)) << c.what;
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "LayoutChecks.h"
 #include "MouseEvents.h"
 #include "MessageLoop.h"
 #include "OverlayPresses.h"
@@ -184,9 +185,13 @@ TEST (Randomiser, CardLayoutAtItsDesignSize)
             EXPECT_EQ (card.levelButton (layer, column).getBounds(), R (buttonXs[column], rowTops[layer] + 4, 30, 20));
     }
 
-    card.setSize (40, 30); // squeezed: nothing gets a negative size
-    for (auto* child : card.getChildren())
-        EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0);
+    // At its size, and narrower (the level buttons narrow with the card), every control stays
+    // inside the card, apart from the others.
+    for (int width : { RandomiserView::cardWidth, 160, 120 })
+    {
+        card.setSize (width, RandomiserView::cardHeight);
+        brindlex::test::expectChildrenInsideAndApart (card, std::to_string (width) + " wide");
+    }
 }
 
 TEST (Randomiser, CardAndProgressRingInBothThemes)

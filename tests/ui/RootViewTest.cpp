@@ -472,7 +472,8 @@ TEST (RootViewTransport, WhileAPickedPadCountsDownThePlayHeadAndThePlayMarkStayW
 
     click (root.syncButton);
     click (root.playStopButton);
-    pump (40); // the processor's timer hands the project to the audio side
+    // The processor's timer hands the project to the audio side.
+    pumpTimerTicks (GrovikAudioProcessor::timerIntervalMs, 2, "the start");
     for (int b = 0; b < 60; ++b) // past the first beat of the bar (a beat is 24000 samples)
         block();
     poll();

@@ -1,3 +1,4 @@
+#include "LayoutChecks.h"
 #include "MouseEvents.h"
 #include "SnapshotHelper.h"
 
@@ -70,9 +71,13 @@ TEST (SegmentedSelector, LayoutAndNarrowWidths)
     EXPECT_EQ (selector.segments[0]->getBounds(), juce::Rectangle<int> (2, 2, 49, 27));
     EXPECT_EQ (selector.segments[1]->getBounds(), juce::Rectangle<int> (53, 2, 49, 27));
     EXPECT_EQ (selector.segments[2]->getBounds(), juce::Rectangle<int> (104, 2, 50, 27));
-    selector.setSize (5, 31);
-    for (auto* segment : selector.segments)
-        EXPECT_GE (segment->getWidth(), 0);
+    // Narrower, the segments shrink to zero width from the left: what still shows stays inside
+    // the selector's 2 px frame, apart.
+    for (int width : { 156, 40, 5 })
+    {
+        selector.setSize (width, 31);
+        expectInsideAndApart (selector.getLocalBounds().reduced (2), visibleChildBoxes (selector), std::to_string (width) + " wide");
+    }
     EXPECT_EQ (selector.segments[0]->getWidth(), 0);
 
     LayerSelectorView layers;

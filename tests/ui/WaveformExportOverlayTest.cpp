@@ -1,3 +1,4 @@
+#include "LayoutChecks.h"
 #include "SnapshotHelper.h"
 
 #include "../export/ExportTestSupport.h"
@@ -17,6 +18,8 @@ namespace
 using namespace grovik;
 using brindlex::test::closeTo;
 using brindlex::test::describe;
+using brindlex::test::expectInsideAndApart;
+using brindlex::test::LaidOutBox;
 using brindlex::test::mouseEventAt;
 using brindlex::test::renderSnapshot;
 namespace colours = theme::colours;
@@ -83,7 +86,20 @@ TEST (WaveformExportOverlay, TilesSitWhereTheDesignPutsThemAndNarrowStemsCollaps
     EXPECT_EQ (overlay.stemTileBounds (3).getWidth(), 2);
     overlay.setSize (20, 300);             // narrower than the margins
     EXPECT_EQ (overlay.mixTileBounds().getWidth(), 0);
-    EXPECT_GE (overlay.sendsOnStemsToggle.getWidth(), 0);
+    EXPECT_EQ (overlay.sendsOnStemsToggle.getWidth(), 0);
+
+    // At every width, whatever still shows of the tiles and the toggle stays inside the panel's
+    // strip, apart.
+    for (int width : { designWidth, 500, 32 + 269 + 96, 32 + 269 + 72, 200, 100, 20 })
+    {
+        overlay.setSize (width, designHeight);
+        std::vector<LaidOutBox> boxes { { "AUDIO", overlay.mixTileBounds() },
+                                        { "MIDI", overlay.midiTileBounds() },
+                                        { "toggle", overlay.sendsOnStemsToggle.getBounds(), &overlay.sendsOnStemsToggle } };
+        for (int i = 0; i < numTracks; ++i)
+            boxes.push_back ({ "stem " + juce::String (i), overlay.stemTileBounds (i) });
+        expectInsideAndApart ({ 0, 0, width, WaveformExportOverlay::panelHeight }, boxes, std::to_string (width) + " wide");
+    }
 }
 
 TEST (WaveformExportOverlay, TooltipsFollowTheTileUnderTheMouse)

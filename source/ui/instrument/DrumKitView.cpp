@@ -209,22 +209,22 @@ void DrumKitView::refreshList()
     std::vector<LeftOutFile> leftOut;
     entries = kit::listKits (&leftOut);
     rows.clear();
-    rows.push_back ({ RowKind::header, "FACTORY", -1 });
+    rows.push_back ({ RowKind::header, "FACTORY", -1, {} });
     bool userHeader = false;
     for (int i = 0; i < (int) entries.size(); ++i)
     {
         const auto& entry = entries[(size_t) i];
         if (! entry.isFactory && ! userHeader)
         {
-            rows.push_back ({ RowKind::header, "USER", -1 });
+            rows.push_back ({ RowKind::header, "USER", -1, {} });
             userHeader = true;
         }
-        rows.push_back ({ RowKind::kit, entry.name, i });
+        rows.push_back ({ RowKind::kit, entry.name, i, {} });
     }
     if (! userHeader)
-        rows.push_back ({ RowKind::header, "USER", -1 });
+        rows.push_back ({ RowKind::header, "USER", -1, {} });
     if (! userHeader && leftOut.empty())
-        rows.push_back ({ RowKind::placeholder, "Empty", -1 });
+        rows.push_back ({ RowKind::placeholder, "Empty", -1, {} });
     // A file in the Kits folder that is not listed is named where the user looks for it, with why.
     for (const auto& file : leftOut)
         rows.push_back ({ RowKind::placeholder, file.name + " (not listed)", -1, "Not listed: " + file.reason + "." });

@@ -42,7 +42,7 @@ namespace
 class CheckedAudioSource final : public juce::InputSource
 {
 public:
-    CheckedAudioSource (juce::MemoryBlock wav, juce::int64 hash) : data (std::move (wav)), hash (hash) {}
+    CheckedAudioSource (juce::MemoryBlock wav, juce::int64 contentHash) : data (std::move (wav)), hash (contentHash) {}
     juce::InputStream* createInputStream() override { return new juce::MemoryInputStream (data, false); }
     juce::InputStream* createInputStreamFor (const juce::String&) override { return nullptr; }
     juce::int64 hashCode() const override { return hash; }

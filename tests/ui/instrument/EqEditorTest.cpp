@@ -197,7 +197,9 @@ TEST_F (EqEditorFixture, NoHalfShadowShowsAroundTheOpenEditor)
 
         const auto closed = renderSnapshot (root, 1.0f, "root-eq-closed-" + suffix);
         if (theme == 1) // on the dark window the shadow is too faint to tell in one pixel
+        {
             EXPECT_FALSE (closeTo (closed.at (10.0f, 300.0f), theme::colours::windowBackground, 3)) << "the step editor's shadow";
+        }
 
         root.instrumentPanel.onDidRequestEq (2);
         ASSERT_NE (root.eqEditor, nullptr);

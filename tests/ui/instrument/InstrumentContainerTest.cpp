@@ -2,6 +2,7 @@
 // and the LFO assignment that passes through the Sound page.
 
 #include "InstrumentTestSupport.h"
+#include "ui/LayoutChecks.h"
 
 #include "ui/instrument/InstrumentContainerView.h"
 #include "ui/theme/TooltipCatalogue.h"
@@ -49,9 +50,21 @@ TEST_F (ContainerFixture, LayoutPutsTilesAboveTheSoundPageAndTheSampleRowOnItsNa
     for (const auto& [component, bounds] : rows)
         EXPECT_EQ (component->getBounds(), bounds) << component->getName() << " " << component->getBounds().toString();
 
-    c.setBounds (0, 0, 20, 10); // nothing goes below zero
-    for (auto* child : c.getChildren())
-        EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0);
+    // On every page, what shows stays inside the container and apart; only the sample row lies
+    // over the sound page's name row. Lower, the rows' heights shrink and stay so.
+    const StackedPairs sampleRowOverSoundPage { { &c.editView, &c.previousSampleButton }, { &c.editView, &c.sampleLabel },
+                                                { &c.editView, &c.nextSampleButton },     { &c.editView, &c.importButton },
+                                                { &c.editView, &c.outputModeButton } };
+    for (int height : { 344, 60 })
+    {
+        c.setBounds (0, 0, 452, height);
+        for (int page : { 0, 1, 2 })
+        {
+            c.showPage (page);
+            expectChildrenInsideAndApart (c, "page " + std::to_string (page) + ", " + std::to_string (height) + " high",
+                                          sampleRowOverSoundPage);
+        }
+    }
 }
 
 TEST_F (ContainerFixture, PageButtonsSwitchPagesAndTheSampleRowFollows)

@@ -2,6 +2,7 @@
 // the processor and the project while the grid's timer runs.
 
 #include "InstrumentTestSupport.h"
+#include "ui/LayoutChecks.h"
 
 #include "ui/instrument/InstrumentThumbnailView.h"
 #include "ui/theme/Palette.h"
@@ -36,9 +37,12 @@ TEST_F (TilesFixture, GridPlacesKickBottomLeftAndCabasaTopRight)
     EXPECT_TRUE (grid.getTile (0).selected);
     EXPECT_EQ (processor->getSelectedInstrumentTrack(), 0) << "building the grid does not choose a track";
 
-    grid.setBounds (0, 0, 10, 5); // too small: sizes never go below 0
-    for (int t = 0; t < 12; ++t)
-        EXPECT_GE (grid.getTile (t).getWidth(), 0);
+    // Squeezed, the tiles shrink toward nothing: whatever still shows stays inside the grid, apart.
+    for (auto size : { juce::Point<int> (452, 126), juce::Point<int> (120, 60), juce::Point<int> (10, 5) })
+    {
+        grid.setBounds (0, 0, size.x, size.y);
+        expectChildrenInsideAndApart (grid, size.toString().toStdString());
+    }
 }
 
 TEST_F (TilesFixture, ClickSelectsAndRightClickOnlyAsksForTheMenu)

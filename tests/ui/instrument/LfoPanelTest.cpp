@@ -2,6 +2,7 @@
 // the depth text, the assign request, tiny layouts, and pictures in both themes.
 
 #include "InstrumentTestSupport.h"
+#include "ui/LayoutChecks.h"
 
 #include "ui/instrument/LfoPanelView.h"
 #include "ui/theme/Palette.h"
@@ -95,14 +96,29 @@ TEST_F (LfoPanelFixture, KnobTextsAndAssign)
 
 TEST_F (LfoPanelFixture, TinyPanelsLayOutWithZeroSizes)
 {
-    for (auto size : { juce::Point<int> (7, 300), juce::Point<int> (300, 23), juce::Point<int> (0, 0) })
+    // At the page's size every control has room: the titles and the target line 16 high, the
+    // shape and ASSIGN buttons 22, the clear button a 22 px square, the knobs what is left.
+    const auto shown = visibleChildBoxes (*panel);
+    ASSERT_EQ (shown.size(), 1u + 8u * 7u);
+    expectAtLeast (shown, 22, 16, "452 x 308");
+    for (const auto& slot : panel->slots)
+    {
+        EXPECT_EQ (slot->clearButton.getBounds().getWidth(), 22) << slot->title.getText();
+        EXPECT_EQ (slot->clearButton.getBounds().getHeight(), 22) << slot->title.getText();
+        for (juce::Component* c : { &slot->shapeButton, &slot->assignButton })
+            EXPECT_EQ (c->getHeight(), 22) << slot->title.getText();
+        for (juce::Component* c : { &slot->title, &slot->targetLabel })
+            EXPECT_EQ (c->getHeight(), 16) << slot->title.getText();
+        expectAtLeast (slot->rateKnob, 40, 40, slot->title.getText().toStdString());
+        expectAtLeast (slot->depthKnob, 40, 40, slot->title.getText().toStdString());
+    }
+
+    // Squeezed, controls get zero sizes: whatever still shows stays inside the panel, apart.
+    for (auto size : { juce::Point<int> (452, 308), juce::Point<int> (160, 140), juce::Point<int> (7, 300),
+                       juce::Point<int> (300, 23), juce::Point<int> (0, 0) })
     {
         panel->setSize (size.x, size.y);
-        for (auto* child : panel->getChildren())
-        {
-            EXPECT_GE (child->getWidth(), 0) << size.toString();
-            EXPECT_GE (child->getHeight(), 0) << size.toString();
-        }
+        expectChildrenInsideAndApart (*panel, size.toString().toStdString());
     }
 }
 

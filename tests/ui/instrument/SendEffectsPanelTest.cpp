@@ -3,6 +3,7 @@
 // the three buses in both themes.
 
 #include "InstrumentTestSupport.h"
+#include "ui/LayoutChecks.h"
 
 #include "engine/SendEffects.h"
 #include "ui/instrument/GlobalFXPanelView.h"
@@ -230,14 +231,28 @@ TEST_F (SendPanelFixture, SlugsComeFromTheNames)
 
 TEST_F (SendPanelFixture, TinyPanelsLayOutWithoutNegativeSizes)
 {
-    for (auto size : { juce::Point<int> (0, 0), juce::Point<int> (7, 23), juce::Point<int> (40, 30) })
+    // With every slot on, all knobs show. At the page's size every control has room: headers 16
+    // high, effect buttons and the cut captions 20, the knobs a third of their column each.
+    for (const auto& bus : panel->buses)
+        setPlain (bus->slot2->typeParameter, 1.0f); // Room
+    expectAtLeast (visibleChildBoxes (*panel), 40, 16, "452 x 308");
+    for (const auto& bus : panel->buses)
+    {
+        EXPECT_EQ (bus->header.getHeight(), 16);
+        EXPECT_EQ (bus->cutLabel.getHeight(), 20);
+        for (const auto* slot : { bus->slot1.get(), bus->slot2.get() })
+        {
+            EXPECT_EQ (slot->effectButton.getHeight(), 20);
+            expectAtLeast (slot->volumeKnob, 40, 60, "452 x 308");
+        }
+    }
+
+    // Squeezed, controls get zero sizes: whatever still shows stays inside the panel, apart.
+    for (auto size : { juce::Point<int> (452, 308), juce::Point<int> (150, 90), juce::Point<int> (0, 0),
+                       juce::Point<int> (7, 23), juce::Point<int> (40, 30) })
     {
         panel->setSize (size.x, size.y);
-        for (auto* child : panel->getChildren())
-        {
-            EXPECT_GE (child->getWidth(), 0);
-            EXPECT_GE (child->getHeight(), 0);
-        }
+        expectChildrenInsideAndApart (*panel, size.toString().toStdString());
         renderPainted (std::max (1, size.x), std::max (1, size.y), 1.0f, "send-panel-tiny", [this] (juce::Graphics& g) { panel->paint (g); });
     }
 }
