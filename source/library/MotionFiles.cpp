@@ -4,7 +4,6 @@
 #include "library/SafeFileName.h"
 #include "model/FileWriting.h"
 #include "model/ProgramFolders.h"
-#include "model/RegularFiles.h"
 
 #include <algorithm>
 
@@ -70,15 +69,59 @@ juce::File saveUserMotion (const Template& t, const juce::File& folder, juce::St
     return file;
 }
 
-std::vector<UserMotion> loadUserMotions (const juce::File& folder)
+namespace motionfolder
+{
+juce::String boundReason()
+{
+    return "the Motions folder lists up to " + juce::String (maxFiles) + " files and " + describeSize (maxBytes);
+}
+} // namespace motionfolder
+
+bool MotionFolderListing::operator== (const MotionFolderListing& o) const
+{
+    if (files != o.files || stamps != o.stamps || leftOut.size() != o.leftOut.size())
+        return false;
+    for (size_t i = 0; i < leftOut.size(); ++i)
+        if (leftOut[i].name != o.leftOut[i].name)
+            return false;
+    return true;
+}
+
+MotionFolderListing listUserMotionFiles (const juce::File& folder)
+{
+    MotionFolderListing listing;
+    if (folder == juce::File())
+        return listing;
+    const auto found = listFolderFiles (folder, "." + motionExtension, filecaps::motion);
+    std::vector<size_t> order (found.files.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort (order.begin(), order.end(), [&found] (size_t a, size_t b) {
+        return found.files[a].getFileName().compareIgnoreCase (found.files[b].getFileName()) < 0;
+    });
+
+    juce::int64 bytesLeft = motionfolder::maxBytes;
+    for (const auto i : order)
+    {
+        const auto& file = found.files[i];
+        const auto& stamp = found.stamps[i];
+        if ((int) listing.files.size() < motionfolder::maxFiles && stamp.size <= bytesLeft)
+        {
+            bytesLeft -= stamp.size;
+            listing.files.push_back (file);
+            listing.stamps.push_back (stamp);
+            continue;
+        }
+        reportLeftOutOnce (file.getFullPathName(), motionfolder::boundReason());
+        listing.leftOut.push_back ({ file.getFileName(), motionfolder::boundReason() });
+    }
+    return listing;
+}
+
+std::vector<UserMotion> readUserMotions (const MotionFolderListing& listing)
 {
     std::vector<UserMotion> motions;
-    if (folder == juce::File())
-        return motions;
-    auto files = listFolderFiles (folder, "." + motionExtension, filecaps::motion).files;
-    std::stable_sort (files.begin(), files.end(),
-                      [] (const juce::File& a, const juce::File& b) { return a.getFileName().compareIgnoreCase (b.getFileName()) < 0; });
-    for (const auto& file : files)
+    for (const auto& file : listing.files)
     {
         Template t;
         if (! loadMotionFile (file, t))
@@ -91,4 +134,6 @@ std::vector<UserMotion> loadUserMotions (const juce::File& folder)
     }
     return motions;
 }
+
+std::vector<UserMotion> loadUserMotions (const juce::File& folder) { return readUserMotions (listUserMotionFiles (folder)); }
 } // namespace grovik::motion

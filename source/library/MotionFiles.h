@@ -4,6 +4,7 @@
 // place that reads and writes them: the step editor's motion menus list and save through here.
 
 #include "model/MotionTemplates.h"
+#include "model/RegularFiles.h"
 
 #include <juce_core/juce_core.h>
 
@@ -33,9 +34,42 @@ struct UserMotion
     juce::File file;
 };
 
-// Every motion file directly in the folder that reads, sorted by file name ignoring case. Only
-// regular files of at most filecaps::motion bytes with UTF-8 names are read; the others, and files
-// that do not parse, are left out (and logged once).
+// How much of the folder is read. A motion the editor saves holds one track's locks over at most
+// eight bars: at most fifteen curves of at most 129 points, some 33 KB at the very most and a few
+// hundred bytes as a rule. The bound leaves room for a hundred of the largest and thousands of the usual ones;
+// past it the folder is not read, because every motion read is parsed and kept while the editor
+// is open (a file near filecaps::motion can hold 50,000 curves, some 3 MB once parsed).
+namespace motionfolder
+{
+constexpr int maxFiles = 500;
+constexpr juce::int64 maxBytes = 4 << 20;
+
+// "the Motions folder lists up to 500 files and 4 MB": why the bound left a file out.
+juce::String boundReason();
+} // namespace motionfolder
+
+// The motion files of the folder that are read, in list order (file name, ignoring case): only
+// regular files of at most filecaps::motion bytes with UTF-8 names (the others are logged once),
+// and of those each in turn while fewer than motionfolder::maxFiles are taken and its size fits
+// in what is left of motionfolder::maxBytes. The files past the bound are left out, each logged
+// once. Listing reads no file; two listings are equal when they take the same files, unchanged
+// since (size, modification time, inode), and leave out the same ones.
+struct MotionFolderListing
+{
+    std::vector<juce::File> files;
+    std::vector<FileStamp> stamps;
+    std::vector<LeftOutFile> leftOut; // past the bound, in list order
+
+    bool operator== (const MotionFolderListing&) const;
+    bool operator!= (const MotionFolderListing& o) const { return ! (*this == o); }
+};
+MotionFolderListing listUserMotionFiles (const juce::File& folder = getMotionsFolder());
+
+// The listed files that read as motions, in list order; files that do not parse are left out
+// (and logged once).
+std::vector<UserMotion> readUserMotions (const MotionFolderListing&);
+
+// readUserMotions of listUserMotionFiles: every motion of the folder within its bound.
 std::vector<UserMotion> loadUserMotions (const juce::File& folder = getMotionsFolder());
 
 // One file through the motion reader; false (and `out` unchanged) when it does not read.

@@ -181,6 +181,9 @@ FolderFiles listFolderFiles (const juce::File& folder, const juce::String& exten
         if (reason.isEmpty())
         {
             result.files.push_back (childFileInside (folder, juce::String::fromUTF8 (name.c_str())));
+            result.stamps.push_back ({ (juce::int64) info.st_size,
+                                       (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec,
+                                       (juce::uint64) info.st_ino });
             continue;
         }
         reportLeftOutOnce (folderPath + "/" + readableName, reason);

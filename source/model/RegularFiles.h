@@ -47,9 +47,22 @@ struct LeftOutFile
     juce::String reason; // "it is not a regular file", "it is larger than 1 MB", ...
 };
 
+// What a listing saw of a file, enough to tell that it changed since: a save renames a new file
+// over the old one (a new inode), an edit in place changes its size or its modification time.
+struct FileStamp
+{
+    juce::int64 size = 0;
+    juce::int64 modifiedNs = 0;
+    juce::uint64 inode = 0;
+
+    bool operator== (const FileStamp& o) const noexcept { return size == o.size && modifiedNs == o.modifiedNs && inode == o.inode; }
+    bool operator!= (const FileStamp& o) const noexcept { return ! (*this == o); }
+};
+
 struct FolderFiles
 {
     std::vector<juce::File> files;     // in file-name order
+    std::vector<FileStamp> stamps;     // one per file, as the listing saw it
     std::vector<LeftOutFile> leftOut;  // in file-name order
 };
 

@@ -5,15 +5,20 @@
 
 #include "FifoGuard.h"
 #include "FileSizeLimit.h"
+#include "MotionFolderFixture.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -584,5 +589,93 @@ TEST (MotionFiles, PipesAndHugeFilesAreNeitherListedNorReplaced)
             EXPECT_TRUE (problem.contains ("something else than a motion")) << problem;
         },
         { pipe }, "the motion list");
+}
+
+// A folder of many large motions is read only up to its bound, in list order: a file is taken
+// while the count and the bytes taken stay within it (a large file that does not fit leaves room
+// for smaller ones after it), and what is left out is named with the reason.
+TEST (MotionFiles, TheFolderIsReadUpToItsBound)
+{
+    const brindlex::test::ScratchFolder folder;
+    constexpr size_t largeBytes = 1000000;
+    const int largeFiles = (int) (motionfolder::maxBytes / (juce::int64) largeBytes) + 2;
+    for (int i = 0; i < largeFiles; ++i)
+    {
+        const auto name = "Big " + juce::String (i).paddedLeft ('0', 2);
+        ASSERT_TRUE (brindlex::test::writeInPlace (folder / (name + ".rvmotion"), brindlex::test::largeMotionText (name.toStdString(), largeBytes)));
+    }
+    // Small ones after them in list order, more than the count leaves room for.
+    const int smallFiles = motionfolder::maxFiles;
+    for (int i = 0; i < smallFiles; ++i)
+    {
+        const auto name = "Small " + juce::String (i).paddedLeft ('0', 3);
+        const Template t (name.toStdString(), "USER", 1, { makeCurve (lockPan, false, { { 0, -1 }, { 15, 1 } }) });
+        ASSERT_TRUE (brindlex::test::writeInPlace (folder / (name + ".rvmotion"), toText (t)));
+    }
+
+    const auto listing = listUserMotionFiles (folder.get());
+    const int largeTaken = largeFiles - 2;
+    ASSERT_EQ ((int) listing.files.size(), motionfolder::maxFiles);
+    juce::int64 taken = 0;
+    for (const auto& stamp : listing.stamps)
+        taken += stamp.size;
+    EXPECT_LE (taken, motionfolder::maxBytes);
+    EXPECT_EQ (listing.files[0].getFileName(), "Big 00.rvmotion");
+    EXPECT_EQ (listing.files[(size_t) largeTaken].getFileName(), "Small 000.rvmotion") << "the two large files past the bytes are skipped";
+
+    juce::StringArray leftOut;
+    for (const auto& file : listing.leftOut)
+    {
+        leftOut.add (file.name);
+        EXPECT_EQ (file.reason, "the Motions folder lists up to 500 files and 4 MB");
+    }
+    juce::StringArray expected { "Big " + juce::String (largeTaken).paddedLeft ('0', 2) + ".rvmotion",
+                                 "Big " + juce::String (largeTaken + 1).paddedLeft ('0', 2) + ".rvmotion" };
+    for (int i = motionfolder::maxFiles - largeTaken; i < smallFiles; ++i)
+        expected.add ("Small " + juce::String (i).paddedLeft ('0', 3) + ".rvmotion");
+    EXPECT_EQ (leftOut.joinIntoString (", ").toStdString(), expected.joinIntoString (", ").toStdString());
+
+    // What is read is what was listed, each a motion of its own.
+    const auto motions = loadUserMotions (folder.get());
+    ASSERT_EQ ((int) motions.size(), motionfolder::maxFiles);
+    EXPECT_EQ (motions[0].motion.name, "Big 00");
+    EXPECT_GT (motions[0].motion.curves.size(), 50000u) << "the fixture holds what a full file can";
+    EXPECT_EQ (motions.back().motion.name, "Small " + juce::String (motionfolder::maxFiles - largeTaken - 1).paddedLeft ('0', 3));
+
+    // An unchanged folder lists the same; a file replaced, one changed in place, one added past
+    // the bound and one removed each change the listing.
+    auto before = listUserMotionFiles (folder.get());
+    EXPECT_EQ (before, listing);
+    const auto changes = [&folder, &before] (const std::function<void()>& change) {
+        change();
+        auto after = listUserMotionFiles (folder.get());
+        const bool changed = after != before;
+        before = std::move (after);
+        return changed;
+    };
+    const auto smallMotion = [] (const char* name, float from) {
+        return toText (Template (name, "USER", 1, { makeCurve (lockPan, false, { { 0, from }, { 15, -from } }) }));
+    };
+    // Put in place as a copy that keeps the modification time (cp -p, an unpacked archive): the
+    // same size and time, another file.
+    const auto copyKeepingTime = [&] {
+        const auto saved = folder / "Small 003.rvmotion";
+        const auto fresh = folder / ".Small 003.saving";
+        ASSERT_TRUE (brindlex::test::writeInPlace (fresh, smallMotion ("Small 003", 1)));
+        ASSERT_EQ (fresh.getSize(), saved.getSize());
+        struct stat old {};
+        ASSERT_EQ (::stat (saved.getFullPathName().toRawUTF8(), &old), 0);
+        const struct timespec times[2] = { old.st_atim, old.st_mtim };
+        ASSERT_EQ (::utimensat (AT_FDCWD, fresh.getFullPathName().toRawUTF8(), times, 0), 0);
+        ASSERT_TRUE (fresh.moveFileTo (saved));
+    };
+    const auto editInPlace = [&] { brindlex::test::writeInPlace (folder / "Small 001.rvmotion", smallMotion ("Edited", 0.5f)); };
+    const auto addPastTheBound = [&] { brindlex::test::writeInPlace (folder / "Zzz.rvmotion", smallMotion ("Zzz", 1)); };
+    const auto removeOne = [&] { (folder / "Small 002.rvmotion").deleteFile(); };
+    EXPECT_TRUE (changes (copyKeepingTime)) << "replaced by a copy of the same size and time";
+    EXPECT_TRUE (changes (editInPlace)) << "edited in place";
+    EXPECT_TRUE (changes (addPastTheBound)) << "one more left out";
+    EXPECT_TRUE (changes (removeOne)) << "removed";
+    EXPECT_FALSE (changes ([] {}));
 }
 } // namespace

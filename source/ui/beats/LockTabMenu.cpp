@@ -31,16 +31,14 @@ LockTabMenu::LockTabMenu (GrovikAudioProcessor& p, ProjectStateService& s, int t
     if (params.size() == 1 && range.end - range.start == 1)
         setAllValue = getStepLock (service.getStepLocks (pad), track, params.front(), range.start);
 
-    const auto all = loadMotionList();
-    for (auto& t : all->templates)
+    const auto all = loadMotionList (&service);
+    for (const auto& listed : all->templates)
     {
-        auto& curves = t.curves;
-        curves.erase (std::remove_if (curves.begin(), curves.end(),
-                                      [this] (const motion::Curve& c) {
-                                          return std::find (editableParams.begin(), editableParams.end(), c.lane) == editableParams.end();
-                                      }),
-                      curves.end());
-        if (! curves.empty())
+        motion::Template t (listed.name, listed.group, listed.bars, {});
+        for (const auto& c : listed.curves)
+            if (std::find (editableParams.begin(), editableParams.end(), c.lane) != editableParams.end())
+                t.curves.push_back (c);
+        if (! t.curves.empty())
             motions.push_back (std::move (t));
     }
 }

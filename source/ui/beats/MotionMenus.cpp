@@ -3,25 +3,87 @@
 #include "engine/GrovikAudioProcessor.h"
 #include "library/MotionFiles.h"
 #include "model/BuiltInMotions.h"
+#include "model/ProjectStateService.h"
 
 #include <algorithm>
+#include <map>
 
 namespace grovik
 {
-std::shared_ptr<MotionList> loadMotionList (const juce::File& folder)
+namespace
 {
-    auto list = std::make_shared<MotionList>();
-    list->templates = motion::builtInTemplates();
-    list->files.resize (list->templates.size());
-    for (auto& saved : motion::loadUserMotions (folder))
+// The list last handed out for each folder, with the listing it was read from.
+struct ReadFolder
+{
+    motion::MotionFolderListing listing;
+    std::weak_ptr<const MotionList> list;
+};
+
+std::map<juce::String, ReadFolder>& readFolders()
+{
+    static std::map<juce::String, ReadFolder> folders;
+    return folders;
+}
+
+// The set of left-out files last named on a status line (their names, in list order).
+juce::StringArray& reportedLeftOut()
+{
+    static juce::StringArray names;
+    return names;
+}
+
+void reportLeftOut (const MotionList& list, ProjectStateService& service)
+{
+    juce::StringArray names;
+    for (const auto& file : list.leftOut)
+        names.add (file.name);
+    if (names == reportedLeftOut())
+        return;
+    reportedLeftOut() = names;
+    if (! names.isEmpty())
+        service.setMessageLabel (leftOutMotionsMessage (list.leftOut));
+}
+} // namespace
+
+juce::String leftOutMotionsMessage (const std::vector<LeftOutFile>& leftOut)
+{
+    const auto count = (int) leftOut.size();
+    return juce::String (count) + (count == 1 ? " motion file" : " motion files") + " left out: "
+           + motion::motionfolder::boundReason() + ".";
+}
+
+std::shared_ptr<const MotionList> loadMotionList (const juce::File& folder, ProjectStateService* reportTo)
+{
+    auto& folders = readFolders();
+    for (auto it = folders.begin(); it != folders.end();)
+        it = it->second.list.expired() ? folders.erase (it) : std::next (it);
+
+    auto listing = motion::listUserMotionFiles (folder);
+    auto& known = folders[folder.getFullPathName()];
+    auto list = known.list.lock();
+    if (list == nullptr || known.listing != listing)
     {
-        list->templates.push_back (std::move (saved.motion));
-        list->files.push_back (saved.file);
+        auto fresh = std::make_shared<MotionList>();
+        fresh->templates = motion::builtInTemplates();
+        fresh->files.resize (fresh->templates.size());
+        for (auto& saved : motion::readUserMotions (listing))
+        {
+            fresh->templates.push_back (std::move (saved.motion));
+            fresh->files.push_back (saved.file);
+        }
+        fresh->leftOut = listing.leftOut;
+        list = std::move (fresh);
+        known = { std::move (listing), list };
     }
+    if (reportTo != nullptr)
+        reportLeftOut (*list, *reportTo);
     return list;
 }
 
-std::shared_ptr<MotionList> loadMotionList() { return loadMotionList (motion::getMotionsFolder()); }
+std::shared_ptr<const MotionList> loadMotionList (ProjectStateService* reportTo)
+{
+    return loadMotionList (motion::getMotionsFolder(), reportTo);
+}
 
 juce::String motionLabel (const motion::Template& t)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/MotionTemplates.h"
+#include "model/RegularFiles.h"
 #include "model/StepOperations.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,19 +13,31 @@
 namespace grovik
 {
 class GrovikAudioProcessor;
+class ProjectStateService;
 
 // The motions the editor offers: the built-in ones in their fixed order, then the user's saved
 // motions (group "USER") in file order. files[i] is the user motion's file, empty for a built-in.
+// leftOut: the folder's files that its bound (motion::motionfolder) kept out of the list.
 struct MotionList
 {
     std::vector<motion::Template> templates;
     std::vector<juce::File> files;
+    std::vector<LeftOutFile> leftOut;
 };
 
-// A fresh list: the built-ins, then the user's saved motions of the folder as the motion library
-// reads them (motion::loadUserMotions). No folder (the user data folder is unknown): built-ins only.
-std::shared_ptr<MotionList> loadMotionList (const juce::File& folder);
-std::shared_ptr<MotionList> loadMotionList();
+// The list: the built-ins, then the user's saved motions of the folder as the motion library
+// reads them, within the folder's bound. No folder (the user data folder is unknown): built-ins
+// only. The folder is listed at every call and its files are read only when that listing differs
+// from the one of the list handed out last for it (while anything still holds that list): the
+// lanes, the selection menu and the lock menu share one list until the folder changes.
+// With `reportTo`, files the bound leaves out are named on its status line ("MessageLabel") the
+// first time a list leaves out that set of files, never again for the same set.
+// Message thread only.
+std::shared_ptr<const MotionList> loadMotionList (const juce::File& folder, ProjectStateService* reportTo = nullptr);
+std::shared_ptr<const MotionList> loadMotionList (ProjectStateService* reportTo = nullptr);
+
+// "3 motion files left out: the Motions folder lists up to 500 files and 4 MB."
+juce::String leftOutMotionsMessage (const std::vector<LeftOutFile>& leftOut);
 
 // "Drift  (1 bar)", "Rise  (4 bars)".
 juce::String motionLabel (const motion::Template&);

@@ -36,7 +36,7 @@ SelectionMenu::SelectionMenu (GrovikAudioProcessor& p, ProjectStateService& s, b
     seed = seedToUse;
     loopStartStep = service.getBeatStartBar (pad) * stepsPerBar;
 
-    motions = loadMotionList();
+    motions = loadMotionList (&service);
 
     const auto held = service.getHeldTracks();
     heldCount = (int) std::count_if (tracks.begin(), tracks.end(), [&] (int t) { return held[(size_t) t]; });

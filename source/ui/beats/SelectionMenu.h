@@ -52,7 +52,7 @@ public:
     int heldCount = 0;
     std::vector<Item> items;
     std::vector<LockItem> lockItems;
-    std::shared_ptr<const MotionList> motions; // read afresh at every opening
+    std::shared_ptr<const MotionList> motions; // the folder's list at this opening
 
     juce::String headerCaption() const;
     juce::String pasteCaption() const;

@@ -51,7 +51,7 @@ StepLocksView::StepLocksView (GrovikAudioProcessor& p, ProjectStateService& s)
     warn = [this] (const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", this);
     };
-    motions = loadMotionList (_motionsFolder());
+    motions = loadMotionList (_motionsFolder(), &projectService);
     projectService.addListener (this);
     setWantsKeyboardFocus (true);
 }
@@ -762,7 +762,7 @@ void StepLocksView::onPreviewHighlight (int index, bool highlighted)
 MenuModel StepLocksView::buildMotionsMenu()
 {
     const auto folder = _motionsFolder();
-    motions = loadMotionList (folder);
+    motions = loadMotionList (folder, &projectService);
     const auto list = motions;
 
     MenuModel model;
@@ -829,7 +829,7 @@ void StepLocksView::showMotionsMenu()
     showMenuModel (buildMotionsMenu(), options);
 }
 
-void StepLocksView::applyMotion (const std::shared_ptr<MotionList>& list, int index)
+void StepLocksView::applyMotion (const std::shared_ptr<const MotionList>& list, int index)
 {
     if (list == nullptr || index < 0 || index >= (int) list->templates.size() || rendered)
         return;
@@ -890,7 +890,7 @@ void StepLocksView::saveMotionToFile (const juce::File& chosen)
     save();
 }
 
-void StepLocksView::deleteMotion (const std::shared_ptr<MotionList>& list, int index)
+void StepLocksView::deleteMotion (const std::shared_ptr<const MotionList>& list, int index)
 {
     if (list == nullptr || index < 0 || index >= (int) list->files.size())
         return;

@@ -66,8 +66,8 @@ public:
     // Save and delete, after the menu: the dialogs are shown asynchronously.
     void saveLocksAsMotion();
     void saveMotionToFile (const juce::File& chosen);
-    void deleteMotion (const std::shared_ptr<MotionList>& list, int index);
-    void applyMotion (const std::shared_ptr<MotionList>& list, int index);
+    void deleteMotion (const std::shared_ptr<const MotionList>& list, int index);
+    void applyMotion (const std::shared_ptr<const MotionList>& list, int index);
     void onPreviewHighlight (int index, bool highlighted);
 
     void paint (juce::Graphics&) override;
@@ -114,7 +114,7 @@ public:
     bool drawing = false;
     int drawLane = 0;
     bool drawErase = false, drawEveryBar = false;
-    std::shared_ptr<MotionList> motions;
+    std::shared_ptr<const MotionList> motions;
     std::unique_ptr<juce::FileChooser> saveChooser;
     motion::Template pendingMotion; // built when the save dialog opens
     int previewMotion = -1;

@@ -4,10 +4,13 @@
 
 #include "../StepEditorRig.h"
 #include "FileSizeLimit.h"
+#include "MotionFolderFixture.h"
 
 #include "library/MotionFiles.h"
 #include "library/MotionText.h"
 #include "model/BuiltInMotions.h"
+#include "ui/beats/LockTabMenu.h"
+#include "ui/beats/SelectionMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -318,5 +321,73 @@ TEST_F (Motions, PreviewFollowsTheHighlightAndAnyResultClearsIt)
     view.onPreviewHighlight (5, true);
     view.buildMotionsMenu().onResult (0);
     EXPECT_EQ (view.previewMotion, -1);
+}
+
+// A Motions folder crowded with large motions: twelve valid files just under 1 MB each, some
+// 58,000 curves apiece. The lanes, the selection menu and the lock menu list the folder only up
+// to its bound (500 files, 4 MB), name what it leaves out once on the line under Generate, share
+// one list while the folder stays as it is (a menu opening reads no file), and read it again when
+// a file is added, changed or removed. It is the user's own folder, as the menus read it.
+TEST_F (Motions, ACrowdedFolderIsReadWithinItsBoundOnceAndAgainWhenItChanges)
+{
+    const auto motionsFolder = motion::getMotionsFolder();
+    motionsFolder.deleteRecursively();
+    ASSERT_TRUE (motionsFolder.createDirectory());
+    struct Removed
+    {
+        juce::File folder;
+        ~Removed() { folder.deleteRecursively(); } // every later editor of this process lists it
+    } const removed { motionsFolder };
+    view.motionsFolder = [motionsFolder] { return motionsFolder; };
+    const auto big = [] (int i) { return "Big " + juce::String (i).paddedLeft ('0', 2); };
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE (writeInPlace (motionsFolder.getChildFile (big (i) + ".rvmotion"), largeMotionText (big (i).toStdString(), 1000000)));
+
+    const auto builtIns = motion::builtInTemplates().size();
+    const auto userNames = [&] (const auto& list) {
+        juce::StringArray names;
+        for (size_t i = builtIns; i < list->templates.size(); ++i)
+            names.add (juce::String::fromUTF8 (list->templates[i].name.c_str()));
+        return names.joinIntoString (", ").toStdString();
+    };
+    const auto openEveryMenu = [&] {
+        view.buildMotionsMenu();
+        auto selection = std::make_shared<SelectionMenu> (*processor, service, false, std::make_pair (0, 128), 1u);
+        auto locks = std::make_shared<LockTabMenu> (*processor, service, track, std::vector<int> { lockPan }, false, std::make_pair (0, 128), 1u);
+        return std::make_pair (selection, locks);
+    };
+
+    service.setMessageLabel ({});
+    auto [selection, locks] = openEveryMenu();
+    EXPECT_EQ (userNames (view.motions), "Big 00, Big 01, Big 02, Big 03") << "4 MB of motions";
+    EXPECT_EQ (selection->motions.get(), view.motions.get()) << "one list for the lanes and the menus";
+    EXPECT_EQ (std::count_if (locks->motions.begin(), locks->motions.end(), [] (const motion::Template& t) { return t.group == "USER"; }), 4);
+    EXPECT_EQ (service.getMessageLabel().toStdString(), "8 motion files left out: the Motions folder lists up to 500 files and 4 MB.");
+
+    // Unchanged: the same list, no file read, nothing said again.
+    service.setMessageLabel ({});
+    const auto list = view.motions;
+    const auto readBefore = bytesReadByProcess();
+    ASSERT_GE (readBefore, 0);
+    std::tie (selection, locks) = openEveryMenu();
+    EXPECT_LT (bytesReadByProcess() - readBefore, 100000) << "the menus read no motion file again";
+    EXPECT_EQ (view.motions.get(), list.get());
+    EXPECT_EQ (selection->motions.get(), list.get());
+    EXPECT_EQ (service.getMessageLabel().toStdString(), "");
+
+    // A motion added in front: read again, the same files left out, nothing said again.
+    ASSERT_TRUE (saveMotion (panSteps ("Aaa", 1, { { 0, 0.5f } }), motionsFolder));
+    openEveryMenu();
+    EXPECT_NE (view.motions.get(), list.get());
+    EXPECT_EQ (userNames (view.motions), "Aaa, Big 00, Big 01, Big 02, Big 03");
+    EXPECT_EQ (service.getMessageLabel().toStdString(), "");
+
+    // One changed in place (as an editor writes it), one removed: the next large ones move in,
+    // and the new set left out is named.
+    ASSERT_TRUE (writeInPlace (motionsFolder.getChildFile (big (0) + ".rvmotion"), motion::toText (panSteps ("Edited", 1, { { 0, 0.25f } }))));
+    ASSERT_TRUE (motionsFolder.getChildFile (big (1) + ".rvmotion").deleteFile());
+    openEveryMenu();
+    EXPECT_EQ (userNames (view.motions), "Aaa, Edited, Big 02, Big 03, Big 04, Big 05");
+    EXPECT_EQ (service.getMessageLabel().toStdString(), "6 motion files left out: the Motions folder lists up to 500 files and 4 MB.");
 }
 } // namespace
