@@ -761,6 +761,59 @@ TEST (AudioThreadAllocations, LaneEffectStartsAtAnyLengthControlAndTempoAllocate
 #endif
 }
 
+// The first start of each lane effect instance while playing, from the processor's first blocks,
+// in host blocks of 32 and of 128 frames: Repeat, Tape stop, Pitch and Volume on the rows, two
+// bars each at 150, 100 and 60 bpm. Every start of an instance clears its buffers (Pitch's delay
+// lines), so a first start whose buffers nothing has written since they were made maps their
+// pages on the audio thread, unless the engine's warm-up has cleared them once already. Pitch's
+// second instance first starts at the Repeat row's first run of bar 5, at 60 bpm: the Pitch row's
+// run from bar 4 goes on at the slower step and outlasts its first instance. Whether such a start
+// maps pages depends on where the allocator took the buffers from (a block carved out of memory
+// it held free is cleared by writing it, so its pages are mapped already): ctest runs the
+// lane-effect tests a second time with the C library's allocator making every block of 16 KB and
+// more afresh, the buffers among them, where such a start maps their pages every time.
+TEST (AudioThreadAllocations, EveryLaneEffectInstanceFindsItsBuffersMappedAtItsFirstStart)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
+    for (const int blockFrames : { 32, 128 })
+    {
+        SCOPED_TRACE (testing::Message() << "host blocks of " << blockFrames << " frames");
+        DenseBeatRig rig (false, blockFrames);
+        const std::array<int, numFxRows> types { fxRepeat, fxTapeStop, fxPitch, fxVolume };
+        ASSERT_EQ (setLaneRows (rig.processor.getProjectStateService(), types, 0), types);
+        auto& scheduler = rig.processor.getScheduler();
+
+        // The first block runs some of the program's code for the first time: uncounted.
+        rig.setTempo (150.0);
+        rig.play (rig.blockSize);
+        long faults = 0;
+        int laneSteps = 0;
+        float peak = 0.0f;
+        for (const double bpm : { 150.0, 100.0, 60.0 })
+        {
+            rig.setTempo (bpm);
+            const int stepsBefore = scheduler.fxStepsSent.load();
+            {
+                CountingScope scope;
+                // Two bars, the first block of the first tempo's having played already.
+                peak = std::max (peak, rig.play (2 * rig.barSamples() - (bpm == 150.0 ? rig.blockSize : 0)));
+            }
+            faults += countedPageFaults.load();
+            expectNoCountedHeapUse();
+            laneSteps += scheduler.fxStepsSent.load() - stepsBefore;
+        }
+        EXPECT_LE (faults, strayPageFaults) << "pages the audio side touched for the first time";
+        // Every row played every run: an FX step on every step of the six bars but the first
+        // block's.
+        EXPECT_GE (laneSteps, 6 * 16 - 1);
+        EXPECT_GT (peak, 0.1f);
+    }
+#endif
+}
+
 // The rig's audio side as a host runs it: a thread of its own that counts its heap use, playing
 // block after block while the test thread acts as the message thread (kit loads, Generate and the
 // timer need its dispatch loop).
