@@ -697,10 +697,10 @@ void GrovikAudioProcessor::setPadLocked (int pad, bool locked)
         sequencer->getScheduler().padLocked[(size_t) pad].store (locked ? 1 : 0);
 }
 
-void GrovikAudioProcessor::keepSyncSetting (juce::XmlElement& projectState) const
+void GrovikAudioProcessor::keepSyncSetting (juce::XmlElement& stateXml) const
 {
     // Following a host belongs to where the plug-in runs, not to the beat a file brings.
-    projectState.setAttribute (keys::isSyncEnabled, this->projectState->isSyncEnabled() ? "1" : "0");
+    stateXml.setAttribute (keys::isSyncEnabled, projectState->isSyncEnabled() ? "1" : "0");
 }
 
 void GrovikAudioProcessor::reportProjectChange()

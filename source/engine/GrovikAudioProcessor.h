@@ -386,7 +386,7 @@ private:
 
     void restoreStateOnMessageThread (const juce::MemoryBlock& block);
     // Sets a "ProjectState" element's sync switch to the project's current one.
-    void keepSyncSetting (juce::XmlElement& projectState) const;
+    void keepSyncSetting (juce::XmlElement& stateXml) const;
     juce::MemoryBlock saveStateOnMessageThread();
 
     //==========================================================================
