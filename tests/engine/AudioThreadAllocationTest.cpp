@@ -806,7 +806,7 @@ TEST (AudioThreadAllocations, EveryLaneEffectInstanceFindsItsBuffersMappedAtItsF
             laneSteps += scheduler.fxStepsSent.load() - stepsBefore;
         }
         EXPECT_LE (faults, strayPageFaults) << "pages the audio side touched for the first time";
-        // Every row played every run: an FX step on every step of the six bars but the first
+        // The lanes really played: an FX step on every step of the six bars but the first
         // block's.
         EXPECT_GE (laneSteps, 6 * 16 - 1);
         EXPECT_GT (peak, 0.1f);
