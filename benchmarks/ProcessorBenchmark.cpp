@@ -18,7 +18,9 @@
 //     few blocks of the steady section and the kit change with what happened in them (where in
 //     the bar, the notes and FX-lane steps sent to the engine, whether a kit change was under way);
 // and writes the first 16 seconds of the output as "processor-render.wav" and the send-effect
-// switches as "switch-render.wav", for listening and for comparing renders of two builds.
+// switches as "switch-render.wav", for listening and for comparing renders of two builds. Two runs
+// give the same samples up to the kit change (printed: where it began), whose loads land in
+// whichever blocks the other thread finishes them in.
 //
 // usage: brindlex_bench_ProcessorBenchmark [seconds of steady play] [output folder] [dry|sends] [host block size]
 //        [engine period in frames (default: the processor's choice for the block size)]
@@ -358,6 +360,7 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     worstWall = 0.0;
     // Under valgrind the kit change would take many minutes and count nothing: it is left out.
     const bool changeKit = ! BRINDLEX_UNDER_VALGRIND();
+    const double kitChangeBegins = (double) head.position / rate;
     inKitChange = true;
     for (int option : { 2, 1 })
     {
@@ -405,8 +408,12 @@ int run (double steadySeconds, const juce::File& out, bool sends)
                  steadyAudio, blocks, total, steadyAudio / total, total / steadyAudio * 100.0, worst * 1000.0,
                  worst / blockSeconds * 100.0);
     if (changeKit)
+    {
         std::printf ("kit change of 12 tracks (twice, %d blocks, loads took up to %.0f ms): worst block %.3f ms = %.0f %%\n",
                      changeBlocks, changeSeconds * 1000.0, worstDuringChange * 1000.0, worstDuringChange / blockSeconds * 100.0);
+        std::printf ("  it began %.2f s into the output: the renders of two runs compare sample by sample before that\n",
+                     kitChangeBegins);
+    }
     else
         std::printf ("kit change left out under valgrind\n");
     if (switchEffects)
@@ -453,8 +460,7 @@ int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 30.0;
     const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 2 ? argv[2] : "processor-benchmark");
-    // "dry": no track sends to the buses (their reverbs vary a little from run to run, so a dry
-    // render is the one to compare between builds sample by sample).
+    // "dry": no track sends to the buses and no send-effect switches.
     const bool sends = ! (argc > 3 && juce::String (argv[3]) == "dry");
     countSwitches = argc > 3 && juce::String (argv[3]) == "switches";
     if (argc > 4)

@@ -294,22 +294,32 @@ int periodsFor (const CsoundEngine& engine, double seconds)
 }
 
 // An effect builds its buffers the first time its instance starts (Pitch's short delay lines;
-// Repeat and Tape stop write lines the orchestra makes), so the FX-lane effects start here once
-// on each of their instances and are stopped at once: a lane effect later only clears them.
+// Repeat and Tape stop write lines the orchestra makes), and every later start clears them. So the
+// FX-lane effects start here twice on each of their instances, and are stopped each time: the
+// first start makes the buffers (fresh memory, of which its one period writes only the
+// beginning), the second clears them, which maps their pages here rather than on the audio thread
+// at a lane effect's start while playing.
 void warmUpFxLanes (CsoundEngine& engine)
 {
-    for (const int instrument : fxLaneInstruments)
+    for (int start = 0; start < 2; ++start)
+    {
+        if (start > 0)
+            // Until the first instances have faded out (4 ms) and ended, so the second start
+            // takes the same instances again.
+            performWarmUpPeriods (engine, periodsFor (engine, 0.01) + 1);
+        for (const int instrument : fxLaneInstruments)
+            for (int instance = 0; instance < preallocatedPerFxLane; ++instance)
+            {
+                // One-second steps, 16 steps long, preset 1; each instance newer than the one before.
+                const double event[] = { (double) instrument, 0.0, 1.0, 1.0, 0.0, 1.0, 16.0, 1.0, 0.0, 1.0, 0.0, 0.0 };
+                engine.csound.Event ('i', event, 12, 0);
+            }
+        performWarmUpPeriods (engine, 1);
         for (int instance = 0; instance < preallocatedPerFxLane; ++instance)
         {
-            // One-second steps, 16 steps long, preset 1; each instance newer than the one before.
-            const double event[] = { (double) instrument, 0.0, 1.0, 1.0, 0.0, 1.0, 16.0, 1.0, 0.0, 1.0, 0.0, 0.0 };
-            engine.csound.Event ('i', event, 12, 0);
+            const double stop[] = { (double) fxStopInstrument, 0.0, 0.01 };
+            engine.csound.Event ('i', stop, 3, 0);
         }
-    performWarmUpPeriods (engine, 1);
-    for (int instance = 0; instance < preallocatedPerFxLane; ++instance)
-    {
-        const double stop[] = { (double) fxStopInstrument, 0.0, 0.01 };
-        engine.csound.Event ('i', stop, 3, 0);
     }
 }
 

@@ -509,14 +509,14 @@ juce::MemoryBlock denseBeatState (bool denser = false)
 }
 
 // The real processor with the real engine and orchestra, playing the dense beat at 180 bpm as a
-// host runs it at 48 kHz in blocks of 128, with all three send buses busy.
+// host runs it at 48 kHz in blocks of 128 frames (or the size given), with all three send buses
+// busy.
 struct DenseBeatRig
 {
-    static constexpr int blockSize = 128;
-
     // Denser: the denser beat, every track at its longest decay (each voice rings into the
-    // next hit's choke) and the hats and the toms in choke groups.
-    explicit DenseBeatRig (bool denser = false)
+    // next hit's choke) and the hats and the toms in choke groups. The host's blocks are of
+    // `blockFrames` frames.
+    explicit DenseBeatRig (bool denser = false, int blockFrames = 128) : blockSize (blockFrames)
     {
         const auto state = denseBeatState (denser);
         processor.setStateInformation (state.getData(), (int) state.getSize());
@@ -564,6 +564,14 @@ struct DenseBeatRig
         return peak;
     }
 
+    // A new tempo; the beat position runs on from where it was.
+    void setTempo (double bpm)
+    {
+        head.samplePosition = (juce::int64) std::llround ((double) head.samplePosition * head.bpm / bpm);
+        head.bpm = bpm;
+    }
+
+    const int blockSize;
     GrovikAudioProcessor processor;
     brindlex::test::TestPlayHead head;
     juce::AudioBuffer<float> buffer { 2, blockSize };
@@ -582,7 +590,7 @@ TEST (AudioThreadAllocations, ReactivatingAtTheSameRateAllocatesNothing)
     DenseBeatRig rig;
     rig.play (4 * rig.barSamples());
     rig.processor.releaseResources();
-    rig.processor.prepareToPlay (48000.0, DenseBeatRig::blockSize);
+    rig.processor.prepareToPlay (48000.0, rig.blockSize);
 
     float peak = 0.0f;
     {
@@ -644,17 +652,11 @@ TEST (AudioThreadAllocations, ADenserBeatAllocatesNothingAfterItsFirstBars)
 #endif
 }
 
-// Every FX-lane type on the rows, four at a time, each with four presets over its controls' ends
-// and its shortest and longest lengths, started while the beat plays at falling tempos: a start
-// finds its instance and its lines made and mapped, whatever length, tempo or control it plays.
-TEST (AudioThreadAllocations, LaneEffectStartsAtAnyLengthControlAndTempoAllocateAndMapNothing)
+// Four presets of every FX-lane type: its controls' ends and its shortest and longest lengths.
+using LanePreset = std::array<float, numFxParams>;
+const std::map<int, std::array<LanePreset, numFxPresets>>& lanePresets()
 {
-#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
-    GTEST_SKIP() << "allocation functions are not replaced in this build";
-#else
-    ASSERT_TRUE (brindlex::test::installFactorySamples());
-    using Preset = std::array<float, numFxParams>;
-    const std::map<int, std::array<Preset, numFxPresets>> presets {
+    static const std::map<int, std::array<LanePreset, numFxPresets>> presets {
         { fxRepeat, { { { 0.125f, 0, 0, 1, 0 }, { 1, 1, 7, 0.5f, 0 }, { 4, 0, -12, 0, -6 }, { 6, 1, 12, 1, 0 } } } },
         { fxTapeStop, { { { 1, 0, 0, 0, 0 }, { 5, 0.5f, 1, 0, 0 }, { 11, 1, 0, 0, -6 }, { 16, 0.3f, 1, 0, 0 } } } },
         { fxPitch, { { { -12, 12, 1, 0, 0 }, { 0, -12, 0.5f, 0, 0 }, { 12, 0, 1, 0, -6 }, { 5, 5, 0.2f, 0, 0 } } } },
@@ -665,6 +667,59 @@ TEST (AudioThreadAllocations, LaneEffectStartsAtAnyLengthControlAndTempoAllocate
         { fxFilter, { { { 0, 0, 1, 0, 0 }, { 1, 1, 0, 1, 0 }, { 0, 0.5f, 0.5f, 1, -6 }, { 1, 0.2f, 0.8f, 0.3f, 0 } } } },
         { fxRingMod, { { { 0, 0, 1, 1, 0 }, { 1, 1, 0, 0.5f, 0 }, { 0, 0.5f, 0.5f, 0.3f, -6 }, { 1, 0.2f, 0.8f, 1, 0 } } } },
     };
+    return presets;
+}
+
+// Puts `types` on the FX rows of pad 0 with their four presets; in bar b, row r plays preset
+// (b + r) % 4 + 1 from step 3r + `offset` for 1, 3, 6 or 12 steps (a run may go on into the next
+// bar). Returns the rows' effects as the rack holds them.
+std::array<int, numFxRows> setLaneRows (ProjectStateService& project, const std::array<int, numFxRows>& types, int offset)
+{
+    // A type sits on one row at most: a row holding a type another row needs moves to a free one.
+    for (int row = 0; row < numFxRows; ++row)
+    {
+        const auto rack = project.getFxRack();
+        const int type = types[(size_t) row];
+        const auto holder = std::find (rack.rowFx.begin(), rack.rowFx.end(), type);
+        if (holder != rack.rowFx.end() && holder != rack.rowFx.begin() + row)
+            for (int spare = 0; spare < numFxTypes; ++spare)
+                if (std::find (rack.rowFx.begin(), rack.rowFx.end(), spare) == rack.rowFx.end()
+                    && std::find (types.begin(), types.end(), spare) == types.end())
+                {
+                    project.setFxRowEffect ((int) (holder - rack.rowFx.begin()), spare);
+                    break;
+                }
+        project.setFxRowEffect (row, type);
+        for (int preset = 0; preset < numFxPresets; ++preset)
+            for (int param = 0; param < numFxParams; ++param)
+                project.setFxPresetParam (type, preset, param, lanePresets().at (type)[(size_t) preset][(size_t) param], false);
+    }
+    for (int row = 0; row < numFxRows; ++row)
+    {
+        std::vector<FxStepEdit> edits;
+        for (int step = 0; step < numSteps; ++step)
+            edits.push_back ({ step, 0 });
+        for (int bar = 0; bar < 8; ++bar)
+        {
+            static constexpr int runs[] = { 1, 3, 6, 12 };
+            for (int s = 0; s < runs[(bar / 2 + row) % 4]; ++s)
+                if (const int step = bar * 16 + 3 * row + offset + s; step < numSteps)
+                    edits[(size_t) step].value = (std::uint8_t) ((bar + row) % 4 + 1);
+        }
+        project.setFxLaneSteps (0, row, edits, "Lanes");
+    }
+    return project.getFxRack().rowFx;
+}
+
+// Every FX-lane type on the rows, four at a time, each with four presets over its controls' ends
+// and its shortest and longest lengths, started while the beat plays at falling tempos: a start
+// finds its instance and its lines made and mapped, whatever length, tempo or control it plays.
+TEST (AudioThreadAllocations, LaneEffectStartsAtAnyLengthControlAndTempoAllocateAndMapNothing)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
     const std::array<std::array<int, numFxRows>, 3> groups { { { fxRepeat, fxTapeStop, fxPitch, fxVolume },
                                                                { fxChopper, fxBitrot, fxMouth, fxFilter },
                                                                { fxRingMod, fxTapeStop, fxRepeat, fxPitch } } };
@@ -672,15 +727,9 @@ TEST (AudioThreadAllocations, LaneEffectStartsAtAnyLengthControlAndTempoAllocate
     DenseBeatRig rig;
     auto& project = rig.processor.getProjectStateService();
     auto& scheduler = rig.processor.getScheduler();
-    // A new tempo; the beat position runs on from where it was.
-    const auto setTempo = [&rig] (double bpm)
-    {
-        rig.head.samplePosition = (juce::int64) std::llround ((double) rig.head.samplePosition * rig.head.bpm / bpm);
-        rig.head.bpm = bpm;
-    };
     // The warm-up takes the host through a tempo change too.
     rig.play (4 * rig.barSamples());
-    setTempo (150.0);
+    rig.setTempo (150.0);
     rig.play (rig.barSamples());
 
     long faults = 0;
@@ -688,46 +737,13 @@ TEST (AudioThreadAllocations, LaneEffectStartsAtAnyLengthControlAndTempoAllocate
     float peak = 0.0f;
     for (const auto& types : groups)
     {
-        // A type sits on one row at most: a row holding a type another row needs moves to a free one.
-        for (int row = 0; row < numFxRows; ++row)
-        {
-            const auto rack = project.getFxRack();
-            const int type = types[(size_t) row];
-            const auto holder = std::find (rack.rowFx.begin(), rack.rowFx.end(), type);
-            if (holder != rack.rowFx.end() && holder != rack.rowFx.begin() + row)
-                for (int spare = 0; spare < numFxTypes; ++spare)
-                    if (std::find (rack.rowFx.begin(), rack.rowFx.end(), spare) == rack.rowFx.end()
-                        && std::find (types.begin(), types.end(), spare) == types.end())
-                    {
-                        project.setFxRowEffect ((int) (holder - rack.rowFx.begin()), spare);
-                        break;
-                    }
-            project.setFxRowEffect (row, type);
-            for (int preset = 0; preset < numFxPresets; ++preset)
-                for (int param = 0; param < numFxParams; ++param)
-                    project.setFxPresetParam (type, preset, param, presets.at (type)[(size_t) preset][(size_t) param], false);
-        }
-        ASSERT_EQ (project.getFxRack().rowFx, types);
-        // In bar b, row r plays preset (b + r) % 4 + 1 from step 3r + 1 for 1, 3, 6 or 12 steps. The
-        // lanes reach the audio thread with the rack as it is now.
-        for (int row = 0; row < numFxRows; ++row)
-        {
-            std::vector<FxStepEdit> edits;
-            for (int step = 0; step < numSteps; ++step)
-                edits.push_back ({ step, 0 });
-            for (int bar = 0; bar < 8; ++bar)
-            {
-                static constexpr int runs[] = { 1, 3, 6, 12 };
-                for (int s = 0; s < runs[(bar / 2 + row) % 4]; ++s)
-                    edits[(size_t) (bar * 16 + 3 * row + 1 + s)].value = (std::uint8_t) ((bar + row) % 4 + 1);
-            }
-            project.setFxLaneSteps (0, row, edits, "Lanes");
-        }
+        // The lanes reach the audio thread with the rack as it is now.
+        ASSERT_EQ (setLaneRows (project, types, 1), types);
 
         // Two bars at each tempo.
         for (const double bpm : { 150.0, 90.0, 50.0 })
         {
-            setTempo (bpm);
+            rig.setTempo (bpm);
             const int stepsBefore = scheduler.fxStepsSent.load();
             {
                 CountingScope scope;
@@ -742,6 +758,59 @@ TEST (AudioThreadAllocations, LaneEffectStartsAtAnyLengthControlAndTempoAllocate
     // The lanes really played: an FX step on every step of the two bars at each tempo.
     EXPECT_GE (laneSteps, 3 * 3 * 32);
     EXPECT_GT (peak, 0.1f);
+#endif
+}
+
+// The first start of each lane effect instance while playing, from the processor's first blocks,
+// in host blocks of 32 and of 128 frames: Repeat, Tape stop, Pitch and Volume on the rows, two
+// bars each at 150, 100 and 60 bpm. Every start of an instance clears its buffers (Pitch's delay
+// lines), so a first start whose buffers nothing has written since they were made maps their
+// pages on the audio thread, unless the engine's warm-up has cleared them once already. Pitch's
+// second instance first starts at the Repeat row's first run of bar 5, at 60 bpm: the Pitch row's
+// run from bar 4 goes on at the slower step and outlasts its first instance. Whether such a start
+// maps pages depends on where the allocator took the buffers from (a block carved out of memory
+// it held free is cleared by writing it, so its pages are mapped already): ctest runs the
+// lane-effect tests a second time with the C library's allocator making every block of 16 KB and
+// more afresh, the buffers among them, where such a start maps their pages every time.
+TEST (AudioThreadAllocations, EveryLaneEffectInstanceFindsItsBuffersMappedAtItsFirstStart)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    ASSERT_TRUE (brindlex::test::installFactorySamples());
+    for (const int blockFrames : { 32, 128 })
+    {
+        SCOPED_TRACE (testing::Message() << "host blocks of " << blockFrames << " frames");
+        DenseBeatRig rig (false, blockFrames);
+        const std::array<int, numFxRows> types { fxRepeat, fxTapeStop, fxPitch, fxVolume };
+        ASSERT_EQ (setLaneRows (rig.processor.getProjectStateService(), types, 0), types);
+        auto& scheduler = rig.processor.getScheduler();
+
+        // The first block runs some of the program's code for the first time: uncounted.
+        rig.setTempo (150.0);
+        rig.play (rig.blockSize);
+        long faults = 0;
+        int laneSteps = 0;
+        float peak = 0.0f;
+        for (const double bpm : { 150.0, 100.0, 60.0 })
+        {
+            rig.setTempo (bpm);
+            const int stepsBefore = scheduler.fxStepsSent.load();
+            {
+                CountingScope scope;
+                // Two bars, the first block of the first tempo's having played already.
+                peak = std::max (peak, rig.play (2 * rig.barSamples() - (bpm == 150.0 ? rig.blockSize : 0)));
+            }
+            faults += countedPageFaults.load();
+            expectNoCountedHeapUse();
+            laneSteps += scheduler.fxStepsSent.load() - stepsBefore;
+        }
+        EXPECT_LE (faults, strayPageFaults) << "pages the audio side touched for the first time";
+        // The lanes really played: an FX step on every step of the six bars but the first
+        // block's.
+        EXPECT_GE (laneSteps, 6 * 16 - 1);
+        EXPECT_GT (peak, 0.1f);
+    }
 #endif
 }
 
@@ -787,7 +856,7 @@ private:
         while (! stopping.load())
         {
             const auto blockSwitchesBefore = threadVoluntarySwitches();
-            peak = std::max (peak, rig.play (DenseBeatRig::blockSize));
+            peak = std::max (peak, rig.play (rig.blockSize));
             waitsInBlocks += threadVoluntarySwitches() - blockSwitchesBefore;
             played.fetch_add (1);
             // Leaves the message thread and the loader some of a small machine.
@@ -889,7 +958,7 @@ TEST (AudioThreadAllocations, SampleChangesWhilePlayingAllocateNothingAndNeverWa
             audio.playBlocks (1);
         ++changes;
         // The new samples play for half a bar.
-        audio.playBlocks ((int) (rig.barSamples() / 2 / DenseBeatRig::blockSize));
+        audio.playBlocks ((int) (rig.barSamples() / 2 / rig.blockSize));
     };
     for (int round = 0; round < 2; ++round)
         for (size_t k = 0; k < kits.size(); ++k)
@@ -943,7 +1012,7 @@ TEST (AudioThreadAllocations, GenerateWhilePlayingAllocatesNothing)
         ASSERT_TRUE (rig.processor.startBeatGeneration());
         while (rig.processor.isGenerationRunning())
             audio.playBlocks (1);
-        audio.playBlocks (2 * (int) (rig.barSamples() / DenseBeatRig::blockSize));
+        audio.playBlocks (2 * (int) (rig.barSamples() / rig.blockSize));
     }
     audio.stop();
 
@@ -968,7 +1037,7 @@ TEST (AudioThreadAllocations, TheFirstBlockAfterPrepareToPlayAllocatesNothing)
     float peak = 0.0f;
     {
         CountingScope scope;
-        peak = rig.play (DenseBeatRig::blockSize);
+        peak = rig.play (rig.blockSize);
     }
     expectNoCountedHeapUse();
     // The block played the downbeat.
