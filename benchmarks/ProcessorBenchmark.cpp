@@ -320,7 +320,8 @@ int run (double steadySeconds, const juce::File& out, bool sends)
         for (int round = 0; round <= typesB; ++round, ++switchRounds)
         {
             // Made on another thread, as the editor makes them on the message thread: a slot's
-            // first Delay, Tape echo or Reverse has its lines mapped there, not in a block.
+            // first Delay, Tape echo or Reverse has its lines mapped off the audio thread (by the
+            // processor's mapping thread here), never in a block.
             std::thread switcher ([&]
             {
                 for (size_t bus = 0; bus < 3; ++bus)

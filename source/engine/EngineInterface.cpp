@@ -343,21 +343,18 @@ bool pushSendBusChannels (const ProcessorParameters& parameters, CsoundEngine& e
     for (int n = 0; n < sendBusCount; ++n)
     {
         const auto settings = sendBusSettings (parameters, n);
+        std::array<bool, 2> held {};
         if (onlyWithLinesMapped)
-        {
-            bool ready = true;
             for (int slot = 0; slot < 2; ++slot)
-                if (sendSlotUsesLines (settings, slot) && ! engine.sendSlotLinesMapped (2 * n + slot))
-                    ready = false;
-            if (! ready)
-            {
-                all = false;
-                continue;
-            }
-        }
+                held[(size_t) slot] = sendSlotUsesLines (settings, slot) && ! engine.sendSlotLinesMapped (2 * n + slot);
+        all = all && ! held[0] && ! held[1];
         const auto values = sendBusChannelValues (settings);
         for (size_t i = 0; i < values.size(); ++i)
         {
+            // A held slot keeps its type and controls (slot B its keep flag too, which follows
+            // its type); the cuts and the volumes never wait.
+            if ((i < 3 && held[0]) || (i >= 3 && i < 7 && held[1]))
+                continue;
             const auto k = static_cast<size_t> (n) * channelsPerSendBus + i;
             writeChannel (engine, engine.channelPointers.sendBuses[k], sendBusChannelNames[k], values[i]);
         }

@@ -192,8 +192,9 @@ std::array<double, channelsPerSendBus> sendBusChannelValues (const SendBusSettin
 bool sendSlotUsesLines (const SendBusSettingsInput& bus, int slotInBus) noexcept;
 
 // Writes the 33 send-bus channels (bus 1, 2, 3) from the host parameters. With
-// `onlyWithLinesMapped` (the audio thread's), a bus that would start an effect whose slot's lines
-// are not mapped yet keeps its channels as they are until a later call, and the result is false.
+// `onlyWithLinesMapped` (the audio thread's), a slot that would start an effect whose lines are
+// not mapped yet keeps its type and controls as they are until a later call, and the result is
+// false; the bus's cuts, volumes and other slot go through.
 bool pushSendBusChannels (const ProcessorParameters& parameters, CsoundEngine& engine, bool onlyWithLinesMapped = false);
 
 // Maps the lines of every send slot whose effect in the host parameters uses them (off the audio

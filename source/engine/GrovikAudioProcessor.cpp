@@ -114,7 +114,7 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
     kits = std::make_unique<ProcessorKits> (*this);
     generator = std::make_unique<EventGeneratorService> (this);
 
-    sendLineMapper = std::make_unique<SendLineMapper> (*this);
+    sendLineMapper = std::make_unique<SendLineMapper> (parameters.table, liveEngine, audioThread);
     memoryFreeThread = std::make_unique<MemoryFreeThread> (resourceOutQueue);
     memoryFreeThread->startThread();
 
@@ -978,9 +978,10 @@ void GrovikAudioProcessor::pushControlChannels (bool parametersChanged) noexcept
     if (trackChannels.takeDirty())
         pushTrackChannels (trackChannels, trackChannelNames, liveEngine);
     writeChannel (liveEngine, globals[2], globalChannelNames[2], values[2]);
-    // A switch to an effect whose slot's lines are not mapped yet waits for them (a block or
-    // two; see SendLineMapper), so no effect maps a page here. Offline, where the host waits for
-    // every block, it plays at once, as the same render does every time.
+    // A switch to an effect whose slot's lines are not mapped yet waits for them, that slot
+    // alone (a block or two: the mapper's thread maps them as soon as the switch is made, see
+    // SendLineMapper), so no effect maps a page here. Offline, where the host waits for every
+    // block, it plays at once, as the same render does every time.
     if (parametersChanged || sendBusesHeld)
         sendBusesHeld = ! pushSendBusChannels (parameters.table, liveEngine, ! isNonRealtime());
     if (parametersChanged)

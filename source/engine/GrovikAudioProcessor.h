@@ -12,6 +12,7 @@
 #include "engine/ProcessorKits.h"
 #include "engine/ProcessorParameters.h"
 #include "engine/SampleTableLoader.h"
+#include "engine/SendLineMapper.h"
 #include "engine/TrackSoundSettings.h"
 #include "engine/TransportState.h"
 #include "library/KitFolderService.h"
@@ -453,26 +454,12 @@ private:
     EngineStartStages lastEngineStart;
     std::atomic<int> sendEffectBuilds { 0 };
 
-    // Maps a send slot's lines when its effect changes to one that uses them, on the thread that
-    // changed it (the editor's, a host's, a state restore's). A change the audio thread itself
-    // delivers (a host's parameter change inside its block) leaves the mapping to the timer,
-    // and the switch waits for it (see pushControlChannels).
-    class SendLineMapper final : public juce::AudioProcessorParameter::Listener
-    {
-    public:
-        explicit SendLineMapper (GrovikAudioProcessor& owner);
-        ~SendLineMapper() override;
-        void parameterValueChanged (int, float) override;
-        void parameterGestureChanged (int, bool) override {}
-
-    private:
-        GrovikAudioProcessor& processor;
-    };
+    // Maps a send slot's lines when its effect changes to one that uses them: at once on the
+    // message thread, else on a thread of its own that the change wakes without a lock.
     std::unique_ptr<SendLineMapper> sendLineMapper;
-    // The thread that ran the last block, and a mapping it asked the timer for.
+    // The thread that ran the last block: a change it makes never maps lines on it.
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
-    std::atomic<bool> sendLinesWanted { false };
-    // A send bus kept its channels for want of mapped lines: the next block tries again (audio thread).
+    // A send slot kept its effect for want of mapped lines: the next block tries again (audio thread).
     bool sendBusesHeld = false;
 
     // Rendered playback (audio thread): requests, the sounding voice and the fading tail.

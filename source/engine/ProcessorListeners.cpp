@@ -1,12 +1,14 @@
 // What the processor does on the message thread when something happens elsewhere: its 33 ms
 // timer takes what the audio thread reported and finishes work that had to wait; the project's
 // listener callbacks turn edits into playback snapshots and into the plain values the audio
-// thread reads.
+// thread reads; a send effect's change has its slot's lines mapped (SendLineMapper).
 
 #include "engine/GrovikAudioProcessor.h"
 
 #include "engine/SnapshotPosting.h"
 #include "model/ProjectTree.h"
+
+#include <cerrno>
 
 namespace grovik
 {
@@ -129,32 +131,71 @@ void GrovikAudioProcessor::setRandomiserCycle (int cycles)
 //==============================================================================
 // Send effects' lines.
 
-GrovikAudioProcessor::SendLineMapper::SendLineMapper (GrovikAudioProcessor& owner) : processor (owner)
+SendLineMapper::SendLineMapper (ProcessorParameters& p, CsoundEngine& e, const std::atomic<juce::Thread::ThreadID>& audio)
+    : parameters (p), engine (e), audioThread (audio)
 {
-    auto& table = processor.parameters.table;
-    for (size_t bus = 0; bus < table.sendEffect.size(); ++bus)
+    const int made = ::sem_init (&wakeUp, 0, 0);
+    jassertquiet (made == 0);
+    thread.startThread();
+    for (size_t bus = 0; bus < parameters.sendEffect.size(); ++bus)
     {
-        table.sendEffect[bus]->addListener (this);
-        table.sendSlotEffect[bus]->addListener (this);
+        parameters.sendEffect[bus]->addListener (this);
+        parameters.sendSlotEffect[bus]->addListener (this);
     }
 }
 
-GrovikAudioProcessor::SendLineMapper::~SendLineMapper()
+SendLineMapper::~SendLineMapper()
 {
-    auto& table = processor.parameters.table;
-    for (size_t bus = 0; bus < table.sendEffect.size(); ++bus)
+    // A change under way on another thread finishes before its listener goes (the parameter
+    // holds its listener lock for both), and none comes after.
+    for (size_t bus = 0; bus < parameters.sendEffect.size(); ++bus)
     {
-        table.sendEffect[bus]->removeListener (this);
-        table.sendSlotEffect[bus]->removeListener (this);
+        parameters.sendEffect[bus]->removeListener (this);
+        parameters.sendSlotEffect[bus]->removeListener (this);
     }
+    thread.signalThreadShouldExit();
+    ::sem_post (&wakeUp);
+    thread.waitForThreadToExit (-1);
+    ::sem_destroy (&wakeUp);
 }
 
-void GrovikAudioProcessor::SendLineMapper::parameterValueChanged (int, float)
+void SendLineMapper::parameterValueChanged (int, float)
 {
-    if (processor.audioThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
-        processor.sendLinesWanted.store (true);
+    const auto self = juce::Thread::getCurrentThreadId();
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread() && audioThread.load (std::memory_order_relaxed) != self)
+        mapSendLinesInUse (parameters, engine);
     else
-        mapSendLinesInUse (processor.parameters.table, processor.liveEngine);
+        wake();
+}
+
+void SendLineMapper::wake() noexcept
+{
+    // Several changes before the thread runs need one run: it reads the effects after it took
+    // the flag, so a change after that wakes it again.
+    if (! wanted.exchange (true))
+        ::sem_post (&wakeUp);
+}
+
+SendLineMapper::MappingThread::MappingThread (SendLineMapper& owner)
+    : juce::Thread ("Vemor.sendLineMapper"), mapper (owner)
+{
+}
+
+void SendLineMapper::MappingThread::run()
+{
+    for (;;)
+    {
+        if (::sem_wait (&mapper.wakeUp) != 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (threadShouldExit())
+            return;
+        if (mapper.wanted.exchange (false))
+            mapSendLinesInUse (mapper.parameters, mapper.engine);
+    }
 }
 
 //==============================================================================
@@ -203,8 +244,6 @@ void GrovikAudioProcessor::passOnSwingAndRack()
 
 void GrovikAudioProcessor::timerCallback()
 {
-    if (sendLinesWanted.exchange (false))
-        mapSendLinesInUse (parameters.table, liveEngine);
     drainNotifications();
     sampleLoader.retryPendingSampleLoads();
     // A pad switch asked for meanwhile takes effect at the next bar line.

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <execinfo.h>
+#include <functional>
 #include <map>
 #include <new>
 #include <sys/resource.h>
@@ -820,7 +821,10 @@ TEST (AudioThreadAllocations, EveryLaneEffectInstanceFindsItsBuffersMappedAtItsF
 class CountedAudioThread
 {
 public:
-    explicit CountedAudioThread (DenseBeatRig& r) : rig (r)
+    // `beforeEachBlock`, when given, runs on the audio thread before each block, counted with
+    // it: what a host does there (automation it hands the plug-in inside its process call).
+    explicit CountedAudioThread (DenseBeatRig& r, std::function<void()> beforeEachBlock = {})
+        : rig (r), beforeBlock (std::move (beforeEachBlock))
     {
         resetCounters();
         thread = std::thread ([this] { run(); });
@@ -856,6 +860,8 @@ private:
         while (! stopping.load())
         {
             const auto blockSwitchesBefore = threadVoluntarySwitches();
+            if (beforeBlock)
+                beforeBlock();
             peak = std::max (peak, rig.play (rig.blockSize));
             waitsInBlocks += threadVoluntarySwitches() - blockSwitchesBefore;
             played.fetch_add (1);
@@ -867,6 +873,7 @@ private:
     }
 
     DenseBeatRig& rig;
+    std::function<void()> beforeBlock;
     std::atomic<bool> stopping { false };
     std::atomic<long> played { 0 };
     std::thread thread;
@@ -874,10 +881,12 @@ private:
 
 // Every send effect in both slots of every bus, switched while the beat plays (each switch
 // restarts the bus's effects): the effects' buffers already exist, so no switch builds any, none
-// clears a delay line of seconds in one block, and a slot's long lines are mapped on the thread
-// that switched it to a Delay, a Tape echo or a Reverse before that effect plays, so no effect
-// maps a page as its writes and reads reach it (a Delay or a Reverse line that did would map a
-// page every 512 frames, hundreds over the test).
+// clears a delay line of seconds in one block, and a slot's long lines are mapped off the audio
+// thread before its first Delay, Tape echo or Reverse plays, so no effect maps a page as its
+// writes and reads reach it (a Delay or a Reverse line that did would map a page every 512
+// frames, hundreds over the test). The first pass switches on the audio thread, as a host's
+// automation arrives (every slot's first such effect comes this way: the mapping thread maps its
+// lines, woken without a lock or a wait), the second on the message thread, as the editor does.
 TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateAndMapNothing)
 {
 #if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
@@ -892,9 +901,7 @@ TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateAndMapNothin
     const int slotBChoices = parameters.sendSlotEffect[0]->choices.size();
     ASSERT_EQ (slotAChoices, 16);
     ASSERT_EQ (slotBChoices, 17);
-    CountedAudioThread audio (rig);
-    // Two passes: every effect starts again later with other controls.
-    for (int round = 0; round < 2 * slotBChoices; ++round)
+    const auto switchAll = [&] (int round)
     {
         for (size_t bus = 0; bus < 3; ++bus)
         {
@@ -910,14 +917,33 @@ TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateAndMapNothin
             parameters.sendSlotA[bus]->setValueNotifyingHost (1.0f - amount);
             parameters.sendSlotB[bus]->setValueNotifyingHost (amount);
         }
+    };
+    std::atomic<int> roundForTheAudioThread { -1 };
+    CountedAudioThread audio (rig, [&]
+    {
+        const int round = roundForTheAudioThread.exchange (-1);
+        if (round >= 0)
+            switchAll (round);
+    });
+    // Two passes: every effect starts again later with other controls.
+    for (int round = 0; round < 2 * slotBChoices; ++round)
+    {
+        if (round < slotBChoices)
+            roundForTheAudioThread = round;
+        else
+            switchAll (round);
         // A switch fades the bus out for 10 ms before the new effects start: 40 ms is plenty.
         audio.playBlocks (16);
     }
     audio.stop();
+    ASSERT_EQ (roundForTheAudioThread.load(), -1);
 
     expectNoCountedHeapUse();
     expectNoCountedPageFaults();
+    EXPECT_EQ (audio.waitsInBlocks, 0) << "the audio thread slept inside its blocks";
     EXPECT_GT (audio.peak, 0.1f);
+    for (int slot = 0; slot < grovik::CsoundEngine::sendSlots; ++slot)
+        EXPECT_TRUE (rig.processor.getMutableLiveEngine().sendSlotLinesMapped (slot)) << "send slot " << slot;
 #endif
 }
 

@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -494,50 +497,237 @@ TEST (ProcessorRealTime, OnlyTheSendSlotsWhoseEffectsKeepTheirInputHoldTheirLine
     p.releaseResources();
 }
 
-// A host may hand the plug-in a parameter change on its audio thread, just before a block. The
-// lines are not mapped there: the switch to an effect that needs them waits until the
-// processor's timer has mapped them, a block or a few later, and then plays as any switch. In an
-// offline render, where nothing is heard late and the same render must sound the same every
-// time, the switch plays in the next block and its lines are mapped later.
-TEST (ProcessorRealTime, ASwitchTheHostMakesOnTheAudioThreadWaitsForItsLinesOnlyInRealTime)
+// The real processor playing a kick that feeds all three send buses, prepared at 48 kHz for
+// blocks of 128, whose blocks run on a thread of their own as a host's do.
+class SendSwitchRig
 {
-    GrovikAudioProcessor p;
-    auto& parameters = p.getParameters();
-    p.prepareToPlay (48000.0, 128);
-    auto& engine = p.getMutableLiveEngine();
-    juce::AudioBuffer<float> buffer (2, 128);
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
+public:
+    static constexpr int blockSize = 128;
 
-    // This thread runs the blocks: a change made on it is the audio thread's.
-    ASSERT_FALSE (engine.sendSlotLinesMapped (2));
-    parameters.sendEffect[1]->setValueNotifyingHost (parameters.sendEffect[1]->convertTo0to1 ((float) grovik::sendEffectReverse));
-    EXPECT_FALSE (engine.sendSlotLinesMapped (2)) << "nothing is mapped on the audio thread";
-    // Bus 2's other values move with it or wait with it: its volume too.
-    parameters.sendVolume[1]->setValueNotifyingHost (parameters.sendVolume[1]->convertTo0to1 (-12.0f));
-    for (int b = 0; b < 3; ++b)
-        p.processBlock (buffer, midi);
-    EXPECT_EQ (engine.csound.GetControlChannel ("sendtype2"), (double) grovik::sendEffectReverb);
-    EXPECT_NE (engine.csound.GetControlChannel ("sendvol2"), -12.0);
-    // The other buses do not wait.
-    parameters.sendVolume[0]->setValueNotifyingHost (parameters.sendVolume[0]->convertTo0to1 (-6.0f));
-    p.processBlock (buffer, midi);
-    EXPECT_NEAR (engine.csound.GetControlChannel ("sendvol1"), -6.0, 0.01);
+    // `before` runs on the message thread before the prepare (effects the start maps for).
+    explicit SendSwitchRig (const std::function<void (grovik::ProcessorParameters&)>& before = {})
+    {
+        setState (processor, kickOnTheBeatState());
+        auto& parameters = processor.getParameters();
+        parameters.macroB[0]->setValueNotifyingHost (0.5f);
+        parameters.macroC[0]->setValueNotifyingHost (0.5f);
+        parameters.filter[0]->setValueNotifyingHost (0.5f);
+        if (before)
+            before (parameters);
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (48000.0, blockSize);
+    }
 
-    pumpUntil ([&engine] { return engine.sendSlotLinesMapped (2); }, "the timer to map the Reverse's lines");
-    EXPECT_GT (slotLinesResident (engine, 2), 0.99);
-    p.processBlock (buffer, midi);
-    EXPECT_EQ (engine.csound.GetControlChannel ("sendtype2"), (double) grovik::sendEffectReverse);
-    EXPECT_NEAR (engine.csound.GetControlChannel ("sendvol2"), -12.0, 0.01);
+    ~SendSwitchRig()
+    {
+        processor.releaseResources();
+        processor.setPlayHead (nullptr);
+    }
 
-    // Offline, the same kind of change plays in the next block.
-    p.setNonRealtime (true);
+    // Plays blocks on a thread of their own, each at least a block's time after the one before,
+    // until `play` (block index), called on that thread after each block, returns false. Before
+    // each block that thread calls `beforeBlock` (block index). Meanwhile this thread, the
+    // message thread, runs its loop, or with `messageThreadBlocked` waits for the audio thread
+    // and runs no message and no timer.
+    void playOnAudioThread (bool messageThreadBlocked, const std::function<void (int)>& beforeBlock,
+                            const std::function<bool (int)>& play)
+    {
+        std::atomic<bool> done { false };
+        std::thread audio ([&]
+        {
+            const auto blockTime = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                std::chrono::duration<double> (blockSize / 48000.0));
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            auto next = std::chrono::steady_clock::now();
+            for (int b = 0;; ++b)
+            {
+                beforeBlock (b);
+                midi.clear();
+                processor.processBlock (buffer, midi);
+                head.samplePosition += blockSize;
+                if (! play (b))
+                    break;
+                next = std::max (next + blockTime, std::chrono::steady_clock::now());
+                std::this_thread::sleep_until (next);
+            }
+            done = true;
+        });
+        if (! messageThreadBlocked)
+            pumpUntil ([&done] { return done.load(); }, "the audio thread's blocks");
+        audio.join();
+    }
+
+    GrovikAudioProcessor processor;
+    TestPlayHead head;
+};
+
+// A host hands the plug-in its automation inside its process call, on the thread that runs the
+// block, while a DAW's message thread may be busy for long stretches. A send slot's first switch
+// to a Delay, a Tape echo or a Reverse needs the slot's long lines in memory, which the audio
+// thread never maps: the processor's mapping thread, woken by the change, maps them at once,
+// whether the message thread runs its loop or is blocked. The switch reaches the engine in the
+// first block that starts after that, never before: here the host's next block comes once the
+// lines are mapped (how long that takes in real time, a block or two of 128 frames, is the
+// send-switch benchmark's measure; a test paced by the clock would fail on a loaded machine),
+// so the switch plays in the next block at the latest. Only that slot waits: the bus's volume and low cut and
+// its other slot's control, changed in the same block, reach the engine with that block. Offline,
+// where the host waits for every block, the switch plays in the next block.
+TEST (ProcessorRealTime, ASwitchTheHostMakesOnTheAudioThreadReachesTheEngineWithinTwoBlocks)
+{
+    ASSERT_TRUE (installFactorySamples());
+    struct Case
+    {
+        const char* what;
+        bool messageThreadBlocked;
+        int bus;
+        bool slotB;
+        int effect;
+    };
+    // Bus 1 starts with a Room, bus 2 with a Reverb, bus 3 with a Delay (its lines mapped at the
+    // start); no slot B. The third case switches slot A of a bus whose slot B holds a Reverse.
+    const Case cases[] = {
+        { "bus 1's slot A to a Delay, the message thread blocked", true, 0, false, grovik::sendEffectDelay },
+        { "bus 2's slot B to a Reverse, the message thread running its loop", false, 1, true, grovik::sendEffectReverse },
+        { "bus 2's slot A to a Tape echo, the message thread blocked", true, 1, false, grovik::sendEffectTapeEcho },
+    };
+    constexpr int switchBlock = 100;
+    // Blocks played after the switch's.
+    constexpr int blocksAfter = 15;
+    // How long the next block waits for the lines to be mapped at most.
+    constexpr double deadlineMs = 10000.0;
+    using BusValues = std::array<double, grovik::channelsPerSendBus>;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto n = (size_t) c.bus;
+        const int slot = 2 * c.bus + (c.slotB ? 1 : 0);
+        const size_t typeChannel = c.slotB ? 3 : 0;
+        const double wantedType = c.slotB ? c.effect + 1.0 : (double) c.effect;
+
+        // One attempt on a freshly prepared processor: the blocks from the switch's until the
+        // engine had the effect (-1: not within the deadline).
+        const auto attempt = [&]
+        {
+            SendSwitchRig rig ([&c] (grovik::ProcessorParameters& parameters)
+            {
+                if (c.bus == 1 && ! c.slotB)
+                    parameters.sendSlotEffect[1]->setValueNotifyingHost (
+                        parameters.sendSlotEffect[1]->convertTo0to1 ((float) grovik::sendEffectReverse + 1));
+            });
+            auto& parameters = rig.processor.getParameters();
+            auto& engine = rig.processor.getMutableLiveEngine();
+            EXPECT_FALSE (engine.sendSlotLinesMapped (slot));
+            const float volume = -12.0f;
+            const float lowCut = 0.3f;
+            const float otherSlotA = 0.8f;
+
+            std::vector<BusValues> read;
+            std::vector<char> mappedBefore, mappedAfter;
+            read.reserve (4096);
+            mappedBefore.reserve (4096);
+            mappedAfter.reserve (4096);
+            int reached = -1;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            rig.playOnAudioThread (c.messageThreadBlocked,
+                [&] (int b)
+                {
+                    if (b == switchBlock + 1)
+                        while (! engine.sendSlotLinesMapped (slot) && juce::Time::getMillisecondCounterHiRes() - start < deadlineMs)
+                            std::this_thread::sleep_for (std::chrono::microseconds (200));
+                    mappedBefore.push_back (engine.sendSlotLinesMapped (slot) ? 1 : 0);
+                    if (b != switchBlock)
+                        return;
+                    // As a host's automation arrives: in the block's own call, before the block.
+                    if (c.slotB)
+                    {
+                        parameters.sendSlotEffect[n]->setValueNotifyingHost (parameters.sendSlotEffect[n]->convertTo0to1 ((float) c.effect + 1));
+                        parameters.sendA[n]->setValueNotifyingHost (otherSlotA);
+                    }
+                    else
+                    {
+                        parameters.sendEffect[n]->setValueNotifyingHost (parameters.sendEffect[n]->convertTo0to1 ((float) c.effect));
+                        parameters.sendSlotA[n]->setValueNotifyingHost (otherSlotA);
+                    }
+                    parameters.sendVolume[n]->setValueNotifyingHost (parameters.sendVolume[n]->convertTo0to1 (volume));
+                    parameters.sendLowCut[n]->setValueNotifyingHost (lowCut);
+                },
+                [&] (int b)
+                {
+                    BusValues values {};
+                    for (size_t i = 0; i < values.size(); ++i)
+                        values[i] = engine.csound.GetControlChannel (grovik::sendBusChannelNames[n * grovik::channelsPerSendBus + i]);
+                    read.push_back (values);
+                    mappedAfter.push_back (engine.sendSlotLinesMapped (slot) ? 1 : 0);
+                    if (reached < 0 && b >= switchBlock && values[typeChannel] == wantedType)
+                        reached = b;
+                    return b < switchBlock + blocksAfter;
+                });
+
+            // The switch waits for its lines only: it reaches the engine with the first block that
+            // starts after they are mapped, and never before.
+            const auto wanted = grovik::sendBusChannelValues (grovik::sendBusSettings (parameters, c.bus));
+            EXPECT_EQ (wanted[typeChannel], wantedType);
+            for (size_t b = (size_t) switchBlock; b < read.size(); ++b)
+            {
+                const bool shown = read[b][typeChannel] == wantedType;
+                if (shown)
+                {
+                    EXPECT_TRUE (mappedAfter[b]) << "block " << b << " played the effect before its lines were mapped";
+                }
+                if (mappedBefore[b])
+                {
+                    EXPECT_TRUE (shown) << "block " << b << " started with the lines mapped but kept the old effect";
+                }
+            }
+            // Everything of the bus but the switched slot's type and controls, in the switch's block.
+            const size_t heldFrom = c.slotB ? 3 : 0, heldTo = c.slotB ? 7 : 3;
+            EXPECT_NEAR (read[(size_t) switchBlock][9], volume, 0.01) << "the bus's volume";
+            for (size_t i = 0; i < wanted.size(); ++i)
+            {
+                if (i < heldFrom || i >= heldTo)
+                {
+                    EXPECT_NEAR (read[(size_t) switchBlock][i], wanted[i], 1e-6)
+                        << grovik::sendBusChannelNames[n * grovik::channelsPerSendBus + i] << " in the switch's block";
+                }
+            }
+            if (reached >= 0)
+            {
+                EXPECT_GT (slotLinesResident (engine, slot), 0.99);
+                for (size_t i = 0; i < wanted.size(); ++i)
+                    EXPECT_NEAR (read.back()[i], wanted[i], 1e-6) << grovik::sendBusChannelNames[n * grovik::channelsPerSendBus + i];
+            }
+            return reached < 0 ? -1 : reached - switchBlock;
+        };
+
+        // The switch's own block when the mapping thread was quicker than the rest of the host's
+        // call, else the next.
+        const int late = attempt();
+        EXPECT_TRUE (late == 0 || late == 1) << "blocks until the switch reached the engine: " << late
+                                             << " (-1: never, its lines were not mapped)";
+    }
+
+    // Offline, the same kind of change plays in the next block, mapped or not.
+    SendSwitchRig rig;
+    auto& parameters = rig.processor.getParameters();
+    auto& engine = rig.processor.getMutableLiveEngine();
+    rig.processor.setNonRealtime (true);
     ASSERT_FALSE (engine.sendSlotLinesMapped (5));
-    parameters.sendSlotEffect[2]->setValueNotifyingHost (parameters.sendSlotEffect[2]->convertTo0to1 ((float) grovik::sendEffectDelay + 1));
-    p.processBlock (buffer, midi);
-    EXPECT_EQ (engine.csound.GetControlChannel ("sendtypeb3"), grovik::sendEffectDelay + 1.0);
-    pumpUntil ([&engine] { return engine.sendSlotLinesMapped (5); }, "the timer to map the offline Delay's lines");
-    p.releaseResources();
+    double offlineType = 0.0;
+    rig.playOnAudioThread (false,
+        [&] (int b)
+        {
+            if (b == 1)
+                parameters.sendSlotEffect[2]->setValueNotifyingHost (parameters.sendSlotEffect[2]->convertTo0to1 ((float) grovik::sendEffectDelay + 1));
+        },
+        [&] (int b)
+        {
+            offlineType = engine.csound.GetControlChannel ("sendtypeb3");
+            return b < 1;
+        });
+    EXPECT_EQ (offlineType, grovik::sendEffectDelay + 1.0);
+    waitUntil ([&engine] { return engine.sendSlotLinesMapped (5); }, "the offline Delay's lines to be mapped");
 }
 
 // A Linux host calls the state functions from its own thread while the plug-in's message loop
