@@ -1,5 +1,8 @@
 #include "WavFixture.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace brindlex::test
 {
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
@@ -29,6 +32,16 @@ juce::AudioBuffer<float> decayingSine (double hz, double seconds, double rate)
     return audio;
 }
 
+juce::AudioBuffer<float> noiseBurst (int channels, double seconds, double rate)
+{
+    juce::Random random (12345);
+    juce::AudioBuffer<float> audio (channels, (int) (seconds * rate));
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (c, i, (float) (0.8 * std::exp (-2.0 * i / rate) * (2.0 * random.nextDouble() - 1.0)));
+    return audio;
+}
+
 bool writeWavClaiming (const juce::File& file, int channels, juce::uint32 rate, int bits, juce::uint32 claimedDataBytes,
                        int presentDataBytes)
 {
@@ -52,5 +65,129 @@ bool writeWavClaiming (const juce::File& file, int channels, juce::uint32 rate, 
         out.writeByte (0);
     file.getParentDirectory().createDirectory();
     return file.replaceWithData (out.getData(), out.getDataSize());
+}
+namespace
+{
+bool writeWithFormat (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio, double rate,
+                int quality)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(), 16, {}, quality));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+// Where a FLAC file's first frame begins: after "fLaC" and its metadata blocks; 0 when the
+// bytes are no FLAC file.
+size_t flacFramesStart (const juce::MemoryBlock& bytes)
+{
+    const auto* b = static_cast<const std::uint8_t*> (bytes.getData());
+    if (bytes.getSize() < 42 || std::memcmp (b, "fLaC", 4) != 0)
+        return 0;
+    size_t at = 4;
+    for (;;)
+    {
+        if (at + 4 > bytes.getSize())
+            return 0;
+        const bool last = (b[at] & 0x80) != 0;
+        at += 4 + (((size_t) b[at + 1] << 16) | ((size_t) b[at + 2] << 8) | b[at + 3]);
+        if (last)
+            return at <= bytes.getSize() ? at : 0;
+    }
+}
+
+// The checksum of an Ogg page (polynomial 0x04c11db7, not reflected, starting at 0), taken with
+// its own checksum field zeroed.
+std::uint32_t oggPageChecksum (const std::uint8_t* page, size_t size)
+{
+    std::uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= (std::uint32_t) page[i] << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+} // namespace
+
+bool writeFlacFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    juce::FlacAudioFormat flac;
+    return writeWithFormat (flac, file, audio, rate, 0);
+}
+
+bool writeOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    juce::OggVorbisAudioFormat ogg;
+    return writeWithFormat (ogg, file, audio, rate, ogg.getQualityOptions().size() / 2);
+}
+
+bool claimInFlacHeader (const juce::File& file, juce::uint32 rate, juce::uint64 frames)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || flacFramesStart (bytes) == 0)
+        return false;
+    // STREAMINFO is the first block: its data starts at byte 8, the rate's 20 bits at its byte
+    // 10, then 3 bits of channels, 5 of depth and the 36 bits of the length.
+    auto* info = static_cast<std::uint8_t*> (bytes.getData()) + 8;
+    info[10] = (std::uint8_t) (rate >> 12);
+    info[11] = (std::uint8_t) (rate >> 4);
+    info[12] = (std::uint8_t) (((rate & 0x0f) << 4) | (info[12] & 0x0f));
+    info[13] = (std::uint8_t) ((info[13] & 0xf0) | ((frames >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        info[14 + i] = (std::uint8_t) (frames >> (24 - 8 * i));
+    return file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+bool blankFlacFrames (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return false;
+    const auto start = flacFramesStart (bytes);
+    if (start == 0)
+        return false;
+    std::memset (static_cast<char*> (bytes.getData()) + start, 0, bytes.getSize() - start);
+    return file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+bool claimInOggLastPage (const juce::File& file, juce::int64 frames)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return false;
+    auto* b = static_cast<std::uint8_t*> (bytes.getData());
+    const auto size = bytes.getSize();
+    // Walk the pages from the first: "OggS", version, flags, position (8 bytes), serial, page
+    // number, checksum, the segment count and the segment sizes, then the segments.
+    size_t page = 0, last = size;
+    while (page + 27 <= size && std::memcmp (b + page, "OggS", 4) == 0)
+    {
+        const size_t segments = b[page + 26];
+        if (page + 27 + segments > size)
+            return false;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += b[page + 27 + i];
+        last = page;
+        page += 27 + segments + body;
+    }
+    if (last == size || page != size)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        b[last + 6 + (size_t) i] = (std::uint8_t) ((std::uint64_t) frames >> (8 * i));
+    std::memset (b + last + 22, 0, 4);
+    const auto crc = oggPageChecksum (b + last, size - last);
+    for (int i = 0; i < 4; ++i)
+        b[last + 22 + (size_t) i] = (std::uint8_t) (crc >> (8 * i));
+    return file.replaceWithData (bytes.getData(), bytes.getSize());
 }
 } // namespace brindlex::test

@@ -12,11 +12,34 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio
 // hit: its pitch tells apart the files a test writes.
 juce::AudioBuffer<float> decayingSine (double hz, double seconds = 0.3, double rate = 44100.0);
 
+// A burst of noise in `channels` channels that dies away over the second, the same every time:
+// unlike a pure tone it fills a compressed file's pages (an Ogg Vorbis file's length is read
+// from its last page, and audio on a single page is taken to start late instead).
+juce::AudioBuffer<float> noiseBurst (int channels, double seconds, double rate = 44100.0);
+
 // A hostile WAV file: a header that claims `channels` channels at `rate` and a data chunk of
 // `claimedDataBytes` bytes, followed by only `presentDataBytes` bytes of (silent) data. A real
 // file of a few kilobytes can so claim 65,535 channels or gigabytes of audio.
 bool writeWavClaiming (const juce::File& file, int channels, juce::uint32 rate, int bits, juce::uint32 claimedDataBytes,
                        int presentDataBytes);
+
+// Writes `audio` with JUCE's FLAC writer (16 bits) or its Ogg Vorbis writer (its middle quality),
+// replacing any file there and creating its folder. False when the file cannot be written.
+bool writeFlacFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate = 44100.0);
+bool writeOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate = 44100.0);
+
+// Makes a FLAC file's header (its STREAMINFO block) claim `frames` frames at `rate` while its
+// frames stay as they were, each still carrying the rate it was encoded at: a file of a few
+// kilobytes that claims half a minute at 384 kHz. False when the file is no FLAC file.
+bool claimInFlacHeader (const juce::File& file, juce::uint32 rate, juce::uint64 frames);
+
+// Makes an Ogg Vorbis file claim `frames` frames: its last page's position (where readers take
+// the length from) is set and the page's checksum made again. False when the file is no Ogg file.
+bool claimInOggLastPage (const juce::File& file, juce::int64 frames);
+
+// Overwrites everything after a FLAC file's header blocks with zeros: a header that promises audio
+// over bytes that decode to nothing. False when the file is no FLAC file.
+bool blankFlacFrames (const juce::File& file);
 
 // Headers beyond what the engine plays, 16-bit each: every reader of a sample refuses them
 // before it reads or allocates anything. Once they had a reader spin for ever inside JUCE's WAV

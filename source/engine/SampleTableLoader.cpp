@@ -413,6 +413,14 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int
     {
         pathToLoad = source.getFullPathName();
         frames = (int) length;
+        // Read from the reader already checked: a compressed file was decoded once to be
+        // counted, and is decoded only once more to be played.
+        if (decode)
+        {
+            if (! readTableSamples (checked, frames, prepared.samples, prepared.gain))
+                return prepared;
+            prepared.decoded = true;
+        }
     }
     else
     {
@@ -422,15 +430,14 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int
         if (converted == juce::File() || ! buildTableLoadLine (table, converted.getFullPathName(), line))
             return prepared;
         pathToLoad = converted.getFullPathName();
+        if (decode)
+        {
+            if (! readTableSamples (converted, formats, frames, prepared.samples, prepared.gain))
+                return prepared;
+            prepared.decoded = true;
+        }
     }
     reader.reset();
-
-    if (decode)
-    {
-        if (! readTableSamples (juce::File (pathToLoad), formats, frames, prepared.samples, prepared.gain))
-            return prepared;
-        prepared.decoded = true;
-    }
     prepared.path = pathToLoad;
     prepared.frames = frames;
     return prepared;
@@ -477,6 +484,11 @@ bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats
                        juce::AudioBuffer<float>& samples, double& gain)
 {
     const auto checked = samples::openSample (formats, file);
+    return readTableSamples (checked, frames, samples, gain);
+}
+
+bool readTableSamples (const samples::CheckedReader& checked, int frames, juce::AudioBuffer<float>& samples, double& gain)
+{
     if (! checked || checked.frames < frames || frames <= 0)
         return false;
 

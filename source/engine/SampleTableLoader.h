@@ -201,6 +201,8 @@ private:
 // cannot be read.
 bool readTableSamples (const juce::File& file, juce::AudioFormatManager& formats, int frames,
                        juce::AudioBuffer<float>& samples, double& gain);
+// The same, from a sample that was opened and checked already (its reader at the start).
+bool readTableSamples (const samples::CheckedReader& checked, int frames, juce::AudioBuffer<float>& samples, double& gain);
 
 // Off the audio thread: makes the started engine's slot `slot` of track `track` hold the file's
 // first two channels, decoded as readTableSamples does. False when the file cannot be read or

@@ -271,19 +271,16 @@ void KitFolderService::run()
             if (! named.has_value() || role == kit::UnplacedTom)
             {
                 // The same check as every reader of a sample: a header is believed only within
-                // what the engine plays, before anything is read.
-                const auto checked = samples::openSample (formatManager, juce::File (juce::String::fromUTF8 (file.c_str())));
+                // what the engine plays and what the file holds, before anything is read for it
+                // (a compressed file is decoded no further than the read limit).
+                const auto checked = samples::openSample (formatManager, juce::File (juce::String::fromUTF8 (file.c_str())),
+                                                          maxReadSeconds);
                 if (! checked)
                 {
-                    ++(checked.holdsNoAudio ? scanStats.silent : scanStats.unreadable);
+                    ++(checked.holdsNoAudio ? scanStats.silent : checked.tooLong ? scanStats.tooLong : scanStats.unreadable);
                     return true;
                 }
                 const auto& reader = checked.reader;
-                if ((double) checked.frames / reader->sampleRate > maxReadSeconds)
-                {
-                    ++scanStats.tooLong;
-                    return true;
-                }
 
                 const auto count = (int) std::min<juce::int64> (checked.frames, (juce::int64) (2.0 * reader->sampleRate));
                 audio.setSize (1, std::max (1, count), false, false, true);

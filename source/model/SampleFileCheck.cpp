@@ -1,20 +1,37 @@
 #include "model/SampleFileCheck.h"
 
+#include "model/CompressedSampleLength.h"
 #include "model/RegularFiles.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace grovik::samples
 {
 namespace
 {
-// The frames a file can really deliver: the header's count, but never more than an uncompressed
-// file's bytes hold, since a header may claim gigabytes in a file of a few kilobytes.
-juce::int64 framesTheFileHolds (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+bool isUncompressed (const juce::AudioFormatReader& reader)
+{
+    const auto format = reader.getFormatName();
+    return format == "WAV file" || format == "AIFF file";
+}
+
+std::optional<CompressedFormat> compressedFormatOf (const juce::AudioFormatReader& reader)
+{
+    const auto format = reader.getFormatName();
+    if (format == "FLAC file")
+        return CompressedFormat::flac;
+    if (format == "Ogg-Vorbis file")
+        return CompressedFormat::oggVorbis;
+    return std::nullopt;
+}
+
+// The frames an uncompressed file can really deliver: the header's count, but never more than
+// its bytes hold, since a header may claim gigabytes in a file of a few kilobytes.
+juce::int64 framesTheBytesHold (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
 {
     auto frames = std::max<juce::int64> (0, reader.lengthInSamples);
-    const auto format = reader.getFormatName();
-    if ((format == "WAV file" || format == "AIFF file") && reader.bitsPerSample > 0 && reader.numChannels > 0)
+    if (reader.bitsPerSample > 0 && reader.numChannels > 0)
         frames = std::min (frames, fileBytes / ((juce::int64) reader.numChannels * (((juce::int64) reader.bitsPerSample + 7) / 8)));
     return frames;
 }
@@ -26,9 +43,16 @@ CheckedReader refused (const juce::String& problem, bool outOfBounds = false)
     r.outOfBounds = outOfBounds;
     return r;
 }
+
+bool isSampleRate (double rate) { return rate > 0.0 && rate <= maxRate; }
+
+CheckedReader refusedRate (double rate)
+{
+    return refused ("its sample rate of " + juce::String (rate) + " Hz is not one a sample has", true);
+}
 } // namespace
 
-CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file)
+CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds)
 {
     // Only a regular file is opened: a FIFO or a device would block the reader, and every thread
     // that waits for it, for ever.
@@ -46,17 +70,49 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
     // WAV reader then never gets through one frame) or any length and rate.
     if (reader->numChannels < 1 || reader->numChannels > (unsigned) maxChannels)
         return refused ("it has " + juce::String (reader->numChannels) + " channels (at most " + juce::String (maxChannels) + ")", true);
-    if (! (reader->sampleRate > 0.0 && reader->sampleRate <= maxRate))
-        return refused ("its sample rate of " + juce::String (reader->sampleRate) + " Hz is not one a sample has", true);
-    const auto frames = framesTheFileHolds (*reader, file.getSize());
+    if (! isSampleRate (reader->sampleRate))
+        return refusedRate (reader->sampleRate);
+
+    longestSeconds = std::min (longestSeconds, maxSeconds);
+    juce::int64 frames = std::max<juce::int64> (0, reader->lengthInSamples);
+    if (isUncompressed (*reader))
+    {
+        frames = framesTheBytesHold (*reader, file.getSize());
+    }
+    else if (const auto compressed = compressedFormatOf (*reader))
+    {
+        // A compressed header's length (and a FLAC header's rate) tell nothing of what its frames
+        // hold: the frames are decoded and counted.
+        const auto decoded = decodeLength (*compressed, file, frames, longestSeconds);
+        if (! decoded.coherent)
+            return refused ("its audio changes its channels, rate or depth midway, or does not decode");
+        frames = decoded.frames;
+        if (frames > 0)
+        {
+            // The reader that plays the file decodes it as its header describes it.
+            if (decoded.channels != (int) reader->numChannels
+                || (*compressed == CompressedFormat::flac && decoded.bitsPerSample != (int) reader->bitsPerSample))
+                return refused ("its frames do not have the channels or depth its header gives");
+            if (! isSampleRate (decoded.rate))
+                return refusedRate (decoded.rate);
+            reader->sampleRate = decoded.rate;
+        }
+    }
+    // Whatever asks the reader for its length is told what the file holds, and it reads no further.
+    reader->lengthInSamples = frames;
+
     if (frames <= 0)
     {
         auto empty = refused ("it holds no audio");
         empty.holdsNoAudio = true;
         return empty;
     }
-    if ((double) frames > maxSeconds * reader->sampleRate)
-        return refused ("it is longer than " + juce::String (maxSeconds, 0) + " seconds", true);
+    if ((double) frames > longestSeconds * reader->sampleRate)
+    {
+        auto tooLong = refused ("it is longer than " + juce::String (longestSeconds, 0) + " seconds", true);
+        tooLong.tooLong = true;
+        return tooLong;
+    }
 
     CheckedReader r;
     r.reader = std::move (reader);

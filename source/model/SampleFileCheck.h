@@ -3,8 +3,8 @@
 // The one check every reader of a sample goes through: the sample-table loader, the Generate-kit
 // and re-roll check, the sound-folder scan, the instrument screen's import and its waveform.
 // Samples come from outside (a project's custom sample, a kit file, a sound folder, a dropped
-// file), so a header is believed only within what the engine can play, and only after it was
-// checked is anything allocated or read for the audio.
+// file), so a header is believed only within what the engine can play and what the file holds,
+// and only after it was checked is anything allocated for the audio.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -23,23 +23,31 @@ constexpr int channelsPlayed = 2;
 
 struct CheckedReader
 {
-    std::unique_ptr<juce::AudioFormatReader> reader; // null when refused
-    juce::int64 frames = 0;                          // the frames the file really holds (never more than its header claims)
-    juce::String problem;                            // why it was refused; empty when it was not
-    // Refused for what its header claims (channels, rate, length), as opposed to being no audio
-    // at all (missing, unreadable, not a regular file, empty).
+    // Null when refused. Its length and rate are what the file holds (see openSample), so
+    // whatever asks the reader rather than `frames` is told the same.
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 frames = 0; // the frames the file really holds (never more than its header claims)
+    juce::String problem;   // why it was refused; empty when it was not
+    // Refused for what it holds (channels, rate, length), as opposed to being no audio at all
+    // (missing, unreadable, damaged, not a regular file, empty).
     bool outOfBounds = false;
-    // Refused because the file is audio of no length at all.
+    // Refused because it is longer than asked for (an out-of-bounds refusal too).
+    bool tooLong = false;
+    // Refused because the file is audio of no length at all (or decodes to nothing).
     bool holdsNoAudio = false;
 
     explicit operator bool() const noexcept { return reader != nullptr; }
 };
 
-// Opens the file when it is a sample as above. A relative path, a pipe or a device, a file no
-// reader takes, and a header out of bounds are refused with the reason; nothing of the audio is
-// read here. A header that claims more frames than an uncompressed file's bytes hold counts for
-// what the file holds.
-CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file);
+// Opens the file when it is a sample as above, of at most `longestSeconds` (never more than
+// maxSeconds). A relative path, a pipe or a device, a file no reader takes, and channels or a
+// rate out of bounds are refused with the reason before any audio is read. A header's length is
+// believed only for what the file holds: an uncompressed file (WAV, AIFF) counts no more frames
+// than its bytes hold; a compressed one (FLAC, Ogg Vorbis) is decoded once here, block by block
+// and without keeping its audio, up to the end, the header's length or the longest allowed,
+// whichever comes first, and counts the frames that came out, at the rate its frames carry.
+// A file that decodes to nothing holds no audio.
+CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds = maxSeconds);
 
 // The first `frames` frames of a checked sample as two channels (a mono sample on both), read
 // in one go; false when the reader fails. `out` is sized here.

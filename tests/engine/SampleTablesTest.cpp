@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <sched.h>
@@ -284,6 +285,77 @@ TEST_F (LoaderFixture, AHeaderClaimingGigabytesLoadsOnlyWhatTheFileHolds)
         const int atRate = (int) std::lround (framesTheBytesHold * 44100.0 / c.rate);
         EXPECT_GE (frames, (int) std::lround (1000 * 44100.0 / c.rate));
         EXPECT_LE (frames, atRate);
+    }
+}
+
+// A compressed file whose header claims half a minute over a tenth of a second (a FLAC header at
+// 384 kHz too; an Ogg Vorbis file's last page, over a second of noise on several pages): its table holds
+// what its frames hold, as the same audio under its true header gives it, loaded while the
+// engine runs and at the engine's start. Once such a file took a table of half a minute
+// (1,323,000 frames), and a FLAC one as much memory again to be converted from 384 kHz.
+TEST_F (LoaderFixture, ACompressedHeaderThatLiesLoadsWhatItsFramesHold)
+{
+    juce::AudioBuffer<float> hit (2, 4410);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < hit.getNumSamples(); ++i)
+            hit.setSample (c, i, (float) (0.7 * std::exp (-30.0 * i / 44100.0) * std::sin (0.03 * (c + 1) * i)));
+    const auto noise = brindlex::test::noiseBurst (2, 1.0);
+
+    struct Case
+    {
+        const char* name;
+        const char* extension;
+        const juce::AudioBuffer<float>& audio;
+        std::function<bool (const juce::File&, const juce::AudioBuffer<float>&)> write;
+        std::function<bool (const juce::File&)> lie;
+        int extraFramesAtMost; // an Ogg file untrimmed by its last page decodes the rest of its last block
+    };
+    const Case cases[] = {
+        { "FLAC", ".flac", hit,
+          [] (const juce::File& f, const juce::AudioBuffer<float>& a) { return brindlex::test::writeFlacFile (f, a); },
+          [] (const juce::File& f) { return brindlex::test::claimInFlacHeader (f, 384000, 30 * 384000); }, 0 },
+        { "Ogg Vorbis", ".ogg", noise,
+          [] (const juce::File& f, const juce::AudioBuffer<float>& a) { return brindlex::test::writeOggVorbisFile (f, a); },
+          [] (const juce::File& f) { return brindlex::test::claimInOggLastPage (f, 30 * 44100); }, 2048 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto honest = root.getChildFile ("true" + juce::String (c.extension));
+        const auto lying = root.getChildFile ("lying" + juce::String (c.extension));
+        ASSERT_TRUE (c.write (honest, c.audio));
+        ASSERT_TRUE (honest.copyFileTo (lying));
+        ASSERT_TRUE (c.lie (lying));
+
+        ASSERT_TRUE (loader->convertSampleForEngine (8, 0, honest.getFullPathName()));
+        ASSERT_TRUE (loader->convertSampleForEngine (9, 0, lying.getFullPathName()));
+        const int truth = liveTableFrames (8, 0);
+        EXPECT_EQ (truth, c.audio.getNumSamples());
+        const int frames = liveTableFrames (9, 0);
+        EXPECT_GE (frames, truth);
+        EXPECT_LE (frames, truth + c.extraFramesAtMost);
+        EXPECT_EQ (live.sampleFrames[9][0].load(), frames);
+        EXPECT_EQ (offline.sampleFrames[9][0].load(), frames);
+        // 44.1 kHz stereo once its frames are counted: loaded from where it lies, unconverted.
+        EXPECT_EQ (store.getLoadedTablePath (9, 0), lying.getFullPathName());
+
+        // It plays as the true file does.
+        int n = 0, m = 0;
+        const auto* expected = live.sampleValues (8, 0, n);
+        const auto* played = live.sampleValues (9, 0, m);
+        ASSERT_TRUE (expected != nullptr && played != nullptr);
+        for (int i = 0; i < truth; ++i)
+        {
+            ASSERT_NEAR (played[i], expected[i], 1.0e-6) << "left, frame " << i;
+            ASSERT_NEAR (played[m + i], expected[n + i], 1.0e-6) << "right, frame " << i;
+        }
+
+        // A project's custom sample, read when the engine starts.
+        store.sampleOption[10] = 0;
+        store.customPath[10] = lying.getFullPathName();
+        loader->reloadForEngineStart();
+        EXPECT_EQ (liveTableFrames (10, 0), frames);
+        EXPECT_EQ (live.sampleFrames[10][0].load(), frames);
     }
 }
 

@@ -156,6 +156,29 @@ TEST_F (KitFolderScan, ATreeGivesRolesPacksAndCountsOfWhatWasSkipped)
     EXPECT_EQ (rootKick->packIndex, 2);
 }
 
+// Unnamed sounds are read to be placed, for no longer than the read limit, as long as their files
+// hold: a compressed header that claims half a minute over a low thud is read for the thud, and
+// a file longer than the limit is skipped unread.
+TEST_F (KitFolderScan, AnUnnamedSoundIsReadForWhatItsFileHolds)
+{
+    const auto thud = file ("PackA/misc/thud.flac");
+    thud.getParentDirectory().createDirectory();
+    ASSERT_TRUE (brindlex::test::writeFlacFile (thud, tone (55.0, 0.4)));
+    ASSERT_TRUE (brindlex::test::claimInFlacHeader (thud, 384000, 30 * 384000));
+    wav ("PackA/misc/drone.wav", tone (55.0, KitFolderService::maxReadSeconds + 1.0));
+
+    KitFolderService service;
+    service.setFolder (root.getFullPathName());
+    EXPECT_EQ (scanAndWait (service), 1);
+    const auto stats = service.getScanStats();
+    EXPECT_EQ (stats.placed, 1);
+    EXPECT_EQ (stats.tooLong, 1);
+    EXPECT_EQ (stats.unreadable, 0);
+
+    const juce::ScopedLock lock (service.getResultLock());
+    EXPECT_NE (find (service.getResultsLocked().roles[Kick], thud), nullptr) << "a low thud plays a kick";
+}
+
 TEST_F (KitFolderScan, TheWalkStopsAtTheFileCap)
 {
     const int total = KitFolderService::maxFilesPerScan + 100;

@@ -1,0 +1,171 @@
+#include "model/CompressedSampleLength.h"
+
+#include <FLAC/stream_decoder.h>
+// Only the callbacks given below are used: vorbisfile's own stdio ones would be unused statics.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace grovik::samples
+{
+namespace
+{
+// The most a callback reads from the file at once.
+constexpr int readChunkBytes = 1 << 16;
+
+struct Limits
+{
+    juce::int64 maxFrames;
+    double maxSeconds;
+
+    bool reachedBy (const DecodedLength& d) const noexcept
+    {
+        return d.frames >= maxFrames || (d.rate > 0.0 && (double) d.frames > maxSeconds * d.rate);
+    }
+};
+
+//==============================================================================
+struct FlacCount
+{
+    juce::FileInputStream& in;
+    DecodedLength result;
+    bool started = false;
+    bool changed = false;
+};
+
+FLAC__StreamDecoderReadStatus flacRead (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+{
+    auto& in = static_cast<FlacCount*> (data)->in;
+    const auto got = in.read (buffer, (int) std::min<size_t> (*bytes, (size_t) readChunkBytes));
+    if (got <= 0)
+    {
+        *bytes = 0;
+        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+    *bytes = (size_t) got;
+    return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+}
+
+FLAC__bool flacAtEnd (const FLAC__StreamDecoder*, void* data)
+{
+    return static_cast<FlacCount*> (data)->in.isExhausted();
+}
+
+FLAC__StreamDecoderWriteStatus flacFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[],
+                                          void* data)
+{
+    auto& count = *static_cast<FlacCount*> (data);
+    const auto& header = frame->header;
+    auto& r = count.result;
+    if (! count.started)
+    {
+        // Each frame carries its own rate; the header's is only a claim.
+        count.started = true;
+        r.rate = (double) header.sample_rate;
+        r.channels = (int) header.channels;
+        r.bitsPerSample = (int) header.bits_per_sample;
+    }
+    else if ((double) header.sample_rate != r.rate || (int) header.channels != r.channels
+             || (int) header.bits_per_sample != r.bitsPerSample)
+    {
+        count.changed = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    r.frames += (juce::int64) header.blocksize;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+// A damaged frame is skipped, as the reader that plays the file skips it.
+void flacError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+DecodedLength decodeFlac (const juce::File& file, const Limits& limits)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+    const std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)> decoder (FLAC__stream_decoder_new(),
+                                                                                                 &FLAC__stream_decoder_delete);
+    if (decoder == nullptr)
+        return {};
+
+    FlacCount count { in, {} };
+    if (FLAC__stream_decoder_init_stream (decoder.get(), flacRead, nullptr, nullptr, nullptr, flacAtEnd, flacFrame, nullptr,
+                                          flacError, &count)
+        != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return {};
+
+    while (! count.changed && ! limits.reachedBy (count.result))
+    {
+        if (! FLAC__stream_decoder_process_single (decoder.get()))
+            break;
+        const auto state = FLAC__stream_decoder_get_state (decoder.get());
+        if (state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED)
+            break;
+    }
+    count.result.coherent = ! count.changed;
+    return count.result;
+}
+
+//==============================================================================
+size_t oggRead (void* buffer, size_t size, size_t count, void* source)
+{
+    if (size == 0)
+        return 0;
+    auto& in = *static_cast<juce::FileInputStream*> (source);
+    const auto got = in.read (buffer, (int) std::min (size * count, (size_t) readChunkBytes));
+    return got > 0 ? (size_t) got / size : 0;
+}
+
+DecodedLength decodeOggVorbis (const juce::File& file, const Limits& limits)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+
+    // Without a seek callback the stream is read once from its start, never searched for the
+    // length its last page claims.
+    const ov_callbacks callbacks { oggRead, nullptr, nullptr, nullptr };
+    OggVorbis_File stream;
+    if (ov_open_callbacks (&in, &stream, nullptr, 0, callbacks) != 0)
+        return {}; // vorbisfile has cleared the stream itself
+
+    DecodedLength r;
+    if (const auto* info = ov_info (&stream, -1))
+    {
+        r.coherent = true;
+        r.channels = info->channels;
+        r.rate = (double) info->rate;
+        while (! limits.reachedBy (r))
+        {
+            float** pcm = nullptr;
+            int link = 0;
+            const auto got = ov_read_float (&stream, &pcm, 4096, &link);
+            if (got == OV_HOLE)
+                continue; // a gap in the pages: the audio goes on after it
+            if (got <= 0)
+                break; // the end, or nothing more that decodes
+            const auto* now = ov_info (&stream, -1);
+            if (now == nullptr || now->channels != r.channels || (double) now->rate != r.rate)
+            {
+                // A chained stream whose next part is another kind of audio.
+                r.coherent = false;
+                break;
+            }
+            r.frames += got;
+        }
+    }
+    ov_clear (&stream);
+    return r;
+}
+} // namespace
+
+DecodedLength decodeLength (CompressedFormat format, const juce::File& file, juce::int64 maxFrames, double maxSeconds)
+{
+    const Limits limits { std::max<juce::int64> (0, maxFrames), maxSeconds };
+    auto decoded = format == CompressedFormat::flac ? decodeFlac (file, limits) : decodeOggVorbis (file, limits);
+    decoded.frames = std::min (decoded.frames, limits.maxFrames);
+    return decoded;
+}
+} // namespace grovik::samples

@@ -1,0 +1,32 @@
+#pragma once
+
+// How much audio a compressed sample really holds. A FLAC or Ogg Vorbis header may claim any
+// length (and a FLAC header any rate) whatever its frames hold: a file of a few kilobytes can
+// claim half a minute at 384 kHz. Only decoding tells, so the stream is decoded here, block by
+// block, and thrown away; nothing is kept but the count, so nothing is allocated by the claim.
+
+#include <juce_core/juce_core.h>
+
+namespace grovik::samples
+{
+enum class CompressedFormat
+{
+    flac,
+    oggVorbis
+};
+
+struct DecodedLength
+{
+    // False when the decoder could not start, or the stream's frames changed their channel
+    // count, rate or bit depth on the way: not one sample the program can play.
+    bool coherent = false;
+    juce::int64 frames = 0; // decoded, up to the limits asked for
+    double rate = 0.0;      // as the decoded frames carry it (FLAC frames carry their own)
+    int channels = 0;
+    int bitsPerSample = 0;  // FLAC only (0 for Ogg Vorbis, which decodes to floats)
+};
+
+// Decodes `file` until it ends, until `maxFrames` frames came out, or until the frames run past
+// `maxSeconds` at their own rate (then one frame more than that is reported).
+DecodedLength decodeLength (CompressedFormat format, const juce::File& file, juce::int64 maxFrames, double maxSeconds);
+} // namespace grovik::samples
