@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/ProgramFolders.h"
 #include "model/ProjectStateService.h"
+
+#include <juce_core/juce_core.h>
 
 #include <ctime>
 #include <sys/resource.h>
@@ -44,5 +47,13 @@ inline double threadCpuSeconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+// Writes the factory samples into the shared data folder with the sample generator built beside
+// the benchmarks; false when it could not run or failed.
+inline bool installFactorySamples()
+{
+    juce::ChildProcess process;
+    return process.start (juce::StringArray { BRINDLEX_SAMPLEGEN_PATH, grovik::getFactorySamplesFolder().getFullPathName() })
+           && (process.readAllProcessOutput(), process.waitForProcessToFinish (120000)) && process.getExitCode() == 0;
 }
 } // namespace brindlex::bench

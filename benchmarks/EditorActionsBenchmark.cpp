@@ -31,13 +31,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-bool installSamples()
-{
-    juce::ChildProcess process;
-    return process.start (juce::StringArray { BRINDLEX_SAMPLEGEN_PATH, grovik::getFactorySamplesFolder().getFullPathName() })
-           && (process.readAllProcessOutput(), process.waitForProcessToFinish (120000)) && process.getExitCode() == 0;
-}
-
 // Runs what the action posted (listeners' async updates, deferred refreshes), then paints the
 // editor whole, as its window does after a change.
 void settleAndPaint (juce::Component& editor)
@@ -113,7 +106,7 @@ void playBetweenActions (juce::AudioProcessor& processor)
 int run (int rounds, float windowScale)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    if (! installSamples())
+    if (! brindlex::bench::installFactorySamples())
     {
         std::printf ("the factory samples could not be made\n");
         return 1;

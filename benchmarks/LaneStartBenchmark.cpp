@@ -117,13 +117,6 @@ public:
     }
 };
 
-bool installSamples()
-{
-    juce::ChildProcess process;
-    return process.start (juce::StringArray { BRINDLEX_SAMPLEGEN_PATH, grovik::getFactorySamplesFolder().getFullPathName() })
-           && (process.readAllProcessOutput(), process.waitForProcessToFinish (120000)) && process.getExitCode() == 0;
-}
-
 using Preset = std::array<float, grovik::numFxParams>;
 
 // Four presets per type: short and long lengths, both directions and modes, the controls' ends.
@@ -329,7 +322,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        if (! installSamples())
+        if (! brindlex::bench::installFactorySamples())
         {
             std::fprintf (stderr, "factory samples could not be installed\n");
             result = 1;

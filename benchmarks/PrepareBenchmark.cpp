@@ -11,6 +11,7 @@
 // usage: brindlex_bench_PrepareBenchmark [rounds per count] [count...]
 
 #include "engine/GrovikAudioProcessor.h"
+#include "BenchSupport.h"
 #include "model/ProgramFolders.h"
 
 #include <algorithm>
@@ -29,13 +30,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 128;
-
-bool installSamples()
-{
-    juce::ChildProcess process;
-    return process.start (juce::StringArray { BRINDLEX_SAMPLEGEN_PATH, grovik::getFactorySamplesFolder().getFullPathName() })
-           && (process.readAllProcessOutput(), process.waitForProcessToFinish (120000)) && process.getExitCode() == 0;
-}
 
 double millisBetween (Clock::time_point from, Clock::time_point to)
 {
@@ -180,7 +174,7 @@ Round prepareTogether (int count)
 int run (int rounds, const std::vector<int>& counts)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    if (! installSamples())
+    if (! brindlex::bench::installFactorySamples())
     {
         std::fprintf (stderr, "factory samples could not be installed\n");
         return 1;

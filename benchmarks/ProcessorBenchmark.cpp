@@ -94,13 +94,6 @@ public:
     }
 };
 
-bool installSamples()
-{
-    juce::ChildProcess process;
-    return process.start (juce::StringArray { BRINDLEX_SAMPLEGEN_PATH, grovik::getFactorySamplesFolder().getFullPathName() })
-           && (process.readAllProcessOutput(), process.waitForProcessToFinish (120000)) && process.getExitCode() == 0;
-}
-
 // The dense beat: the same bar eight times over, with a lock on every beat of every track and
 // two FX lanes at work in every bar.
 juce::MemoryBlock denseBeatState()
@@ -185,7 +178,7 @@ bool writeWav (const juce::File& file, const std::vector<float>& left, const std
 int run (double steadySeconds, const juce::File& out, bool sends)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    if (! installSamples())
+    if (! brindlex::bench::installFactorySamples())
     {
         std::fprintf (stderr, "factory samples could not be installed\n");
         return 1;

@@ -54,13 +54,6 @@ public:
     }
 };
 
-bool installSamples()
-{
-    juce::ChildProcess process;
-    return process.start (juce::StringArray { BRINDLEX_SAMPLEGEN_PATH, grovik::getFactorySamplesFolder().getFullPathName() })
-           && (process.readAllProcessOutput(), process.waitForProcessToFinish (120000)) && process.getExitCode() == 0;
-}
-
 juce::MemoryBlock denseBeatState()
 {
     auto service = grovik::ProjectStateService::create (nullptr);
@@ -200,7 +193,7 @@ void print (const char* what, const std::vector<Result>& results, bool second)
 int run (int rounds)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    if (! installSamples())
+    if (! brindlex::bench::installFactorySamples())
     {
         std::fprintf (stderr, "factory samples could not be installed\n");
         return 1;
