@@ -45,6 +45,52 @@ changed_since() {
     sa_changed_pixels "$name" "$name-then" "$@"
 }
 
+# Presses at the first point of POINTS_BEFORE ("x y x y ..."), moves through the rest of it in
+# small steps, presses G and waits until the generated beat shows in BEAT_AREA (compared with the
+# screen BEFORE), moves through POINTS_AFTER and releases on its last point.
+drag_with_generate() {
+    local before="$1" beat_area="$2" points_before="$3" points_after="$4"
+    local -a xy
+    read -r -a xy <<<"$points_before"
+    sa_move_to "${xy[0]}" "${xy[1]}"
+    xdotool mousedown 1
+    local i
+    for ((i = 2; i + 1 < ${#xy[@]}; i += 2)); do
+        sleep 0.08
+        sa_move_to "${xy[i]}" "${xy[i + 1]}"
+    done
+    # shellcheck disable=SC2086
+    generate_mid_drag "$before" $beat_area
+    read -r -a xy <<<"$points_after"
+    for ((i = 0; i + 1 < ${#xy[@]}; i += 2)); do
+        sleep 0.08
+        sa_move_to "${xy[i]}" "${xy[i + 1]}"
+    done
+    sleep 0.08
+    xdotool mouseup 1
+}
+
+# After a drag: the dragged AREA changed by more than MIN pixels from the screen BEFORE; one
+# Ctrl+Z makes it look as before the drag, and BEAT_AREA keeps the beat generated during it.
+# Keeps the screens as standalone-drag-NAME-released and -undone.
+expect_one_undo_step() {
+    local before="$1" name="$2" area="$3" min="$4" beat_area="$5"
+    local drawn left beat
+    # shellcheck disable=SC2086
+    drawn="$(changed_since "$before" $area)"
+    [ "$drawn" -gt "$min" ] || fail "the $name drag changed nothing to see ($drawn pixels changed)"
+    sa_snapshot "standalone-drag-$name-released"
+    sa_keys ctrl+z
+    # shellcheck disable=SC2086
+    left="$(changed_since "$before" $area)"
+    sa_snapshot "standalone-drag-$name-undone"
+    [ "$left" -eq 0 ] || fail "one undo left the $name drag's change ($left pixels differ from before the drag)"
+    # shellcheck disable=SC2086
+    beat="$(changed_since "$before" $beat_area)"
+    [ "$beat" -ge 300 ] || fail "one undo after the $name drag took back the generated beat too"
+    echo "ok: one undo took back the whole $name drag and kept the beat generated during it"
+}
+
 sa_factory_samples
 
 # 1. The FX preset editor's knob.
@@ -53,33 +99,10 @@ sa_click "$fx_tab_x" "$fx_tab_y"
 sa_move_to "$rest_x" "$rest_y"
 sa_wait_still
 sa_dump_screen fx-before
-sa_move_to "$knob_x" "$knob_y"
-xdotool mousedown 1
-for dy in 6 12 18 24; do
-    sleep 0.08
-    sa_move_to "$knob_x" $((knob_y - dy))
-done
-# shellcheck disable=SC2086
-generate_mid_drag fx-before $overview_area
-for dy in 30 36 42 48; do
-    sleep 0.08
-    sa_move_to "$knob_x" $((knob_y - dy))
-done
-sleep 0.08
-xdotool mouseup 1
-# shellcheck disable=SC2086
-turned="$(changed_since fx-before $knob_area)"
-[ "$turned" -gt 20 ] || fail "the knob drag did not turn the knob ($turned pixels changed)"
-sa_snapshot standalone-drag-knob-released
-sa_keys ctrl+z
-# shellcheck disable=SC2086
-left="$(changed_since fx-before $knob_area)"
-sa_snapshot standalone-drag-knob-undone
-[ "$left" -eq 0 ] || fail "one undo left the knob turned ($left pixels differ from before the drag)"
-# shellcheck disable=SC2086
-beat="$(changed_since fx-before $overview_area)"
-[ "$beat" -ge 300 ] || fail "one undo after the knob drag took back the generated beat too"
-echo "ok: one undo took back the whole knob turn and kept the beat generated during it"
+drag_with_generate fx-before "$overview_area" \
+    "$knob_x $knob_y $knob_x $((knob_y - 6)) $knob_x $((knob_y - 12)) $knob_x $((knob_y - 18)) $knob_x $((knob_y - 24))" \
+    "$knob_x $((knob_y - 30)) $knob_x $((knob_y - 36)) $knob_x $((knob_y - 42)) $knob_x $((knob_y - 48))"
+expect_one_undo_step fx-before knob "$knob_area" 20 "$overview_area"
 sa_close
 
 # 2. The sound page's waveform, in a new project.
@@ -89,32 +112,9 @@ sa_click "$instrument_x" "$instrument_y"
 sa_move_to "$rest_x" "$rest_y"
 sa_wait_still
 sa_dump_screen wave-before
-sa_move_to 760 "$wave_y"
-xdotool mousedown 1
-for x in 780 800 820; do
-    sleep 0.08
-    sa_move_to "$x" "$wave_y"
-done
-# shellcheck disable=SC2086
-generate_mid_drag wave-before $rows_area
-for x in 850 880 910; do
-    sleep 0.08
-    sa_move_to "$x" "$wave_y"
-done
-sleep 0.08
-xdotool mouseup 1
-# shellcheck disable=SC2086
-drawn="$(changed_since wave-before $wave_area)"
-[ "$drawn" -gt 100 ] || fail "the waveform drag drew no region ($drawn pixels changed)"
-sa_snapshot standalone-drag-region-released
-sa_keys ctrl+z
-# shellcheck disable=SC2086
-left="$(changed_since wave-before $wave_area)"
-sa_snapshot standalone-drag-region-undone
-[ "$left" -eq 0 ] || fail "one undo left a region on the waveform ($left pixels differ from before the drag)"
-# shellcheck disable=SC2086
-beat="$(changed_since wave-before $rows_area)"
-[ "$beat" -ge 300 ] || fail "one undo after the region drag took back the generated beat too"
-echo "ok: one undo took back the whole region drag and kept the beat generated during it"
+drag_with_generate wave-before "$rows_area" \
+    "760 $wave_y 780 $wave_y 800 $wave_y 820 $wave_y" \
+    "850 $wave_y 880 $wave_y 910 $wave_y"
+expect_one_undo_step wave-before region "$wave_area" 100 "$rows_area"
 sa_close
 [ "$(sa_dump_state | wc -l)" -gt 1 ] || fail "the saved state holds no generated notes"
