@@ -300,6 +300,23 @@ int run (double steadySeconds, const juce::File& out, bool sends)
     std::vector<std::vector<double>> roundTimes;
     std::vector<float> switchLeft, switchRight;
     const bool switchEffects = sends && (countSwitches || ! BRINDLEX_UNDER_VALGRIND());
+    const auto linesOfNewEffectsMapped = [&parameters, &engine = processor->getLiveEngine()]
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        for (;;)
+        {
+            bool mapped = true;
+            for (int bus = 0; bus < 3; ++bus)
+            {
+                const auto settings = grovik::sendBusSettings (parameters, bus);
+                for (int slot = 0; slot < 2; ++slot)
+                    mapped = mapped && (! grovik::sendSlotUsesLines (settings, slot) || engine.sendSlotLinesMapped (2 * bus + slot));
+            }
+            if (mapped || std::chrono::steady_clock::now() > deadline)
+                return mapped;
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+    };
     if (switchEffects)
     {
         if (countSwitches)
@@ -324,6 +341,11 @@ int run (double steadySeconds, const juce::File& out, bool sends)
                 }
             });
             switcher.join();
+            // The editor's switch returns with the lines mapped; here the round starts once the
+            // mapping thread has mapped them, so every switch lands in the round's first block in
+            // every run and two runs' renders compare sample by sample.
+            if (! linesOfNewEffectsMapped())
+                std::printf ("round %d: the send lines were not mapped within 10 s\n", round);
             roundWorst.push_back (0.0);
             roundTimes.emplace_back();
             for (int b = 0; b < (int) (0.5 / blockSeconds); ++b)
