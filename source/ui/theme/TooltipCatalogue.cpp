@@ -66,7 +66,7 @@ const TooltipEntry tooltipCatalogue[] = {
     { "export.stemSends", "Drag the pad's loop into your host as one WAV file per track, each with its share of the send effects." },
 
     // Beat editor
-    { "editor.select", "Selection mode: drag across steps and tracks to select them. Right-click the selection for actions. Key: Esc to leave it." },
+    { "editor.select", "Selection mode: drag across steps and tracks to select them. Right-click the selection for actions. Click again to leave it." },
     { "editor.tab.step", "Edit notes. Click to add or remove a hit; drag right to fill steps or left to erase them. Hold Cmd to edit the same steps in every bar." },
     { "editor.tab.param", "Edit velocity, timing and ratchets of each hit. Click a lane name to select it." },
     { "editor.tab.lock", "Edit parameter locks: per-step values of a track's sound. Drag to draw values; right-drag to clear them." },
