@@ -252,7 +252,9 @@ TEST (HostChanges, AnEditOfAParameterTheHostDoesNotListTellsTheHost)
         const float target = elsewhere (*parameter);
         editAsTheEditorDoes (*parameter, { 0.5f * (parameter->getValue() + target), target });
         ASSERT_FLOAT_EQ (parameter->getValue(), target);
-        pumpUntil ([&] { return rig.host.stateChanges > before; }, "the host to hear of an edit of " + name);
+        // The first one unheard is enough to tell (each would wait its full deadline).
+        if (! pumpUntil ([&] { return rig.host.stateChanges > before; }, "the host to hear of an edit of " + name))
+            return;
     }
     // A drag of many values is one report, like any changes of one turn.
     rig.settle();
