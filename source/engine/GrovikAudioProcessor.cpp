@@ -178,7 +178,7 @@ GrovikAudioProcessor::GrovikAudioProcessor (juce::AudioProcessorValueTreeState::
     rebuildAllSnapshots();
 
     // From here on, what the user changes marks the host's session as modified.
-    hostChanges = std::make_unique<HostChangeNotifier> (*projectState, [this]
+    hostChanges = std::make_unique<HostChangeNotifier> (*projectState, AudioProcessor::getParameters(), audioThread, [this]
     {
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
     });

@@ -16,16 +16,26 @@ bool isSelection (const juce::Identifier& property)
 }
 } // namespace
 
-HostChangeNotifier::HostChangeNotifier (ProjectStateService& p, std::function<void()> r)
-    : project (p), report (std::move (r)), savedTree (project.getStateTree())
+HostChangeNotifier::HostChangeNotifier (ProjectStateService& p, const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                                        const std::atomic<juce::Thread::ThreadID>& audio, std::function<void()> r)
+    : project (p), report (std::move (r)), savedTree (project.getStateTree()), audioThread (audio)
 {
     // The service keeps its trees for its whole life; this handle keeps the listener on them.
     savedTree.addListener (this);
     project.addTemporaryStateListener (this);
+    for (auto* parameter : parameters)
+        if (parameter != nullptr && ! parameter->isAutomatable())
+            unlistedParameters.push_back (parameter);
+    for (auto* parameter : unlistedParameters)
+        parameter->addListener (this);
 }
 
 HostChangeNotifier::~HostChangeNotifier()
 {
+    // A change under way on another thread finishes before its listener goes (the parameter
+    // holds its listener lock for both), and none comes after.
+    for (auto* parameter : unlistedParameters)
+        parameter->removeListener (this);
     project.removeTemporaryStateListener (this);
     savedTree.removeListener (this);
     cancelPendingUpdate();
@@ -46,6 +56,15 @@ void HostChangeNotifier::handleAsyncUpdate()
 void HostChangeNotifier::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
     if (! isSelection (property))
+        projectChanged();
+}
+
+void HostChangeNotifier::parameterValueChanged (int, float)
+{
+    // Runs on whichever thread set the value. Only the thread test comes before the message
+    // thread's work: it neither locks nor allocates.
+    if (juce::MessageManager::existsAndIsCurrentThread()
+        && audioThread.load (std::memory_order_relaxed) != juce::Thread::getCurrentThreadId())
         projectChanged();
 }
 

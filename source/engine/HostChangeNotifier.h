@@ -1,10 +1,12 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace grovik
 {
@@ -17,11 +19,23 @@ class ProjectStateService;
 // kit, a sample choice, a pad lock, the own tempo). The changes of one message-loop turn make one
 // report, on the message thread. A state the host restores itself is no change: nothing is
 // reported for it.
+//
+// It also watches the parameters hosts may not automate (the send buses' settings, the choke
+// groups, the LFOs' choices). Hosts list only the parameters they may automate and mark their
+// session by those, so an edit of one of these is reported like a project change. Only a change
+// made on the message thread counts (the editor, a preset, a kit): one on the audio thread or on
+// a thread of the host's own is the host's doing, and there nothing may call into the host,
+// post a message or allocate.
 class HostChangeNotifier : private juce::AsyncUpdater,
-                           private juce::ValueTree::Listener
+                           private juce::ValueTree::Listener,
+                           private juce::AudioProcessorParameter::Listener
 {
 public:
-    HostChangeNotifier (ProjectStateService& project, std::function<void()> report);
+    // `parameters` are the processor's; those of them a host may automate are left alone.
+    // `audioThread` is the thread that ran the last block (a change it makes is never reported,
+    // even where it is the message thread). Both outlive the notifier.
+    HostChangeNotifier (ProjectStateService& project, const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                        const std::atomic<juce::Thread::ThreadID>& audioThread, std::function<void()> report);
     ~HostChangeNotifier() override;
 
     // Something the host state holds changed outside the project's trees (any thread).
@@ -46,10 +60,14 @@ private:
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
 
     ProjectStateService& project;
     std::function<void()> report;
     juce::ValueTree savedTree;
+    std::vector<juce::AudioProcessorParameter*> unlistedParameters;
+    const std::atomic<juce::Thread::ThreadID>& audioThread;
     std::atomic<int> hostRestores { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (HostChangeNotifier)

@@ -1,7 +1,9 @@
 // The host hears of every change of the project that its parameters do not show, so that it
 // marks its session as modified and asks before quitting without saving: every kind of undoable
-// edit, undo and redo, a kit load, Generate, a preset load and the settings written without undo.
-// What only moves the user's view, a save and the host's own restore report nothing.
+// edit, undo and redo, a kit load, Generate, a preset load, the settings written without undo,
+// and an edit of a parameter it may not automate (and so does not list). What only moves the
+// user's view, a save, the host's own restore and a parameter set off the message thread or on
+// the audio thread report nothing.
 
 #include "MessageLoop.h"
 #include "ProcessorTestSupport.h"
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -202,5 +206,139 @@ TEST (HostChanges, TheChangesOfOneTurnMakeOneReport)
     rig.p.setPadLocked (2, true);
     rig.settle();
     EXPECT_EQ (rig.host.stateChanges, before + 1);
+}
+
+// The parameters a host may not automate, which it therefore does not list: an edit of one
+// changes the host state without the host seeing a parameter change.
+std::vector<juce::AudioProcessorParameter*> parametersHostsDoNotList (GrovikAudioProcessor& p)
+{
+    std::vector<juce::AudioProcessorParameter*> unlisted;
+    for (auto* parameter : static_cast<juce::AudioProcessor&> (p).getParameters())
+        if (! parameter->isAutomatable())
+            unlisted.push_back (parameter);
+    return unlisted;
+}
+
+// What the editor's controls do: one gesture around the new value (a drag sets several).
+void editAsTheEditorDoes (juce::AudioProcessorParameter& parameter, std::initializer_list<float> values)
+{
+    parameter.beginChangeGesture();
+    for (float value : values)
+        parameter.setValueNotifyingHost (value);
+    parameter.endChangeGesture();
+}
+
+// A value at the other end of the parameter's range from where it is.
+float elsewhere (const juce::AudioProcessorParameter& parameter) { return parameter.getValue() < 0.5f ? 1.0f : 0.0f; }
+
+TEST (HostChanges, AnEditOfAParameterTheHostDoesNotListTellsTheHost)
+{
+    HostChangeRig rig;
+    const auto unlisted = parametersHostsDoNotList (rig.p);
+    // Per send bus its two effects, their A and B, the cuts and the two volumes; the choke groups;
+    // each LFO's shape, rate, track and target.
+    ASSERT_EQ (unlisted.size(), 3u * 10u + 12u + 8u * 4u);
+    auto& table = rig.p.getParameters();
+    for (auto* named : std::initializer_list<juce::AudioProcessorParameter*> {
+             table.sendEffect[0], table.sendVolume[0], table.choke[3], table.lfoShape[0], table.lfoTarget[2] })
+        EXPECT_NE (std::find (unlisted.begin(), unlisted.end(), named), unlisted.end()) << named->getName (100);
+    rig.settle();
+
+    for (auto* parameter : unlisted)
+    {
+        const auto name = parameter->getName (100).toStdString();
+        SCOPED_TRACE (name);
+        const int before = rig.host.stateChanges;
+        const float target = elsewhere (*parameter);
+        editAsTheEditorDoes (*parameter, { 0.5f * (parameter->getValue() + target), target });
+        ASSERT_FLOAT_EQ (parameter->getValue(), target);
+        // The first one unheard is enough to tell (each would wait its full deadline).
+        if (! pumpUntil ([&] { return rig.host.stateChanges > before; }, "the host to hear of an edit of " + name))
+            return;
+    }
+    // A drag of many values is one report, like any changes of one turn.
+    rig.settle();
+    const int before = rig.host.stateChanges;
+    editAsTheEditorDoes (*table.sendVolume[1], { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f });
+    rig.settle();
+    EXPECT_EQ (rig.host.stateChanges, before + 1);
+}
+
+// A change the host makes on its audio thread or on a thread of its own is its own doing: nothing
+// there calls into the host. So is one on the message thread where the host runs its blocks there.
+TEST (HostChanges, AParameterTheHostDoesNotListSetOffTheMessageThreadOrOnTheAudioThreadTellsNothing)
+{
+    HostChangeRig rig;
+    auto& table = rig.p.getParameters();
+    rig.p.prepareToPlay (44100.0, 64);
+    rig.settle();
+    const auto expectNothingFrom = [&] (const char* what, const std::function<void()>& change)
+    {
+        SCOPED_TRACE (what);
+        const int before = rig.host.stateChanges;
+        change();
+        rig.settle();
+        EXPECT_EQ (rig.host.stateChanges, before);
+    };
+    const auto onAnotherThread = [] (const std::function<void()>& work)
+    {
+        std::thread thread (work);
+        thread.join();
+    };
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    expectNothingFrom ("a host's own thread", [&]
+    {
+        onAnotherThread ([&] { table.sendVolume[0]->setValueNotifyingHost (0.2f); });
+    });
+    expectNothingFrom ("the audio thread", [&]
+    {
+        onAnotherThread ([&]
+        {
+            rig.p.processBlock (buffer, midi);
+            table.sendEffect[0]->setValueNotifyingHost (table.sendEffect[0]->convertTo0to1 (2.0f));
+            table.choke[0]->setValueNotifyingHost (table.choke[0]->convertTo0to1 (3.0f));
+        });
+    });
+    ASSERT_EQ (table.sendEffect[0]->getIndex(), 2);
+
+    // The same kind of change made by the editor is told.
+    const int before = rig.host.stateChanges;
+    editAsTheEditorDoes (*table.sendEffect[0], { table.sendEffect[0]->convertTo0to1 (4.0f) });
+    pumpUntil ([&] { return rig.host.stateChanges > before; }, "the host to hear of the editor's edit");
+    rig.settle();
+
+    rig.p.processBlock (buffer, midi);
+    expectNothingFrom ("blocks run on the message thread", [&]
+    {
+        table.lfoShape[1]->setValueNotifyingHost (table.lfoShape[1]->convertTo0to1 (3.0f));
+    });
+    rig.p.releaseResources();
+}
+
+TEST (HostChanges, TheHostsRestoreOfParametersItDoesNotListTellsNothing)
+{
+    HostChangeRig rig;
+    auto& table = rig.p.getParameters();
+    rig.settle();
+    int before = rig.host.stateChanges;
+    editAsTheEditorDoes (*table.sendEffect[0], { table.sendEffect[0]->convertTo0to1 (2.0f) });
+    editAsTheEditorDoes (*table.lfoTarget[2], { table.lfoTarget[2]->convertTo0to1 (7.0f) });
+    pumpUntil ([&] { return rig.host.stateChanges > before; }, "the host to hear of the edits");
+    juce::MemoryBlock saved;
+    rig.p.getStateInformation (saved);
+
+    editAsTheEditorDoes (*table.sendEffect[0], { 0.0f });
+    editAsTheEditorDoes (*table.lfoTarget[2], { 0.0f });
+    editAsTheEditorDoes (*table.choke[7], { 1.0f });
+    rig.settle();
+    before = rig.host.stateChanges;
+    brindlex::test::setState (rig.p, saved);
+    EXPECT_EQ (table.sendEffect[0]->getIndex(), 2);
+    EXPECT_EQ (table.lfoTarget[2]->getIndex(), 7);
+    EXPECT_EQ (table.choke[7]->getIndex(), 0);
+    rig.settle();
+    EXPECT_EQ (rig.host.stateChanges, before);
 }
 } // namespace

@@ -1,6 +1,6 @@
 // The send effects page: how a slot reads its effect from the type parameter, the effect menu
-// and what a choice writes, the A/B defaults on double-click, the value texts, and pictures of
-// the three buses in both themes.
+// and what a choice writes, the A/B defaults on double-click, that the host's session counts
+// the page's edits, the value texts, and pictures of the three buses in both themes.
 
 #include "InstrumentTestSupport.h"
 #include "ui/LayoutChecks.h"
@@ -199,6 +199,44 @@ TEST_F (SendPanelFixture, DoubleClickOnBGoesToTheEffectsDefaultInOneGesture)
     EXPECT_NEAR (s.bParameter.getValue(), sendEffectDefaults (sendEffectDelay).b, 1.0e-3f);
     EXPECT_EQ (log.gestures, (std::vector<bool> { true, false }));
     s.bParameter.removeListener (&log);
+}
+
+// Hosts list no send parameter (none may be automated), so they hear of an edit on this page as
+// a change of the state beside the parameters, which marks their session modified.
+TEST_F (SendPanelFixture, AChosenEffectAndADraggedVolumeMarkTheHostsSessionModified)
+{
+    struct StateChanges final : juce::AudioProcessorListener
+    {
+        int count = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++count;
+        }
+    } host;
+    processor->addListener (&host);
+    drainMessages();
+    auto& s = slot (0, 1);
+
+    int before = host.count;
+    panel->buildEffectMenu (s).onResult (sendEffectDelay + 2);
+    ASSERT_EQ (s.currentEffect(), sendEffectDelay);
+    pumpUntil ([&] { return host.count > before; }, "the host to hear of Send 1's new effect");
+
+    before = host.count;
+    auto& volume = *processor->getParameters().sendVolume[0];
+    const float volumeBefore = volume.get();
+    auto& knob = s.volumeKnob.slider;
+    const juce::Point<float> centre = knob.getLocalBounds().getCentre().toFloat();
+    const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    knob.mouseDown (mouseEvent (knob, centre, mods, centre));
+    for (float dy : { 5.0f, 10.0f, 20.0f })
+        knob.mouseDrag (mouseEvent (knob, centre.translated (0.0f, dy), mods, centre));
+    knob.mouseUp (mouseEvent (knob, centre.translated (0.0f, 20.0f), {}, centre));
+    EXPECT_LT (volume.get(), volumeBefore);
+    pumpUntil ([&] { return host.count > before; }, "the host to hear of Send 1's dragged volume");
+    processor->removeListener (&host);
 }
 
 TEST_F (SendPanelFixture, VolumeAndCutTexts)
