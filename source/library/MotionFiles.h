@@ -65,13 +65,15 @@ struct MotionFolderListing
 };
 MotionFolderListing listUserMotionFiles (const juce::File& folder = getMotionsFolder());
 
-// The listed files that read as motions, in list order; files that do not parse are left out
-// (and logged once).
+// The listed files that read as motions, in list order; files that cannot be read or do not
+// parse are left out, each logged once with its reason.
 std::vector<UserMotion> readUserMotions (const MotionFolderListing&);
 
 // readUserMotions of listUserMotionFiles: every motion of the folder within its bound.
 std::vector<UserMotion> loadUserMotions (const juce::File& folder = getMotionsFolder());
 
-// One file through the motion reader; false (and `out` unchanged) when it does not read.
-bool loadMotionFile (const juce::File& file, Template& out);
+// One file through the motion reader; false (and `out` unchanged) when it does not read, with
+// the reason in `problem`: the read's own ("it cannot be opened (Permission denied)") or "it is
+// not a motion".
+bool loadMotionFile (const juce::File& file, Template& out, juce::String* problem = nullptr);
 } // namespace grovik::motion
