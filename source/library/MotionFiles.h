@@ -37,8 +37,8 @@ struct UserMotion
 // How much of the folder is read. A motion the editor saves holds one track's locks over at most
 // eight bars: at most fifteen curves of at most 129 points, some 33 KB at the very most and a few
 // hundred bytes as a rule. The bound leaves room for a hundred of the largest and thousands of the usual ones;
-// past it the folder is not read, because every motion read is parsed and kept while the editor
-// is open (a file near filecaps::motion can hold 50,000 curves, some 3 MB once parsed).
+// past it the folder is not read, because every motion read is parsed and kept for the process
+// (sharedMotionList; a file near filecaps::motion can hold 50,000 curves, some 3 MB once parsed).
 namespace motionfolder
 {
 constexpr int maxFiles = 500;

@@ -1,9 +1,11 @@
 #include "library/MotionFiles.h"
+#include "library/MotionList.h"
 #include "library/MotionText.h"
 #include "model/BuiltInMotions.h"
 #include "model/LockStorage.h"
 
 #include "FifoGuard.h"
+#include "FileOpens.h"
 #include "FileSizeLimit.h"
 #include "JuceAssertions.h"
 #include "MotionFolderFixture.h"
@@ -682,7 +684,7 @@ TEST (MotionFiles, TheFolderIsReadUpToItsBound)
 }
 } // namespace
 
-// ---- Files that do not read ------------------------------------------------------------------
+// ---- The folder's list ------------------------------------------------------------------------
 
 namespace
 {
@@ -700,7 +702,71 @@ std::string smallMotionText (const juce::String& name)
     return toText (Template (name.toStdString(), "USER", 1, { makeCurve (lockPan, false, { { 0, -1 }, { 15, 1 } }) }));
 }
 
+juce::StringArray userNames (const MotionList& list)
+{
+    juce::StringArray names;
+    for (size_t i = builtInTemplates().size(); i < list.templates.size(); ++i)
+        names.add (juce::String::fromUTF8 (list.templates[i].name.c_str()));
+    return names;
+}
 } // namespace
+
+// The folder's files are opened once per change of its listing, whoever asks and whether or not
+// anything still holds the list read; the process keeps one list, of the folder asked for last.
+TEST (MotionFolderList, IsReadOncePerChangeOfTheListing)
+{
+    const brindlex::test::ScratchFolder folder;
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE (brindlex::test::writeInPlace (folder / ("M" + juce::String (i) + ".rvmotion"), smallMotionText ("M" + juce::String (i))));
+    brindlex::test::FolderFileOpens opens (folder.get());
+    ASSERT_TRUE (opens.isActive());
+
+    std::weak_ptr<const MotionList> first = sharedMotionList (folder.get());
+    EXPECT_EQ (opens.take(), 6);
+    ASSERT_NE (first.lock(), nullptr) << "kept while nothing else holds it";
+    {
+        const auto list = sharedMotionList (folder.get());
+        EXPECT_EQ (opens.take(), 0) << "asked again with nothing holding the list";
+        EXPECT_EQ (list, first.lock());
+        EXPECT_EQ (userNames (*list).joinIntoString (" "), "M0 M1 M2 M3 M4 M5");
+        EXPECT_EQ (list->templates.size(), list->files.size());
+    }
+
+    // Each change is read once, by the first to ask; a list handed out before stays as it was.
+    const auto shown = sharedMotionList (folder.get());
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        int filesAfter;
+    };
+    const Change changes[] {
+        { "added", [&] { brindlex::test::writeInPlace (folder / "A.rvmotion", smallMotionText ("A")); }, 7 },
+        { "edited in place", [&] { brindlex::test::writeInPlace (folder / "M2.rvmotion", smallMotionText ("Edited")); }, 7 },
+        { "removed", [&] { (folder / "M4.rvmotion").deleteFile(); }, 6 },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        change.make();
+        opens.take();
+        const std::weak_ptr<const MotionList> read = sharedMotionList (folder.get());
+        EXPECT_EQ (opens.take(), change.filesAfter);
+        for (int ask = 0; ask < 3; ++ask)
+            EXPECT_EQ (sharedMotionList (folder.get()), read.lock());
+        EXPECT_EQ (opens.take(), 0);
+    }
+    EXPECT_EQ (userNames (*sharedMotionList (folder.get())).joinIntoString (" "), "A M0 M1 Edited M3 M5");
+    EXPECT_EQ (userNames (*shown).joinIntoString (" "), "M0 M1 M2 M3 M4 M5");
+
+    // Another folder takes the place of this one's list: one list is kept, not one per folder.
+    const std::weak_ptr<const MotionList> kept = sharedMotionList (folder.get());
+    const brindlex::test::ScratchFolder other;
+    ASSERT_TRUE (brindlex::test::writeInPlace (other / "Other.rvmotion", smallMotionText ("Other")));
+    EXPECT_EQ (userNames (*sharedMotionList (other.get())).joinIntoString (" "), "Other");
+    EXPECT_TRUE (kept.expired());
+    EXPECT_EQ (sharedMotionList (juce::File())->templates.size(), builtInTemplates().size()) << "no folder: built-ins only";
+}
 
 // A listed file that cannot be read is left out with the read's own reason; one that reads but
 // does not parse, as not a motion.

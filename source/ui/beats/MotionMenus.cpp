@@ -2,29 +2,14 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "library/MotionFiles.h"
-#include "model/BuiltInMotions.h"
 #include "model/ProjectStateService.h"
 
 #include <algorithm>
-#include <map>
 
 namespace grovik
 {
 namespace
 {
-// The list last handed out for each folder, with the listing it was read from.
-struct ReadFolder
-{
-    motion::MotionFolderListing listing;
-    std::weak_ptr<const MotionList> list;
-};
-
-std::map<juce::String, ReadFolder>& readFolders()
-{
-    static std::map<juce::String, ReadFolder> folders;
-    return folders;
-}
-
 // The set of left-out files last named on a status line (their names, in list order).
 juce::StringArray& reportedLeftOut()
 {
@@ -54,27 +39,7 @@ juce::String leftOutMotionsMessage (const std::vector<LeftOutFile>& leftOut)
 
 std::shared_ptr<const MotionList> loadMotionList (const juce::File& folder, ProjectStateService* reportTo)
 {
-    auto& folders = readFolders();
-    for (auto it = folders.begin(); it != folders.end();)
-        it = it->second.list.expired() ? folders.erase (it) : std::next (it);
-
-    auto listing = motion::listUserMotionFiles (folder);
-    auto& known = folders[folder.getFullPathName()];
-    auto list = known.list.lock();
-    if (list == nullptr || known.listing != listing)
-    {
-        auto fresh = std::make_shared<MotionList>();
-        fresh->templates = motion::builtInTemplates();
-        fresh->files.resize (fresh->templates.size());
-        for (auto& saved : motion::readUserMotions (listing))
-        {
-            fresh->templates.push_back (std::move (saved.motion));
-            fresh->files.push_back (saved.file);
-        }
-        fresh->leftOut = listing.leftOut;
-        list = std::move (fresh);
-        known = { std::move (listing), list };
-    }
+    auto list = motion::sharedMotionList (folder);
     if (reportTo != nullptr)
         reportLeftOut (*list, *reportTo);
     return list;
