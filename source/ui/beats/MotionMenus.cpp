@@ -10,11 +10,17 @@ namespace grovik
 {
 namespace
 {
-// The set of left-out files last named on a status line (their names, in list order).
-juce::StringArray& reportedLeftOut()
+// The set of left-out files last named on a status line (their names, in list order), and the line.
+struct Reported
 {
-    static juce::StringArray names;
-    return names;
+    juce::StringArray names;
+    juce::String line;
+};
+
+Reported& reported()
+{
+    static Reported last;
+    return last;
 }
 
 void reportLeftOut (const MotionList& list, ProjectStateService& service)
@@ -22,11 +28,17 @@ void reportLeftOut (const MotionList& list, ProjectStateService& service)
     juce::StringArray names;
     for (const auto& file : list.leftOut)
         names.add (file.name);
-    if (names == reportedLeftOut())
+    auto& last = reported();
+    if (names == last.names)
         return;
-    reportedLeftOut() = names;
+    const auto earlierLine = last.line;
+    last.names = names;
+    last.line = names.isEmpty() ? juce::String() : leftOutMotionsMessage (list.leftOut);
+    // A line about the earlier set would now be untrue; any other line stays.
     if (! names.isEmpty())
-        service.setMessageLabel (leftOutMotionsMessage (list.leftOut));
+        service.setMessageLabel (last.line);
+    else if (earlierLine.isNotEmpty() && service.getMessageLabel() == earlierLine)
+        service.setMessageLabel ({});
 }
 } // namespace
 

@@ -19,7 +19,8 @@ class ProjectStateService;
 // The motion list of the folder (motion::sharedMotionList): the folder is read once per change of
 // its listing, and the lanes, the selection menu and the lock menu share the one list read.
 // With `reportTo`, files the bound leaves out are named on its status line ("MessageLabel") the
-// first time a list leaves out that set of files, never again for the same set.
+// first time a list leaves out that set of files, never again for the same set; when the set
+// changes to none, a line that still names the earlier set is cleared.
 // Message thread only.
 std::shared_ptr<const MotionList> loadMotionList (const juce::File& folder, ProjectStateService* reportTo = nullptr);
 std::shared_ptr<const MotionList> loadMotionList (ProjectStateService* reportTo = nullptr);

@@ -6,6 +6,7 @@
 #include "FileOpens.h"
 #include "FileSizeLimit.h"
 #include "MotionFolderFixture.h"
+#include "ScratchFolder.h"
 
 #include "library/MotionFiles.h"
 #include "library/MotionText.h"
@@ -441,5 +442,38 @@ TEST (MotionFolderReads, OncePerChangeWhicheverViewOrMenuAsksFirst)
     rig.editor->lockLanes.buildMotionsMenu();
     EXPECT_EQ (opens.take(), 0) << "the lock menu and the lanes' menu";
     EXPECT_EQ (rig.editor->lockLanes.motions->templates.size(), motion::builtInTemplates().size() + saved + 1);
+}
+
+// The line under Generate names how many motion files the bound leaves out whenever that set
+// changes; once none is left out, a line that still names the earlier set is cleared, and a line
+// said since by something else stays.
+TEST (MotionFolderReads, TheLeftOutLineFollowsTheSetLeftOut)
+{
+    const ScratchFolder folder;
+    const auto processor = std::make_unique<GrovikAudioProcessor>();
+    auto& service = processor->getProjectStateService();
+    const auto name = [] (int i) { return "M" + juce::String (i).paddedLeft ('0', 3) + ".rvmotion"; };
+    const auto text = motion::toText (panSteps ("M", 1, { { 0, 0.5f } }));
+    int count = 0;
+    const auto resize = [&] (int files) {
+        for (; count < files; ++count)
+            ASSERT_TRUE (writeInPlace (folder / name (count), text));
+        for (; count > files; --count)
+            ASSERT_TRUE ((folder / name (count - 1)).deleteFile());
+    };
+    const auto lineAt = [&] (int files) {
+        resize (files);
+        loadMotionList (folder.get(), &service);
+        return service.getMessageLabel().toStdString();
+    };
+    const std::string bound = " left out: the Motions folder lists up to 500 files and 4 MB.";
+
+    service.setMessageLabel ({});
+    EXPECT_EQ (lineAt (motion::motionfolder::maxFiles + 3), "3 motion files" + bound);
+    EXPECT_EQ (lineAt (motion::motionfolder::maxFiles + 1), "1 motion file" + bound);
+    EXPECT_EQ (lineAt (motion::motionfolder::maxFiles), "") << "nothing left out any more";
+    EXPECT_EQ (lineAt (motion::motionfolder::maxFiles + 2), "2 motion files" + bound);
+    service.setMessageLabel ("Generated");
+    EXPECT_EQ (lineAt (motion::motionfolder::maxFiles - 1), "Generated");
 }
 } // namespace
