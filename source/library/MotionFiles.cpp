@@ -34,12 +34,16 @@ juce::File userMotionFile (const juce::String& name, const juce::File& folder)
     return childFileInside (folder, makeSafeFileName (name, motionExtension));
 }
 
-bool loadMotionFile (const juce::File& file, Template& out)
+bool loadMotionFile (const juce::File& file, Template& out, juce::String* problem)
 {
     juce::MemoryBlock bytes;
-    if (! readFileWithin (file, filecaps::motion, bytes))
+    if (! readFileWithin (file, filecaps::motion, bytes, problem))
         return false;
-    return fromText (bytes.toString().toStdString(), out);
+    // The bytes as they are: the reader takes the name as valid UTF-8 (a broken byte becomes
+    // U+FFFD) and needs nothing else of the text to be UTF-8.
+    if (! fromText (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), out))
+        return refuseWith (problem, "it is not a motion");
+    return true;
 }
 
 juce::File saveUserMotion (const Template& t, const juce::File& folder, juce::String* problem)
@@ -124,9 +128,10 @@ std::vector<UserMotion> readUserMotions (const MotionFolderListing& listing)
     for (const auto& file : listing.files)
     {
         Template t;
-        if (! loadMotionFile (file, t))
+        juce::String problem;
+        if (! loadMotionFile (file, t, &problem))
         {
-            reportLeftOutOnce (file.getFullPathName(), "it is not a motion");
+            reportLeftOutOnce (file.getFullPathName(), problem);
             continue;
         }
         t.group = "USER";

@@ -37,8 +37,8 @@ struct UserMotion
 // How much of the folder is read. A motion the editor saves holds one track's locks over at most
 // eight bars: at most fifteen curves of at most 129 points, some 33 KB at the very most and a few
 // hundred bytes as a rule. The bound leaves room for a hundred of the largest and thousands of the usual ones;
-// past it the folder is not read, because every motion read is parsed and kept while the editor
-// is open (a file near filecaps::motion can hold 50,000 curves, some 3 MB once parsed).
+// past it the folder is not read, because every motion read is parsed and kept for the process
+// (sharedMotionList; a file near filecaps::motion can hold 50,000 curves, some 3 MB once parsed).
 namespace motionfolder
 {
 constexpr int maxFiles = 500;
@@ -65,13 +65,15 @@ struct MotionFolderListing
 };
 MotionFolderListing listUserMotionFiles (const juce::File& folder = getMotionsFolder());
 
-// The listed files that read as motions, in list order; files that do not parse are left out
-// (and logged once).
+// The listed files that read as motions, in list order; files that cannot be read or do not
+// parse are left out, each logged once with its reason.
 std::vector<UserMotion> readUserMotions (const MotionFolderListing&);
 
 // readUserMotions of listUserMotionFiles: every motion of the folder within its bound.
 std::vector<UserMotion> loadUserMotions (const juce::File& folder = getMotionsFolder());
 
-// One file through the motion reader; false (and `out` unchanged) when it does not read.
-bool loadMotionFile (const juce::File& file, Template& out);
+// One file through the motion reader; false (and `out` unchanged) when it does not read, with
+// the reason in `problem`: the read's own ("it cannot be opened (Permission denied)") or "it is
+// not a motion".
+bool loadMotionFile (const juce::File& file, Template& out, juce::String* problem = nullptr);
 } // namespace grovik::motion

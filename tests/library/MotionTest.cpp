@@ -1,10 +1,13 @@
 #include "library/MotionFiles.h"
+#include "library/MotionList.h"
 #include "library/MotionText.h"
 #include "model/BuiltInMotions.h"
 #include "model/LockStorage.h"
 
 #include "FifoGuard.h"
+#include "FileOpens.h"
 #include "FileSizeLimit.h"
+#include "JuceAssertions.h"
 #include "MotionFolderFixture.h"
 #include "ScratchFolder.h"
 
@@ -19,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -679,3 +683,153 @@ TEST (MotionFiles, TheFolderIsReadUpToItsBound)
     EXPECT_FALSE (changes ([] {}));
 }
 } // namespace
+
+// ---- The folder's list ------------------------------------------------------------------------
+
+namespace
+{
+struct MotionLogLines : juce::Logger
+{
+    juce::StringArray lines;
+    juce::Logger* previous = juce::Logger::getCurrentLogger();
+    MotionLogLines() { juce::Logger::setCurrentLogger (this); }
+    ~MotionLogLines() override { juce::Logger::setCurrentLogger (previous); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+};
+
+std::string smallMotionText (const juce::String& name)
+{
+    return toText (Template (name.toStdString(), "USER", 1, { makeCurve (lockPan, false, { { 0, -1 }, { 15, 1 } }) }));
+}
+
+juce::StringArray userNames (const MotionList& list)
+{
+    juce::StringArray names;
+    for (size_t i = builtInTemplates().size(); i < list.templates.size(); ++i)
+        names.add (juce::String::fromUTF8 (list.templates[i].name.c_str()));
+    return names;
+}
+} // namespace
+
+// The folder's files are opened once per change of its listing, whoever asks and whether or not
+// anything still holds the list read; the process keeps one list, of the folder asked for last.
+TEST (MotionFolderList, IsReadOncePerChangeOfTheListing)
+{
+    const brindlex::test::ScratchFolder folder;
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE (brindlex::test::writeInPlace (folder / ("M" + juce::String (i) + ".rvmotion"), smallMotionText ("M" + juce::String (i))));
+    brindlex::test::FolderFileOpens opens (folder.get());
+    ASSERT_TRUE (opens.isActive());
+
+    std::weak_ptr<const MotionList> first = sharedMotionList (folder.get());
+    EXPECT_EQ (opens.take(), 6);
+    ASSERT_NE (first.lock(), nullptr) << "kept while nothing else holds it";
+    {
+        const auto list = sharedMotionList (folder.get());
+        EXPECT_EQ (opens.take(), 0) << "asked again with nothing holding the list";
+        EXPECT_EQ (list, first.lock());
+        EXPECT_EQ (userNames (*list).joinIntoString (" "), "M0 M1 M2 M3 M4 M5");
+        EXPECT_EQ (list->templates.size(), list->files.size());
+    }
+
+    // Each change is read once, by the first to ask; a list handed out before stays as it was.
+    const auto shown = sharedMotionList (folder.get());
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        int filesAfter;
+    };
+    const Change changes[] {
+        { "added", [&] { brindlex::test::writeInPlace (folder / "A.rvmotion", smallMotionText ("A")); }, 7 },
+        { "edited in place", [&] { brindlex::test::writeInPlace (folder / "M2.rvmotion", smallMotionText ("Edited")); }, 7 },
+        { "removed", [&] { (folder / "M4.rvmotion").deleteFile(); }, 6 },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        change.make();
+        opens.take();
+        const std::weak_ptr<const MotionList> read = sharedMotionList (folder.get());
+        EXPECT_EQ (opens.take(), change.filesAfter);
+        for (int ask = 0; ask < 3; ++ask)
+            EXPECT_EQ (sharedMotionList (folder.get()), read.lock());
+        EXPECT_EQ (opens.take(), 0);
+    }
+    EXPECT_EQ (userNames (*sharedMotionList (folder.get())).joinIntoString (" "), "A M0 M1 Edited M3 M5");
+    EXPECT_EQ (userNames (*shown).joinIntoString (" "), "M0 M1 M2 M3 M4 M5");
+
+    // Another folder takes the place of this one's list: one list is kept, not one per folder.
+    const std::weak_ptr<const MotionList> kept = sharedMotionList (folder.get());
+    const brindlex::test::ScratchFolder other;
+    ASSERT_TRUE (brindlex::test::writeInPlace (other / "Other.rvmotion", smallMotionText ("Other")));
+    EXPECT_EQ (userNames (*sharedMotionList (other.get())).joinIntoString (" "), "Other");
+    EXPECT_TRUE (kept.expired());
+    EXPECT_EQ (sharedMotionList (juce::File())->templates.size(), builtInTemplates().size()) << "no folder: built-ins only";
+}
+
+// A listed file that cannot be read is left out with the read's own reason; one that reads but
+// does not parse, as not a motion.
+TEST (MotionFiles, AFileThatDoesNotReadIsLoggedWithItsReason)
+{
+    const brindlex::test::ScratchFolder folder;
+    for (const auto* name : { "Fine", "Gone", "Folder", "Locked", "Text" })
+        ASSERT_TRUE (brindlex::test::writeInPlace (folder / (juce::String (name) + ".rvmotion"), smallMotionText (name)));
+    ASSERT_TRUE (brindlex::test::writeInPlace (folder / "Text.rvmotion", "a letter, not a motion\n"));
+    const auto listing = listUserMotionFiles (folder.get());
+    ASSERT_EQ (listing.files.size(), 5u);
+
+    // Changed after the listing, as another program may do at any moment.
+    ASSERT_TRUE ((folder / "Gone.rvmotion").deleteFile());
+    ASSERT_TRUE ((folder / "Folder.rvmotion").deleteFile() && (folder / "Folder.rvmotion").createDirectory());
+    const auto locked = (folder / "Locked.rvmotion").getFullPathName();
+    ASSERT_EQ (::chmod (locked.toRawUTF8(), 0), 0);
+    // A user who reads whatever the permissions say (root) reads it as a motion.
+    const bool lockedOut = ::access (locked.toRawUTF8(), R_OK) != 0;
+
+    MotionLogLines log;
+    const auto motions = readUserMotions (listing);
+    std::vector<std::string> read;
+    for (const auto& m : motions)
+        read.push_back (m.motion.name);
+    const std::vector<std::string> expected = lockedOut ? std::vector<std::string> { "Fine" } : std::vector<std::string> { "Fine", "Locked" };
+    EXPECT_EQ (read, expected);
+
+    const auto logged = [&] (const char* name, const juce::String& reason) {
+        return log.lines.contains ("Left out " + (folder / (juce::String (name) + ".rvmotion")).getFullPathName() + ": " + reason);
+    };
+    EXPECT_TRUE (logged ("Gone", "it cannot be opened (No such file or directory)")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (logged ("Folder", "it is not a regular file")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (logged ("Text", "it is not a motion")) << log.lines.joinIntoString ("\n");
+    if (lockedOut)
+    {
+        EXPECT_TRUE (logged ("Locked", "it cannot be opened (Permission denied)")) << log.lines.joinIntoString ("\n");
+    }
+    EXPECT_EQ (log.lines.size(), lockedOut ? 4 : 3);
+    ::chmod (locked.toRawUTF8(), 0644);
+}
+
+// Bytes that are not UTF-8 anywhere in a file: the name reads as it does in any motion text (a
+// broken byte becomes U+FFFD), the rest as the reader takes it, and no JUCE assertion trips.
+TEST (MotionFiles, BytesThatAreNotUtf8ReadWithoutAnAssertion)
+{
+    const brindlex::test::ScratchFolder folder;
+    const std::string text = "RVMOTION 1\r\nname Caf\xe9 \xff\r\n# \xc3\x28 \xed\xa0\x80\r\nbars 1\r\ncurve 4 0 1 0:0.5\r\n";
+    ASSERT_TRUE (brindlex::test::writeInPlace (folder / "Cafe.rvmotion", text));
+
+    brindlex::test::ScopedAssertionWatch watch;
+    ASSERT_TRUE (watch.isActive());
+    Template direct;
+    const bool loaded = loadMotionFile (folder / "Cafe.rvmotion", direct);
+    const auto listed = loadUserMotions (folder.get());
+    EXPECT_EQ (watch.assertions().joinIntoString ("\n"), "");
+
+    ASSERT_TRUE (loaded);
+    EXPECT_EQ (direct.name, "Caf\xef\xbf\xbd \xef\xbf\xbd");
+    Template fromBytes;
+    ASSERT_TRUE (fromText (text, fromBytes));
+    EXPECT_EQ (direct.name, fromBytes.name) << "the file reads as its bytes do";
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].motion.name, direct.name);
+    EXPECT_EQ (listed[0].motion.curves.size(), 1u);
+}

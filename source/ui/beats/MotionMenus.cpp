@@ -2,34 +2,25 @@
 
 #include "engine/GrovikAudioProcessor.h"
 #include "library/MotionFiles.h"
-#include "model/BuiltInMotions.h"
 #include "model/ProjectStateService.h"
 
 #include <algorithm>
-#include <map>
 
 namespace grovik
 {
 namespace
 {
-// The list last handed out for each folder, with the listing it was read from.
-struct ReadFolder
+// The set of left-out files last named on a status line (their names, in list order), and the line.
+struct Reported
 {
-    motion::MotionFolderListing listing;
-    std::weak_ptr<const MotionList> list;
+    juce::StringArray names;
+    juce::String line;
 };
 
-std::map<juce::String, ReadFolder>& readFolders()
+Reported& reported()
 {
-    static std::map<juce::String, ReadFolder> folders;
-    return folders;
-}
-
-// The set of left-out files last named on a status line (their names, in list order).
-juce::StringArray& reportedLeftOut()
-{
-    static juce::StringArray names;
-    return names;
+    static Reported last;
+    return last;
 }
 
 void reportLeftOut (const MotionList& list, ProjectStateService& service)
@@ -37,11 +28,17 @@ void reportLeftOut (const MotionList& list, ProjectStateService& service)
     juce::StringArray names;
     for (const auto& file : list.leftOut)
         names.add (file.name);
-    if (names == reportedLeftOut())
+    auto& last = reported();
+    if (names == last.names)
         return;
-    reportedLeftOut() = names;
+    const auto earlierLine = last.line;
+    last.names = names;
+    last.line = names.isEmpty() ? juce::String() : leftOutMotionsMessage (list.leftOut);
+    // A line about the earlier set would now be untrue; any other line stays.
     if (! names.isEmpty())
-        service.setMessageLabel (leftOutMotionsMessage (list.leftOut));
+        service.setMessageLabel (last.line);
+    else if (earlierLine.isNotEmpty() && service.getMessageLabel() == earlierLine)
+        service.setMessageLabel ({});
 }
 } // namespace
 
@@ -54,27 +51,7 @@ juce::String leftOutMotionsMessage (const std::vector<LeftOutFile>& leftOut)
 
 std::shared_ptr<const MotionList> loadMotionList (const juce::File& folder, ProjectStateService* reportTo)
 {
-    auto& folders = readFolders();
-    for (auto it = folders.begin(); it != folders.end();)
-        it = it->second.list.expired() ? folders.erase (it) : std::next (it);
-
-    auto listing = motion::listUserMotionFiles (folder);
-    auto& known = folders[folder.getFullPathName()];
-    auto list = known.list.lock();
-    if (list == nullptr || known.listing != listing)
-    {
-        auto fresh = std::make_shared<MotionList>();
-        fresh->templates = motion::builtInTemplates();
-        fresh->files.resize (fresh->templates.size());
-        for (auto& saved : motion::readUserMotions (listing))
-        {
-            fresh->templates.push_back (std::move (saved.motion));
-            fresh->files.push_back (saved.file);
-        }
-        fresh->leftOut = listing.leftOut;
-        list = std::move (fresh);
-        known = { std::move (listing), list };
-    }
+    auto list = motion::sharedMotionList (folder);
     if (reportTo != nullptr)
         reportLeftOut (*list, *reportTo);
     return list;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/MotionList.h"
 #include "model/MotionTemplates.h"
 #include "model/RegularFiles.h"
 #include "model/StepOperations.h"
@@ -15,23 +16,11 @@ namespace grovik
 class GrovikAudioProcessor;
 class ProjectStateService;
 
-// The motions the editor offers: the built-in ones in their fixed order, then the user's saved
-// motions (group "USER") in file order. files[i] is the user motion's file, empty for a built-in.
-// leftOut: the folder's files that its bound (motion::motionfolder) kept out of the list.
-struct MotionList
-{
-    std::vector<motion::Template> templates;
-    std::vector<juce::File> files;
-    std::vector<LeftOutFile> leftOut;
-};
-
-// The list: the built-ins, then the user's saved motions of the folder as the motion library
-// reads them, within the folder's bound. No folder (the user data folder is unknown): built-ins
-// only. The folder is listed at every call and its files are read only when that listing differs
-// from the one of the list handed out last for it (while anything still holds that list): the
-// lanes, the selection menu and the lock menu share one list until the folder changes.
+// The motion list of the folder (motion::sharedMotionList): the folder is read once per change of
+// its listing, and the lanes, the selection menu and the lock menu share the one list read.
 // With `reportTo`, files the bound leaves out are named on its status line ("MessageLabel") the
-// first time a list leaves out that set of files, never again for the same set.
+// first time a list leaves out that set of files, never again for the same set; when the set
+// changes to none, a line that still names the earlier set is cleared.
 // Message thread only.
 std::shared_ptr<const MotionList> loadMotionList (const juce::File& folder, ProjectStateService* reportTo = nullptr);
 std::shared_ptr<const MotionList> loadMotionList (ProjectStateService* reportTo = nullptr);

@@ -3,8 +3,10 @@
 // motions folder per test.
 
 #include "../StepEditorRig.h"
+#include "FileOpens.h"
 #include "FileSizeLimit.h"
 #include "MotionFolderFixture.h"
+#include "ScratchFolder.h"
 
 #include "library/MotionFiles.h"
 #include "library/MotionText.h"
@@ -389,5 +391,89 @@ TEST_F (Motions, ACrowdedFolderIsReadWithinItsBoundOnceAndAgainWhenItChanges)
     openEveryMenu();
     EXPECT_EQ (userNames (view.motions), "Aaa, Edited, Big 02, Big 03, Big 04, Big 05");
     EXPECT_EQ (service.getMessageLabel().toStdString(), "6 motion files left out: the Motions folder lists up to 500 files and 4 MB.");
+}
+
+// The user's Motions folder, emptied for a test and removed after it (every later editor of this
+// process lists it).
+struct OwnMotionsFolder
+{
+    juce::File folder = motion::getMotionsFolder();
+    OwnMotionsFolder()
+    {
+        folder.deleteRecursively();
+        folder.createDirectory();
+    }
+    ~OwnMotionsFolder() { folder.deleteRecursively(); }
+};
+
+// The folder is read once per change of its listing, whichever view or menu asks first: an editor
+// opened again once the last one closed reads no file, and after a change (the lanes still show
+// the list before it) the first selection menu reads the folder while the next ones, the lock
+// menu and the lanes' menu read nothing.
+TEST (MotionFolderReads, OncePerChangeWhicheverViewOrMenuAsksFirst)
+{
+    const OwnMotionsFolder own;
+    const auto& folder = own.folder;
+    ASSERT_TRUE (folder.isDirectory());
+    constexpr int saved = 12;
+    for (int i = 0; i < saved; ++i)
+        ASSERT_TRUE (saveMotion (panSteps ("Saved " + std::to_string (i), 1, { { 0, 0.5f } }), folder));
+    FolderFileOpens opens (folder);
+    ASSERT_TRUE (opens.isActive());
+
+    StepEditorRig rig;
+    EXPECT_EQ (opens.take(), saved) << "the first editor reads the folder";
+    for (int again = 0; again < 2; ++again)
+    {
+        rig.editor.reset();
+        rig.editor = rig.makeEditor();
+        EXPECT_EQ (opens.take(), 0) << "an editor opened again";
+    }
+
+    ASSERT_TRUE (saveMotion (panSteps ("Added", 1, { { 0, 0.25f } }), folder));
+    opens.take();
+    for (int click = 0; click < 3; ++click)
+    {
+        const SelectionMenu menu (*rig.processor, rig.service, false, std::make_pair (0, 128), 1u);
+        EXPECT_EQ (opens.take(), click == 0 ? saved + 1 : 0) << "selection menu " << click;
+        EXPECT_EQ (menu.motions->templates.size(), motion::builtInTemplates().size() + saved + 1);
+    }
+    const LockTabMenu locks (*rig.processor, rig.service, 0, std::vector<int> { lockPan }, false, std::make_pair (0, 128), 1u);
+    rig.editor->lockLanes.buildMotionsMenu();
+    EXPECT_EQ (opens.take(), 0) << "the lock menu and the lanes' menu";
+    EXPECT_EQ (rig.editor->lockLanes.motions->templates.size(), motion::builtInTemplates().size() + saved + 1);
+}
+
+// The line under Generate names how many motion files the bound leaves out whenever that set
+// changes; once none is left out, a line that still names the earlier set is cleared, and a line
+// said since by something else stays.
+TEST (MotionFolderReads, TheLeftOutLineFollowsTheSetLeftOut)
+{
+    const ScratchFolder folder;
+    const auto processor = std::make_unique<GrovikAudioProcessor>();
+    auto& service = processor->getProjectStateService();
+    const auto name = [] (int i) { return "M" + juce::String (i).paddedLeft ('0', 3) + ".rvmotion"; };
+    const auto text = motion::toText (panSteps ("M", 1, { { 0, 0.5f } }));
+    int count = 0;
+    const auto resize = [&] (int files) {
+        for (; count < files; ++count)
+            ASSERT_TRUE (writeInPlace (folder / name (count), text));
+        for (; count > files; --count)
+            ASSERT_TRUE ((folder / name (count - 1)).deleteFile());
+    };
+    const auto lineAt = [&] (int files) {
+        resize (files);
+        loadMotionList (folder.get(), &service);
+        return service.getMessageLabel().toStdString();
+    };
+    const std::string bound = " left out: the Motions folder lists up to 500 files and 4 MB.";
+
+    service.setMessageLabel ({});
+    EXPECT_EQ (lineAt (motion::motionfolder::maxFiles + 3), "3 motion files" + bound);
+    EXPECT_EQ (lineAt (motion::motionfolder::maxFiles + 1), "1 motion file" + bound);
+    EXPECT_EQ (lineAt (motion::motionfolder::maxFiles), "") << "nothing left out any more";
+    EXPECT_EQ (lineAt (motion::motionfolder::maxFiles + 2), "2 motion files" + bound);
+    service.setMessageLabel ("Generated");
+    EXPECT_EQ (lineAt (motion::motionfolder::maxFiles - 1), "Generated");
 }
 } // namespace
