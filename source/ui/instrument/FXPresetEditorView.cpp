@@ -190,7 +190,8 @@ void FXPresetEditorView::refresh()
     const int previousType = fxType;
     fxType = rack.rowFx[(size_t) row];
     // The parameter a held knob draws on is no longer the one it shows: its stroke ends here with
-    // what was drawn, and the rest of the drag (in another parameter's range) draws nothing.
+    // what was drawn until now (the release stores it there), and the rest of the drag, in
+    // another parameter's range, draws nothing.
     if (stroke.active && (stroke.fxType != fxType || stroke.preset != juce::jlimit (0, numFxPresets - 1, selectedPreset)))
         stroke.cut = true;
 
