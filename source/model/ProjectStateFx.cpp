@@ -90,7 +90,7 @@ bool ProjectStateService::pasteFx (const std::vector<int>& targetRows, int atSte
 {
     const int pad = getSelectedBeatSlot();
     const auto pairs = getPastableFxRows (targetRows);
-    if (pairs.empty() || ! isValidPad (pad) || hasRenderedBeatFile (pad))
+    if (pairs.empty() || ! isValidPad (pad) || hasRenderedBeatFile (pad) || refuseLockedPad (pad, "Paste"))
         return false;
 
     const auto& clip = *fxRowClipboard;
@@ -118,7 +118,7 @@ bool ProjectStateService::clearFx (std::vector<int> rows, int startStep, int end
                 rows.end());
 
     const int pad = getSelectedBeatSlot();
-    if (rows.empty() || ! isValidPad (pad) || hasRenderedBeatFile (pad))
+    if (rows.empty() || ! isValidPad (pad) || hasRenderedBeatFile (pad) || refuseLockedPad (pad, "Clear"))
         return false;
 
     const auto before = getFxLanes (pad);

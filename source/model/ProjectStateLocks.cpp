@@ -248,7 +248,7 @@ void ProjectStateService::copyLocks (int track, const std::vector<int>& params, 
 bool ProjectStateService::pasteLocks (int track, const std::vector<int>& params, int atStep)
 {
     const auto pastable = getPastableLockParams (track, params);
-    if (pastable.empty())
+    if (pastable.empty() || refuseLockedPad (getSelectedBeatSlot(), "Paste"))
         return false;
 
     const int target = atStep < 0 ? lockClipboard->startStep : atStep;
@@ -280,7 +280,7 @@ bool ProjectStateService::clearLocks (int track, const std::vector<int>& params,
         for (int s = std::max (startStep, 0); s < std::min (endStep, numSteps); ++s)
             edits.push_back ({ track, param, s, 0 });
     }
-    if (! produced)
+    if (! produced || refuseLockedPad (getSelectedBeatSlot(), "Clear"))
         return false;
     applyLockEdits (getSelectedBeatSlot(), edits, "Clear locks", true);
     return true;

@@ -229,8 +229,9 @@ public:
     void setSelectedBar (int bar);
 
     // ---- Pad locks -------------------------------------------------------------------------------
-    // A locked pad (the processor holds the flags) keeps its beat: Generate, Vary, paste and clear
-    // leave it unchanged. Without an audio side no pad is locked.
+    // A locked pad (the processor holds the flags) keeps its beat: Generate, Vary, and paste and
+    // clear of its notes, locks or FX steps leave it unchanged. Without an audio side no pad is
+    // locked.
     bool isPadLocked (int pad) const;
     // When the pad is locked: says so on the message line ("Pad 3 is locked: Paste leaves it
     // unchanged.", `action` naming what was refused, through showRefusal) and returns true.
@@ -343,6 +344,7 @@ public:
     void applyLockLaneOperation (const juce::String& undoName, const TrackStepSelection& stepLists, const LockLaneOp& op);
     void setLockLane (int track, int lane, int param);
     void copyLocks (int track, const std::vector<int>& params, int startStep, int endStep);
+    // Paste and clear of the selected pad's locks; a locked pad refuses both (refuseLockedPad).
     bool pasteLocks (int track, const std::vector<int>& params, int atStep);
     bool clearLocks (int track, const std::vector<int>& params, int startStep, int endStep);
     const LockClipboard* getLockClipboard() const noexcept { return lockClipboard.get(); }
@@ -355,6 +357,7 @@ public:
     // exclusive); no undo step.
     void copyFxRows (const std::vector<int>& rows, int startStep, int endStep);
     const FxRowClipboard* getFxRowClipboard() const noexcept { return fxRowClipboard.get(); }
+    // Paste and clear of the selected pad's FX steps; a locked pad refuses both (refuseLockedPad).
     bool pasteFx (const std::vector<int>& targetRows, int atStep);
     bool clearFx (std::vector<int> rows, int startStep, int endStep);
 

@@ -2,7 +2,8 @@
 # The pad bank in the built Standalone app, driven by real mouse events, with an audio output so
 # its sequencer runs: locked, pad 2 keeps its notes when Clear is chosen from its menu, and the
 # line under Generate says why until another pad is shown, and again until the next edit (a step
-# clicked); dragging pad 2 onto pad 9 copies pad 2's notes to pad 9 (saved state); with
+# clicked); it keeps its locks when Clear is chosen from the LOCK tab's menu, and the line says
+# why; dragging pad 2 onto pad 9 copies pad 2's notes and locks to pad 9 (saved state); with
 # the own transport playing pad 2, a click on pad 9 queues it: its countdown shows on screen
 # while pad 2, still heard, carries the play mark; the countdown disappears when the sequencer
 # switches to it at the bar, and pad 9 is the pad the saved state plays. Pads are counted from 0
@@ -29,6 +30,17 @@ undo_x=640 undo_y=34
 countdown_area() { echo "$(($(pad_x "$1") + 38)) $(($(pad_y "$1") + 14)) 30 30"; }
 tempo_x=476 tempo_y=34
 play_x=568 play_y=35
+# The step editor's STEP and LOCK tabs; the lock lanes sit at 48, 122 (456 x 226): the first
+# lane (the kick's Pitch) spans y 32..73 of them, its name at their left.
+step_tab_x=257 step_tab_y=100
+lock_tab_x=347 lock_tab_y=100
+lane_y=$((122 + 36))
+lane_name_x=$((48 + 12))
+lane_step_x() {
+    awk -v c="$1" 'BEGIN { gw = (456 - 149) / 4; cw = (gw - 6) / 4
+        printf "%d", 48 + int(131 + int(c / 4) * (gw + 6) + (c % 4) * (cw + 2) + cw / 2) }'
+}
+locked_steps="2 3 4 5 6 7"
 
 source_pad=2 target_pad=9
 source_steps=("0 0" "0 8" "2 4" "2 12" "4 2" "4 6" "4 10" "4 14")
@@ -112,13 +124,18 @@ wait_for_switch() {
 sa_audio_on
 sa_start
 
-# 1. Pad 2 gets a few notes.
+# 1. Pad 2 gets a few notes, and Pitch locks on six steps of the kick (a stroke in the LOCK tab).
 # shellcheck disable=SC2046
 sa_click $(pad_at "$source_pad")
 for s in "${source_steps[@]}"; do
     # shellcheck disable=SC2046,SC2086
     sa_click $(sa_step_at $s)
 done
+sa_click "$lock_tab_x" "$lock_tab_y"
+path=()
+for c in $locked_steps; do path+=("$(lane_step_x "$c")" "$lane_y"); done
+sa_drag "${path[@]}"
+sa_click "$step_tab_x" "$step_tab_y"
 
 # 2. Pad 2 is locked: Clear from its menu leaves its notes (checked in the saved state at the
 #    end) and the line under Generate says why, until another pad is shown; refused again, the
@@ -145,6 +162,19 @@ sa_click $(sa_step_at 6 0)
 sa_wait_for "the message line emptied by the next edit" line_empty
 sa_click "$undo_x" "$undo_y"
 echo "ok: refused again, the reason stays through a copy and goes at the next edit"
+# Clear from the LOCK tab's menu (a right click on the first lane's name; Copy, then Clear while
+# no locks were copied) leaves the locks (checked in the saved state) and says why.
+sa_wait_for "an empty message line" line_empty
+sa_click "$lock_tab_x" "$lock_tab_y"
+sa_open_menu "$lane_name_x" "$lane_y"
+sa_move_to 30 560
+sa_menu_pointer_pace
+sa_keys Down Down Return
+sa_wait_for "the lock menu closed" sa_menu_closed
+sa_wait_for "the reason for the refused Clear of the locks under Generate" line_shows
+sa_snapshot standalone-pad-lock-clear-refused
+sa_click "$step_tab_x" "$step_tab_y"
+echo "ok: the LOCK tab's Clear leaves locked pad $source_pad's locks and says why"
 
 # 3. Pad 2 (locked: copying it is no change of it) is dragged onto pad 9.
 read -r from_x from_y <<<"$(pad_at "$source_pad")"
@@ -189,3 +219,8 @@ if [ "$(notes_of "$source_pad")" != "$want" ] || [ "$(notes_of "$target_pad")" !
     exit 1
 fi
 echo "ok: pad $source_pad dragged onto pad $target_pad copied its notes"
+# Pad 9, the pad the saved state shows, holds the locks locked pad 2 kept through its Clear.
+locks="$(sa_dump --locks | tail -n +2)"
+pitch="$(echo "$locks" | awk '$1 == 0 && $2 == 0 { print $3 }' | tr '\n' ' ')"
+[ "$pitch" = "$locked_steps " ] || sa_fail "pad $target_pad's Pitch locks: '$pitch', not those of steps $locked_steps (all locks: $locks)"
+echo "ok: pad $target_pad holds the locks locked pad $source_pad kept"

@@ -3,7 +3,8 @@
 // Another edit that opens its own undo step while the button is held (a pad note learned from
 // MIDI input, a Generate result, a note edit of the same track) keeps that step: the drag lands
 // on top of it, the view keeps showing the drag over the reload the other edit causes, and one
-// undo takes back the drag alone.
+// undo takes back the drag alone. An FX preset knob whose row gets another effect while it is held
+// stores what was drawn on the effect it was drawn on.
 
 #include "StepEditorRig.h"
 #include "WavFixture.h"
@@ -11,6 +12,7 @@
 #include "engine/ProcessorTestSupport.h"
 #include "instrument/InstrumentTestSupport.h"
 
+#include "library/PresetService.h"
 #include "model/ProjectTree.h"
 #include "ui/instrument/FXPresetEditorView.h"
 #include "ui/instrument/InstrumentEditView.h"
@@ -465,5 +467,106 @@ TEST_F (InterleavedDrag, EveryDragIsItsOwnUndoStepWhenAnotherEditOpensOneMidDrag
             EXPECT_EQ (drag.stored (*this), drag.before);
         }
     }
+}
+} // namespace
+
+namespace
+{
+// A change of the effect a held FX preset knob edits (an undo or a redo of its row's effect, a
+// preset or a host state loaded while the button is down) ends the knob's stroke with what was
+// drawn: the release stores that on the parameter it was drawn on, as one undo step, and the
+// rest of the drag writes nothing, neither there nor on the effect the row now carries.
+struct EffectChange
+{
+    const char* name;
+    std::function<void (InterleavedDrag&)> prepare; // before the drag; row 1 carries Pitch after it
+    std::function<void (InterleavedDrag&)> make;    // while the button is held; row 1 carries Volume after it
+};
+
+TEST_F (InterleavedDrag, AKnobHeldAcrossAChangeOfItsRowsEffectStoresWhatWasDrawn)
+{
+    constexpr int pitchRow = 1; // the default rack's row of Pitch
+    // A project like this one but with Volume on Pitch's row, as a host state and as a preset.
+    service.setFxPresetParam (fxPitch, 0, 2, 0.3f, true);
+    service.setFxRowEffect (pitchRow, fxVolume);
+    juce::MemoryBlock volumeState;
+    processor->getStateInformation (volumeState);
+    const auto presetFile = juce::File (juce::String (privateRoot())).getChildFile ("volume-row.rvlpreset");
+    ASSERT_TRUE (presetFile.replaceWithText (service.createProjectStateToSave().toXmlString()));
+    service.undo();
+    ASSERT_EQ (service.getFxRack().rowFx[pitchRow], fxPitch);
+
+    const EffectChange changes[] = {
+        { "an undo of the row's effect",
+          [] (InterleavedDrag& t) {
+              t.service.setFxRowEffect (pitchRow, fxVolume);
+              t.service.setFxRowEffect (pitchRow, fxPitch);
+          },
+          [] (InterleavedDrag& t) { t.service.undo(); } },
+        { "a redo of the row's effect",
+          [] (InterleavedDrag& t) {
+              t.service.setFxRowEffect (pitchRow, fxVolume);
+              t.service.undo();
+          },
+          [] (InterleavedDrag& t) { t.service.redo(); } },
+        { "a preset load",
+          [] (InterleavedDrag&) {},
+          [&presetFile] (InterleavedDrag& t) { ASSERT_TRUE (t.service.getPresetService().loadPresetFile (presetFile, "Volume row")); } },
+        { "a host state load",
+          [] (InterleavedDrag&) {},
+          [&volumeState] (InterleavedDrag& t) { t.processor->setStateInformation (volumeState.getData(), (int) volumeState.getSize()); } },
+    };
+
+    fxEditor = std::make_unique<FXPresetEditorView> (service);
+    fxEditor->setBounds (0, 0, 496, 300);
+    auto& mix = fxEditor->knobs[2].slider; // Pitch's Mix; Volume's "To" on the same knob
+    const auto knobAt = [&mix] (float up) { return mix.getLocalBounds().getCentre().toFloat().translated (0.0f, -up); };
+    const auto drawnOn = [this] (int type) { return juce::String (service.getFxRack().presets[(size_t) type][0][2], 2); };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        service.setFxPresetParam (fxPitch, 0, 2, 0.3f, true);
+        change.prepare (*this);
+        fxEditor->selectedRow = pitchRow;
+        fxEditor->selectedPreset = 0;
+        fxEditor->refresh();
+        ASSERT_EQ (fxEditor->fxType, fxPitch);
+        ASSERT_EQ (drawnOn (fxPitch), "0.30");
+
+        Pointer p { mix, knobAt (0.0f) };
+        p.press();
+        p.move (knobAt (12.0f));
+        p.move (knobAt (24.0f));
+        ASSERT_EQ (juce::String (mix.getValue(), 2), "0.43");
+
+        change.make (*this);
+        ASSERT_EQ (service.getFxRack().rowFx[pitchRow], fxVolume);
+        ASSERT_EQ (fxEditor->fxType, fxVolume);
+        const auto volumeBefore = service.getFxRack().presets[fxVolume];
+        const auto pitchBefore = drawnOn (fxPitch);
+        const int steps = service.getUndoManager().getUndoDescriptions().size();
+
+        p.move (knobAt (48.0f));
+        EXPECT_EQ (juce::String (mix.getValue(), 2), drawnOn (fxVolume)) << "the knob shows Volume's To, not the drag";
+        p.move (knobAt (72.0f));
+        p.release (knobAt (72.0f));
+
+        EXPECT_EQ (drawnOn (fxPitch), "0.43") << "what was drawn, on the parameter it was drawn on";
+        EXPECT_TRUE (service.getFxRack().presets[fxVolume] == volumeBefore) << "the rest of the drag writes nothing";
+        EXPECT_EQ (service.getUndoManager().getUndoDescriptions().size(), steps + 1);
+        EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Edit FX preset");
+        EXPECT_EQ (juce::String (mix.getValue(), 2), drawnOn (fxVolume)) << "the knob shows the project after the release";
+
+        service.undo();
+        EXPECT_EQ (drawnOn (fxPitch), pitchBefore) << "one undo takes back the stroke";
+        EXPECT_TRUE (service.getFxRack().presets[fxVolume] == volumeBefore);
+
+        // Pitch back on its row for the next case.
+        service.setFxRowEffect (pitchRow, fxPitch);
+        service.getUndoManager().clearUndoHistory();
+    }
+    fxEditor.reset();
+    presetFile.deleteFile();
 }
 } // namespace

@@ -135,14 +135,14 @@ juce::PopupMenu SelectionMenu::_buildLocksMenu()
             {
                 op = makeClearLocksOp (param);
             }
-            lockItems.push_back ({ text, std::move (op) });
+            lockItems.push_back ({ text, std::move (op), juce::String (word) == "Clear" });
             sub.addItem (lockIdBase - 1 + (int) lockItems.size(), text, editable, false);
         }
         locksMenu.addSubMenu (word, sub, editable && sub.getNumItems() > 0);
     }
 
     locksMenu.addSeparator();
-    lockItems.push_back ({ "Clear all locks", makeClearLocksOp (allLockParams) });
+    lockItems.push_back ({ "Clear all locks", makeClearLocksOp (allLockParams), true });
     locksMenu.addItem (lockIdBase - 1 + (int) lockItems.size(), "Clear all locks", editable, false);
     return locksMenu;
 }
@@ -224,6 +224,9 @@ void SelectionMenu::applySelectionMenuItem (int id)
     else if (id >= lockIdBase && id < motionIdBase && id - lockIdBase < (int) lockItems.size())
     {
         const auto& item = lockItems[(size_t) (id - lockIdBase)];
+        // A locked pad keeps its locks through a clear, as through the menu's own Clear.
+        if (item.clears && service.refuseLockedPad (service.getSelectedBeatSlot(), "Clear"))
+            return;
         service.applyLockLaneOperation ("Region: " + item.text, stepLists, item.operation);
     }
     else if (id >= motionIdBase && id - motionIdBase < (int) motions->templates.size())

@@ -26,6 +26,7 @@ public:
     {
         juce::String text;
         LockLaneOp operation;
+        bool clears = false; // a clear, which a locked pad refuses
     };
 
     static constexpr int lockIdBase = 1000;

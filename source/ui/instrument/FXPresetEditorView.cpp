@@ -189,6 +189,11 @@ void FXPresetEditorView::refresh()
     const int row = juce::jlimit (0, numFxRows - 1, selectedRow);
     const int previousType = fxType;
     fxType = rack.rowFx[(size_t) row];
+    // The parameter a held knob draws on is no longer the one it shows: its stroke ends here with
+    // what was drawn until now (the release stores it there), and the rest of the drag, in
+    // another parameter's range, draws nothing.
+    if (stroke.active && (stroke.fxType != fxType || stroke.preset != juce::jlimit (0, numFxPresets - 1, selectedPreset)))
+        stroke.cut = true;
 
     const bool on = rack.rowOn[(size_t) row];
     rowSwitch.setToggleState (on, juce::dontSendNotification);
@@ -218,7 +223,7 @@ void FXPresetEditorView::updateParamControl (int p)
     auto& knob = knobs[(size_t) p];
     auto& strip = choiceStrips[(size_t) p];
     // A knob being drawn keeps the drawn value until its gesture ends.
-    const bool drawing = stroke.active && stroke.param == p && stroke.fxType == fxType && stroke.preset == preset;
+    const bool drawing = stroke.active && ! stroke.cut && stroke.param == p && stroke.fxType == fxType && stroke.preset == preset;
     knob.setVisible (false);
     strip.setVisible (false);
     if (def.name.isEmpty())
@@ -292,7 +297,7 @@ float FXPresetEditorView::knobValue (int p) const
 
 void FXPresetEditorView::beginKnobStroke (int k)
 {
-    stroke = { true, false, fxType, juce::jlimit (0, numFxPresets - 1, selectedPreset), k, 0.0f };
+    stroke = { true, false, false, fxType, juce::jlimit (0, numFxPresets - 1, selectedPreset), k, 0.0f };
 }
 
 void FXPresetEditorView::knobEdited (int k)
@@ -300,6 +305,12 @@ void FXPresetEditorView::knobEdited (int k)
     knobs[(size_t) k].repaint();
     if (stroke.active && stroke.param == k)
     {
+        // The rest of a cut stroke's drag moves nothing: the knob keeps showing the project.
+        if (stroke.cut)
+        {
+            updateParamControl (k);
+            return;
+        }
         // Drawn, not stored: the gesture's end stores its last value as one step.
         if (isDivision (getFxParamSpec (fxType, k)))
             feelIndex = juce::jlimit (0, 2, feelStrip.selectedIndex);

@@ -27,6 +27,9 @@ extern const std::array<float, 3> feelFactors;
 // A knob gesture (a drag, a double-click back to the default, a wheel turn) is one undo step
 // "Edit FX preset", stored when the gesture ends: while the button is held the knob shows the
 // value being drawn, also over a refresh, and another edit made meanwhile keeps its own step.
+// When the knob's parameter changes under a held knob (an undo, a redo or a load gives its row
+// another effect), the stroke ends with what was drawn until then: the release stores that on
+// the parameter it was drawn on, and the rest of the drag draws nothing.
 class FXPresetEditorView : public juce::Component,
                            public juce::TooltipClient,
                            public ProjectStateService::Listener,
@@ -63,9 +66,10 @@ public:
     int feelIndex = 0;
 
     // The running knob gesture: what it edits (taken at its start) and the last value drawn.
+    // `cut`: the knob shows another parameter now; the value drawn before stays, no more is drawn.
     struct KnobStroke
     {
-        bool active = false, changed = false;
+        bool active = false, changed = false, cut = false;
         int fxType = -1, preset = 0, param = 0;
         float value = 0.0f;
     };
