@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A window size remembered on a big screen, opened on a smaller one. On a 3400 x 1900 screen the
-# editor's corner is dragged out to the largest size (3222 x 1689) and the app closed; started on
-# a 1920 x 1080 screen the window, its frame included, lies inside the screen at the largest size
-# of the design ratio that fits, and its close button still closes it; back on the big screen
-# the window opens at the largest size again. Each screen is kept as a picture in the snapshots
-# folder ("standalone-window-*.png").
+# window is moved by its title bar to the top left and the editor's corner dragged out to the
+# largest size (3222 x 1689), and the app closed. Started on a 1920 x 1080 screen, with the
+# window's place remembered and then with none (JUCE centres it), the window, its frame
+# included, lies inside the screen at the largest size of the design ratio that fits, its own
+# close button closes it and the stored size stays; back on the big screen the window opens at
+# the largest size again. Each screen is kept as a picture in the snapshots folder
+# ("standalone-window-*.png").
 #
 #   window-on-screens.sh <Standalone app> <brindlex_state_dump>
 
@@ -110,8 +112,8 @@ start_app() {
     sa_wait_for "the app's window" sa_find_window
 }
 
-# Sets SA_X0, SA_Y0 to the editor's top-left on the screen for an editor of width EW inside the
-# window (the frame measured at the design size: side borders and a title bar above).
+# Sets SA_X0, SA_Y0 to the editor's top-left on the screen and EDITOR_W to WIDTH, the editor's
+# width in pixels (the frame as measured at the design size: side borders and a title bar above).
 editor_origin_for() {
     local x y w h
     read -r x y w h <<<"$(window_geometry)"
