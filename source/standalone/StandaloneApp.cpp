@@ -9,6 +9,7 @@
 
 #include "model/RegularFiles.h"
 #include "model/UserSettingsFile.h"
+#include "ui/shell/GVMachineAudioProcessorEditor.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -33,6 +34,28 @@ juce::File standaloneSettingsFile (const juce::String& applicationName)
     const auto file = options.getDefaultFile();
     return file.getFullPathName().startsWithChar ('/') ? file : juce::File();
 }
+
+// Puts the window, frame and all, inside the display it opens on. JUCE's window sizes itself to
+// the editor and centres itself (or goes back where it was), even when a size remembered on a
+// bigger screen makes it larger than this one: the editor then opens at the largest size that
+// fits beside the window's frame, and the window keeps its centre, moved inside the display.
+void placeOnItsDisplay (juce::StandaloneFilterWindow& window)
+{
+    auto* processor = window.getAudioProcessor();
+    auto* editor = processor != nullptr ? dynamic_cast<GVMachineAudioProcessorEditor*> (processor->getActiveEditor()) : nullptr;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getBounds());
+    if (editor == nullptr || display == nullptr)
+        return;
+    auto area = display->userArea;
+    if (auto* peer = window.getPeer())
+        if (const auto nativeFrame = peer->getFrameSizeIfPresent())
+            area = nativeFrame->subtractedFrom (area);
+    const auto centre = window.getBounds().getCentre();
+    const int frameWidth = window.getWidth() - editor->getWidth(), frameHeight = window.getHeight() - editor->getHeight();
+    editor->fitWithin (area.withSizeKeepingCentre (area.getWidth() - frameWidth, area.getHeight() - frameHeight));
+    // The window has followed its editor's size.
+    window.setTopLeftPosition (window.getBounds().withCentre (centre).constrainedWithin (area).getPosition());
+}
 } // namespace
 
 class StandaloneApp final : public juce::JUCEApplication
@@ -51,6 +74,7 @@ public:
         window = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(), juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings.get(), false);
+        placeOnItsDisplay (*window);
         window->setVisible (true);
     }
 

@@ -120,6 +120,76 @@ TEST (EditorWindow, OpensAtTheStoredSizeCorrectedAndStoresItsSizeOnClosing)
     }
 }
 
+TEST (EditorWindowLayout, AStoredSizeTooBigForTheScreenOpensAtTheLargestThatFitsAtTheDesignRatio)
+{
+    // The area is what the screen leaves for the editor (its free area less the window's frame).
+    struct Case
+    {
+        int storedW, storedH, areaW, areaH, openW, openH;
+    };
+    const Case cases[] = {
+        { 3222, 1689, 1912, 1046, 1911, 1002 }, // the largest, then 1920 x 1080 less the Standalone's frame
+        { 3222, 1689, 1920, 1080, 1919, 1006 }, // width-bound
+        { 2148, 1126, 2560, 1000, 1907, 1000 }, // height-bound: a wide, low screen
+        { 3222, 1689, 1366, 768, 1365, 716 },
+        { 1074, 563, 1024, 768, 1022, 536 },    // below the corner's minimum, as a stored small size may be
+        { 1074, 563, 400, 300, 537, 281 },      // never below half the design size
+        { 1500, 700, 1200, 800, 1199, 629 },    // opens at 1335 x 700 after the ratio's correction: too wide
+        // What fits is kept as stored, to be corrected by the layout as ever.
+        { 1500, 700, 1400, 800, 1500, 700 },
+        { 5000, 3000, 3300, 1800, 5000, 3000 }, // opens at 3222 x 1689, which fits
+        { 3222, 1689, 3222, 1689, 3222, 1689 }, // exactly
+        { 3222, 1689, 0, 0, 3222, 1689 },       // no display known
+        { 3222, 1689, 2000, -40, 3222, 1689 },  // a frame larger than the screen leaves no area
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.storedW) + " x " + juce::String (c.storedH) + " in " + juce::String (c.areaW) + " x "
+                      + juce::String (c.areaH));
+        const auto size = Editor::fitStoredSize ({ c.storedW, c.storedH }, { 0, 0, c.areaW, c.areaH });
+        EXPECT_EQ (size.toString(), juce::Rectangle<int> (c.openW, c.openH).toString());
+        const bool fitted = size != juce::Rectangle<int> (c.storedW, c.storedH);
+        if (fitted)
+        {
+            EXPECT_LE (size.getWidth(), std::max (537, c.areaW));
+            EXPECT_LE (size.getHeight(), std::max (281, c.areaH));
+            EXPECT_FALSE (Editor::computeLayout (size.getWidth(), size.getHeight()).resize) << "the layout keeps a fitted size";
+        }
+    }
+}
+
+TEST (EditorWindow, ASizeFittedToASmallerScreenKeepsTheStoredSizeForABiggerOne)
+{
+    GrovikAudioProcessor p;
+    auto& store = p.getUserSettings();
+    storeSize (store, 3222, 1689);
+
+    // Closed at the size the screen allowed: the stored size stays.
+    {
+        auto editor = openEditor (p);
+        editor->fitWithin ({ 0, 0, 1912, 1046 });
+        EXPECT_EQ (editor->getBounds().toString().toStdString(), "0 0 1911 1002");
+        EXPECT_NEAR (editor->getRootView()->getTransform().mat00, std::min (1002.0f / 563.0f, 1911.0f / 1074.0f), 1.0e-6f);
+    }
+    EXPECT_EQ (storedEditorSize (store).toString().toStdString(), "0 0 3222 1689");
+
+    // On a screen big enough the window opens at the stored size again.
+    {
+        auto editor = openEditor (p);
+        editor->fitWithin ({ 0, 0, 3392, 1866 });
+        EXPECT_EQ (editor->getBounds().toString().toStdString(), "0 0 3222 1689");
+    }
+    EXPECT_EQ (storedEditorSize (store).toString().toStdString(), "0 0 3222 1689");
+
+    // A size the user chose on the small screen is the one stored.
+    {
+        auto editor = openEditor (p);
+        editor->fitWithin ({ 0, 0, 1912, 1046 });
+        editor->setSize (1300, 681);
+    }
+    EXPECT_EQ (storedEditorSize (store).toString().toStdString(), "0 0 1300 681");
+}
+
 TEST (EditorWindow, TheResizeCornerHoldsTheRatioBetweenOneAndThreeTimesTheDesignSize)
 {
     GrovikAudioProcessor p;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <utility>
 
 namespace grovik
 {
@@ -21,7 +22,11 @@ EqCurveView::EqCurveView (GrovikAudioProcessor& p) : processor (p)
     startTimer (33);
 }
 
-EqCurveView::~EqCurveView() { stopTimer(); }
+EqCurveView::~EqCurveView()
+{
+    stopTimer();
+    endDrag();
+}
 
 double EqCurveView::bandResponseDb (int type, double f0, double gainDb, double q, double f)
 {
@@ -281,6 +286,8 @@ void EqCurveView::mouseExit (const juce::MouseEvent&) { setHover (dragBand); }
 
 void EqCurveView::mouseDown (const juce::MouseEvent& e)
 {
+    // A second press while a drag runs (another touch) starts afresh: the first drag's gestures end.
+    endDrag();
     const int b = nearestBand (e.position);
     dragBand = b;
     setHover (b);
@@ -289,6 +296,7 @@ void EqCurveView::mouseDown (const juce::MouseEvent& e)
         auto& parameter = bandParameter (b, k);
         dragStartValues[(size_t) k] = parameter.get();
         parameter.beginChangeGesture();
+        dragGestures[(size_t) k] = &parameter;
     }
     dragStartHandle = handlePosition (b);
 }
@@ -313,12 +321,14 @@ void EqCurveView::mouseDrag (const juce::MouseEvent& e)
     setBandParam (dragBand, 1, gain);
 }
 
-void EqCurveView::mouseUp (const juce::MouseEvent&)
+void EqCurveView::mouseUp (const juce::MouseEvent&) { endDrag(); }
+
+void EqCurveView::endDrag()
 {
-    if (dragBand >= 0)
-        for (int k = 0; k < 3; ++k)
-            bandParameter (dragBand, k).endChangeGesture();
     dragBand = -1;
+    for (auto& parameter : dragGestures)
+        if (auto* open = std::exchange (parameter, nullptr))
+            open->endChangeGesture();
 }
 
 void EqCurveView::mouseDoubleClick (const juce::MouseEvent& e)
@@ -334,8 +344,15 @@ void EqCurveView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
     const int b = nearestBand (e.position);
     setHover (dragBand >= 0 ? dragBand : b);
     auto& q = bandParameter (b, 2);
+    const double value = q.get() * std::pow (2.0, 2.0 * wheel.deltaY);
+    // A turn on the band being dragged belongs to the drag's gesture, which is already open.
+    if (dragGestures[2] == &q)
+    {
+        setBandParam (b, 2, value);
+        return;
+    }
     q.beginChangeGesture();
-    setBandParam (b, 2, q.get() * std::pow (2.0, 2.0 * wheel.deltaY));
+    setBandParam (b, 2, value);
     q.endChangeGesture();
 }
 } // namespace grovik

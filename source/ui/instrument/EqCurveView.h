@@ -44,6 +44,12 @@ public:
 
     bool updateAnalyser();
 
+    // Ends a handle drag: the host gestures its press began end, each once, and the pointer moves
+    // nothing until the next press. The release calls it, and so does whatever takes the drag
+    // away first: the view's end (the EQ editor closed by Escape, the editor window closed) or
+    // the owner's change of track.
+    void endDrag();
+
     void paint (juce::Graphics&) override;
     void timerCallback() override;
     void mouseMove (const juce::MouseEvent&) override;
@@ -70,5 +76,9 @@ private:
     float plotHeight() const { return std::max (0.0f, (float) getHeight() - 20.0f); }
     void setHover (int band);
     double summedResponseDb (double f) const;
+
+    // The parameters whose gestures the running drag began (null when none is open): its end
+    // ends these, whatever track the view shows by then.
+    std::array<juce::AudioParameterFloat*, 3> dragGestures {};
 };
 } // namespace grovik

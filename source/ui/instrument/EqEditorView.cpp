@@ -113,6 +113,8 @@ void EqEditorView::setTrack (int t)
     setBypass (false);
     refreshTrackStates();
     trackName.setButtonText (trackDisplayName (track));
+    // A handle held across the change belongs to the track it was grabbed on: its drag ends here.
+    curve.endDrag();
     curve.track = track;
     curve.repaint();
 

@@ -53,6 +53,34 @@ GVMachineAudioProcessorEditor::Layout GVMachineAudioProcessorEditor::computeLayo
     return layout;
 }
 
+juce::Rectangle<int> GVMachineAudioProcessorEditor::fitStoredSize (juce::Rectangle<int> stored, juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return stored;
+    // The window the stored size opens at, after the layout's correction of its ratio and limits.
+    const auto layout = computeLayout (stored.getWidth(), stored.getHeight());
+    if (layout.width <= area.getWidth() && layout.height <= area.getHeight())
+        return stored;
+    // Truncated as the layout truncates, so the layout keeps this size as it is.
+    const int height = std::max (281, std::min ({ layout.height, area.getHeight(), (int) ((float) area.getWidth() / aspectRatio) }));
+    const int width = std::max (537, (int) ((float) height * aspectRatio));
+    return { width, height };
+}
+
+namespace
+{
+// The free area of the display under the pointer (where the window is about to open), else of the
+// main display; empty without a display.
+juce::Rectangle<int> screenAreaAtOpening()
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    if (displays.getPrimaryDisplay() == nullptr)
+        return {};
+    const auto* display = displays.getDisplayForPoint (juce::Desktop::getMousePosition());
+    return (display != nullptr ? display : displays.getPrimaryDisplay())->userArea;
+}
+} // namespace
+
 GVMachineAudioProcessorEditor::GVMachineAudioProcessorEditor (GrovikAudioProcessor& p, ProjectStateService& s, UserSettingsStore& u)
     : juce::AudioProcessorEditor (p),
       lookAndFeel (theme::getSharedAppLookAndFeel()),
@@ -69,8 +97,8 @@ GVMachineAudioProcessorEditor::GVMachineAudioProcessorEditor (GrovikAudioProcess
     setResizable (true, false);
     setConstrainer (&constrainer);
 
-    const auto size = storedEditorSize (settings);
-    setSize (size.getWidth(), size.getHeight());
+    storedSize = storedEditorSize (settings);
+    fitWithin (screenAreaAtOpening());
 
     rootView = std::make_unique<RootViewV2> (processor, projectService, settings);
     addAndMakeVisible (*rootView);
@@ -94,14 +122,29 @@ GVMachineAudioProcessorEditor::~GVMachineAudioProcessorEditor()
     tooltipWindow.setLookAndFeel (nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     {
+        // A window still at the size a smaller screen made it open at keeps the stored size.
+        const bool keepStored = fittedSize.has_value() && getWidth() == fittedSize->getWidth() && getHeight() == fittedSize->getHeight();
         const juce::ScopedLock sl (settings.lock);
         auto& file = settings.getUserSettings();
-        file.setValue (UserSettingsStore::editorWidthKey, getWidth());
-        file.setValue (UserSettingsStore::editorHeightKey, getHeight());
+        if (! keepStored)
+        {
+            file.setValue (UserSettingsStore::editorWidthKey, getWidth());
+            file.setValue (UserSettingsStore::editorHeightKey, getHeight());
+        }
         file.saveIfNeeded();
     }
     projectService.removeSuperTemporaryStateListener (this);
     projectService.removeTemporaryStateListener (this);
+}
+
+void GVMachineAudioProcessorEditor::fitWithin (juce::Rectangle<int> area)
+{
+    const auto size = fitStoredSize (storedSize, area);
+    if (size == storedSize)
+        fittedSize.reset();
+    else
+        fittedSize = size;
+    setSize (size.getWidth(), size.getHeight());
 }
 
 void GVMachineAudioProcessorEditor::resized()

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 
 namespace grovik
 {
@@ -40,12 +41,24 @@ public:
     };
     static Layout computeLayout (int width, int height);
 
+    // The size the window opens at where `area` is what the screen leaves for the editor (the
+    // display's free area less the window's own frame): the stored size when the window it opens
+    // at fits there, else the largest size of the design ratio that fits (never below half the
+    // design size). An empty area (no display known) keeps the stored size.
+    static juce::Rectangle<int> fitStoredSize (juce::Rectangle<int> stored, juce::Rectangle<int> area);
+
     GVMachineAudioProcessorEditor (grovik::GrovikAudioProcessor&, grovik::ProjectStateService&, grovik::UserSettingsStore&);
     ~GVMachineAudioProcessorEditor() override;
 
     void resized() override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // Opens the window within `area` (see fitStoredSize). The editor does this itself at opening
+    // for the display under the pointer; a window that knows its frame and display (the
+    // Standalone's) asks again. A size fitted to a smaller screen is not stored when the window
+    // closes at it: the stored size stays for a bigger screen.
+    void fitWithin (juce::Rectangle<int> area);
 
     grovik::RootViewV2* getRootView() noexcept { return rootView.get(); }
     int getTooltipDelay() const noexcept { return tooltipDelay; }
@@ -65,6 +78,9 @@ private:
     juce::ComponentBoundsConstrainer constrainer;
     juce::ResizableCornerComponent resizeCorner { this, &constrainer };
     int tooltipDelay = tooltipDelayOn;
+    // The size the user settings held at opening, and the smaller one a screen made it open at.
+    juce::Rectangle<int> storedSize;
+    std::optional<juce::Rectangle<int>> fittedSize;
     // Clicks and keys that Xlib has read but JUCE has not seen are read at once.
     grovik::PendingInputWake pendingInputWake;
 

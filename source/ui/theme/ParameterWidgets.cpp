@@ -5,9 +5,51 @@
 #include "ui/theme/Palette.h"
 
 #include <cmath>
+#include <utility>
 
 namespace grovik
 {
+namespace
+{
+// JUCE's slider attachment with its host gesture ended exactly once for each begin. The slider
+// ends its drag when the button comes up or when the slider itself goes; an attachment that goes
+// first (its view closed, or rebound to another track, while the knob is held) would leave the
+// host's gesture open for ever, so it ends it here. An attachment made while its knob is already
+// held begins a gesture for the rest of that drag, whose release then ends it.
+class SliderGestureAttachment final : public juce::SliderParameterAttachment
+{
+public:
+    SliderGestureAttachment (juce::RangedAudioParameter& p, juce::Slider& knob)
+        : juce::SliderParameterAttachment (p, knob, nullptr), parameter (p)
+    {
+        if (knob.getThumbBeingDragged() >= 0)
+            beginGesture();
+    }
+
+    ~SliderGestureAttachment() override { endGesture(); }
+
+private:
+    void sliderDragStarted (juce::Slider*) override { beginGesture(); }
+    void sliderDragEnded (juce::Slider*) override { endGesture(); }
+
+    void beginGesture()
+    {
+        if (std::exchange (gestureOpen, true))
+            return;
+        parameter.beginChangeGesture();
+    }
+
+    void endGesture()
+    {
+        if (std::exchange (gestureOpen, false))
+            parameter.endChangeGesture();
+    }
+
+    juce::RangedAudioParameter& parameter;
+    bool gestureOpen = false;
+};
+} // namespace
+
 GVMSliderAttachment::GVMSliderAttachment (juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterId,
                                           juce::Slider& slider, const juce::String& attachmentName, double interval)
     : name (attachmentName)
@@ -16,7 +58,7 @@ GVMSliderAttachment::GVMSliderAttachment (juce::AudioProcessorValueTreeState& pa
     if (parameter == nullptr)
         return;
     // Host parameters keep no undo history in the plug-in: the host undoes their automation.
-    attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr);
+    attachment = std::make_unique<SliderGestureAttachment> (*parameter, slider);
 
     const auto range = parameter->getNormalisableRange();
     double step = 0.0;

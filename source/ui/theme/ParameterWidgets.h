@@ -11,7 +11,8 @@ namespace grovik
 {
 class GrovikAudioProcessor;
 
-// Binds a slider to a host parameter by its id and fixes the slider's step.
+// Binds a slider to a host parameter by its id and fixes the slider's step. Each host gesture a
+// drag of the slider begins ends exactly once, also when the binding goes while the knob is held.
 class GVMSliderAttachment
 {
 public:
