@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace brindlex::test
@@ -136,14 +137,14 @@ bool writeChainedOggVorbisFile (const juce::File& file, const juce::AudioBuffer<
 {
     juce::MemoryBlock bytes;
     juce::OggVorbisAudioFormat ogg;
-    for (const auto* part : { &first, &second })
+    const std::pair<const juce::AudioBuffer<float>*, double> parts[] = { { &first, firstRate }, { &second, secondRate } };
+    for (const auto& [audio, rate] : parts)
     {
         // Each stream is finished (its last page written) when its writer goes.
-        std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (new juce::MemoryOutputStream (bytes, true),
-                                                                              part == &first ? firstRate : secondRate,
-                                                                              (unsigned) part->getNumChannels(), 16, {},
+        std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (new juce::MemoryOutputStream (bytes, true), rate,
+                                                                              (unsigned) audio->getNumChannels(), 16, {},
                                                                               ogg.getQualityOptions().size() / 2));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (*part, 0, part->getNumSamples()))
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (*audio, 0, audio->getNumSamples()))
             return false;
     }
     file.getParentDirectory().createDirectory();
