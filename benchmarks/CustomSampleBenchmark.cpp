@@ -2,14 +2,23 @@
 // when it opens the project (48 kHz, blocks of 128): prints the time the restore and
 // prepareToPlay took (wall clock, and the processing time of all the process's threads, which a
 // loaded machine does not stretch), the process's resident memory before, its peak during the two and its
-// resident memory after, and the length of the table each track got. The sample is a tenth of a
-// second of a stereo hit at 44.1 kHz written as FLAC (3 kB) with its true header or, with
-// "lying", with a header that claims half a minute at 384 kHz (the most a sample may have). Run
-// it once per kind, each in a fresh process, since the peak is the process's own.
+// resident memory after, and the length of the table each track got. The sample is one of:
+//   true     a tenth of a second of a stereo hit at 44.1 kHz written as FLAC (3 kB), true header;
+//   lying    the same with a header that claims half a minute at 384 kHz (the most a sample may have);
+//   day      24 hours of stereo silence at 44.1 kHz as FLAC (1 MB: blocks of 65,535 frames, each
+//            channel one constant), its header giving its true length;
+//   day-pipe the same bytes with a header that gives no length (0, as a FLAC written to a pipe has).
+// Run it once per kind, each in a fresh process, since the peak is the process's own.
 //
-// usage: brindlex_bench_CustomSampleBenchmark [true|lying]
+// With "opens" it instead opens FLAC files of silence whose header gives no length, and the same
+// with their true length, through the check every reader of a sample makes (the loader, the
+// sound-folder scan, the import and the waveform), three times each, and prints each time: two
+// hours (85 kB) and 24 hours (1 MB).
+//
+// usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens]
 
 #include "engine/GrovikAudioProcessor.h"
+#include "model/SampleFileCheck.h"
 #include "WavFixture.h"
 
 #include <chrono>
@@ -59,22 +68,61 @@ bool resetPeak()
     return clear.good();
 }
 
-juce::File writeSample (const juce::File& folder, bool lying)
+constexpr juce::uint64 oneDay = (juce::uint64) 24 * 3600 * 44100;
+
+juce::File writeSample (const juce::File& folder, const std::string& kind)
 {
+    const auto file = folder.getChildFile (juce::String (kind) + ".flac");
+    if (kind == "day" || kind == "day-pipe")
+        return brindlex::test::writeSilentFlacFile (file, 44100, 2, oneDay, kind == "day") ? file : juce::File();
+
+    const bool lying = kind == "lying";
     juce::AudioBuffer<float> hit (2, 4410);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < hit.getNumSamples(); ++i)
             hit.setSample (c, i, (float) (0.7 * std::exp (-30.0 * i / 44100.0) * std::sin (0.03 * (c + 1) * i)));
-    const auto file = folder.getChildFile (lying ? "lying.flac" : "true.flac");
     const bool written = brindlex::test::writeFlacFile (file, hit);
     const bool claimed = ! lying || brindlex::test::claimInFlacHeader (file, 384000, 30 * 384000);
     return written && claimed ? file : juce::File();
 }
 
-int run (bool lying, const juce::File& folder)
+int opens (const juce::File& folder)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    struct Case
+    {
+        const char* name;
+        juce::uint64 frames;
+    };
+    for (const auto& c : { Case { "2 h", (juce::uint64) 2 * 3600 * 44100 }, Case { "24 h", oneDay } })
+        for (const bool declared : { false, true })
+        {
+            const auto file = folder.getChildFile (juce::String (c.name).removeCharacters (" ") + (declared ? "-true" : "-pipe") + ".flac");
+            if (! brindlex::test::writeSilentFlacFile (file, 44100, 2, c.frames, declared))
+            {
+                std::fprintf (stderr, "the sample could not be written\n");
+                return 1;
+            }
+            std::printf ("FLAC, %s of stereo silence (%lld bytes), header giving %s: one open took", c.name,
+                         (long long) file.getSize(), declared ? "its true length" : "no length");
+            for (int round = 0; round < 3; ++round)
+            {
+                const auto start = Clock::now();
+                const auto checked = grovik::samples::openSample (formats, file);
+                const double ms = millisSince (start);
+                std::printf (" %.1f ms%s", ms, round == 0 ? (checked ? " (accepted)" : (" (refused: " + checked.problem.toStdString() + ")").c_str()) : "");
+                std::fflush (stdout);
+            }
+            std::printf ("\n");
+        }
+    return 0;
+}
+
+int run (const std::string& kind, const juce::File& folder)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto sample = writeSample (folder, lying);
+    const auto sample = writeSample (folder, kind);
     if (sample == juce::File())
     {
         std::fprintf (stderr, "the sample could not be written\n");
@@ -117,9 +165,9 @@ int run (bool lying, const juce::File& folder)
         longest = std::max (longest, frames);
     }
 
-    std::printf ("FLAC, %s header (%lld bytes), twelve tracks: restore %.0f ms, prepareToPlay %.0f ms (processing time of "
+    std::printf ("FLAC, %s (%lld bytes), twelve tracks: restore %.0f ms, prepareToPlay %.0f ms (processing time of "
                  "both, all threads: %.0f ms)\n",
-                 lying ? "lying" : "true", (long long) sample.getSize(), restoreMs, prepareMs, cpuMs);
+                 kind.c_str(), (long long) sample.getSize(), restoreMs, prepareMs, cpuMs);
     std::printf ("  resident %.1f MB before, peak %.1f MB during restore and prepare%s, %.1f MB after\n", before, peak,
                  peakReset ? "" : " (peak since the process started: it could not be reset)", after);
     std::printf ("  tables: %d to %d frames per track\n", shortest, longest);
@@ -130,7 +178,12 @@ int run (bool lying, const juce::File& folder)
 
 int main (int argc, char** argv)
 {
-    const bool lying = argc > 1 && std::strcmp (argv[1], "lying") == 0;
+    const std::string kind = argc > 1 ? argv[1] : "true";
+    if (kind != "true" && kind != "lying" && kind != "day" && kind != "day-pipe" && kind != "opens")
+    {
+        std::fprintf (stderr, "usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens]\n");
+        return 2;
+    }
 
     // Keep the benchmark away from the user's own settings and samples.
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brindlex-bench", "");
@@ -138,7 +191,7 @@ int main (int argc, char** argv)
     setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
     setenv ("BRINDLEX_DATA_DIR", root.getChildFile ("shared").getFullPathName().toRawUTF8(), 1);
 
-    const int result = run (lying, root.getChildFile ("samples"));
+    const int result = kind == "opens" ? opens (root.getChildFile ("samples")) : run (kind, root.getChildFile ("samples"));
     root.deleteRecursively();
     return result;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace brindlex::test
 {
@@ -128,6 +130,116 @@ bool writeOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>&
 {
     juce::OggVorbisAudioFormat ogg;
     return writeWithFormat (ogg, file, audio, rate, ogg.getQualityOptions().size() / 2);
+}
+
+bool writeChainedOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& first, double firstRate,
+                                const juce::AudioBuffer<float>& second, double secondRate)
+{
+    juce::MemoryBlock bytes;
+    juce::OggVorbisAudioFormat ogg;
+    const std::pair<const juce::AudioBuffer<float>*, double> parts[] = { { &first, firstRate }, { &second, secondRate } };
+    for (const auto& [audio, rate] : parts)
+    {
+        // Each stream is finished (its last page written) when its writer goes.
+        std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (new juce::MemoryOutputStream (bytes, true), rate,
+                                                                              (unsigned) audio->getNumChannels(), 16, {},
+                                                                              ogg.getQualityOptions().size() / 2));
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (*audio, 0, audio->getNumSamples()))
+            return false;
+    }
+    file.getParentDirectory().createDirectory();
+    return file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+namespace
+{
+// A FLAC frame header's checksum (polynomial 0x07, starting at 0).
+std::uint8_t flacCrc8 (const std::uint8_t* data, size_t size)
+{
+    std::uint8_t crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (std::uint8_t) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+// A FLAC frame's checksum (polynomial 0x8005, starting at 0).
+std::uint16_t flacCrc16 (const std::uint8_t* data, size_t size)
+{
+    std::uint16_t crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= (std::uint16_t) (data[i] << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (std::uint16_t) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+    }
+    return crc;
+}
+
+// A frame number as FLAC codes it: like UTF-8, up to 31 bits.
+void appendFrameNumber (std::vector<std::uint8_t>& out, std::uint32_t n)
+{
+    if (n < 0x80)
+    {
+        out.push_back ((std::uint8_t) n);
+        return;
+    }
+    int more = n < 0x800 ? 1 : n < 0x10000 ? 2 : n < 0x200000 ? 3 : n < 0x4000000 ? 4 : 5;
+    out.push_back ((std::uint8_t) ((0xff00 >> (more + 1)) | (n >> (6 * more))));
+    while (--more >= 0)
+        out.push_back ((std::uint8_t) (0x80 | ((n >> (6 * more)) & 0x3f)));
+}
+} // namespace
+
+bool writeSilentFlacFile (const juce::File& file, juce::uint32 rate, int channels, juce::uint64 frames, bool declareLength)
+{
+    constexpr std::uint32_t block = 65535;
+    if (channels < 1 || channels > 8 || rate == 0 || rate > 65535 * 10 || frames == 0)
+        return false;
+    // The rate in a frame: 44.1 and 48 kHz have codes of their own, others follow the header in
+    // Hz or in tens of Hz.
+    const int rateCode = rate == 44100 ? 9 : rate == 48000 ? 10 : rate <= 65535 ? 13 : 14;
+
+    std::vector<std::uint8_t> out { 'f', 'L', 'a', 'C', 0x80, 0, 0, 34 }; // STREAMINFO, the last block
+    const auto total = declareLength ? frames : 0;
+    const std::uint8_t info[34] = {
+        (std::uint8_t) (block >> 8), (std::uint8_t) block, (std::uint8_t) (block >> 8), (std::uint8_t) block,
+        0, 0, 0, 0, 0, 0, // frame sizes unknown
+        (std::uint8_t) (rate >> 12), (std::uint8_t) (rate >> 4),
+        (std::uint8_t) (((rate & 0x0f) << 4) | ((std::uint32_t) (channels - 1) << 1) | 0), // 16 bits: depth - 1 = 15
+        (std::uint8_t) (0xf0 | ((total >> 32) & 0x0f)),
+        (std::uint8_t) (total >> 24), (std::uint8_t) (total >> 16), (std::uint8_t) (total >> 8), (std::uint8_t) total,
+    };
+    out.insert (out.end(), info, info + 34);
+
+    std::vector<std::uint8_t> frame;
+    std::uint32_t number = 0;
+    for (juce::uint64 done = 0; done < frames; done += block, ++number)
+    {
+        const auto size = (std::uint32_t) std::min<juce::uint64> (block, frames - done);
+        frame.assign ({ 0xff, 0xf8, (std::uint8_t) (0x70 | rateCode), (std::uint8_t) (((channels - 1) << 4) | 0x08) });
+        appendFrameNumber (frame, number);
+        frame.push_back ((std::uint8_t) ((size - 1) >> 8));
+        frame.push_back ((std::uint8_t) (size - 1));
+        if (rateCode >= 13)
+        {
+            const auto coded = rateCode == 13 ? rate : rate / 10;
+            frame.push_back ((std::uint8_t) (coded >> 8));
+            frame.push_back ((std::uint8_t) coded);
+        }
+        frame.push_back (flacCrc8 (frame.data(), frame.size()));
+        for (int c = 0; c < channels; ++c)
+            frame.insert (frame.end(), { 0x00, 0x00, 0x00 }); // a constant subframe of 16-bit zero
+        const auto crc = flacCrc16 (frame.data(), frame.size());
+        frame.push_back ((std::uint8_t) (crc >> 8));
+        frame.push_back ((std::uint8_t) crc);
+        out.insert (out.end(), frame.begin(), frame.end());
+    }
+    file.getParentDirectory().createDirectory();
+    return file.replaceWithData (out.data(), out.size());
 }
 
 bool claimInFlacHeader (const juce::File& file, juce::uint32 rate, juce::uint64 frames)

@@ -37,6 +37,18 @@ bool claimInFlacHeader (const juce::File& file, juce::uint32 rate, juce::uint64 
 // the length from) is set and the page's checksum made again. False when the file is no Ogg file.
 bool claimInOggLastPage (const juce::File& file, juce::int64 frames);
 
+// Writes an Ogg Vorbis file of two chained streams, `first` and then `second`, each as JUCE's
+// writer makes it: the second may have other channels or another rate, as a player meets when
+// files are joined. False when a stream cannot be written.
+bool writeChainedOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& first, double firstRate,
+                                const juce::AudioBuffer<float>& second, double secondRate);
+
+// Writes a FLAC file of `frames` frames of silence, 16 bits, as few bytes as the format allows
+// (blocks of 65,535 frames, each channel stored as one constant): a kilobyte of it plays for
+// minutes. With `declareLength` false its header gives the length 0, "unknown", as a FLAC file
+// written to a pipe has. False when the file cannot be written.
+bool writeSilentFlacFile (const juce::File& file, juce::uint32 rate, int channels, juce::uint64 frames, bool declareLength);
+
 // Overwrites everything after a FLAC file's header blocks with zeros: a header that promises audio
 // over bytes that decode to nothing. False when the file is no FLAC file.
 bool blankFlacFrames (const juce::File& file);

@@ -80,6 +80,50 @@ FLAC__StreamDecoderWriteStatus flacFrame (const FLAC__StreamDecoder*, const FLAC
 // A damaged frame is skipped, as the reader that plays the file skips it.
 void flacError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 
+struct FlacHeaderRead
+{
+    juce::FileInputStream& in;
+    FlacHeader header;
+};
+
+FLAC__StreamDecoderReadStatus flacHeaderRead (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+{
+    auto& in = static_cast<FlacHeaderRead*> (data)->in;
+    const auto got = in.read (buffer, (int) std::min<size_t> (*bytes, (size_t) readChunkBytes));
+    if (got <= 0)
+    {
+        *bytes = 0;
+        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+    *bytes = (size_t) got;
+    return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+}
+
+FLAC__bool flacHeaderAtEnd (const FLAC__StreamDecoder*, void* data)
+{
+    return static_cast<FlacHeaderRead*> (data)->in.isExhausted();
+}
+
+// Frames are never reached: the decoder stops at the end of the header blocks.
+FLAC__StreamDecoderWriteStatus flacHeaderFrame (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+{
+    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+}
+
+void flacHeaderBlock (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* data)
+{
+    if (block->type != FLAC__METADATA_TYPE_STREAMINFO)
+        return;
+    // A later STREAMINFO block replaces an earlier one, as it does for the reader.
+    const auto& info = block->data.stream_info;
+    auto& header = static_cast<FlacHeaderRead*> (data)->header;
+    header.found = true;
+    header.rate = (double) info.sample_rate;
+    header.channels = (int) info.channels;
+    header.bitsPerSample = (int) info.bits_per_sample;
+    header.frames = (juce::uint64) info.total_samples;
+}
+
 DecodedLength decodeFlac (const juce::File& file, const Limits& limits)
 {
     juce::FileInputStream in (file);
@@ -118,26 +162,57 @@ size_t oggRead (void* buffer, size_t size, size_t count, void* source)
     return got > 0 ? (size_t) got / size : 0;
 }
 
+int oggSeek (void* source, ogg_int64_t offset, int whence)
+{
+    auto& in = *static_cast<juce::FileInputStream*> (source);
+    auto target = (juce::int64) offset;
+    if (whence == SEEK_CUR)
+        target += in.getPosition();
+    else if (whence == SEEK_END)
+        target += in.getTotalLength();
+    return target >= 0 && in.setPosition (target) ? 0 : -1;
+}
+
+long oggTell (void* source)
+{
+    return (long) static_cast<juce::FileInputStream*> (source)->getPosition();
+}
+
+// Whether every chained stream of the file has the first one's channels and rate. The reader
+// that plays the file copies the first stream's channel count out of whatever it decodes, from
+// any stream its seeks land in.
+bool everyStreamAlike (OggVorbis_File& stream, const vorbis_info& first)
+{
+    const auto streams = ov_streams (&stream);
+    for (long i = 1; i < streams; ++i)
+    {
+        const auto* info = ov_info (&stream, (int) i);
+        if (info == nullptr || info->channels != first.channels || info->rate != first.rate)
+            return false;
+    }
+    return true;
+}
+
 DecodedLength decodeOggVorbis (const juce::File& file, const Limits& limits)
 {
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return {};
 
-    // Without a seek callback the stream is read once from its start, never searched for the
-    // length its last page claims.
-    const ov_callbacks callbacks { oggRead, nullptr, nullptr, nullptr };
+    // Opened as the reader that plays the file opens it, seeking: every chained stream is found
+    // from its own headers, also one whose pages claim it holds no frames.
+    const ov_callbacks callbacks { oggRead, oggSeek, nullptr, oggTell };
     OggVorbis_File stream;
     if (ov_open_callbacks (&in, &stream, nullptr, 0, callbacks) != 0)
         return {}; // vorbisfile has cleared the stream itself
 
     DecodedLength r;
-    if (const auto* info = ov_info (&stream, -1))
+    if (const auto* info = ov_info (&stream, 0))
     {
-        r.coherent = true;
+        r.coherent = everyStreamAlike (stream, *info);
         r.channels = info->channels;
         r.rate = (double) info->rate;
-        while (! limits.reachedBy (r))
+        while (r.coherent && ! limits.reachedBy (r))
         {
             float** pcm = nullptr;
             int link = 0;
@@ -160,6 +235,24 @@ DecodedLength decodeOggVorbis (const juce::File& file, const Limits& limits)
     return r;
 }
 } // namespace
+
+FlacHeader readFlacHeader (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+    const std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)> decoder (FLAC__stream_decoder_new(),
+                                                                                                 &FLAC__stream_decoder_delete);
+    if (decoder == nullptr)
+        return {};
+    FlacHeaderRead read { in, {} };
+    if (FLAC__stream_decoder_init_stream (decoder.get(), flacHeaderRead, nullptr, nullptr, nullptr, flacHeaderAtEnd, flacHeaderFrame,
+                                          flacHeaderBlock, flacError, &read)
+        != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return {};
+    FLAC__stream_decoder_process_until_end_of_metadata (decoder.get());
+    return read.header;
+}
 
 DecodedLength decodeLength (CompressedFormat format, const juce::File& file, juce::int64 maxFrames, double maxSeconds)
 {

@@ -27,6 +27,21 @@ struct DecodedLength
 };
 
 // Decodes `file` until it ends, until `maxFrames` frames came out, or until the frames run past
-// `maxSeconds` at their own rate (then one frame more than that is reported).
+// `maxSeconds` at their own rate (then one frame more than that is reported). An Ogg Vorbis file
+// is opened as JUCE's reader opens it, seeking its chained streams out: it is coherent only when
+// every one of them has the first one's channels and rate, whatever their pages claim.
 DecodedLength decodeLength (CompressedFormat format, const juce::File& file, juce::int64 maxFrames, double maxSeconds);
+
+// A FLAC file's STREAMINFO block, read as a reader reads it when it opens the file, without
+// decoding any audio.
+struct FlacHeader
+{
+    bool found = false; // false when the file has no STREAMINFO block (it is no FLAC file)
+    double rate = 0.0;
+    int channels = 0;
+    int bitsPerSample = 0;
+    juce::uint64 frames = 0; // 0 is "unknown", as a FLAC file written to a pipe has
+};
+
+FlacHeader readFlacHeader (const juce::File& file);
 } // namespace grovik::samples

@@ -50,6 +50,40 @@ CheckedReader refusedRate (double rate)
 {
     return refused ("its sample rate of " + juce::String (rate) + " Hz is not one a sample has", true);
 }
+
+CheckedReader refusedChannels (int channels)
+{
+    return refused ("it has " + juce::String (channels) + " channels (at most " + juce::String (maxChannels) + ")", true);
+}
+
+CheckedReader refusedAsIncoherent()
+{
+    return refused ("its audio changes its channels, rate or depth midway, or does not decode");
+}
+
+CheckedReader refusedAsTooLong (double longestSeconds)
+{
+    auto tooLong = refused ("it is longer than " + juce::String (longestSeconds, 0) + " seconds", true);
+    tooLong.tooLong = true;
+    return tooLong;
+}
+
+bool runsPast (const DecodedLength& decoded, double longestSeconds)
+{
+    return (double) decoded.frames > longestSeconds * decoded.rate;
+}
+
+// Whether the manager hands the file to its FLAC reader (it picks readers by the file's extension).
+bool goesToFlacReader (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    for (auto* format : formats)
+        if (format->canHandleFile (file) && format->getFormatName() == "FLAC file")
+            return true;
+    return false;
+}
+
+// The most frames a sample can have: the longest allowed at the highest rate.
+juce::int64 mostFrames (double longestSeconds) { return (juce::int64) (longestSeconds * maxRate) + 1; }
 } // namespace
 
 CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds)
@@ -62,6 +96,32 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
     if (! isRegularFile (file))
         return refused ("it is not a regular file");
 
+    longestSeconds = std::min (longestSeconds, maxSeconds);
+
+    // JUCE's FLAC reader decodes the whole of a file whose header gives no length (0, or a
+    // multiple of 2^32, which its 32 bits read as 0) when it opens it: a small file of silence
+    // holds hours. Such a file is counted first, no further than the longest allowed, and only
+    // one under that is handed to the reader (its own count then stops as soon).
+    std::optional<DecodedLength> counted;
+    if (goesToFlacReader (formats, file))
+    {
+        const auto header = readFlacHeader (file);
+        if (! header.found || header.rate <= 0.0)
+            return refused ("it is not audio in a format the program reads");
+        if ((header.frames & 0xffffffffu) == 0)
+        {
+            if (header.channels < 1 || header.channels > maxChannels)
+                return refusedChannels (header.channels);
+            if (! isSampleRate (header.rate))
+                return refusedRate (header.rate);
+            counted = decodeLength (CompressedFormat::flac, file, mostFrames (longestSeconds), longestSeconds);
+            if (! counted->coherent)
+                return refusedAsIncoherent();
+            if (runsPast (*counted, longestSeconds) || counted->frames >= mostFrames (longestSeconds))
+                return refusedAsTooLong (longestSeconds);
+        }
+    }
+
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         return refused ("it is not audio in a format the program reads");
@@ -69,11 +129,10 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
     // Checked before anything is allocated by them: a header can claim 65,535 channels (JUCE's
     // WAV reader then never gets through one frame) or any length and rate.
     if (reader->numChannels < 1 || reader->numChannels > (unsigned) maxChannels)
-        return refused ("it has " + juce::String (reader->numChannels) + " channels (at most " + juce::String (maxChannels) + ")", true);
+        return refusedChannels ((int) reader->numChannels);
     if (! isSampleRate (reader->sampleRate))
         return refusedRate (reader->sampleRate);
 
-    longestSeconds = std::min (longestSeconds, maxSeconds);
     juce::int64 frames = std::max<juce::int64> (0, reader->lengthInSamples);
     if (isUncompressed (*reader))
     {
@@ -82,11 +141,19 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
     else if (const auto compressed = compressedFormatOf (*reader))
     {
         // A compressed header's length (and a FLAC header's rate) tell nothing of what its frames
-        // hold: the frames are decoded and counted.
-        const auto decoded = decodeLength (*compressed, file, frames, longestSeconds);
+        // hold: the frames are decoded and counted. The FLAC reader decodes no frame beyond the
+        // one that holds the last frame asked for, so a FLAC file is counted up to its claim. The
+        // Ogg Vorbis reader decodes up to 4,096 frames ahead of what it is asked for, and seeks
+        // wherever its pages' positions send it: an Ogg Vorbis file is counted to its end, and
+        // one that runs past the longest allowed is too long whatever its pages claim.
+        const bool toItsEnd = *compressed == CompressedFormat::oggVorbis;
+        const auto decoded = counted ? *counted
+                                     : decodeLength (*compressed, file, toItsEnd ? mostFrames (longestSeconds) : frames, longestSeconds);
         if (! decoded.coherent)
-            return refused ("its audio changes its channels, rate or depth midway, or does not decode");
-        frames = decoded.frames;
+            return refusedAsIncoherent();
+        if (toItsEnd && (runsPast (decoded, longestSeconds) || decoded.frames >= mostFrames (longestSeconds)))
+            return refusedAsTooLong (longestSeconds);
+        frames = std::min (decoded.frames, frames);
         if (frames > 0)
         {
             // The reader that plays the file decodes it as its header describes it.
@@ -108,11 +175,7 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
         return empty;
     }
     if ((double) frames > longestSeconds * reader->sampleRate)
-    {
-        auto tooLong = refused ("it is longer than " + juce::String (longestSeconds, 0) + " seconds", true);
-        tooLong.tooLong = true;
-        return tooLong;
-    }
+        return refusedAsTooLong (longestSeconds);
 
     CheckedReader r;
     r.reader = std::move (reader);

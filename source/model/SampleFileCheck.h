@@ -44,9 +44,13 @@ struct CheckedReader
 // rate out of bounds are refused with the reason before any audio is read. A header's length is
 // believed only for what the file holds: an uncompressed file (WAV, AIFF) counts no more frames
 // than its bytes hold; a compressed one (FLAC, Ogg Vorbis) is decoded once here, block by block
-// and without keeping its audio, up to the end, the header's length or the longest allowed,
-// whichever comes first, and counts the frames that came out, at the rate its frames carry.
-// A file that decodes to nothing holds no audio.
+// and without keeping its audio, and counts the frames that came out (never more than its header
+// claims), at the rate its frames carry. A FLAC file is decoded up to its end, its header's
+// length or the longest allowed, whichever comes first; one whose header gives no length is
+// decoded before any reader opens it (JUCE's reader would decode all of it to count it), and
+// refused when it runs past the longest allowed. An Ogg Vorbis file is decoded to its end or
+// past the longest allowed, whatever its pages claim, and every stream chained in it must have
+// the first one's channels and rate. A file that decodes to nothing holds no audio.
 CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds = maxSeconds);
 
 // The first `frames` frames of a checked sample as two channels (a mono sample on both), read

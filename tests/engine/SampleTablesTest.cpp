@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -357,6 +359,39 @@ TEST_F (LoaderFixture, ACompressedHeaderThatLiesLoadsWhatItsFramesHold)
         EXPECT_EQ (liveTableFrames (10, 0), frames);
         EXPECT_EQ (live.sampleFrames[10][0].load(), frames);
     }
+}
+
+// A chained Ogg Vorbis file whose second stream has one channel where the first has two, its
+// last page claiming no frames, as a track's sample: loaded live and read again at an engine
+// start, it is refused and never read (a reader believing it copies a second channel that the
+// second stream lacks). Run in a process of its own, so a crash shows as this test failing.
+TEST_F (LoaderFixture, AChainedOggVorbisFileThatChangesItsChannelsIsNeverRead)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto chained = root.getChildFile ("files").getChildFile ("chained.ogg");
+    const auto stereo = brindlex::test::noiseBurst (2, 10000 / 44100.0);
+    const auto mono = brindlex::test::noiseBurst (1, 10000 / 44100.0);
+    ASSERT_TRUE (brindlex::test::writeChainedOggVorbisFile (chained, stereo, 44100.0, mono, 44100.0));
+    ASSERT_TRUE (brindlex::test::claimInOggLastPage (chained, 0));
+    const auto kick = sample ("kick.wav");
+
+    EXPECT_EXIT (
+        {
+            const bool loaded = loader->convertSampleForEngine (6, 0, kick.getFullPathName())
+                              && loader->convertSampleForEngine (6, 1, chained.getFullPathName());
+            const int liveFrames = liveTableFrames (6, 1);
+            const auto livePath = store.getLoadedTablePath (6, 1);
+            store.sampleOption[6] = 0;
+            store.customPath[6] = chained.getFullPathName();
+            loader->reloadForEngineStart();
+            const int startFrames = liveTableFrames (6, 0);
+            const auto startPath = store.getLoadedTablePath (6, 0);
+            std::fprintf (stderr, "live load %d: %d frames, path \"%s\"; engine start: %d frames, path \"%s\"\n", (int) loaded,
+                          liveFrames, livePath.toRawUTF8(), startFrames, startPath.toRawUTF8());
+            std::fflush (stderr);
+            std::_Exit (loaded && liveFrames < 0 && livePath.isEmpty() && startFrames < 0 && startPath.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 TEST_F (LoaderFixture, OnlyRegularFilesAreOpened)

@@ -11,6 +11,8 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +179,31 @@ TEST_F (KitFolderScan, AnUnnamedSoundIsReadForWhatItsFileHolds)
 
     const juce::ScopedLock lock (service.getResultLock());
     EXPECT_NE (find (service.getResultsLocked().roles[Kick], thud), nullptr) << "a low thud plays a kick";
+}
+
+// The same chained Ogg Vorbis file lying unnamed in a sound folder (its second stream mono where
+// the first is stereo, its last page claiming no frames): the scan counts it unreadable, never
+// reads it, and places the rest. Run in a process of its own, so a crash shows as this test failing.
+TEST_F (KitFolderScan, AChainedOggThatChangesItsChannelsIsSkippedUnread)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto chained = file ("PackA/misc/ghost.ogg");
+    ASSERT_TRUE (brindlex::test::writeChainedOggVorbisFile (chained, brindlex::test::noiseBurst (2, 10000 / 44100.0), 44100.0,
+                                                            brindlex::test::noiseBurst (1, 10000 / 44100.0), 44100.0));
+    ASSERT_TRUE (brindlex::test::claimInOggLastPage (chained, 0));
+    wav ("PackA/misc/thud.wav", tone (55.0, 0.4));
+
+    EXPECT_EXIT (
+        {
+            KitFolderService service;
+            service.setFolder (root.getFullPathName());
+            const int placed = scanAndWait (service);
+            const auto stats = service.getScanStats();
+            std::fprintf (stderr, "placed %d, unreadable %d\n", placed, stats.unreadable);
+            std::fflush (stderr);
+            std::_Exit (placed == 1 && stats.placed == 1 && stats.unreadable == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 TEST_F (KitFolderScan, TheWalkStopsAtTheFileCap)

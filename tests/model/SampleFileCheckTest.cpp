@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -174,6 +175,184 @@ TEST_F (CompressedSampleCheck, AFileThatDecodesToNothingHoldsNoAudio)
     EXPECT_FALSE (checked);
     EXPECT_TRUE (checked.holdsNoAudio);
     EXPECT_FALSE (checked.outOfBounds);
+}
+
+// Every stream of a chained Ogg Vorbis file is audio of one kind, whatever its pages claim:
+// readers copy as many channels from each stream as the first one has, so a stream of fewer
+// channels anywhere in the file is refused before anything reads it. One whose last page claims
+// no frames at all, hiding it from a count that stops at the length the pages give, included.
+TEST_F (CompressedSampleCheck, AChainedOggVorbisFileIsOneSampleOnlyWhenEveryStreamIsTheSameKind)
+{
+    constexpr int streamFrames = 10000;
+    const double streamSeconds = streamFrames / 44100.0;
+    const auto stereo = brindlex::test::noiseBurst (2, streamSeconds);
+    const auto mono = brindlex::test::noiseBurst (1, streamSeconds);
+    ASSERT_EQ (stereo.getNumSamples(), streamFrames);
+
+    struct Case
+    {
+        const char* name;
+        const juce::AudioBuffer<float>& first;
+        const juce::AudioBuffer<float>& second;
+        double secondRate;
+        bool lastPageClaimsNothing;
+    };
+    const Case refusedCases[] = {
+        { "stereo, then mono whose last page claims no frames", stereo, mono, 44100.0, true },
+        { "stereo, then mono", stereo, mono, 44100.0, false },
+        { "mono, then stereo whose last page claims no frames", mono, stereo, 44100.0, true },
+        { "44.1 kHz, then 48 kHz whose last page claims no frames", stereo, stereo, 48000.0, true },
+    };
+    for (const auto& c : refusedCases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch / "chained.ogg";
+        ASSERT_TRUE (brindlex::test::writeChainedOggVorbisFile (file, c.first, 44100.0, c.second, c.secondRate));
+        if (c.lastPageClaimsNothing)
+        {
+            ASSERT_TRUE (brindlex::test::claimInOggLastPage (file, 0));
+            EXPECT_LT (claimOf (file).first, 2 * streamFrames) << "the pages hide the second stream";
+        }
+
+        const auto checked = samples::openSample (formats, file);
+        if (checked)
+        {
+            // Never read here: a reader that believed the file would copy channels that are not there.
+            ADD_FAILURE() << "accepted as " << checked.frames << " frames";
+            continue;
+        }
+        EXPECT_TRUE (checked.problem.contains ("changes its channels, rate or depth midway")) << checked.problem;
+        EXPECT_FALSE (checked.holdsNoAudio);
+    }
+
+    // Two streams of the same kind are one sample, as before: both are played.
+    const auto file = scratch / "joined.ogg";
+    ASSERT_TRUE (brindlex::test::writeChainedOggVorbisFile (file, stereo, 44100.0, stereo, 44100.0));
+    const auto checked = samples::openSample (formats, file);
+    ASSERT_TRUE (checked) << checked.problem;
+    EXPECT_EQ (checked.frames, 2 * streamFrames);
+    const auto audio = read (checked);
+    EXPECT_GT (audio.getMagnitude (0, streamFrames, streamFrames), 0.3f) << "the second stream is heard";
+}
+
+// JUCE's FLAC format with a count of the bytes its readers take from their files.
+class CountingFlacFormat final : public juce::AudioFormat
+{
+public:
+    CountingFlacFormat() : juce::AudioFormat ("FLAC file", ".flac") {}
+
+    juce::Array<int> getPossibleSampleRates() override { return flac.getPossibleSampleRates(); }
+    juce::Array<int> getPossibleBitDepths() override { return flac.getPossibleBitDepths(); }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+    bool isCompressed() override { return true; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
+    {
+        auto counted = std::make_unique<CountingStream> (in, bytesRead);
+        if (auto* reader = flac.createReaderFor (counted.get(), false))
+        {
+            counted.release(); // the reader owns it now
+            return reader;
+        }
+        counted->source.release();
+        if (deleteStreamIfOpeningFails)
+            delete in;
+        return nullptr;
+    }
+
+    using juce::AudioFormat::createWriterFor;
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+    juce::int64 bytesRead = 0;
+
+private:
+    struct CountingStream final : juce::InputStream
+    {
+        CountingStream (juce::InputStream* s, juce::int64& c) : source (s), count (c) {}
+
+        juce::int64 getTotalLength() override { return source->getTotalLength(); }
+        bool isExhausted() override { return source->isExhausted(); }
+        int read (void* buffer, int bytes) override
+        {
+            const int got = source->read (buffer, bytes);
+            count += std::max (0, got);
+            return got;
+        }
+        juce::int64 getPosition() override { return source->getPosition(); }
+        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+        std::unique_ptr<juce::InputStream> source;
+        juce::int64& count;
+    };
+
+    juce::FlacAudioFormat flac;
+};
+
+// A FLAC header may give no length at all ("unknown", as a file written to a pipe has; a length
+// of a multiple of 2^32 reads as 0 to a 32-bit reader too). Such a file is counted by the bounded
+// decode, never decoded whole by a reader opening it: two hours of silence fill 85 kB.
+TEST_F (CompressedSampleCheck, AFlacWithoutALengthIsDecodedNoFurtherThanTheLongestAllowed)
+{
+    juce::AudioFormatManager counted;
+    counted.registerFormat (new juce::WavAudioFormat(), true);
+    counted.registerFormat (new juce::AiffAudioFormat(), false);
+    auto* flac = new CountingFlacFormat();
+    counted.registerFormat (flac, false);
+    counted.registerFormat (new juce::OggVorbisAudioFormat(), false);
+
+    constexpr juce::uint64 twoHours = 2 * 3600 * 44100;
+    struct Case
+    {
+        const char* name;
+        juce::uint64 claimedFrames;
+        double longestSeconds;
+    };
+    const Case cases[] = {
+        { "a length of 0", 0, samples::maxSeconds },
+        { "a length of 2^32", juce::uint64 (1) << 32, samples::maxSeconds },
+        { "a length of 0, asked for 8 s at most", 0, 8.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch / "pipe.flac";
+        ASSERT_TRUE (brindlex::test::writeSilentFlacFile (file, 44100, 2, twoHours, true));
+        ASSERT_TRUE (brindlex::test::claimInFlacHeader (file, 44100, c.claimedFrames));
+        ASSERT_GT (file.getSize(), 80000);
+        ASSERT_LT (file.getSize(), 90000);
+
+        flac->bytesRead = 0;
+        const auto checked = samples::openSample (counted, file, c.longestSeconds);
+        EXPECT_FALSE (checked);
+        EXPECT_TRUE (checked.tooLong) << checked.problem;
+        EXPECT_TRUE (checked.outOfBounds);
+        EXPECT_LT (flac->bytesRead, file.getSize() / 4) << "the file was decoded whole when it was opened";
+    }
+
+    // Under the longest allowed, such a file still loads, with the frames it holds.
+    const auto hit = stereoHit();
+    const auto file = scratch / "short pipe.flac";
+    ASSERT_TRUE (brindlex::test::writeFlacFile (file, hit));
+    ASSERT_TRUE (brindlex::test::claimInFlacHeader (file, 44100, 0));
+    const auto checked = samples::openSample (counted, file);
+    ASSERT_TRUE (checked) << checked.problem;
+    EXPECT_EQ (checked.frames, heldFrames);
+    EXPECT_EQ (checked.reader->lengthInSamples, heldFrames);
+    const auto audio = read (checked);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < heldFrames; i += 7)
+            ASSERT_NEAR (audio.getSample (ch, i), hit.getSample (ch, i), 1.0 / 32768.0);
+
+    // Silence of an unknown length under the cap is audio too.
+    const auto quiet = scratch / "quiet pipe.flac";
+    ASSERT_TRUE (brindlex::test::writeSilentFlacFile (quiet, 44100, 2, 20 * 44100, false));
+    const auto silent = samples::openSample (counted, quiet);
+    ASSERT_TRUE (silent) << silent.problem;
+    EXPECT_EQ (silent.frames, 20 * 44100);
 }
 
 // Every format the program's readers register is one whose length the check bounds (WAV and AIFF
