@@ -35,9 +35,12 @@ struct FlacCount
     bool changed = false;
 };
 
+// The decoder reads the file a chunk at a time through whichever context it was given; every
+// context keeps the file as `in`.
+template <typename Context>
 FLAC__StreamDecoderReadStatus flacRead (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
 {
-    auto& in = static_cast<FlacCount*> (data)->in;
+    auto& in = static_cast<Context*> (data)->in;
     const auto got = in.read (buffer, (int) std::min<size_t> (*bytes, (size_t) readChunkBytes));
     if (got <= 0)
     {
@@ -48,9 +51,10 @@ FLAC__StreamDecoderReadStatus flacRead (const FLAC__StreamDecoder*, FLAC__byte b
     return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
 }
 
+template <typename Context>
 FLAC__bool flacAtEnd (const FLAC__StreamDecoder*, void* data)
 {
-    return static_cast<FlacCount*> (data)->in.isExhausted();
+    return static_cast<Context*> (data)->in.isExhausted();
 }
 
 FLAC__StreamDecoderWriteStatus flacFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[],
@@ -86,24 +90,6 @@ struct FlacHeaderRead
     FlacHeader header;
 };
 
-FLAC__StreamDecoderReadStatus flacHeaderRead (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
-{
-    auto& in = static_cast<FlacHeaderRead*> (data)->in;
-    const auto got = in.read (buffer, (int) std::min<size_t> (*bytes, (size_t) readChunkBytes));
-    if (got <= 0)
-    {
-        *bytes = 0;
-        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-    }
-    *bytes = (size_t) got;
-    return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-}
-
-FLAC__bool flacHeaderAtEnd (const FLAC__StreamDecoder*, void* data)
-{
-    return static_cast<FlacHeaderRead*> (data)->in.isExhausted();
-}
-
 // Frames are never reached: the decoder stops at the end of the header blocks.
 FLAC__StreamDecoderWriteStatus flacHeaderFrame (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
 {
@@ -135,7 +121,7 @@ DecodedLength decodeFlac (const juce::File& file, const Limits& limits)
         return {};
 
     FlacCount count { in, {} };
-    if (FLAC__stream_decoder_init_stream (decoder.get(), flacRead, nullptr, nullptr, nullptr, flacAtEnd, flacFrame, nullptr,
+    if (FLAC__stream_decoder_init_stream (decoder.get(), flacRead<FlacCount>, nullptr, nullptr, nullptr, flacAtEnd<FlacCount>, flacFrame, nullptr,
                                           flacError, &count)
         != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return {};
@@ -246,7 +232,7 @@ FlacHeader readFlacHeader (const juce::File& file)
     if (decoder == nullptr)
         return {};
     FlacHeaderRead read { in, {} };
-    if (FLAC__stream_decoder_init_stream (decoder.get(), flacHeaderRead, nullptr, nullptr, nullptr, flacHeaderAtEnd, flacHeaderFrame,
+    if (FLAC__stream_decoder_init_stream (decoder.get(), flacRead<FlacHeaderRead>, nullptr, nullptr, nullptr, flacAtEnd<FlacHeaderRead>, flacHeaderFrame,
                                           flacHeaderBlock, flacError, &read)
         != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return {};
