@@ -110,13 +110,19 @@ void flacHeaderBlock (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* bl
     header.frames = (juce::uint64) info.total_samples;
 }
 
+using FlacDecoder = std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)>;
+
+FlacDecoder newFlacDecoder()
+{
+    return { FLAC__stream_decoder_new(), &FLAC__stream_decoder_delete };
+}
+
 DecodedLength decodeFlac (const juce::File& file, const Limits& limits)
 {
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return {};
-    const std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)> decoder (FLAC__stream_decoder_new(),
-                                                                                                 &FLAC__stream_decoder_delete);
+    const auto decoder = newFlacDecoder();
     if (decoder == nullptr)
         return {};
 
@@ -227,8 +233,7 @@ FlacHeader readFlacHeader (const juce::File& file)
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return {};
-    const std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)> decoder (FLAC__stream_decoder_new(),
-                                                                                                 &FLAC__stream_decoder_delete);
+    const auto decoder = newFlacDecoder();
     if (decoder == nullptr)
         return {};
     FlacHeaderRead read { in, {} };
