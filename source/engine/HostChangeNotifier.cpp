@@ -28,6 +28,10 @@ HostChangeNotifier::HostChangeNotifier (ProjectStateService& p, const juce::Arra
             unlistedParameters.push_back (parameter);
     for (auto* parameter : unlistedParameters)
         parameter->addListener (this);
+    // Asking JUCE which thread is the message thread takes its lock: fine here, never on the
+    // parameter's path.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        noteMessageThread();
 }
 
 HostChangeNotifier::~HostChangeNotifier()
@@ -47,8 +51,14 @@ void HostChangeNotifier::projectChanged()
         triggerAsyncUpdate();
 }
 
+void HostChangeNotifier::noteMessageThread() noexcept
+{
+    messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+}
+
 void HostChangeNotifier::handleAsyncUpdate()
 {
+    noteMessageThread();
     if (hostRestores.load() == 0 && report)
         report();
 }
@@ -61,10 +71,13 @@ void HostChangeNotifier::valueTreePropertyChanged (juce::ValueTree&, const juce:
 
 void HostChangeNotifier::parameterValueChanged (int, float)
 {
-    // Runs on whichever thread set the value. Only the thread test comes before the message
-    // thread's work: it neither locks nor allocates.
-    if (juce::MessageManager::existsAndIsCurrentThread()
-        && audioThread.load (std::memory_order_relaxed) != juce::Thread::getCurrentThreadId())
+    // Runs on whichever thread set the value, the audio thread included: the thread test compares
+    // two ids held in atomics, so it takes no lock, allocates nothing and makes no system call.
+    // JUCE's own test of the message thread locks a mutex the message thread holds often.
+    const auto self = juce::Thread::getCurrentThreadId();
+    if (self == audioThread.load (std::memory_order_relaxed))
+        return;
+    if (self == messageThread.load (std::memory_order_relaxed))
         projectChanged();
 }
 

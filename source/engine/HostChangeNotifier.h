@@ -21,11 +21,11 @@ class ProjectStateService;
 // reported for it.
 //
 // It also watches the parameters hosts may not automate (the send buses' settings, the choke
-// groups, the LFOs' choices). Hosts list only the parameters they may automate and mark their
-// session by those, so an edit of one of these is reported like a project change. Only a change
-// made on the message thread counts (the editor, a preset, a kit): one on the audio thread or on
-// a thread of the host's own is the host's doing, and there nothing may call into the host,
-// post a message or allocate.
+// groups, the LFOs' choices). Hosts show and automate only the parameters flagged automatable and
+// mark their session by those, so an edit of one of these is reported like a project change. Only
+// a change made on the message thread counts (the editor, a preset, a kit): one on the audio
+// thread or on a thread of the host's own is the host's doing, and there nothing may call into
+// the host, post a message, allocate or lock.
 class HostChangeNotifier : private juce::AsyncUpdater,
                            private juce::ValueTree::Listener,
                            private juce::AudioProcessorParameter::Listener
@@ -40,6 +40,11 @@ public:
 
     // Something the host state holds changed outside the project's trees (any thread).
     void projectChanged();
+
+    // Called on the message thread now and then (the processor's timer): a host may hand the
+    // message loop to a thread of its own when it shows the editor, and the parameter listener
+    // knows the message thread only by the id kept here.
+    void noteMessageThread() noexcept;
 
     // While one lives the host is restoring its own state: nothing is reported, and a report
     // still waiting when it ends is dropped (the host has just said what the state is).
@@ -68,6 +73,7 @@ private:
     juce::ValueTree savedTree;
     std::vector<juce::AudioProcessorParameter*> unlistedParameters;
     const std::atomic<juce::Thread::ThreadID>& audioThread;
+    std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
     std::atomic<int> hostRestores { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (HostChangeNotifier)

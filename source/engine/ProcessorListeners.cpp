@@ -244,6 +244,8 @@ void GrovikAudioProcessor::passOnSwingAndRack()
 
 void GrovikAudioProcessor::timerCallback()
 {
+    if (hostChanges != nullptr)
+        hostChanges->noteMessageThread();
     drainNotifications();
     sampleLoader.retryPendingSampleLoads();
     // A pad switch asked for meanwhile takes effect at the next bar line.

@@ -7,6 +7,7 @@
 #include "DawHostSupport.h"
 
 #include "engine/GrovikAudioProcessor.h"
+#include "library/PresetService.h"
 
 #include <gtest/gtest.h>
 
