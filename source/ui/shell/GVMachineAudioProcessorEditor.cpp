@@ -122,8 +122,10 @@ GVMachineAudioProcessorEditor::~GVMachineAudioProcessorEditor()
     tooltipWindow.setLookAndFeel (nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     {
-        // A window still at the size a smaller screen made it open at keeps the stored size.
-        const bool keepStored = fittedSize.has_value() && getWidth() == fittedSize->getWidth() && getHeight() == fittedSize->getHeight();
+        // A window still at the size a smaller screen made it open at, up to a host's rounding,
+        // keeps the stored size.
+        const bool keepStored = fittedSize.has_value() && std::abs (getWidth() - fittedSize->getWidth()) <= fittedSizeSlack
+                                && std::abs (getHeight() - fittedSize->getHeight()) <= fittedSizeSlack;
         const juce::ScopedLock sl (settings.lock);
         auto& file = settings.getUserSettings();
         if (! keepStored)
