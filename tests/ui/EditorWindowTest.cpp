@@ -192,7 +192,9 @@ TEST (EditorWindow, ASizeFittedToASmallerScreenKeepsTheStoredSizeForABiggerOne)
 
 // A host sets the size of the editor it shows to suit its own window, as JUCE's VST3 wrapper
 // passes it on (the editor's bounds set from outside): a few pixels off the fitted size keep the
-// stored size, a real resize is stored, whatever the layout makes of the host's size.
+// stored size, a real resize is stored, whatever the layout makes of the host's size. A host
+// that takes its window away before it closes the editor collapses the editor first (1 x 1, then
+// 0 x 0): what is stored is the same.
 TEST (EditorWindow, AHostsRoundingOfTheFittedSizeKeepsTheStoredSize)
 {
     GrovikAudioProcessor p;
@@ -216,17 +218,34 @@ TEST (EditorWindow, AHostsRoundingOfTheFittedSizeKeepsTheStoredSize)
         { 1960, 1100, 1960, 1027 }, // stored as the layout corrects it
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.hostW) + " x " + juce::String (c.hostH));
-        storeSize (store, 3222, 1689);
+        for (const bool collapsed : { false, true })
         {
-            auto editor = openEditor (p);
-            editor->fitWithin ({ 0, 0, 1920, 1050 });
-            ASSERT_EQ (editor->getBounds().toString().toStdString(), "0 0 1919 1006");
-            editor->setBounds (0, 0, c.hostW, c.hostH);
+            SCOPED_TRACE (juce::String (c.hostW) + " x " + juce::String (c.hostH) + (collapsed ? ", collapsed" : ""));
+            storeSize (store, 3222, 1689);
+            {
+                auto editor = openEditor (p);
+                editor->fitWithin ({ 0, 0, 1920, 1050 });
+                ASSERT_EQ (editor->getBounds().toString().toStdString(), "0 0 1919 1006");
+                editor->setBounds (0, 0, c.hostW, c.hostH);
+                if (collapsed)
+                {
+                    editor->setBounds (0, 0, 1, 1);
+                    EXPECT_EQ (editor->getBounds().toString().toStdString(), "0 0 537 281") << "the layout's smallest";
+                    editor->setBounds (0, 0, 0, 0);
+                }
+            }
+            EXPECT_EQ (storedEditorSize (store).toString(), juce::Rectangle<int> (c.storedW, c.storedH).toString());
         }
-        EXPECT_EQ (storedEditorSize (store).toString(), juce::Rectangle<int> (c.storedW, c.storedH).toString());
+
+    // A size stored below half the design size opens at the layout's smallest, all the window
+    // was ever shown at: closed, that is stored.
+    storeSize (store, 400, 200);
+    {
+        auto editor = openEditor (p);
+        editor->fitWithin ({});
+        EXPECT_EQ (editor->getBounds().toString().toStdString(), "0 0 537 281");
     }
+    EXPECT_EQ (storedEditorSize (store).toString().toStdString(), "0 0 537 281");
 }
 
 TEST (EditorWindow, TheResizeCornerHoldsTheRatioBetweenOneAndThreeTimesTheDesignSize)

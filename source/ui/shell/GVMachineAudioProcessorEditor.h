@@ -87,6 +87,10 @@ private:
     // The size the user settings held at opening, and the smaller one a screen made it open at.
     juce::Rectangle<int> storedSize;
     std::optional<juce::Rectangle<int>> fittedSize;
+    // The size the window was last shown at, the one stored when it closes, and whether the
+    // layout is enlarging a collapsed window (see resized).
+    juce::Rectangle<int> shownSize;
+    bool enlargingCollapsed = false;
     // Clicks and keys that Xlib has read but JUCE has not seen are read at once.
     grovik::PendingInputWake pendingInputWake;
 
