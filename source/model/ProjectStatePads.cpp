@@ -97,6 +97,20 @@ void ProjectStateService::endRefusal()
     refusedPad = -1;
 }
 
+void ProjectStateService::reportLeftOutFiles (const juce::StringArray& names, const juce::String& line)
+{
+    if (names == reportedLeftOut)
+        return;
+    const auto earlierLine = leftOutLine;
+    reportedLeftOut = names;
+    leftOutLine = names.isEmpty() ? juce::String() : line;
+    // A line about the earlier set would now be untrue; any other line stays.
+    if (! names.isEmpty())
+        setMessageLabel (leftOutLine);
+    else if (earlierLine.isNotEmpty() && getMessageLabel() == earlierLine)
+        setMessageLabel ({});
+}
+
 // ---- Pad clipboard -------------------------------------------------------------------------
 
 void ProjectStateService::copyPad (int slot)

@@ -184,6 +184,12 @@ public:
     void setTooltipEnabled (bool on);
     juce::String getMessageLabel() const;
     void setMessageLabel (const juce::String& text);
+    // Names the files a folder's bound leaves out on the message line: `line` is shown when the
+    // set `names` differs from the one this project was last told of, and never again for the
+    // same set; when the set becomes empty, a line that still names the earlier set is cleared
+    // (a line written since stays). Each project keeps its own, so every instance's line follows
+    // the folder. Message thread only.
+    void reportLeftOutFiles (const juce::StringArray& names, const juce::String& line);
     bool isEventGenerationRunning() const;
     // Set by the processor while its generator thread runs; the end of a run also counts the
     // generation ("IsBeatGeneratedKey"), which views follow to reload.
@@ -490,6 +496,9 @@ private:
     // The refusal on the message line (showRefusal) and the pad it speaks of; empty when none.
     juce::String shownRefusal;
     int refusedPad = -1;
+    // The left-out files last reported (reportLeftOutFiles) and the line said of them.
+    juce::StringArray reportedLeftOut;
+    juce::String leftOutLine;
 
     // ---- Beats, locks and FX: helpers ---------------------------------------------------------
     // Swaps the pad's beat subtree for `copy` at the same index, through the undo manager.

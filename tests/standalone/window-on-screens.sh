@@ -3,10 +3,10 @@
 # window is moved by its title bar to the top left and the editor's corner dragged out to the
 # largest size (3222 x 1689), and the app closed. Started on a 1920 x 1080 screen, with the
 # window's place remembered and then with none (JUCE centres it), the window, its frame
-# included, lies inside the screen at the largest size of the design ratio that fits, its own
-# close button closes it and the stored size stays; back on the big screen the window opens at
-# the largest size again. Each screen is kept as a picture in the snapshots folder
-# ("standalone-window-*.png").
+# included, lies inside the screen at the largest size of the design ratio that fits; made a few
+# pixels larger from outside, its own close button closes it and the stored size stays; back on
+# the big screen the window opens at the largest size again. Each screen is kept as a picture in
+# the snapshots folder ("standalone-window-*.png").
 #
 #   window-on-screens.sh <Standalone app> <brindlex_state_dump>
 
@@ -92,10 +92,14 @@ expect_inside_smaller_screen() {
     sa_wait_for "$name: Generate painted" generate_painted
     sa_snapshot "standalone-window-$name"
     echo "ok: $name: on $screen_w x $screen_h the window opens at ($x, $y) with $w x $h, inside the screen"
+    # Made a few pixels larger from outside, as a window manager or a host fits a window to its
+    # own: still the size the screen made it, so the stored size stays.
+    xdotool windowsize "$SA_WINDOW" $((w + 6)) $((h + 3))
+    sa_wait_for "$name: the window made $((w + 6)) x $((h + 3))" window_is $((w + 6)) $((h + 3))
     # Its own close button, top right, is on the screen and closes it; the stored size stays.
     sa_close
     [ "$(stored_size)" = "3222 1689" ] || fail "$name: the smaller screen replaced the stored size (stored: $(stored_size))"
-    echo "ok: $name: the close button closed it and the stored size stayed 3222 x 1689"
+    echo "ok: $name: made a few pixels larger, the close button closed it and the stored size stayed 3222 x 1689"
 }
 
 # The user settings the editor keeps its size in: "width height".

@@ -190,6 +190,64 @@ TEST (EditorWindow, ASizeFittedToASmallerScreenKeepsTheStoredSizeForABiggerOne)
     EXPECT_EQ (storedEditorSize (store).toString().toStdString(), "0 0 1300 681");
 }
 
+// A host sets the size of the editor it shows to suit its own window, as JUCE's VST3 wrapper
+// passes it on (the editor's bounds set from outside): a few pixels off the fitted size keep the
+// stored size, a real resize is stored, whatever the layout makes of the host's size. A host
+// that takes its window away before it closes the editor collapses the editor first (1 x 1, then
+// 0 x 0): what is stored is the same.
+TEST (EditorWindow, AHostsRoundingOfTheFittedSizeKeepsTheStoredSize)
+{
+    GrovikAudioProcessor p;
+    auto& store = p.getUserSettings();
+    struct Case
+    {
+        int hostW, hostH, storedW, storedH;
+    };
+    // Fitted at 1919 x 1006 (1920 x 1050 left for the editor).
+    const Case cases[] = {
+        { 1919, 1009, 3222, 1689 }, // 3 pixels of height, as a host fits its own window
+        { 1918, 1009, 3222, 1689 }, // and the width the ratio gives them
+        { 1927, 1010, 3222, 1689 }, // 8 pixels wider, the most the slack takes
+        { 1911, 998, 3222, 1689 },  // 8 smaller on both sides
+        { 1919, 1030, 3222, 1689 }, // off the ratio: the layout takes it back to 1919 x 1005
+        { 2000, 1006, 3222, 1689 }, // and to 1919 x 1006
+        { 1928, 1010, 1928, 1010 }, // past the slack
+        { 1911, 997, 1911, 997 },
+        { 1880, 986, 1880, 986 },   // resized by the user
+        { 1960, 1027, 1960, 1027 },
+        { 1960, 1100, 1960, 1027 }, // stored as the layout corrects it
+    };
+    for (const auto& c : cases)
+        for (const bool collapsed : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.hostW) + " x " + juce::String (c.hostH) + (collapsed ? ", collapsed" : ""));
+            storeSize (store, 3222, 1689);
+            {
+                auto editor = openEditor (p);
+                editor->fitWithin ({ 0, 0, 1920, 1050 });
+                ASSERT_EQ (editor->getBounds().toString().toStdString(), "0 0 1919 1006");
+                editor->setBounds (0, 0, c.hostW, c.hostH);
+                if (collapsed)
+                {
+                    editor->setBounds (0, 0, 1, 1);
+                    EXPECT_EQ (editor->getBounds().toString().toStdString(), "0 0 537 281") << "the layout's smallest";
+                    editor->setBounds (0, 0, 0, 0);
+                }
+            }
+            EXPECT_EQ (storedEditorSize (store).toString(), juce::Rectangle<int> (c.storedW, c.storedH).toString());
+        }
+
+    // A size stored below half the design size opens at the layout's smallest, all the window
+    // was ever shown at: closed, that is stored.
+    storeSize (store, 400, 200);
+    {
+        auto editor = openEditor (p);
+        editor->fitWithin ({});
+        EXPECT_EQ (editor->getBounds().toString().toStdString(), "0 0 537 281");
+    }
+    EXPECT_EQ (storedEditorSize (store).toString().toStdString(), "0 0 537 281");
+}
+
 TEST (EditorWindow, TheResizeCornerHoldsTheRatioBetweenOneAndThreeTimesTheDesignSize)
 {
     GrovikAudioProcessor p;

@@ -116,4 +116,64 @@ TEST (WindowedVst3Editor, TheHostResizesTheWindowWithinTheEditorsLimits)
     closeHostWindow (window);
     drainMessages ("the closed window's messages");
 }
+
+// A size remembered on a bigger screen than this one (the largest) opens fitted to the display,
+// and the host then rounds it by a few pixels to suit its own window: JUCE's hosting asks the
+// plug-in's size constraint and passes the size on, as when a host's frame resizes it. Closed,
+// the stored size stays; resized by tens of pixels, the new size is stored. The host takes its
+// window away before it closes the plug-in's view, which now and then collapses the plug-in's
+// window first (1 x 1, 0 x 0; EditorWindow.AHostsRoundingOfTheFittedSizeKeepsTheStoredSize
+// collapses it every time).
+TEST (WindowedVst3Editor, AHostsRoundingOfAFittedSizeKeepsTheStoredSize)
+{
+    ASSERT_TRUE (installHostXErrorHandler());
+    // The plug-in has a store of its own and writes the file when its editor closes.
+    const auto stored = [] {
+        grovik::UserSettingsStore store;
+        return grovik::storedEditorSize (store).toString().toStdString();
+    };
+    {
+        grovik::UserSettingsStore store;
+        const juce::ScopedLock sl (store.lock);
+        auto& file = store.getUserSettings();
+        file.setValue (grovik::UserSettingsStore::editorWidthKey, 3222);
+        file.setValue (grovik::UserSettingsStore::editorHeightKey, 1689);
+        ASSERT_TRUE (file.saveIfNeeded());
+    }
+    auto hosted = loadPlugin (44100.0, 256);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    const auto open = [&] {
+        std::unique_ptr<juce::AudioProcessorEditor> window (hosted.instance->createEditorIfNeeded());
+        if (window != nullptr)
+        {
+            window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            window->setVisible (true);
+            drainMessages ("the opened window's messages");
+        }
+        return window;
+    };
+
+    auto window = open();
+    ASSERT_NE (window, nullptr);
+    const auto fitted = window->getLocalBounds();
+    ASSERT_LT (fitted.getHeight(), 1689) << "the virtual display is smaller than the largest size";
+    window->setSize (fitted.getWidth() + 6, fitted.getHeight() + 3);
+    const auto rounded = window->getLocalBounds();
+    EXPECT_NE (rounded.toString(), fitted.toString());
+    EXPECT_NEAR (rounded.getWidth(), fitted.getWidth(), 8);
+    EXPECT_NEAR (rounded.getHeight(), fitted.getHeight(), 8);
+    closeHostWindow (window);
+    drainMessages ("the closed window's messages");
+    EXPECT_EQ (stored(), "0 0 3222 1689") << "closed at " << rounded.toString();
+
+    window = open();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getLocalBounds().toString(), fitted.toString()) << "fitted again";
+    window->setSize (fitted.getWidth() - 100, fitted.getHeight() - 52);
+    const auto resized = window->getLocalBounds();
+    EXPECT_NEAR (resized.getWidth(), fitted.getWidth() - 100, 2);
+    closeHostWindow (window);
+    drainMessages ("the closed window's messages");
+    EXPECT_EQ (stored(), resized.toString().toStdString());
+}
 } // namespace

@@ -8,40 +8,6 @@
 
 namespace grovik
 {
-namespace
-{
-// The set of left-out files last named on a status line (their names, in list order), and the line.
-struct Reported
-{
-    juce::StringArray names;
-    juce::String line;
-};
-
-Reported& reported()
-{
-    static Reported last;
-    return last;
-}
-
-void reportLeftOut (const MotionList& list, ProjectStateService& service)
-{
-    juce::StringArray names;
-    for (const auto& file : list.leftOut)
-        names.add (file.name);
-    auto& last = reported();
-    if (names == last.names)
-        return;
-    const auto earlierLine = last.line;
-    last.names = names;
-    last.line = names.isEmpty() ? juce::String() : leftOutMotionsMessage (list.leftOut);
-    // A line about the earlier set would now be untrue; any other line stays.
-    if (! names.isEmpty())
-        service.setMessageLabel (last.line);
-    else if (earlierLine.isNotEmpty() && service.getMessageLabel() == earlierLine)
-        service.setMessageLabel ({});
-}
-} // namespace
-
 juce::String leftOutMotionsMessage (const std::vector<LeftOutFile>& leftOut)
 {
     const auto count = (int) leftOut.size();
@@ -53,7 +19,12 @@ std::shared_ptr<const MotionList> loadMotionList (const juce::File& folder, Proj
 {
     auto list = motion::sharedMotionList (folder);
     if (reportTo != nullptr)
-        reportLeftOut (*list, *reportTo);
+    {
+        juce::StringArray names;
+        for (const auto& file : list->leftOut)
+            names.add (file.name);
+        reportTo->reportLeftOutFiles (names, names.isEmpty() ? juce::String() : leftOutMotionsMessage (list->leftOut));
+    }
     return list;
 }
 

@@ -19,8 +19,10 @@ class ProjectStateService;
 // The motion list of the folder (motion::sharedMotionList): the folder is read once per change of
 // its listing, and the lanes, the selection menu and the lock menu share the one list read.
 // With `reportTo`, files the bound leaves out are named on its status line ("MessageLabel") the
-// first time a list leaves out that set of files, never again for the same set; when the set
-// changes to none, a line that still names the earlier set is cleared.
+// first time a list given to that project leaves out that set of files, never again for the same
+// set; when the set changes to none, a line that still names the earlier set is cleared
+// (ProjectStateService::reportLeftOutFiles). Each project keeps its own, so every instance's
+// line follows the folder.
 // Message thread only.
 std::shared_ptr<const MotionList> loadMotionList (const juce::File& folder, ProjectStateService* reportTo = nullptr);
 std::shared_ptr<const MotionList> loadMotionList (ProjectStateService* reportTo = nullptr);

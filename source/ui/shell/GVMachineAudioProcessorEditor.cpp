@@ -122,14 +122,18 @@ GVMachineAudioProcessorEditor::~GVMachineAudioProcessorEditor()
     tooltipWindow.setLookAndFeel (nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     {
-        // A window still at the size a smaller screen made it open at keeps the stored size.
-        const bool keepStored = fittedSize.has_value() && getWidth() == fittedSize->getWidth() && getHeight() == fittedSize->getHeight();
+        // The size the window was last shown at (a window opened below half the design size has
+        // only its current one). A window still at the size a smaller screen made it open at, up
+        // to a host's rounding, keeps the stored size.
+        const auto closedAt = shownSize.isEmpty() ? getLocalBounds() : shownSize;
+        const bool keepStored = fittedSize.has_value() && std::abs (closedAt.getWidth() - fittedSize->getWidth()) <= fittedSizeSlack
+                                && std::abs (closedAt.getHeight() - fittedSize->getHeight()) <= fittedSizeSlack;
         const juce::ScopedLock sl (settings.lock);
         auto& file = settings.getUserSettings();
         if (! keepStored)
         {
-            file.setValue (UserSettingsStore::editorWidthKey, getWidth());
-            file.setValue (UserSettingsStore::editorHeightKey, getHeight());
+            file.setValue (UserSettingsStore::editorWidthKey, closedAt.getWidth());
+            file.setValue (UserSettingsStore::editorHeightKey, closedAt.getHeight());
         }
         file.saveIfNeeded();
     }
@@ -149,11 +153,18 @@ void GVMachineAudioProcessorEditor::fitWithin (juce::Rectangle<int> area)
 
 void GVMachineAudioProcessorEditor::resized()
 {
+    // A side below half the design size is a window collapsed, as a host collapses its own
+    // (1 x 1, then 0 x 0) when it takes it away before it closes the editor: neither that size
+    // nor the layout's enlargement of it is a size the window was shown at.
+    const bool collapsed = getWidth() < RootViewV2::designWidth / 2 || getHeight() < RootViewV2::designHeight / 2;
+    if (! collapsed && ! enlargingCollapsed)
+        shownSize = getLocalBounds();
     if (rootView == nullptr)
         return;
     const auto layout = computeLayout (getWidth(), getHeight());
     if (layout.resize)
     {
+        const juce::ScopedValueSetter<bool> enlarging (enlargingCollapsed, enlargingCollapsed || collapsed);
         setSize (layout.width, layout.height);
         return;
     }

@@ -28,6 +28,11 @@ public:
     static constexpr float aspectRatio = 1.9076376f;
     static constexpr double constrainerAspectRatio = (double) aspectRatio;
     static constexpr float aspectTolerance = 0.01f;
+    // How far a window may be from the size a smaller screen made it open at, on each side, and
+    // still count as at that size when it closes. A host fits the editor to its own window by a
+    // few pixels (3 of height in one), and a side it sets moves the other through the design
+    // ratio by up to twice as much, rounded up; a resize the user makes goes further.
+    static constexpr int fittedSizeSlack = 8;
     static constexpr int tooltipDelayOn = 700;
     static constexpr int tooltipDelayOff = 1000000;
 
@@ -57,7 +62,8 @@ public:
     // Opens the window within `area` (see fitStoredSize). The editor does this itself at opening
     // for the display under the pointer; a window that knows its frame and display (the
     // Standalone's) asks again. A size fitted to a smaller screen is not stored when the window
-    // closes at it: the stored size stays for a bigger screen.
+    // closes at it, or within fittedSizeSlack of it after a host's rounding: the stored size stays
+    // for a bigger screen.
     void fitWithin (juce::Rectangle<int> area);
 
     grovik::RootViewV2* getRootView() noexcept { return rootView.get(); }
@@ -81,6 +87,10 @@ private:
     // The size the user settings held at opening, and the smaller one a screen made it open at.
     juce::Rectangle<int> storedSize;
     std::optional<juce::Rectangle<int>> fittedSize;
+    // The size the window was last shown at, the one stored when it closes, and whether the
+    // layout is enlarging a collapsed window (see resized).
+    juce::Rectangle<int> shownSize;
+    bool enlargingCollapsed = false;
     // Clicks and keys that Xlib has read but JUCE has not seen are read at once.
     grovik::PendingInputWake pendingInputWake;
 

@@ -476,4 +476,58 @@ TEST (MotionFolderReads, TheLeftOutLineFollowsTheSetLeftOut)
     service.setMessageLabel ("Generated");
     EXPECT_EQ (lineAt (motion::motionfolder::maxFiles - 1), "Generated");
 }
+
+// Two instances over one crowded Motions folder: each one's line under Generate names the files
+// left out (the second editor reads no file for it), and once the folder is mended each line is
+// cleared the next time that instance lists the folder, unless something else wrote it since.
+TEST (MotionFolderReads, EachInstancesLeftOutLineFollowsTheFolder)
+{
+    const OwnMotionsFolder own;
+    const auto& folder = own.folder;
+    const auto text = motion::toText (panSteps ("M", 1, { { 0, 0.5f } }));
+    const auto name = [] (int i) { return "M" + juce::String (i).paddedLeft ('0', 3) + ".rvmotion"; };
+    const auto crowd = [&] {
+        for (int i = 0; i < motion::motionfolder::maxFiles + 2; ++i)
+        {
+            if (! folder.getChildFile (name (i)).existsAsFile())
+            {
+                ASSERT_TRUE (writeInPlace (folder.getChildFile (name (i)), text));
+            }
+        }
+    };
+    const auto mend = [&] {
+        for (int i = motion::motionfolder::maxFiles; i < motion::motionfolder::maxFiles + 2; ++i)
+            ASSERT_TRUE (folder.getChildFile (name (i)).deleteFile());
+    };
+    const std::string leftOut = "2 motion files left out: the Motions folder lists up to 500 files and 4 MB.";
+    crowd();
+    FolderFileOpens opens (folder);
+    ASSERT_TRUE (opens.isActive());
+
+    StepEditorRig first;
+    EXPECT_EQ (opens.take(), motion::motionfolder::maxFiles) << "the first editor reads the folder";
+    StepEditorRig second;
+    EXPECT_EQ (opens.take(), 0) << "the second editor shares the list read";
+    EXPECT_EQ (first.service.getMessageLabel().toStdString(), leftOut);
+    EXPECT_EQ (second.service.getMessageLabel().toStdString(), leftOut);
+
+    mend();
+    for (auto* rig : { &second, &first })
+        rig->editor->lockLanes.buildMotionsMenu();
+    EXPECT_EQ (first.service.getMessageLabel().toStdString(), "") << "mended";
+    EXPECT_EQ (second.service.getMessageLabel().toStdString(), "") << "mended, in the second instance too";
+
+    // Crowded again, then mended after the second instance's line said something else.
+    crowd();
+    for (auto* rig : { &first, &second })
+        rig->editor->lockLanes.buildMotionsMenu();
+    EXPECT_EQ (first.service.getMessageLabel().toStdString(), leftOut);
+    EXPECT_EQ (second.service.getMessageLabel().toStdString(), leftOut);
+    second.service.setMessageLabel ("Generated");
+    mend();
+    for (auto* rig : { &first, &second })
+        rig->editor->lockLanes.buildMotionsMenu();
+    EXPECT_EQ (first.service.getMessageLabel().toStdString(), "");
+    EXPECT_EQ (second.service.getMessageLabel().toStdString(), "Generated");
+}
 } // namespace
