@@ -12,7 +12,9 @@ namespace grovik
 class GrovikAudioProcessor;
 
 // Binds a slider to a host parameter by its id and fixes the slider's step. Each host gesture a
-// drag of the slider begins ends exactly once, also when the binding goes while the knob is held.
+// drag of the slider begins ends exactly once. A binding that goes while the knob is held (the
+// knob bound to another track's parameter, say) ends the knob's stroke: the rest of that drag
+// writes nothing, to either parameter.
 class GVMSliderAttachment
 {
 public:
