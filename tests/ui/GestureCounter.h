@@ -38,6 +38,7 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
         {
             ++begins;
             ++beginsOf[index];
+            writesWhenBegun.push_back (writes);
             if (open > 0)
                 nestedBegins.push_back (index);
             ++open;
@@ -85,5 +86,7 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     int begins = 0;
     std::map<int, int> beginsOf, writesTo;
     int writes = 0;
+    // The count of writes when each gesture began, in order: what came before a later press.
+    std::vector<int> writesWhenBegun;
 };
 } // namespace brindlex::test

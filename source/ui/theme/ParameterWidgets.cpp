@@ -2,6 +2,7 @@
 
 #include "model/Fonts.h"
 #include "ui/theme/DrawingHelpers.h"
+#include "ui/theme/HeldDragWatch.h"
 #include "ui/theme/Palette.h"
 
 #include <cmath>
@@ -32,8 +33,9 @@ void endSliderDrag (juce::Slider& slider)
 // ends its drag when the button comes up or when the slider itself goes; whatever else takes the
 // knob away while it is held ends the knob's stroke there, with what it wrote until then, and the
 // rest of that drag writes nothing: the binding going first (its view closed, or the knob bound
-// to another track's parameter, which stays untouched until a new press). A knob bound while held
-// takes no part in that drag either.
+// to another track's parameter, which stays untouched until a new press), or the knob no longer
+// shown (its editor hidden or minimised by the host). A knob bound while held takes no part in
+// that drag either.
 class SliderGestureAttachment final : public juce::SliderParameterAttachment
 {
 public:
@@ -60,10 +62,12 @@ private:
         if (std::exchange (gestureOpen, true))
             return;
         parameter.beginChangeGesture();
+        hiddenWhileHeld.watch (knob);
     }
 
     void endGesture()
     {
+        hiddenWhileHeld.stop();
         if (std::exchange (gestureOpen, false))
             parameter.endChangeGesture();
     }
@@ -71,6 +75,7 @@ private:
     juce::RangedAudioParameter& parameter;
     juce::Slider& knob;
     bool gestureOpen = false;
+    HeldDragWatch hiddenWhileHeld { [this] { endSliderDrag (knob); } };
 };
 } // namespace
 
