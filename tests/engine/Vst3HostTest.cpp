@@ -3,7 +3,8 @@
 // sizes, pad switching from MIDI at the next bar, MIDI out of a MIDI-routed track, each factory kit
 // and its own samples heard through the state, rolled locks and FX lanes, the state saved after a
 // Generate playing the generated beat, and a kit generated from a sound folder playing the files
-// it picked; and a step clicked in its editor marking the session modified.
+// it picked; a step clicked in its editor marking the session modified; and a knob held in its
+// editor when the host hides its window.
 
 #include "Vst3HostSupport.h"
 
@@ -12,7 +13,9 @@
 #include "library/KitFiles.h"
 #include "model/ProjectTree.h"
 #include "WavFixture.h"
+#include "ui/GestureCounter.h"
 #include "ui/WindowedSupport.h"
+#include "ui/theme/ShownOnScreen.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -683,6 +686,95 @@ TEST (WindowedVst3Host, AStepClickedInTheEditorMarksTheSessionModified)
 
     editor.reset();
     plugin.removeListener (&session);
+    plugin.releaseResources();
+}
+
+// The pointer as a person moves it, through the window system (xdotool): the plug-in's editor
+// takes it in its own window, embedded in the host's.
+void pointer (juce::StringArray actions)
+{
+    actions.insert (0, "xdotool");
+    juce::ChildProcess xdotool;
+    // No "--sync": with the pointer already there it would wait for a move that never comes.
+    if (xdotool.start (actions) && ! xdotool.waitForProcessToFinish (5000))
+        xdotool.kill();
+}
+
+// A DAW that only hides the plug-in's window when it is closed (the editor lives on): MASTER LOW
+// is held in the editor when the host hides its window, and the release goes elsewhere. The
+// gesture the host heard begin ends then, once. The hand, still holding the button while the
+// window comes back, moves on and lets go: nothing is written. A new press drags again.
+TEST (WindowedVst3Host, AKnobHeldWhenTheHostHidesItsWindowEndsItsGestureThere)
+{
+    ASSERT_TRUE (installHostXErrorHandler());
+    auto hosted = loadPlugin (48000.0, 512);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    plugin.prepareToPlay (48000.0, 512);
+    GestureCounter gestures { plugin };
+    int low = -1;
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (100) == "MASTER LOW")
+            low = parameter->getParameterIndex();
+    ASSERT_GE (low, 0);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    // The knob's middle at its design position in the editor (740, 391), scaled to the size the
+    // editor opens at, and points above it.
+    const auto knobAt = [&editor] (int up) {
+        const auto at = editor->getScreenPosition()
+                        + juce::Point<int> ((int) (740.0 * editor->getWidth() / 1074.0),
+                                            (int) (391.0 * editor->getHeight() / 563.0));
+        return juce::StringArray { "mousemove", juce::String (at.x), juce::String (at.y - up) };
+    };
+    // Pressed again every second until the plug-in's window is up and the host hears the gesture
+    // begin, then moved up with the button held until the host hears a value.
+    const auto pressAndTurn = [&] (int pressesBefore) {
+        double nextPress = 0.0;
+        pumpUntil ([&] {
+            if (juce::Time::getMillisecondCounterHiRes() >= nextPress)
+            {
+                pointer (juce::StringArray { "mouseup", "1" });
+                auto press = knobAt (0);
+                press.addArray ({ "mousedown", "1" });
+                pointer (press);
+                nextPress = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+            }
+            return gestures.beginsOf[low] > pressesBefore;
+        }, "the host to hear MASTER LOW's gesture begin");
+        const int written = gestures.writesTo[low];
+        pointer (knobAt (10));
+        pointer (knobAt (20));
+        pumpUntil ([&] { return gestures.writesTo[low] > written; }, "the host to hear MASTER LOW turned");
+    };
+
+    pressAndTurn (0);
+    ASSERT_EQ (gestures.beginsOf[low], 1) << gestures.describe();
+    editor->setVisible (false);
+    pumpUntil ([&] { return gestures.stillOpen().empty(); }, "the held gesture ended once the host hid its window");
+    EXPECT_TRUE (gestures.balanced()) << gestures.describe();
+    const int writtenWhenHidden = gestures.writes;
+
+    editor->setVisible (true);
+    pumpUntil ([&] { return grovik::isShownOnScreen (*editor); }, "the host's window shown again");
+    pointer (knobAt (40));
+    pointer (knobAt (60));
+    pointer (juce::StringArray { "mouseup", "1" });
+    // The next press comes to the editor after those moves and that release: by its gesture's
+    // begin they have been taken in.
+    pressAndTurn (1);
+    ASSERT_EQ (gestures.writesWhenBegun.size(), 2u);
+    EXPECT_EQ (gestures.writesWhenBegun.back(), writtenWhenHidden) << "written after the host hid its window";
+    pointer (juce::StringArray { "mouseup", "1" });
+    pumpUntil ([&] { return gestures.stillOpen().empty(); }, "the second gesture ended at its release");
+    EXPECT_TRUE (gestures.balanced()) << gestures.describe();
+
+    editor.reset();
     plugin.releaseResources();
 }
 } // namespace

@@ -2,7 +2,7 @@
 
 // Listens to the change gestures of every parameter of a processor, as a host does: which
 // gestures are open now, which began while their parameter's gesture was already open, and which
-// ended without one open.
+// ended without one open; and how often each parameter was written.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,7 +25,11 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
             parameter->removeListener (this);
     }
 
-    void parameterValueChanged (int, float) override {}
+    void parameterValueChanged (int index, float) override
+    {
+        ++writesTo[index];
+        ++writes;
+    }
 
     void parameterGestureChanged (int index, bool starting) override
     {
@@ -33,6 +37,8 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
         if (starting)
         {
             ++begins;
+            ++beginsOf[index];
+            writesWhenBegun.push_back (writes);
             if (open > 0)
                 nestedBegins.push_back (index);
             ++open;
@@ -78,5 +84,9 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     std::map<int, int> openGestures;
     std::vector<int> nestedBegins, unmatchedEnds;
     int begins = 0;
+    std::map<int, int> beginsOf, writesTo;
+    int writes = 0;
+    // The count of writes when each gesture began, in order: what came before a later press.
+    std::vector<int> writesWhenBegun;
 };
 } // namespace brindlex::test

@@ -1,11 +1,12 @@
 // Drags cut short, heard as a host hears them: every change gesture that a drag in the editor
 // begins on a host parameter ends exactly once, whatever takes the drag away before its release
 // (Escape on the EQ editor, another track, a wheel turn, a screen or theme switch, a state load,
-// the editor window closing), and the next drag of the same control begins afresh.
+// the editor window closing), and the next drag of the same control begins afresh. A knob held
+// while another track is chosen leaves that track's parameter alone for the rest of the drag.
 
 #include "MessageLoop.h"
 #include "ui/GestureCounter.h"
-#include "ui/beats/PointerGestures.h"
+#include "ui/HeldGrip.h"
 
 #include "engine/GrovikAudioProcessor.h"
 #include "ui/shell/GVMachineAudioProcessorEditor.h"
@@ -19,28 +20,12 @@ namespace
 {
 using namespace grovik;
 using brindlex::test::GestureCounter;
+using brindlex::test::HeldGrip;
+using brindlex::test::moveHeldFurther;
 using brindlex::test::pointerEvent;
+using brindlex::test::pressAndMoveHeld;
+using brindlex::test::releaseHeld;
 using InterruptedEditor = GVMachineAudioProcessorEditor;
-
-// Where a drag takes hold: the control and the point pressed, in its own coordinates.
-struct HeldGrip
-{
-    juce::Component* control = nullptr;
-    juce::Point<float> at;
-};
-
-// Presses and moves up and right in small steps, holding the button.
-void pressAndMoveHeld (const HeldGrip& grip)
-{
-    grip.control->mouseDown (pointerEvent (*grip.control, grip.at, grip.at));
-    for (float d : { 4.0f, 12.0f, 24.0f })
-        grip.control->mouseDrag (pointerEvent (*grip.control, grip.at + juce::Point<float> (d, -d), grip.at));
-}
-
-void releaseHeld (const HeldGrip& grip)
-{
-    grip.control->mouseUp (pointerEvent (*grip.control, grip.at + juce::Point<float> (24.0f, -24.0f), grip.at, {}));
-}
 
 struct InterruptedDrags : ::testing::Test
 {
@@ -80,7 +65,7 @@ struct InterruptedDrags : ::testing::Test
         return root().instrumentPanel;
     }
 
-    static HeldGrip knob (juce::Slider& slider) { return { &slider, slider.getLocalBounds().getCentre().toFloat() }; }
+    static HeldGrip knob (juce::Slider& slider) { return brindlex::test::knobGrip (slider); }
     static HeldGrip handle (EqCurveView& curve, int band) { return { &curve, curve.handlePosition (band) }; }
 };
 
@@ -210,6 +195,89 @@ TEST_F (InterruptedDrags, EveryGestureBegunEndsOnceWhateverTakesTheDragAway)
         gestures.nestedBegins.clear();
         gestures.unmatchedEnds.clear();
         gestures.openGestures.clear();
+    }
+}
+
+// A second pointer chooses another track while a knob of the first is held: the knob now shows
+// the new track's parameter, but the stroke was the first track's and ends at the change. The
+// rest of that drag and its release write nothing to either track; the next press drags the new
+// track's parameter.
+TEST_F (InterruptedDrags, AKnobHeldAcrossATrackChangeLeavesTheNewTracksParameterUntouched)
+{
+    struct HeldAcrossTracks
+    {
+        const char* name;
+        std::function<ParameterSliderView&(InterruptedDrags&)> knob;
+        std::function<void (InterruptedDrags&, int track)> chooseTrack;
+    };
+    const auto soundPageKnob = [] (int index) {
+        return [index] (InterruptedDrags& t) -> ParameterSliderView& {
+            auto& page = t.instrumentScreen (InstrumentContainerView::soundPage).editView;
+            page.showKnobPage (InstrumentEditView::knobDefs[(size_t) index].page);
+            return page.getKnob (index);
+        };
+    };
+    // What a touch on a track's row in the beat editor does.
+    const auto fromTheBeatEditor = [] (InterruptedDrags& t, int track) {
+        t.root().beatEditor.onDidSelectTrack (track);
+    };
+    const HeldAcrossTracks cases[] = {
+        { "Volume", soundPageKnob (0), fromTheBeatEditor },
+        { "Send 3", soundPageKnob (1), fromTheBeatEditor },
+        { "Pitch", soundPageKnob (3), fromTheBeatEditor },
+        { "an EQ gain, the EQ editor turned to another track",
+          [] (InterruptedDrags& t) -> ParameterSliderView& { return *t.eqEditor (0).sliders[4]; },
+          [] (InterruptedDrags& t, int track) { t.root().eqEditor->setTrack (track); } },
+    };
+
+    constexpr int firstTrack = 0, otherTrack = 10;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        root()._selectInstrumentTrack (firstTrack);
+        auto& knob = c.knob (*this);
+        auto* first = knob.parameter;
+        ASSERT_NE (first, nullptr);
+        c.chooseTrack (*this, otherTrack);
+        auto* other = knob.parameter;
+        ASSERT_NE (other, first) << "the knob shows the other track's parameter";
+        other->setValueNotifyingHost (0.9f);
+        c.chooseTrack (*this, firstTrack);
+        ASSERT_EQ (knob.parameter, first);
+
+        const auto grip = this->knob (knob.slider);
+        const int firstBegins = gestures.beginsOf[first->getParameterIndex()];
+        const float firstBefore = first->getValue();
+        pressAndMoveHeld (grip);
+        ASSERT_EQ (gestures.beginsOf[first->getParameterIndex()], firstBegins + 1);
+        const float firstDragged = first->getValue();
+        ASSERT_NE (firstDragged, firstBefore) << "the drag moved the first track's knob";
+
+        c.chooseTrack (*this, otherTrack);
+        ASSERT_EQ (knob.parameter, other);
+        EXPECT_TRUE (gestures.stillOpen().empty())
+            << "the first track's stroke ended at the change: " << gestures.describe();
+        const int otherWrites = gestures.writesTo[other->getParameterIndex()];
+        const int otherBegins = gestures.beginsOf[other->getParameterIndex()];
+        moveHeldFurther (grip);
+        releaseHeld (grip);
+
+        EXPECT_FLOAT_EQ (other->getValue(), 0.9f) << "the other track's parameter stays untouched";
+        EXPECT_EQ (gestures.writesTo[other->getParameterIndex()], otherWrites);
+        EXPECT_EQ (gestures.beginsOf[other->getParameterIndex()], otherBegins);
+        EXPECT_FLOAT_EQ (first->getValue(), firstDragged) << "nor does the rest of the drag reach the first track";
+        EXPECT_TRUE (gestures.balanced()) << gestures.describe();
+
+        // A new press drags the track the knob shows now.
+        pressAndMoveHeld (grip);
+        releaseHeld (grip);
+        EXPECT_EQ (gestures.beginsOf[other->getParameterIndex()], otherBegins + 1);
+        EXPECT_NE (other->getValue(), 0.9f);
+        EXPECT_TRUE (gestures.balanced()) << "dragged again: " << gestures.describe();
+
+        other->setValueNotifyingHost (other->getDefaultValue());
+        first->setValueNotifyingHost (first->getDefaultValue());
+        root()._closeEqEditor();
     }
 }
 } // namespace

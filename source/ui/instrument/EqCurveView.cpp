@@ -299,6 +299,7 @@ void EqCurveView::mouseDown (const juce::MouseEvent& e)
         dragGestures[(size_t) k] = &parameter;
     }
     dragStartHandle = handlePosition (b);
+    hiddenWhileHeld.watch (*this);
 }
 
 void EqCurveView::mouseDrag (const juce::MouseEvent& e)
@@ -325,6 +326,7 @@ void EqCurveView::mouseUp (const juce::MouseEvent&) { endDrag(); }
 
 void EqCurveView::endDrag()
 {
+    hiddenWhileHeld.stop();
     dragBand = -1;
     for (auto& parameter : dragGestures)
         if (auto* open = std::exchange (parameter, nullptr))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/instrument/SpectrumAnalyser.h"
+#include "ui/theme/HeldDragWatch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,8 +47,9 @@ public:
 
     // Ends a handle drag: the host gestures its press began end, each once, and the pointer moves
     // nothing until the next press. The release calls it, and so does whatever takes the drag
-    // away first: the view's end (the EQ editor closed by Escape, the editor window closed) or
-    // the owner's change of track.
+    // away first: the view's end (the EQ editor closed by Escape, the editor window closed), the
+    // owner's change of track, or the view no longer shown (its editor hidden or minimised by the
+    // host) while the handle is held.
     void endDrag();
 
     void paint (juce::Graphics&) override;
@@ -80,5 +82,6 @@ private:
     // The parameters whose gestures the running drag began (null when none is open): its end
     // ends these, whatever track the view shows by then.
     std::array<juce::AudioParameterFloat*, 3> dragGestures {};
+    HeldDragWatch hiddenWhileHeld { [this] { endDrag(); } };
 };
 } // namespace grovik

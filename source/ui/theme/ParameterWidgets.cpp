@@ -2,6 +2,7 @@
 
 #include "model/Fonts.h"
 #include "ui/theme/DrawingHelpers.h"
+#include "ui/theme/HeldDragWatch.h"
 #include "ui/theme/Palette.h"
 
 #include <cmath>
@@ -11,22 +12,46 @@ namespace grovik
 {
 namespace
 {
+// Ends the slider's drag as its release would: JUCE tells its listeners that the drag ended, and
+// until the next press the pointer's moves set no value (the slider drags no thumb then) and its
+// release does nothing more. JUCE gives no other way to end a slider's drag; its release reads
+// nothing of the event.
+void endSliderDrag (juce::Slider& slider)
+{
+    if (slider.getThumbBeingDragged() < 0)
+        return;
+    const juce::Point<float> at;
+    const auto now = juce::Time::getCurrentTime();
+    slider.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(),
+                                      juce::MouseInputSource::defaultPressure,
+                                      juce::MouseInputSource::defaultOrientation,
+                                      juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                      juce::MouseInputSource::defaultTiltY, &slider, &slider, now, at, now, 1, false));
+}
+
 // JUCE's slider attachment with its host gesture ended exactly once for each begin. The slider
-// ends its drag when the button comes up or when the slider itself goes; an attachment that goes
-// first (its view closed, or rebound to another track, while the knob is held) would leave the
-// host's gesture open for ever, so it ends it here. An attachment made while its knob is already
-// held begins a gesture for the rest of that drag, whose release then ends it.
+// ends its drag when the button comes up or when the slider itself goes; whatever else takes the
+// knob away while it is held ends the knob's stroke there, with what it wrote until then, and the
+// rest of that drag writes nothing: the binding going first (its view closed, or the knob bound
+// to another track's parameter, which stays untouched until a new press), or the knob no longer
+// shown (its editor hidden or minimised by the host). A knob bound while held takes no part in
+// that drag either.
 class SliderGestureAttachment final : public juce::SliderParameterAttachment
 {
 public:
-    SliderGestureAttachment (juce::RangedAudioParameter& p, juce::Slider& knob)
-        : juce::SliderParameterAttachment (p, knob, nullptr), parameter (p)
+    SliderGestureAttachment (juce::RangedAudioParameter& p, juce::Slider& s)
+        : juce::SliderParameterAttachment (p, s, nullptr),
+          parameter (p),
+          knob (s)
     {
-        if (knob.getThumbBeingDragged() >= 0)
-            beginGesture();
+        endSliderDrag (knob);
     }
 
-    ~SliderGestureAttachment() override { endGesture(); }
+    ~SliderGestureAttachment() override
+    {
+        endSliderDrag (knob);
+        endGesture();
+    }
 
 private:
     void sliderDragStarted (juce::Slider*) override { beginGesture(); }
@@ -37,16 +62,20 @@ private:
         if (std::exchange (gestureOpen, true))
             return;
         parameter.beginChangeGesture();
+        hiddenWhileHeld.watch (knob);
     }
 
     void endGesture()
     {
+        hiddenWhileHeld.stop();
         if (std::exchange (gestureOpen, false))
             parameter.endChangeGesture();
     }
 
     juce::RangedAudioParameter& parameter;
+    juce::Slider& knob;
     bool gestureOpen = false;
+    HeldDragWatch hiddenWhileHeld { [this] { endSliderDrag (knob); } };
 };
 } // namespace
 

@@ -12,7 +12,9 @@ namespace grovik
 class GrovikAudioProcessor;
 
 // Binds a slider to a host parameter by its id and fixes the slider's step. Each host gesture a
-// drag of the slider begins ends exactly once, also when the binding goes while the knob is held.
+// drag of the slider begins ends exactly once. A binding that goes while the knob is held (the
+// knob bound to another track's parameter, say) ends the knob's stroke, and so does the knob's
+// going out of sight (its editor hidden by the host): the rest of that drag writes nothing.
 class GVMSliderAttachment
 {
 public:
