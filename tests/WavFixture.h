@@ -62,16 +62,18 @@ struct HostileWavHeader
     int channels;
     juce::uint32 rate, claimedBytes;
     int presentBytes;
+    const char* refusal; // the reason the check gives, in the header's own numbers
 
     bool writeTo (const juce::File& file) const { return writeWavClaiming (file, channels, rate, 16, claimedBytes, presentBytes); }
 };
 
 inline constexpr HostileWavHeader hostileWavHeaders[] = {
-    { "65535 channels claiming 4 GB, two frames present", 65535, 44100, 0xfffffff0u, 65535 * 2 * 2 },
-    { "30000 channels claiming 4 GB", 30000, 44100, 0xfffffff0u, 30000 * 2 * 2 },
-    { "3000 channels at 48 kHz, four frames", 3000, 48000, 3000 * 2 * 4, 3000 * 2 * 4 },
-    { "9 channels", 9, 44100, 9 * 2 * 441, 9 * 2 * 441 },
-    { "a rate of 1 MHz", 2, 1000000, 4 * 441, 4 * 441 },
-    { "31 seconds of a 10-minute header", 2, 44100, 44100u * 4u * 600u, 44100 * 4 * 31 },
+    { "65535 channels claiming 4 GB, two frames present", 65535, 44100, 0xfffffff0u, 65535 * 2 * 2, "it has 65535 channels (at most 8)" },
+    { "32768 channels, two frames", 32768, 44100, 32768 * 2 * 2, 32768 * 2 * 2, "it has 32768 channels (at most 8)" },
+    { "30000 channels claiming 4 GB", 30000, 44100, 0xfffffff0u, 30000 * 2 * 2, "it has 30000 channels (at most 8)" },
+    { "3000 channels at 48 kHz, four frames", 3000, 48000, 3000 * 2 * 4, 3000 * 2 * 4, "it has 3000 channels (at most 8)" },
+    { "9 channels", 9, 44100, 9 * 2 * 441, 9 * 2 * 441, "it has 9 channels (at most 8)" },
+    { "a rate of 1 MHz", 2, 1000000, 4 * 441, 4 * 441, "its sample rate of 1000000 Hz is not one a sample has" },
+    { "31 seconds of a 10-minute header", 2, 44100, 44100u * 4u * 600u, 44100 * 4 * 31, "it is longer than 30 seconds" },
 };
 } // namespace brindlex::test

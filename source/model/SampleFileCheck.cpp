@@ -4,6 +4,7 @@
 #include "model/RegularFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace grovik::samples
@@ -24,6 +25,13 @@ std::optional<CompressedFormat> compressedFormatOf (const juce::AudioFormatReade
     if (format == "Ogg-Vorbis file")
         return CompressedFormat::oggVorbis;
     return std::nullopt;
+}
+
+// The channel count a WAV or AIFF header gives is 16 bits without a sign, which JUCE's readers
+// read with one: a header's 32,768 to 65,535 channels come out as numbers near 2^32.
+juce::int64 channelsTheHeaderGives (const juce::AudioFormatReader& reader)
+{
+    return isUncompressed (reader) ? (juce::int64) (juce::uint16) reader.numChannels : (juce::int64) reader.numChannels;
 }
 
 // The frames an uncompressed file can really deliver: the header's count, but never more than
@@ -48,10 +56,12 @@ bool isSampleRate (double rate) { return rate > 0.0 && rate <= maxRate; }
 
 CheckedReader refusedRate (double rate)
 {
-    return refused ("its sample rate of " + juce::String (rate) + " Hz is not one a sample has", true);
+    // In plain digits, as a header gives it (juce::String would write 1 MHz as "1e+06").
+    const auto hz = rate == std::floor (rate) && std::abs (rate) < 1.0e15 ? juce::String ((juce::int64) rate) : juce::String (rate);
+    return refused ("its sample rate of " + hz + " Hz is not one a sample has", true);
 }
 
-CheckedReader refusedChannels (int channels)
+CheckedReader refusedChannels (juce::int64 channels)
 {
     return refused ("it has " + juce::String (channels) + " channels (at most " + juce::String (maxChannels) + ")", true);
 }
@@ -128,8 +138,9 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
 
     // Checked before anything is allocated by them: a header can claim 65,535 channels (JUCE's
     // WAV reader then never gets through one frame) or any length and rate.
-    if (reader->numChannels < 1 || reader->numChannels > (unsigned) maxChannels)
-        return refusedChannels ((int) reader->numChannels);
+    const auto channels = channelsTheHeaderGives (*reader);
+    if (channels < 1 || channels > maxChannels)
+        return refusedChannels (channels);
     if (! isSampleRate (reader->sampleRate))
         return refusedRate (reader->sampleRate);
 

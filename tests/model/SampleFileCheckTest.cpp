@@ -1,6 +1,6 @@
-// The check every reader of a sample makes, for compressed files: a FLAC or Ogg Vorbis header
+// The check every reader of a sample makes. For compressed files: a FLAC or Ogg Vorbis header
 // may claim any length (and a FLAC header any rate) whatever its frames hold, so the check counts
-// what the frames decode to.
+// what the frames decode to. For WAV files: a header may claim any number of channels.
 
 #include "model/SampleFileCheck.h"
 #include "ScratchFolder.h"
@@ -353,6 +353,22 @@ TEST_F (CompressedSampleCheck, AFlacWithoutALengthIsDecodedNoFurtherThanTheLonge
     const auto silent = samples::openSample (counted, quiet);
     ASSERT_TRUE (silent) << silent.problem;
     EXPECT_EQ (silent.frames, 20 * 44100);
+}
+
+// A header beyond what the engine plays is refused for what it gives, in its own numbers: a
+// WAV header's channel count has 16 bits and no sign.
+TEST_F (CompressedSampleCheck, AWavHeaderBeyondWhatTheEnginePlaysIsRefusedWithTheNumbersItGives)
+{
+    for (const auto& header : brindlex::test::hostileWavHeaders)
+    {
+        SCOPED_TRACE (header.name);
+        const auto file = scratch / "hostile.wav";
+        ASSERT_TRUE (header.writeTo (file));
+        const auto checked = samples::openSample (formats, file);
+        EXPECT_FALSE (checked);
+        EXPECT_EQ (checked.problem, juce::String (header.refusal));
+        EXPECT_TRUE (checked.outOfBounds);
+    }
 }
 
 // Every format the program's readers register is one whose length the check bounds (WAV and AIFF
