@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
+
 namespace brindlex::test
 {
 // Writes `audio` as a WAV file (replacing any file there, creating its folder) at the given rate
@@ -42,6 +44,19 @@ bool claimInOggLastPage (const juce::File& file, juce::int64 frames);
 // files are joined. False when a stream cannot be written.
 bool writeChainedOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& first, double firstRate,
                                 const juce::AudioBuffer<float>& second, double secondRate);
+
+// Writes `audio` once as an Ogg Vorbis stream (as writeOggVorbisFile does) and then that stream
+// `links` times over, one after another, each copy with a serial number of its own: a chained
+// file of `links` streams of one kind, as files joined end to end make. Each copy is preceded by
+// `before(link)`, bytes a player skips (nothing, junk, or a damaged page), so readers that find
+// pages as players do meet the same chain. Written as it goes, so a long chain takes no memory.
+// False when the file cannot be written.
+bool writeOggVorbisChain (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int links,
+                          const std::function<juce::MemoryBlock (int link, size_t linkBytes)>& before = {});
+
+// A page header that no player takes (its checksum is wrong) claiming a body of `bodyBytes`
+// bytes (at most 65,025): what a reader that trusts headers steps over.
+juce::MemoryBlock damagedOggPageClaiming (size_t bodyBytes);
 
 // Writes a FLAC file of `frames` frames of silence, 16 bits, as few bytes as the format allows
 // (blocks of 65,535 frames, each channel stored as one constant): a kilobyte of it plays for
