@@ -57,8 +57,8 @@ struct CheckedReader
 // whose page headers begin more than maxChainedStreams streams, is refused before any reader
 // opens it (a reader that can seek walks every chained stream before it decodes anything); the
 // others are decoded to their end or past the longest allowed, whatever their pages claim, and
-// every stream chained in them must have the first one's channels and rate. A file that decodes
-// to nothing holds no audio.
+// every chained stream that decodes to any audio must have the first one's channels and rate. A
+// file that decodes to nothing holds no audio.
 CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds = maxSeconds);
 
 // The first `frames` frames of a checked sample as two channels (a mono sample on both), read
