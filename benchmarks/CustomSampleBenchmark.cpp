@@ -15,7 +15,15 @@
 // sound-folder scan, the import and the waveform), three times each, and prints each time: two
 // hours (85 kB) and 24 hours (1 MB).
 //
-// usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens]
+// With "chains" it writes Ogg Vorbis files of a one-second stereo stream (7 kB) chained 1, 2,000,
+// 8,000 and 30,000 times (each copy its own stream, as files joined end to end make), then for
+// each, in a child process of its own: opens it once through the check, and restores and prepares
+// a project one of whose tracks names it (the other tracks play nothing). It prints the time, the resident
+// memory before and the peak during each, and how the child ended: a child that dies (a reader
+// that walks tens of thousands of streams runs out of stack) or runs past its time limit is
+// reported as such, with the peak memory the system measured for it.
+//
+// usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens|chains]
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/SampleFileCheck.h"
@@ -27,8 +35,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <csignal>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -119,21 +133,14 @@ int opens (const juce::File& folder)
     return 0;
 }
 
-int run (const std::string& kind, const juce::File& folder)
+// Restores and prepares a project whose first `tracks` tracks play `sample`, and prints what it took.
+int restoreAndPrepare (const juce::File& sample, int tracks, const std::string& label)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    const auto sample = writeSample (folder, kind);
-    if (sample == juce::File())
-    {
-        std::fprintf (stderr, "the sample could not be written\n");
-        return 1;
-    }
-
     // The project, as the host saved it.
     juce::MemoryBlock state;
     {
         grovik::GrovikAudioProcessor author;
-        for (int t = 0; t < grovik::numTracks; ++t)
+        for (int t = 0; t < tracks; ++t)
             author.setTrackCustomSample (t, sample.getFullPathName());
         author.getStateInformation (state);
     }
@@ -165,13 +172,120 @@ int run (const std::string& kind, const juce::File& folder)
         longest = std::max (longest, frames);
     }
 
-    std::printf ("FLAC, %s (%lld bytes), twelve tracks: restore %.0f ms, prepareToPlay %.0f ms (processing time of "
+    std::printf ("%s (%lld bytes), %s: restore %.0f ms, prepareToPlay %.0f ms (processing time of "
                  "both, all threads: %.0f ms)\n",
-                 kind.c_str(), (long long) sample.getSize(), restoreMs, prepareMs, cpuMs);
+                 label.c_str(), (long long) sample.getSize(), tracks == grovik::numTracks ? "twelve tracks" : "one track", restoreMs,
+                 prepareMs, cpuMs);
     std::printf ("  resident %.1f MB before, peak %.1f MB during restore and prepare%s, %.1f MB after\n", before, peak,
                  peakReset ? "" : " (peak since the process started: it could not be reset)", after);
     std::printf ("  tables: %d to %d frames per track\n", shortest, longest);
     processor->releaseResources();
+    return 0;
+}
+
+int run (const std::string& kind, const juce::File& folder)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto sample = writeSample (folder, kind);
+    if (sample == juce::File())
+    {
+        std::fprintf (stderr, "the sample could not be written\n");
+        return 1;
+    }
+    return restoreAndPrepare (sample, grovik::numTracks, "FLAC, " + kind);
+}
+
+//==============================================================================
+// One open of `file` through the check, in this process (a child of "chains").
+int openOnce (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const double before = statusMegabytes ("VmRSS");
+    const bool peakReset = resetPeak();
+    const auto start = Clock::now();
+    const auto checked = grovik::samples::openSample (formats, file);
+    const double ms = millisSince (start);
+    std::printf ("  one open: %.0f ms, resident %.1f MB before, peak %.1f MB during%s; %s\n", ms, before, statusMegabytes ("VmHWM"),
+                 peakReset ? "" : " (since the process started)",
+                 checked ? ("accepted, " + std::to_string (checked.frames) + " frames").c_str()
+                         : ("refused: " + checked.problem.toStdString()).c_str());
+    return 0;
+}
+
+int stateOnce (const juce::File& file)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    return restoreAndPrepare (file, 1, "  host state");
+}
+
+// Runs this program again with `args` and waits for it, at most `limitSeconds`; prints how it
+// ended, its time and the peak resident memory the system measured for it.
+void inChild (const std::vector<std::string>& args, double limitSeconds)
+{
+    std::fflush (stdout);
+    std::vector<char*> argv;
+    std::string self (4096, '\0');
+    const auto length = readlink ("/proc/self/exe", self.data(), self.size() - 1);
+    self.resize (length > 0 ? (size_t) length : 0);
+    argv.push_back (self.data());
+    for (const auto& a : args)
+        argv.push_back (const_cast<char*> (a.c_str()));
+    argv.push_back (nullptr);
+
+    pid_t child = 0;
+    const auto start = Clock::now();
+    if (posix_spawn (&child, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    {
+        std::printf ("  (the child could not be started)\n");
+        return;
+    }
+    int status = 0;
+    rusage usage {};
+    bool killed = false;
+    while (wait4 (child, &status, WNOHANG, &usage) == 0)
+    {
+        if (millisSince (start) > limitSeconds * 1000.0 && ! killed)
+        {
+            kill (child, SIGKILL);
+            killed = true;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    const double seconds = millisSince (start) / 1000.0;
+    const double peak = (double) usage.ru_maxrss / 1024.0;
+    if (killed)
+        std::printf ("  child stopped after the limit of %.0f s, peak %.0f MB\n", limitSeconds, peak);
+    else if (WIFSIGNALED (status))
+        std::printf ("  child DIED of signal %d (%s) after %.1f s, peak %.0f MB\n", WTERMSIG (status), strsignal (WTERMSIG (status)),
+                     seconds, peak);
+    else
+        std::printf ("  child ended with %d after %.1f s, peak %.0f MB\n", WEXITSTATUS (status), seconds, peak);
+}
+
+int chains (const juce::File& folder)
+{
+    // A second of a stereo hit that dies away, at the writer's middle quality: 7 kB a stream.
+    juce::AudioBuffer<float> second (2, 44100);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < second.getNumSamples(); ++i)
+            second.setSample (c, i, (float) (0.7 * std::exp (-30.0 * i / 44100.0) * std::sin (0.03 * (c + 1) * i)));
+
+    for (const int links : { 1, 2000, 8000, 30000 })
+    {
+        const auto file = folder.getChildFile ("chain-" + juce::String (links) + ".ogg");
+        const auto start = Clock::now();
+        if (! brindlex::test::writeOggVorbisChain (file, second, 44100.0, links))
+        {
+            std::fprintf (stderr, "the sample could not be written\n");
+            return 1;
+        }
+        std::printf ("Ogg Vorbis, %d chained one-second stream%s (%lld bytes, written in %.1f s):\n", links, links == 1 ? "" : "s",
+                     (long long) file.getSize(), millisSince (start) / 1000.0);
+        inChild ({ "chain-open", file.getFullPathName().toStdString() }, 600.0);
+        inChild ({ "chain-state", file.getFullPathName().toStdString() }, 600.0);
+        file.deleteFile();
+    }
     return 0;
 }
 } // namespace
@@ -179,9 +293,12 @@ int run (const std::string& kind, const juce::File& folder)
 int main (int argc, char** argv)
 {
     const std::string kind = argc > 1 ? argv[1] : "true";
-    if (kind != "true" && kind != "lying" && kind != "day" && kind != "day-pipe" && kind != "opens")
+    // A child of "chains", given the file (and the environment) its parent made.
+    if ((kind == "chain-open" || kind == "chain-state") && argc > 2)
+        return kind == "chain-open" ? openOnce (juce::File (argv[2])) : stateOnce (juce::File (argv[2]));
+    if (kind != "true" && kind != "lying" && kind != "day" && kind != "day-pipe" && kind != "opens" && kind != "chains")
     {
-        std::fprintf (stderr, "usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens]\n");
+        std::fprintf (stderr, "usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens|chains]\n");
         return 2;
     }
 
@@ -191,7 +308,9 @@ int main (int argc, char** argv)
     setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
     setenv ("BRINDLEX_DATA_DIR", root.getChildFile ("shared").getFullPathName().toRawUTF8(), 1);
 
-    const int result = kind == "opens" ? opens (root.getChildFile ("samples")) : run (kind, root.getChildFile ("samples"));
+    const auto samples = root.getChildFile ("samples");
+    samples.createDirectory();
+    const int result = kind == "opens" ? opens (samples) : kind == "chains" ? chains (samples) : run (kind, samples);
     root.deleteRecursively();
     return result;
 }

@@ -151,6 +151,87 @@ bool writeChainedOggVorbisFile (const juce::File& file, const juce::AudioBuffer<
     return file.replaceWithData (bytes.getData(), bytes.getSize());
 }
 
+bool writeOggVorbisChain (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int links,
+                          const std::function<juce::MemoryBlock (int link, size_t linkBytes)>& before)
+{
+    juce::MemoryBlock stream;
+    {
+        juce::OggVorbisAudioFormat ogg;
+        std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (new juce::MemoryOutputStream (stream, true), rate,
+                                                                              (unsigned) audio.getNumChannels(), 16, {},
+                                                                              ogg.getQualityOptions().size() / 2));
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            return false;
+    }
+
+    // Where each page starts: "OggS", version, flags, position (8 bytes), serial, page number,
+    // checksum, the segment count and the segment sizes, then the segments.
+    auto* b = static_cast<std::uint8_t*> (stream.getData());
+    const auto size = stream.getSize();
+    std::vector<size_t> pages;
+    for (size_t page = 0; page < size;)
+    {
+        if (page + 27 > size || std::memcmp (b + page, "OggS", 4) != 0 || page + 27 + b[page + 26] > size)
+            return false;
+        size_t body = 0;
+        for (size_t i = 0; i < b[page + 26]; ++i)
+            body += b[page + 27 + i];
+        pages.push_back (page);
+        page += 27 + b[page + 26] + body;
+        if (page > size)
+            return false;
+    }
+    pages.push_back (size);
+
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return false;
+    const auto serial = (std::uint32_t) b[14] | ((std::uint32_t) b[15] << 8) | ((std::uint32_t) b[16] << 16) | ((std::uint32_t) b[17] << 24);
+    for (int link = 0; link < links; ++link)
+    {
+        if (before)
+        {
+            const auto bytes = before (link, size);
+            if (! out.write (bytes.getData(), bytes.getSize()))
+                return false;
+        }
+        const auto linkSerial = serial + (std::uint32_t) link;
+        for (size_t p = 0; p + 1 < pages.size(); ++p)
+        {
+            auto* page = b + pages[p];
+            const auto pageBytes = pages[p + 1] - pages[p];
+            for (int i = 0; i < 4; ++i)
+                page[14 + i] = (std::uint8_t) (linkSerial >> (8 * i));
+            std::memset (page + 22, 0, 4);
+            const auto crc = oggPageChecksum (page, pageBytes);
+            for (int i = 0; i < 4; ++i)
+                page[22 + i] = (std::uint8_t) (crc >> (8 * i));
+            if (! out.write (page, pageBytes))
+                return false;
+        }
+    }
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
+juce::MemoryBlock damagedOggPageClaiming (size_t bodyBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write ("OggS", 4);
+    out.writeByte (0); // version
+    out.writeByte (0); // flags: a page in the middle of a stream
+    for (int i = 0; i < 8 + 4 + 4; ++i)
+        out.writeByte (0); // position, serial, page number
+    out.writeInt (0x12345678); // a checksum no page of these bytes has
+    const auto segments = (bodyBytes + 254) / 255;
+    out.writeByte ((char) segments);
+    for (size_t i = 0; i < segments; ++i)
+        out.writeByte ((char) (std::uint8_t) std::min<size_t> (255, bodyBytes - i * 255));
+    return out.getMemoryBlock();
+}
+
 namespace
 {
 // A FLAC frame header's checksum (polynomial 0x07, starting at 0).

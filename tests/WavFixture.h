@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
+
 namespace brindlex::test
 {
 // Writes `audio` as a WAV file (replacing any file there, creating its folder) at the given rate
@@ -43,6 +45,19 @@ bool claimInOggLastPage (const juce::File& file, juce::int64 frames);
 bool writeChainedOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& first, double firstRate,
                                 const juce::AudioBuffer<float>& second, double secondRate);
 
+// Writes `audio` once as an Ogg Vorbis stream (as writeOggVorbisFile does) and then that stream
+// `links` times over, one after another, each copy with a serial number of its own: a chained
+// file of `links` streams of one kind, as files joined end to end make. Each copy is preceded by
+// `before(link)`, bytes a player skips (nothing, junk, or a damaged page), so readers that find
+// pages as players do meet the same chain. Written as it goes, so a long chain takes no memory.
+// False when the file cannot be written.
+bool writeOggVorbisChain (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int links,
+                          const std::function<juce::MemoryBlock (int link, size_t linkBytes)>& before = {});
+
+// A page header that no player takes (its checksum is wrong) claiming a body of `bodyBytes`
+// bytes (at most 65,025): what a reader that trusts headers steps over.
+juce::MemoryBlock damagedOggPageClaiming (size_t bodyBytes);
+
 // Writes a FLAC file of `frames` frames of silence, 16 bits, as few bytes as the format allows
 // (blocks of 65,535 frames, each channel stored as one constant): a kilobyte of it plays for
 // minutes. With `declareLength` false its header gives the length 0, "unknown", as a FLAC file
@@ -62,16 +77,18 @@ struct HostileWavHeader
     int channels;
     juce::uint32 rate, claimedBytes;
     int presentBytes;
+    const char* refusal; // the reason the check gives, in the header's own numbers
 
     bool writeTo (const juce::File& file) const { return writeWavClaiming (file, channels, rate, 16, claimedBytes, presentBytes); }
 };
 
 inline constexpr HostileWavHeader hostileWavHeaders[] = {
-    { "65535 channels claiming 4 GB, two frames present", 65535, 44100, 0xfffffff0u, 65535 * 2 * 2 },
-    { "30000 channels claiming 4 GB", 30000, 44100, 0xfffffff0u, 30000 * 2 * 2 },
-    { "3000 channels at 48 kHz, four frames", 3000, 48000, 3000 * 2 * 4, 3000 * 2 * 4 },
-    { "9 channels", 9, 44100, 9 * 2 * 441, 9 * 2 * 441 },
-    { "a rate of 1 MHz", 2, 1000000, 4 * 441, 4 * 441 },
-    { "31 seconds of a 10-minute header", 2, 44100, 44100u * 4u * 600u, 44100 * 4 * 31 },
+    { "65535 channels claiming 4 GB, two frames present", 65535, 44100, 0xfffffff0u, 65535 * 2 * 2, "it has 65535 channels (at most 8)" },
+    { "32768 channels, two frames", 32768, 44100, 32768 * 2 * 2, 32768 * 2 * 2, "it has 32768 channels (at most 8)" },
+    { "30000 channels claiming 4 GB", 30000, 44100, 0xfffffff0u, 30000 * 2 * 2, "it has 30000 channels (at most 8)" },
+    { "3000 channels at 48 kHz, four frames", 3000, 48000, 3000 * 2 * 4, 3000 * 2 * 4, "it has 3000 channels (at most 8)" },
+    { "9 channels", 9, 44100, 9 * 2 * 441, 9 * 2 * 441, "it has 9 channels (at most 8)" },
+    { "a rate of 1 MHz", 2, 1000000, 4 * 441, 4 * 441, "its sample rate of 1000000 Hz is not one a sample has" },
+    { "31 seconds of a 10-minute header", 2, 44100, 44100u * 4u * 600u, 44100 * 4 * 31, "it is longer than 30 seconds" },
 };
 } // namespace brindlex::test

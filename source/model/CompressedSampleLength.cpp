@@ -154,54 +154,29 @@ size_t oggRead (void* buffer, size_t size, size_t count, void* source)
     return got > 0 ? (size_t) got / size : 0;
 }
 
-int oggSeek (void* source, ogg_int64_t offset, int whence)
-{
-    auto& in = *static_cast<juce::FileInputStream*> (source);
-    auto target = (juce::int64) offset;
-    if (whence == SEEK_CUR)
-        target += in.getPosition();
-    else if (whence == SEEK_END)
-        target += in.getTotalLength();
-    return target >= 0 && in.setPosition (target) ? 0 : -1;
-}
-
-long oggTell (void* source)
-{
-    return (long) static_cast<juce::FileInputStream*> (source)->getPosition();
-}
-
-// Whether every chained stream of the file has the first one's channels and rate. The reader
-// that plays the file copies the first stream's channel count out of whatever it decodes, from
-// any stream its seeks land in.
-bool everyStreamAlike (OggVorbis_File& stream, const vorbis_info& first)
-{
-    const auto streams = ov_streams (&stream);
-    for (long i = 1; i < streams; ++i)
-    {
-        const auto* info = ov_info (&stream, (int) i);
-        if (info == nullptr || info->channels != first.channels || info->rate != first.rate)
-            return false;
-    }
-    return true;
-}
-
 DecodedLength decodeOggVorbis (const juce::File& file, const Limits& limits)
 {
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return {};
 
-    // Opened as the reader that plays the file opens it, seeking: every chained stream is found
-    // from its own headers, also one whose pages claim it holds no frames.
-    const ov_callbacks callbacks { oggRead, oggSeek, nullptr, oggTell };
+    // Read as a stream, from the first byte to the last, without seeking: vorbisfile then takes
+    // each chained stream's headers as it reaches them, and decodes every stream whatever its
+    // pages claim, also one whose pages claim it holds no frames (opened seeking, it would walk
+    // all of the chain's streams before decoding anything, as the reader that plays the file
+    // already did).
+    const ov_callbacks callbacks { oggRead, nullptr, nullptr, nullptr };
     OggVorbis_File stream;
     if (ov_open_callbacks (&in, &stream, nullptr, 0, callbacks) != 0)
         return {}; // vorbisfile has cleared the stream itself
 
     DecodedLength r;
-    if (const auto* info = ov_info (&stream, 0))
+    if (const auto* info = ov_info (&stream, -1))
     {
-        r.coherent = everyStreamAlike (stream, *info);
+        // The reader that plays the file copies the first stream's channel count out of whatever
+        // it decodes, from any stream its seeks land in: every stream that decodes to anything
+        // must be of the first one's kind.
+        r.coherent = true;
         r.channels = info->channels;
         r.rate = (double) info->rate;
         while (r.coherent && ! limits.reachedBy (r))
@@ -213,6 +188,7 @@ DecodedLength decodeOggVorbis (const juce::File& file, const Limits& limits)
                 continue; // a gap in the pages: the audio goes on after it
             if (got <= 0)
                 break; // the end, or nothing more that decodes
+            // The headers of the stream these frames came from.
             const auto* now = ov_info (&stream, -1);
             if (now == nullptr || now->channels != r.channels || (double) now->rate != r.rate)
             {

@@ -28,8 +28,9 @@ struct DecodedLength
 
 // Decodes `file` until it ends, until `maxFrames` frames came out, or until the frames run past
 // `maxSeconds` at their own rate (then one frame more than that is reported). An Ogg Vorbis file
-// is opened as JUCE's reader opens it, seeking its chained streams out: it is coherent only when
-// every one of them has the first one's channels and rate, whatever their pages claim.
+// is read from its start as a stream, without seeking, through each of its chained streams in
+// turn: it is coherent only when every stream that decodes to any frames has the first one's
+// channels and rate, whatever their pages claim.
 DecodedLength decodeLength (CompressedFormat format, const juce::File& file, juce::int64 maxFrames, double maxSeconds);
 
 // A FLAC file's STREAMINFO block, read as a reader reads it when it opens the file, without

@@ -1,9 +1,11 @@
 #include "model/SampleFileCheck.h"
 
 #include "model/CompressedSampleLength.h"
+#include "model/OggStreamScan.h"
 #include "model/RegularFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace grovik::samples
@@ -24,6 +26,13 @@ std::optional<CompressedFormat> compressedFormatOf (const juce::AudioFormatReade
     if (format == "Ogg-Vorbis file")
         return CompressedFormat::oggVorbis;
     return std::nullopt;
+}
+
+// The channel count a WAV or AIFF header gives is 16 bits without a sign, which JUCE's readers
+// read with one: a header's 32,768 to 65,535 channels come out as numbers near 2^32.
+juce::int64 channelsTheHeaderGives (const juce::AudioFormatReader& reader)
+{
+    return isUncompressed (reader) ? (juce::int64) (juce::uint16) reader.numChannels : (juce::int64) reader.numChannels;
 }
 
 // The frames an uncompressed file can really deliver: the header's count, but never more than
@@ -48,10 +57,12 @@ bool isSampleRate (double rate) { return rate > 0.0 && rate <= maxRate; }
 
 CheckedReader refusedRate (double rate)
 {
-    return refused ("its sample rate of " + juce::String (rate) + " Hz is not one a sample has", true);
+    // In plain digits, as a header gives it (juce::String would write 1 MHz as "1e+06").
+    const auto hz = rate == std::floor (rate) && std::abs (rate) < 1.0e15 ? juce::String ((juce::int64) rate) : juce::String (rate);
+    return refused ("its sample rate of " + hz + " Hz is not one a sample has", true);
 }
 
-CheckedReader refusedChannels (int channels)
+CheckedReader refusedChannels (juce::int64 channels)
 {
     return refused ("it has " + juce::String (channels) + " channels (at most " + juce::String (maxChannels) + ")", true);
 }
@@ -73,13 +84,31 @@ bool runsPast (const DecodedLength& decoded, double longestSeconds)
     return (double) decoded.frames > longestSeconds * decoded.rate;
 }
 
-// Whether the manager hands the file to its FLAC reader (it picks readers by the file's extension).
-bool goesToFlacReader (juce::AudioFormatManager& formats, const juce::File& file)
+// Whether the manager hands the file to its reader of the named format (it picks readers by the
+// file's extension).
+bool goesToReader (juce::AudioFormatManager& formats, const juce::File& file, const char* formatName)
 {
     for (auto* format : formats)
-        if (format->canHandleFile (file) && format->getFormatName() == "FLAC file")
+        if (format->canHandleFile (file) && format->getFormatName() == formatName)
             return true;
     return false;
+}
+
+// Why an Ogg file is refused before any reader opens it; empty when it may be opened. Its page
+// headers are scanned up to the first stream past the most allowed, and no further than the
+// largest file allowed, so the scan costs at most that many bytes read whatever the file's size.
+juce::String oggFileProblem (const juce::File& file)
+{
+    if (file.getSize() > maxOggBytes)
+        return "it is larger than " + juce::String (maxOggBytes >> 20) + " MB, more than any Ogg Vorbis sample";
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {}; // the reader fails to open it too, and says so
+    // Never further than the largest file allowed, also when the file grows meanwhile.
+    juce::SubregionStream bounded (&in, 0, maxOggBytes, false);
+    if (oggStreamsBegun (bounded, maxChainedStreams + 1) > maxChainedStreams)
+        return "it chains more than " + juce::String (maxChainedStreams) + " Ogg streams";
+    return {};
 }
 
 // The most frames a sample can have: the longest allowed at the highest rate.
@@ -98,12 +127,19 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
 
     longestSeconds = std::min (longestSeconds, maxSeconds);
 
+    // JUCE's Ogg Vorbis reader opens a file seeking, and so walks every stream a chained file
+    // holds, each with its own decoding tables, before it decodes anything: the streams are
+    // counted from the page headers first.
+    if (goesToReader (formats, file, "Ogg-Vorbis file"))
+        if (const auto problem = oggFileProblem (file); problem.isNotEmpty())
+            return refused (problem, true);
+
     // JUCE's FLAC reader decodes the whole of a file whose header gives no length (0, or a
     // multiple of 2^32, which its 32 bits read as 0) when it opens it: a small file of silence
     // holds hours. Such a file is counted first, no further than the longest allowed, and only
     // one under that is handed to the reader (its own count then stops as soon).
     std::optional<DecodedLength> counted;
-    if (goesToFlacReader (formats, file))
+    if (goesToReader (formats, file, "FLAC file"))
     {
         const auto header = readFlacHeader (file);
         if (! header.found || header.rate <= 0.0)
@@ -128,8 +164,9 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
 
     // Checked before anything is allocated by them: a header can claim 65,535 channels (JUCE's
     // WAV reader then never gets through one frame) or any length and rate.
-    if (reader->numChannels < 1 || reader->numChannels > (unsigned) maxChannels)
-        return refusedChannels ((int) reader->numChannels);
+    const auto channels = channelsTheHeaderGives (*reader);
+    if (channels < 1 || channels > maxChannels)
+        return refusedChannels (channels);
     if (! isSampleRate (reader->sampleRate))
         return refusedRate (reader->sampleRate);
 

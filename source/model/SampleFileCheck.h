@@ -20,6 +20,11 @@ constexpr double maxRate = 384000.0;
 constexpr double maxSeconds = 30.0;
 // The channels anything reads from a sample.
 constexpr int channelsPlayed = 2;
+// An Ogg Vorbis sample chains at most this many streams (a file joined from a few of one kind),
+// and is at most this large: the largest the reference encoder writes for the longest sample
+// (eight channels at its highest rate and quality) is half that.
+constexpr int maxChainedStreams = 16;
+constexpr juce::int64 maxOggBytes = (juce::int64) 64 << 20;
 
 struct CheckedReader
 {
@@ -48,9 +53,12 @@ struct CheckedReader
 // claims), at the rate its frames carry. A FLAC file is decoded up to its end, its header's
 // length or the longest allowed, whichever comes first; one whose header gives no length is
 // decoded before any reader opens it (JUCE's reader would decode all of it to count it), and
-// refused when it runs past the longest allowed. An Ogg Vorbis file is decoded to its end or
-// past the longest allowed, whatever its pages claim, and every stream chained in it must have
-// the first one's channels and rate. A file that decodes to nothing holds no audio.
+// refused when it runs past the longest allowed. An Ogg Vorbis file larger than maxOggBytes, or
+// whose page headers begin more than maxChainedStreams streams, is refused before any reader
+// opens it (a reader that can seek walks every chained stream before it decodes anything); the
+// others are decoded to their end or past the longest allowed, whatever their pages claim, and
+// every chained stream that decodes to any audio must have the first one's channels and rate. A
+// file that decodes to nothing holds no audio.
 CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds = maxSeconds);
 
 // The first `frames` frames of a checked sample as two channels (a mono sample on both), read

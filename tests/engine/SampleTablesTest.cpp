@@ -477,6 +477,41 @@ TEST_F (LoaderFixture, AHeaderBeyondWhatTheEnginePlaysIsRefusedBeforeAnythingIsR
     EXPECT_EQ (liveTableFrames (6, slotOf (6)), 441);
 }
 
+// An Ogg Vorbis file that chains hundreds of streams is refused before a reader walks its chain
+// (a reader that opens it seeking visits every stream first): the track keeps its sample, and an
+// engine start leaves the table empty. Two streams of one kind still load as one sample.
+TEST_F (LoaderFixture, AnOggFileOfHundredsOfChainedStreamsIsRefusedAndTheTrackKeepsItsSample)
+{
+    std::vector<std::pair<int, juce::String>> refused;
+    loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
+    const auto kept = sample ("kept.wav");
+    loader->loadTrackSample (6, kept.getFullPathName());
+    ASSERT_EQ (slotOf (6), 1);
+
+    const auto link = brindlex::test::noiseBurst (2, 0.05);
+    const auto chain = root.getChildFile ("files").getChildFile ("chain.ogg");
+    ASSERT_TRUE (brindlex::test::writeOggVorbisChain (chain, link, 44100.0, 300));
+    live.framesPerformed.store (live.framesPerformed.load() + 100000);
+    loader->loadTrackSample (6, chain.getFullPathName());
+    EXPECT_EQ (slotOf (6), 1) << "the track keeps its sample";
+    ASSERT_EQ (refused.size(), 1u);
+    EXPECT_EQ (refused[0], std::make_pair (6, chain.getFullPathName()));
+
+    EXPECT_TRUE (loader->convertSampleForEngine (7, 0, chain.getFullPathName()));
+    EXPECT_EQ (live.sampleFrames[7][0].load(), 0);
+    ASSERT_EQ (refused.size(), 2u);
+    EXPECT_EQ (refused[1], std::make_pair (7, chain.getFullPathName()));
+
+    refused.clear();
+    const auto joined = root.getChildFile ("files").getChildFile ("joined.ogg");
+    ASSERT_TRUE (brindlex::test::writeOggVorbisChain (joined, link, 44100.0, 2));
+    live.framesPerformed.store (live.framesPerformed.load() + 100000);
+    loader->loadTrackSample (6, joined.getFullPathName());
+    EXPECT_NE (slotOf (6), 1);
+    EXPECT_EQ (liveTableFrames (6, slotOf (6)), 2 * link.getNumSamples());
+    EXPECT_TRUE (refused.empty());
+}
+
 // A format whose reader throws while it reads, as a decoder that runs out of memory does.
 template <typename Exception>
 struct ThrowingFormat final : juce::AudioFormat

@@ -1,6 +1,7 @@
-// The check every reader of a sample makes, for compressed files: a FLAC or Ogg Vorbis header
+// The check every reader of a sample makes. For compressed files: a FLAC or Ogg Vorbis header
 // may claim any length (and a FLAC header any rate) whatever its frames hold, so the check counts
-// what the frames decode to.
+// what the frames decode to, and an Ogg file may chain any number of streams. For WAV files: a
+// header may claim any number of channels.
 
 #include "model/SampleFileCheck.h"
 #include "ScratchFolder.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -235,14 +237,16 @@ TEST_F (CompressedSampleCheck, AChainedOggVorbisFileIsOneSampleOnlyWhenEveryStre
     EXPECT_GT (audio.getMagnitude (0, streamFrames, streamFrames), 0.3f) << "the second stream is heard";
 }
 
-// JUCE's FLAC format with a count of the bytes its readers take from their files.
-class CountingFlacFormat final : public juce::AudioFormat
+// One of JUCE's formats (FLAC, Ogg Vorbis) with a count of the bytes its readers take from their
+// files.
+template <typename Format>
+class CountingFormat final : public juce::AudioFormat
 {
 public:
-    CountingFlacFormat() : juce::AudioFormat ("FLAC file", ".flac") {}
+    CountingFormat() : juce::AudioFormat (Format().getFormatName(), Format().getFileExtensions()) {}
 
-    juce::Array<int> getPossibleSampleRates() override { return flac.getPossibleSampleRates(); }
-    juce::Array<int> getPossibleBitDepths() override { return flac.getPossibleBitDepths(); }
+    juce::Array<int> getPossibleSampleRates() override { return format.getPossibleSampleRates(); }
+    juce::Array<int> getPossibleBitDepths() override { return format.getPossibleBitDepths(); }
     bool canDoStereo() override { return true; }
     bool canDoMono() override { return true; }
     bool isCompressed() override { return true; }
@@ -250,7 +254,7 @@ public:
     juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
     {
         auto counted = std::make_unique<CountingStream> (in, bytesRead);
-        if (auto* reader = flac.createReaderFor (counted.get(), false))
+        if (auto* reader = format.createReaderFor (counted.get(), false))
         {
             counted.release(); // the reader owns it now
             return reader;
@@ -289,8 +293,10 @@ private:
         juce::int64& count;
     };
 
-    juce::FlacAudioFormat flac;
+    Format format;
 };
+using CountingFlacFormat = CountingFormat<juce::FlacAudioFormat>;
+using CountingOggFormat = CountingFormat<juce::OggVorbisAudioFormat>;
 
 // A FLAC header may give no length at all ("unknown", as a file written to a pipe has; a length
 // of a multiple of 2^32 reads as 0 to a 32-bit reader too). Such a file is counted by the bounded
@@ -353,6 +359,88 @@ TEST_F (CompressedSampleCheck, AFlacWithoutALengthIsDecodedNoFurtherThanTheLonge
     const auto silent = samples::openSample (counted, quiet);
     ASSERT_TRUE (silent) << silent.problem;
     EXPECT_EQ (silent.frames, 20 * 44100);
+}
+
+// A chained Ogg Vorbis file is walked whole by a reader that opens it seeking, before any audio
+// is decoded: tens of thousands of streams exhaust its stack. A file that chains more streams
+// than a sample has is refused from its page headers, before any reader opens it; so is one
+// larger than any sample, before anything reads it.
+TEST_F (CompressedSampleCheck, AChainOfMoreStreamsThanASampleHasIsRefusedBeforeAnyReaderOpensIt)
+{
+    juce::AudioFormatManager counted;
+    counted.registerFormat (new juce::WavAudioFormat(), true);
+    counted.registerFormat (new juce::AiffAudioFormat(), false);
+    counted.registerFormat (new juce::FlacAudioFormat(), false);
+    auto* ogg = new CountingOggFormat();
+    counted.registerFormat (ogg, false);
+
+    // Streams of a twentieth of a second: 400 of them are 20 seconds, within the longest allowed.
+    const auto link = brindlex::test::noiseBurst (2, 0.05);
+    const int linkFrames = link.getNumSamples();
+    const auto damaged = [] (int, size_t linkBytes) { return brindlex::test::damagedOggPageClaiming (linkBytes); };
+    struct Case
+    {
+        const char* name;
+        int links;
+        std::function<juce::MemoryBlock (int, size_t)> before;
+    };
+    const Case cases[] = {
+        { "one stream past the most", samples::maxChainedStreams + 1, {} },
+        { "400 streams", 400, {} },
+        { "400 streams, each behind a damaged page header whose length covers it", 400, damaged },
+    };
+    const auto file = scratch / "chain.ogg";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (brindlex::test::writeOggVorbisChain (file, link, 44100.0, c.links, c.before));
+        ogg->bytesRead = 0;
+        const auto checked = samples::openSample (counted, file);
+        if (checked)
+        {
+            ADD_FAILURE() << "accepted as " << checked.frames << " frames";
+            continue;
+        }
+        EXPECT_EQ (checked.problem, "it chains more than 16 Ogg streams");
+        EXPECT_TRUE (checked.outOfBounds);
+        EXPECT_FALSE (checked.tooLong);
+        EXPECT_EQ (ogg->bytesRead, 0) << "a reader opened it";
+    }
+
+    // As many streams as a sample may chain are one sample, every stream of it played.
+    ASSERT_TRUE (brindlex::test::writeOggVorbisChain (file, link, 44100.0, samples::maxChainedStreams));
+    const auto chained = samples::openSample (counted, file);
+    ASSERT_TRUE (chained) << chained.problem;
+    EXPECT_EQ (chained.frames, samples::maxChainedStreams * linkFrames);
+    const auto audio = read (chained);
+    EXPECT_GT (audio.getMagnitude (1, (samples::maxChainedStreams - 1) * linkFrames, linkFrames), 0.3f) << "the last stream is heard";
+
+    // Larger than any Ogg Vorbis sample (the rest of the file a hole that takes no disk).
+    const auto large = scratch / "large.ogg";
+    ASSERT_TRUE (brindlex::test::writeOggVorbisFile (large, link));
+    ASSERT_EQ (truncate (large.getFullPathName().toRawUTF8(), samples::maxOggBytes + 1), 0);
+    ogg->bytesRead = 0;
+    const auto checked = samples::openSample (counted, large);
+    EXPECT_FALSE (checked);
+    EXPECT_EQ (checked.problem, "it is larger than 64 MB, more than any Ogg Vorbis sample");
+    EXPECT_TRUE (checked.outOfBounds);
+    EXPECT_EQ (ogg->bytesRead, 0) << "a reader opened it";
+}
+
+// A header beyond what the engine plays is refused for what it gives, in its own numbers: a
+// WAV header's channel count has 16 bits and no sign.
+TEST_F (CompressedSampleCheck, AWavHeaderBeyondWhatTheEnginePlaysIsRefusedWithTheNumbersItGives)
+{
+    for (const auto& header : brindlex::test::hostileWavHeaders)
+    {
+        SCOPED_TRACE (header.name);
+        const auto file = scratch / "hostile.wav";
+        ASSERT_TRUE (header.writeTo (file));
+        const auto checked = samples::openSample (formats, file);
+        EXPECT_FALSE (checked);
+        EXPECT_EQ (checked.problem, juce::String (header.refusal));
+        EXPECT_TRUE (checked.outOfBounds);
+    }
 }
 
 // Every format the program's readers register is one whose length the check bounds (WAV and AIFF
