@@ -84,6 +84,9 @@ TEST (EditorWindowLayout, SizesAreCorrectedToTheAspectRatioAndClamped)
     }
 }
 
+// The editor fits its stored size to the screen it opens on. The test command runs these tests
+// without a display (tests/CMakeLists.txt), so an editor opened here has no screen to fit and
+// opens at its stored size; the fitting itself is tested below with the screen's area given.
 TEST (EditorWindow, OpensAtTheStoredSizeCorrectedAndStoresItsSizeOnClosing)
 {
     GrovikAudioProcessor p;
