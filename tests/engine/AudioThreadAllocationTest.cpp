@@ -14,6 +14,7 @@
 
 #include "PlaybackTestDoubles.h"
 #include "ProcessorTestSupport.h"
+#include "SanitizedBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define BRINDLEX_SANITIZED 1
- #endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define BRINDLEX_SANITIZED 1
-#endif
 
 namespace
 {

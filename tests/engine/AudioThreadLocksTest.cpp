@@ -7,6 +7,7 @@
 #include "engine/GrovikAudioProcessor.h"
 
 #include "ProcessorTestSupport.h"
+#include "SanitizedBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define BRINDLEX_LOCKS_SANITIZED 1
- #endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define BRINDLEX_LOCKS_SANITIZED 1
-#endif
 
 namespace
 {
@@ -46,7 +38,7 @@ struct LockCountingScope
 };
 } // namespace
 
-#if ! defined(BRINDLEX_LOCKS_SANITIZED) && defined(__GLIBC__)
+#if ! defined(BRINDLEX_SANITIZED) && defined(__GLIBC__)
 namespace
 {
 using MutexLock = int (*) (pthread_mutex_t*);

@@ -21,7 +21,9 @@ namespace
 using namespace grovik;
 using brindlex::test::closeTo;
 using brindlex::test::describe;
+using brindlex::test::expectInsideAndApart;
 using brindlex::test::renderSnapshot;
+using brindlex::test::visibleChildBoxes;
 namespace colours = theme::colours;
 
 struct RecordingDelegate : SegmentedSelectorViewDelegate
