@@ -15,8 +15,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 
 # Design position in the editor: the middle of MASTER LOW (the master strip under the pads).
 low_x=740 low_y=391
-# How long the window stays away: a person's close and reopen, the gesture's own pace.
-hidden_for=1
 
 fail() {
     echo "FAIL: $*" >&2
@@ -54,7 +52,8 @@ sleep 0.08
 sa_move_to "$low_x" $((low_y - 20))
 sleep 0.08
 xdotool windowunmap --sync "$SA_WINDOW"
-sleep "$hidden_for"
+# The window stays away until the app has seen it go (it says so in its log).
+sa_wait_for "the held drag ended when its window went" grep -q "A held drag ended" "$SA_HOME/app.log"
 xdotool windowmap --sync "$SA_WINDOW"
 sa_wait_for "the editor painted again" sa_drawn 20000 0 0 1074 563
 for dy in 30 40 50 60; do

@@ -39,6 +39,8 @@ void HeldDragWatch::check()
     // Stopped before the call: the owner's end of the drag may stop this watch again, or start
     // it anew, and nothing here is touched after the call.
     stop();
+    // Said in the log: the host's gesture ends here rather than at a release.
+    juce::Logger::writeToLog ("A held drag ended: its control is no longer on screen");
     if (onHidden)
         onHidden();
 }
