@@ -44,25 +44,17 @@ echo "ok: two turns of MASTER LOW: $two_turns"
 #    hand goes on moving up 40 pixels more before it lets go; then a plain turn.
 rm -f "$(sa_settings_file)"
 sa_start
-sa_move_to "$low_x" "$low_y"
-xdotool mousedown 1
-sleep 0.08
-sa_move_to "$low_x" $((low_y - 10))
-sleep 0.08
-sa_move_to "$low_x" $((low_y - 20))
-sleep 0.08
+sa_hold "$low_x" "$low_y"
+sa_move_held "$low_x" $((low_y - 10)) "$low_x" $((low_y - 20))
+# The knob has drawn the turn so far before the window goes.
+sa_wait_still 680 340 120 100
 xdotool windowunmap --sync "$SA_WINDOW"
 # The window stays away until the app has seen it go (it says so in its log).
 sa_wait_for "the held drag ended when its window went" grep -q "A held drag ended" "$SA_HOME/app.log"
 xdotool windowmap --sync "$SA_WINDOW"
 sa_wait_for "the editor painted again" sa_drawn 20000 0 0 1074 563
-for dy in 30 40 50 60; do
-    sleep 0.08
-    sa_move_to "$low_x" $((low_y - dy))
-done
-sleep 0.08
-xdotool mouseup 1
-sleep 0.45
+sa_move_held "$low_x" $((low_y - 30)) "$low_x" $((low_y - 40)) "$low_x" $((low_y - 50)) "$low_x" $((low_y - 60))
+sa_let_go
 turn_up
 sa_close
 held_through="$(master_low)"

@@ -179,19 +179,34 @@ sa_generate() {
     sa_wait_for "the generated beat in the step editor" sa_changed_from before-generate 300 179 122 330 226
 }
 
-# Presses at the first design point, moves through the others in small steps and releases on the last.
-sa_drag() {
+# A drag in its three parts, for a scenario that does something while the button is held:
+# sa_hold presses at a design point, sa_move_held moves the held pointer through design points in
+# small steps at a hand's pace, and sa_let_go releases it, then pauses past a double click.
+sa_hold() {
     sa_move_to "$1" "$2"
     xdotool mousedown 1
-    shift 2
+}
+
+sa_move_held() {
     while [ "$#" -ge 2 ]; do
         sleep 0.08
         sa_move_to "$1" "$2"
         shift 2
     done
+}
+
+sa_let_go() {
     sleep 0.08
     xdotool mouseup 1
     sleep 0.45
+}
+
+# Presses at the first design point, moves through the others in small steps and releases on the last.
+sa_drag() {
+    sa_hold "$1" "$2"
+    shift 2
+    sa_move_held "$@"
+    sa_let_go
 }
 
 # How much is drawn in a design rectangle (x y w h) of the editor on screen now: the number of
