@@ -1,9 +1,9 @@
 // The host hears of every change of the project that its parameters do not show, so that it
 // marks its session as modified and asks before quitting without saving: every kind of undoable
 // edit, undo and redo, a kit load, Generate, a preset load, the settings written without undo,
-// and an edit of a parameter it may not automate (and so does not list). What only moves the
-// user's view, a save, the host's own restore and a parameter set off the message thread or on
-// the audio thread report nothing.
+// and an edit of a parameter not flagged automatable (which hosts neither show nor automate).
+// What only moves the user's view, a save, the host's own restore and a parameter set off the
+// message thread or on the audio thread report nothing.
 
 #include "MessageLoop.h"
 #include "ProcessorTestSupport.h"
@@ -208,7 +208,7 @@ TEST (HostChanges, TheChangesOfOneTurnMakeOneReport)
     EXPECT_EQ (rig.host.stateChanges, before + 1);
 }
 
-// The parameters a host may not automate, which it therefore does not list: an edit of one
+// The parameters not flagged automatable, which hosts neither show nor automate: an edit of one
 // changes the host state without the host seeing a parameter change.
 std::vector<juce::AudioProcessorParameter*> parametersHostsDoNotList (GrovikAudioProcessor& p)
 {

@@ -201,8 +201,9 @@ TEST_F (SendPanelFixture, DoubleClickOnBGoesToTheEffectsDefaultInOneGesture)
     s.bParameter.removeListener (&log);
 }
 
-// Hosts list no send parameter (none may be automated), so they hear of an edit on this page as
-// a change of the state beside the parameters, which marks their session modified.
+// No send parameter is flagged automatable, so hosts neither show nor automate them: they hear of
+// an edit on this page as a change of the state beside the parameters, which marks their session
+// modified.
 TEST_F (SendPanelFixture, AChosenEffectAndADraggedVolumeMarkTheHostsSessionModified)
 {
     struct StateChanges final : juce::AudioProcessorListener
