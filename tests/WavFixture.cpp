@@ -71,7 +71,7 @@ bool writeWavClaiming (const juce::File& file, int channels, juce::uint32 rate, 
 namespace
 {
 bool writeWithFormat (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio, double rate,
-                int quality)
+                int quality, const juce::StringPairArray& tags = {})
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
@@ -79,7 +79,7 @@ bool writeWithFormat (juce::AudioFormat& format, const juce::File& file, const j
     if (! stream->openedOk())
         return false;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(), 16, {}, quality));
+        format.createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(), 16, tags, quality));
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now
@@ -126,10 +126,10 @@ bool writeFlacFile (const juce::File& file, const juce::AudioBuffer<float>& audi
     return writeWithFormat (flac, file, audio, rate, 0);
 }
 
-bool writeOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+bool writeOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, const juce::StringPairArray& tags)
 {
     juce::OggVorbisAudioFormat ogg;
-    return writeWithFormat (ogg, file, audio, rate, ogg.getQualityOptions().size() / 2);
+    return writeWithFormat (ogg, file, audio, rate, ogg.getQualityOptions().size() / 2, tags);
 }
 
 bool writeChainedOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& first, double firstRate,
@@ -214,6 +214,18 @@ bool writeOggVorbisChain (const juce::File& file, const juce::AudioBuffer<float>
     }
     out.flush();
     return out.getStatus().wasOk();
+}
+
+juce::MemoryBlock fakeOggPageHeaders (size_t bytes)
+{
+    juce::MemoryBlock block (bytes);
+    auto* b = static_cast<std::uint8_t*> (block.getData());
+    for (size_t i = 0; i < bytes; ++i)
+    {
+        const auto at = i % 32;
+        b[i] = at < 4 ? (std::uint8_t) "OggS"[at] : at == 4 ? std::uint8_t (0) : std::uint8_t (255);
+    }
+    return block;
 }
 
 juce::MemoryBlock damagedOggPageClaiming (size_t bodyBytes)

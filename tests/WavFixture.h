@@ -25,10 +25,12 @@ juce::AudioBuffer<float> noiseBurst (int channels, double seconds, double rate =
 bool writeWavClaiming (const juce::File& file, int channels, juce::uint32 rate, int bits, juce::uint32 claimedDataBytes,
                        int presentDataBytes);
 
-// Writes `audio` with JUCE's FLAC writer (16 bits) or its Ogg Vorbis writer (its middle quality),
+// Writes `audio` with JUCE's FLAC writer (16 bits) or its Ogg Vorbis writer (its middle quality,
+// with the tags given in the writer's metadata keys, such as OggVorbisAudioFormat::id3comment),
 // replacing any file there and creating its folder. False when the file cannot be written.
 bool writeFlacFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate = 44100.0);
-bool writeOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate = 44100.0);
+bool writeOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate = 44100.0,
+                         const juce::StringPairArray& tags = {});
 
 // Makes a FLAC file's header (its STREAMINFO block) claim `frames` frames at `rate` while its
 // frames stay as they were, each still carrying the rate it was encoded at: a file of a few
@@ -53,6 +55,11 @@ bool writeChainedOggVorbisFile (const juce::File& file, const juce::AudioBuffer<
 // False when the file cannot be written.
 bool writeOggVorbisChain (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int links,
                           const std::function<juce::MemoryBlock (int link, size_t linkBytes)>& before = {});
+
+// `bytes` bytes of page headers that are not pages, one every 32 bytes: "OggS", version 0 and
+// then 255 in every byte, so each claims 255 segments of 255 bytes (whose checksum never holds).
+// A decoder that searches for pages checks every one of them.
+juce::MemoryBlock fakeOggPageHeaders (size_t bytes);
 
 // A page header that no player takes (its checksum is wrong) claiming a body of `bodyBytes`
 // bytes (at most 65,025): what a reader that trusts headers steps over.

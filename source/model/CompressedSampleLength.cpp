@@ -29,7 +29,7 @@ struct Limits
 //==============================================================================
 struct FlacCount
 {
-    juce::FileInputStream& in;
+    juce::InputStream& in;
     DecodedLength result;
     bool started = false;
     bool changed = false;
@@ -86,7 +86,7 @@ void flacError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void
 
 struct FlacHeaderRead
 {
-    juce::FileInputStream& in;
+    juce::InputStream& in;
     FlacHeader header;
 };
 
@@ -117,11 +117,8 @@ FlacDecoder newFlacDecoder()
     return { FLAC__stream_decoder_new(), &FLAC__stream_decoder_delete };
 }
 
-DecodedLength decodeFlac (const juce::File& file, const Limits& limits)
+DecodedLength decodeFlac (juce::InputStream& in, const Limits& limits)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return {};
     const auto decoder = newFlacDecoder();
     if (decoder == nullptr)
         return {};
@@ -149,17 +146,13 @@ size_t oggRead (void* buffer, size_t size, size_t count, void* source)
 {
     if (size == 0)
         return 0;
-    auto& in = *static_cast<juce::FileInputStream*> (source);
+    auto& in = *static_cast<juce::InputStream*> (source);
     const auto got = in.read (buffer, (int) std::min (size * count, (size_t) readChunkBytes));
     return got > 0 ? (size_t) got / size : 0;
 }
 
-DecodedLength decodeOggVorbis (const juce::File& file, const Limits& limits)
+DecodedLength decodeOggVorbis (juce::InputStream& in, const Limits& limits)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return {};
-
     // Read as a stream, from the first byte to the last, without seeking: vorbisfile then takes
     // each chained stream's headers as it reaches them, and decodes every stream whatever its
     // pages claim, also one whose pages claim it holds no frames (opened seeking, it would walk
@@ -204,10 +197,9 @@ DecodedLength decodeOggVorbis (const juce::File& file, const Limits& limits)
 }
 } // namespace
 
-FlacHeader readFlacHeader (const juce::File& file)
+FlacHeader readFlacHeader (juce::InputStream& in)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    if (! in.setPosition (0))
         return {};
     const auto decoder = newFlacDecoder();
     if (decoder == nullptr)
@@ -221,10 +213,12 @@ FlacHeader readFlacHeader (const juce::File& file)
     return read.header;
 }
 
-DecodedLength decodeLength (CompressedFormat format, const juce::File& file, juce::int64 maxFrames, double maxSeconds)
+DecodedLength decodeLength (CompressedFormat format, juce::InputStream& in, juce::int64 maxFrames, double maxSeconds)
 {
+    if (! in.setPosition (0))
+        return {};
     const Limits limits { std::max<juce::int64> (0, maxFrames), maxSeconds };
-    auto decoded = format == CompressedFormat::flac ? decodeFlac (file, limits) : decodeOggVorbis (file, limits);
+    auto decoded = format == CompressedFormat::flac ? decodeFlac (in, limits) : decodeOggVorbis (in, limits);
     decoded.frames = std::min (decoded.frames, limits.maxFrames);
     return decoded;
 }

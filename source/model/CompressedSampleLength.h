@@ -26,15 +26,16 @@ struct DecodedLength
     int bitsPerSample = 0;  // FLAC only (0 for Ogg Vorbis, which decodes to floats)
 };
 
-// Decodes `file` until it ends, until `maxFrames` frames came out, or until the frames run past
+// Decodes `in` from its start until it ends, until `maxFrames` frames came out, or until the frames run past
 // `maxSeconds` at their own rate (then one frame more than that is reported). An Ogg Vorbis file
-// is read from its start as a stream, without seeking, through each of its chained streams in
-// turn: it is coherent only when every stream that decodes to any frames has the first one's
-// channels and rate, whatever their pages claim.
-DecodedLength decodeLength (CompressedFormat format, const juce::File& file, juce::int64 maxFrames, double maxSeconds);
+// is read as a stream, without seeking, through each of its chained streams in turn: it is
+// coherent only when every stream that decodes to any frames has the first one's channels and
+// rate, whatever their pages claim. The stream is the same one the reader that plays the sample
+// is then given, so what was counted is what is played.
+DecodedLength decodeLength (CompressedFormat format, juce::InputStream& in, juce::int64 maxFrames, double maxSeconds);
 
-// A FLAC file's STREAMINFO block, read as a reader reads it when it opens the file, without
-// decoding any audio.
+// A FLAC file's STREAMINFO block, read from the start of `in` as a reader reads it when it opens
+// the file, without decoding any audio.
 struct FlacHeader
 {
     bool found = false; // false when the file has no STREAMINFO block (it is no FLAC file)
@@ -44,5 +45,5 @@ struct FlacHeader
     juce::uint64 frames = 0; // 0 is "unknown", as a FLAC file written to a pipe has
 };
 
-FlacHeader readFlacHeader (const juce::File& file);
+FlacHeader readFlacHeader (juce::InputStream& in);
 } // namespace grovik::samples

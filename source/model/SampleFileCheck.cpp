@@ -1,7 +1,7 @@
 #include "model/SampleFileCheck.h"
 
 #include "model/CompressedSampleLength.h"
-#include "model/OggStreamScan.h"
+#include "model/OggPageRun.h"
 #include "model/RegularFiles.h"
 
 #include <algorithm>
@@ -16,16 +16,6 @@ bool isUncompressed (const juce::AudioFormatReader& reader)
 {
     const auto format = reader.getFormatName();
     return format == "WAV file" || format == "AIFF file";
-}
-
-std::optional<CompressedFormat> compressedFormatOf (const juce::AudioFormatReader& reader)
-{
-    const auto format = reader.getFormatName();
-    if (format == "FLAC file")
-        return CompressedFormat::flac;
-    if (format == "Ogg-Vorbis file")
-        return CompressedFormat::oggVorbis;
-    return std::nullopt;
 }
 
 // The channel count a WAV or AIFF header gives is 16 bits without a sign, which JUCE's readers
@@ -84,35 +74,117 @@ bool runsPast (const DecodedLength& decoded, double longestSeconds)
     return (double) decoded.frames > longestSeconds * decoded.rate;
 }
 
-// Whether the manager hands the file to its reader of the named format (it picks readers by the
-// file's extension).
-bool goesToReader (juce::AudioFormatManager& formats, const juce::File& file, const char* formatName)
+// The format the manager hands the file to when it is the named one, else null (the manager
+// picks readers by the file's extension).
+juce::AudioFormat* formatTaking (juce::AudioFormatManager& formats, const juce::File& file, const char* formatName)
 {
     for (auto* format : formats)
-        if (format->canHandleFile (file) && format->getFormatName() == formatName)
-            return true;
-    return false;
-}
-
-// Why an Ogg file is refused before any reader opens it; empty when it may be opened. Its page
-// headers are scanned up to the first stream past the most allowed, and no further than the
-// largest file allowed, so the scan costs at most that many bytes read whatever the file's size.
-juce::String oggFileProblem (const juce::File& file)
-{
-    if (file.getSize() > maxOggBytes)
-        return "it is larger than " + juce::String (maxOggBytes >> 20) + " MB, more than any Ogg Vorbis sample";
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return {}; // the reader fails to open it too, and says so
-    // Never further than the largest file allowed, also when the file grows meanwhile.
-    juce::SubregionStream bounded (&in, 0, maxOggBytes, false);
-    if (oggStreamsBegun (bounded, maxChainedStreams + 1) > maxChainedStreams)
-        return "it chains more than " + juce::String (maxChainedStreams) + " Ogg streams";
-    return {};
+        if (format->canHandleFile (file))
+            return format->getFormatName() == formatName ? format : nullptr;
+    return nullptr;
 }
 
 // The most frames a sample can have: the longest allowed at the highest rate.
 juce::int64 mostFrames (double longestSeconds) { return (juce::int64) (longestSeconds * maxRate) + 1; }
+
+const juce::String notAudio = "it is not audio in a format the program reads";
+
+// What the reader that plays a compressed file is given, and what its frames decoded to there.
+struct CheckedSource
+{
+    CheckedReader refusal; // null reader and a problem when refused
+    std::unique_ptr<juce::InputStream> stream;
+    DecodedLength decoded;
+};
+
+CheckedSource refusedSource (CheckedReader refusal)
+{
+    CheckedSource s;
+    s.refusal = std::move (refusal);
+    return s;
+}
+
+// Whether frames decoded this way run past the longest allowed (or the most frames any rate
+// allows in that time, where decoding stopped).
+bool tooLongWhenDecoded (const DecodedLength& decoded, double longestSeconds)
+{
+    return runsPast (decoded, longestSeconds) || decoded.frames >= mostFrames (longestSeconds);
+}
+
+// An Ogg Vorbis file is read once, page by page (see OggPageRun.h), and its run of intact pages
+// is all that is decoded, here to count its frames and then by the reader that plays it, from
+// memory: what changes in the file afterwards, or lies after the run, never reaches a decoder.
+// It is decoded to its end or past the longest allowed, whatever its pages claim (the reader
+// decodes up to 4,096 frames ahead of what it is asked for and seeks wherever its pages'
+// positions send it).
+CheckedSource checkOggVorbis (const juce::File& file, double longestSeconds)
+{
+    if (file.getSize() > maxOggBytes)
+        return refusedSource (refused ("it is larger than " + juce::String (maxOggBytes >> 20) + " MB, more than any Ogg Vorbis sample", true));
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return refusedSource (refused (notAudio));
+    // Never further than the largest file allowed, also when the file grows meanwhile.
+    juce::SubregionStream bounded (&in, 0, maxOggBytes, false);
+    auto run = readOggPageRun (bounded, maxChainedStreams);
+    if (run.beginsMoreStreams)
+        return refusedSource (refused ("it chains more than " + juce::String (maxChainedStreams) + " Ogg streams", true));
+    if (run.bytes.isEmpty())
+        return refusedSource (refused (notAudio));
+
+    CheckedSource s;
+    juce::MemoryInputStream pages (run.bytes, false);
+    s.decoded = decodeLength (CompressedFormat::oggVorbis, pages, mostFrames (longestSeconds), longestSeconds);
+    if (! s.decoded.coherent)
+        return refusedSource (refusedAsIncoherent());
+    if (tooLongWhenDecoded (s.decoded, longestSeconds))
+        return refusedSource (refusedAsTooLong (longestSeconds));
+    s.stream = streamOwning (std::move (run.bytes));
+    return s;
+}
+
+// A FLAC file is opened once: its header read, its frames counted and the reader that plays it
+// all read that one open file, no further than its length when it was opened, so a file replaced
+// or grown meanwhile is not what the reader meets. JUCE's FLAC reader decodes the whole of a file
+// whose header gives no length (0, or a multiple of 2^32, which its 32 bits read as 0) when it
+// opens it: a small file of silence holds hours. Such a file is counted first, no further than
+// the longest allowed, and only one under that is handed to the reader (its own count then stops
+// as soon). Any other is counted up to its header's length (the reader decodes no frame beyond
+// the one that holds the last frame asked for).
+CheckedSource checkFlac (const juce::File& file, double longestSeconds)
+{
+    auto in = std::make_unique<juce::FileInputStream> (file);
+    if (! in->openedOk())
+        return refusedSource (refused (notAudio));
+    const auto checkedBytes = in->getTotalLength();
+    const auto header = readFlacHeader (*in);
+    if (! header.found || header.rate <= 0.0)
+        return refusedSource (refused (notAudio));
+
+    CheckedSource s;
+    // The length the reader takes from the header: its low 32 bits.
+    const auto claimed = (juce::int64) (header.frames & 0xffffffffu);
+    if (claimed == 0)
+    {
+        if (header.channels < 1 || header.channels > maxChannels)
+            return refusedSource (refusedChannels (header.channels));
+        if (! isSampleRate (header.rate))
+            return refusedSource (refusedRate (header.rate));
+        s.decoded = decodeLength (CompressedFormat::flac, *in, mostFrames (longestSeconds), longestSeconds);
+        if (! s.decoded.coherent)
+            return refusedSource (refusedAsIncoherent());
+        if (tooLongWhenDecoded (s.decoded, longestSeconds))
+            return refusedSource (refusedAsTooLong (longestSeconds));
+    }
+    else
+    {
+        s.decoded = decodeLength (CompressedFormat::flac, *in, claimed, longestSeconds);
+        if (! s.decoded.coherent)
+            return refusedSource (refusedAsIncoherent());
+    }
+    s.stream = std::make_unique<juce::SubregionStream> (in.release(), 0, checkedBytes, true);
+    return s;
+}
 } // namespace
 
 CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds)
@@ -127,40 +199,21 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
 
     longestSeconds = std::min (longestSeconds, maxSeconds);
 
-    // JUCE's Ogg Vorbis reader opens a file seeking, and so walks every stream a chained file
-    // holds, each with its own decoding tables, before it decodes anything: the streams are
-    // counted from the page headers first.
-    if (goesToReader (formats, file, "Ogg-Vorbis file"))
-        if (const auto problem = oggFileProblem (file); problem.isNotEmpty())
-            return refused (problem, true);
+    // A compressed file's frames are decoded and counted before its reader opens, from what that
+    // reader is then given.
+    std::optional<CheckedSource> compressed;
+    juce::AudioFormat* compressedFormat = nullptr;
+    if ((compressedFormat = formatTaking (formats, file, "Ogg-Vorbis file")) != nullptr)
+        compressed = checkOggVorbis (file, longestSeconds);
+    else if ((compressedFormat = formatTaking (formats, file, "FLAC file")) != nullptr)
+        compressed = checkFlac (file, longestSeconds);
+    if (compressed && compressed->stream == nullptr)
+        return std::move (compressed->refusal);
 
-    // JUCE's FLAC reader decodes the whole of a file whose header gives no length (0, or a
-    // multiple of 2^32, which its 32 bits read as 0) when it opens it: a small file of silence
-    // holds hours. Such a file is counted first, no further than the longest allowed, and only
-    // one under that is handed to the reader (its own count then stops as soon).
-    std::optional<DecodedLength> counted;
-    if (goesToReader (formats, file, "FLAC file"))
-    {
-        const auto header = readFlacHeader (file);
-        if (! header.found || header.rate <= 0.0)
-            return refused ("it is not audio in a format the program reads");
-        if ((header.frames & 0xffffffffu) == 0)
-        {
-            if (header.channels < 1 || header.channels > maxChannels)
-                return refusedChannels (header.channels);
-            if (! isSampleRate (header.rate))
-                return refusedRate (header.rate);
-            counted = decodeLength (CompressedFormat::flac, file, mostFrames (longestSeconds), longestSeconds);
-            if (! counted->coherent)
-                return refusedAsIncoherent();
-            if (runsPast (*counted, longestSeconds) || counted->frames >= mostFrames (longestSeconds))
-                return refusedAsTooLong (longestSeconds);
-        }
-    }
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (compressed ? compressedFormat->createReaderFor (compressed->stream.release(), true)
+                                                                : formats.createReaderFor (file));
     if (reader == nullptr)
-        return refused ("it is not audio in a format the program reads");
+        return refused (notAudio);
 
     // Checked before anything is allocated by them: a header can claim 65,535 channels (JUCE's
     // WAV reader then never gets through one frame) or any length and rate.
@@ -175,27 +228,18 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
     {
         frames = framesTheBytesHold (*reader, file.getSize());
     }
-    else if (const auto compressed = compressedFormatOf (*reader))
+    else if (compressed)
     {
         // A compressed header's length (and a FLAC header's rate) tell nothing of what its frames
-        // hold: the frames are decoded and counted. The FLAC reader decodes no frame beyond the
-        // one that holds the last frame asked for, so a FLAC file is counted up to its claim. The
-        // Ogg Vorbis reader decodes up to 4,096 frames ahead of what it is asked for, and seeks
-        // wherever its pages' positions send it: an Ogg Vorbis file is counted to its end, and
-        // one that runs past the longest allowed is too long whatever its pages claim.
-        const bool toItsEnd = *compressed == CompressedFormat::oggVorbis;
-        const auto decoded = counted ? *counted
-                                     : decodeLength (*compressed, file, toItsEnd ? mostFrames (longestSeconds) : frames, longestSeconds);
-        if (! decoded.coherent)
-            return refusedAsIncoherent();
-        if (toItsEnd && (runsPast (decoded, longestSeconds) || decoded.frames >= mostFrames (longestSeconds)))
-            return refusedAsTooLong (longestSeconds);
+        // hold: what the frames decoded to counts, at the rate they carry.
+        const auto& decoded = compressed->decoded;
         frames = std::min (decoded.frames, frames);
         if (frames > 0)
         {
-            // The reader that plays the file decodes it as its header describes it.
-            if (decoded.channels != (int) reader->numChannels
-                || (*compressed == CompressedFormat::flac && decoded.bitsPerSample != (int) reader->bitsPerSample))
+            // The reader that plays the file decodes it as its header describes it (Ogg Vorbis
+            // decodes to floats, of no depth).
+            const bool flac = compressedFormat->getFormatName() == "FLAC file";
+            if (decoded.channels != (int) reader->numChannels || (flac && decoded.bitsPerSample != (int) reader->bitsPerSample))
                 return refused ("its frames do not have the channels or depth its header gives");
             if (! isSampleRate (decoded.rate))
                 return refusedRate (decoded.rate);

@@ -50,15 +50,18 @@ struct CheckedReader
 // believed only for what the file holds: an uncompressed file (WAV, AIFF) counts no more frames
 // than its bytes hold; a compressed one (FLAC, Ogg Vorbis) is decoded once here, block by block
 // and without keeping its audio, and counts the frames that came out (never more than its header
-// claims), at the rate its frames carry. A FLAC file is decoded up to its end, its header's
-// length or the longest allowed, whichever comes first; one whose header gives no length is
-// decoded before any reader opens it (JUCE's reader would decode all of it to count it), and
-// refused when it runs past the longest allowed. An Ogg Vorbis file larger than maxOggBytes, or
-// whose page headers begin more than maxChainedStreams streams, is refused before any reader
-// opens it (a reader that can seek walks every chained stream before it decodes anything); the
-// others are decoded to their end or past the longest allowed, whatever their pages claim, and
-// every chained stream that decodes to any audio must have the first one's channels and rate. A
-// file that decodes to nothing holds no audio.
+// claims), at the rate its frames carry. A compressed file's reader is given exactly what was
+// decoded here, never the file by its name again: a FLAC file is opened once and read no further
+// than its length then; an Ogg Vorbis file is read once into memory as the run of intact pages
+// it begins with (OggPageRun.h), and nothing after them is decoded. A FLAC file is decoded up to
+// its end, its header's length or the longest allowed, whichever comes first; one whose header
+// gives no length is decoded before any reader opens it (JUCE's reader would decode all of it to
+// count it), and refused when it runs past the longest allowed. An Ogg Vorbis file larger than
+// maxOggBytes, or whose intact pages begin more than maxChainedStreams streams, is refused before
+// any reader opens it (a reader that can seek walks every chained stream before it decodes
+// anything); the others are decoded to the end of their intact pages or past the longest
+// allowed, whatever their pages claim, and every chained stream that decodes to any audio must
+// have the first one's channels and rate. A file that decodes to nothing holds no audio.
 CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds = maxSeconds);
 
 // The first `frames` frames of a checked sample as two channels (a mono sample on both), read

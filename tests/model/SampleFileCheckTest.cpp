@@ -253,6 +253,9 @@ public:
 
     juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
     {
+        givenBytes = in->getTotalLength();
+        if (beforeOpening)
+            beforeOpening();
         auto counted = std::make_unique<CountingStream> (in, bytesRead);
         if (auto* reader = format.createReaderFor (counted.get(), false))
         {
@@ -272,6 +275,8 @@ public:
     }
 
     juce::int64 bytesRead = 0;
+    juce::int64 givenBytes = -1;           // the length of the stream the last reader was given
+    std::function<void()> beforeOpening;   // runs as a reader is asked for, before it reads anything
 
 private:
     struct CountingStream final : juce::InputStream
@@ -377,23 +382,20 @@ TEST_F (CompressedSampleCheck, AChainOfMoreStreamsThanASampleHasIsRefusedBeforeA
     // Streams of a twentieth of a second: 400 of them are 20 seconds, within the longest allowed.
     const auto link = brindlex::test::noiseBurst (2, 0.05);
     const int linkFrames = link.getNumSamples();
-    const auto damaged = [] (int, size_t linkBytes) { return brindlex::test::damagedOggPageClaiming (linkBytes); };
     struct Case
     {
         const char* name;
         int links;
-        std::function<juce::MemoryBlock (int, size_t)> before;
     };
     const Case cases[] = {
-        { "one stream past the most", samples::maxChainedStreams + 1, {} },
-        { "400 streams", 400, {} },
-        { "400 streams, each behind a damaged page header whose length covers it", 400, damaged },
+        { "one stream past the most", samples::maxChainedStreams + 1 },
+        { "400 streams", 400 },
     };
     const auto file = scratch / "chain.ogg";
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (brindlex::test::writeOggVorbisChain (file, link, 44100.0, c.links, c.before));
+        ASSERT_TRUE (brindlex::test::writeOggVorbisChain (file, link, 44100.0, c.links));
         ogg->bytesRead = 0;
         const auto checked = samples::openSample (counted, file);
         if (checked)
@@ -425,6 +427,122 @@ TEST_F (CompressedSampleCheck, AChainOfMoreStreamsThanASampleHasIsRefusedBeforeA
     EXPECT_EQ (checked.problem, "it is larger than 64 MB, more than any Ogg Vorbis sample");
     EXPECT_TRUE (checked.outOfBounds);
     EXPECT_EQ (ogg->bytesRead, 0) << "a reader opened it";
+}
+
+// What a decoder of an Ogg Vorbis file is given is the run of intact pages the file begins
+// with, read once: whatever lies after them (pages that are not pages, zeros, a damaged page and
+// a long chain behind it) is never decoded, nor searched by a reader that seeks; text like a
+// page header inside a tag is no page. Each such file plays as the intact stream alone.
+TEST_F (CompressedSampleCheck, AnOggVorbisFileIsDecodedOnlyFromTheIntactPagesItBeginsWith)
+{
+    juce::AudioFormatManager counted;
+    counted.registerFormat (new juce::FlacAudioFormat(), false);
+    auto* ogg = new CountingOggFormat();
+    counted.registerFormat (ogg, false);
+
+    const auto valid = scratch / "valid.ogg";
+    ASSERT_TRUE (brindlex::test::writeOggVorbisFile (valid, brindlex::test::noiseBurst (2, 0.5)));
+    const auto control = samples::openSample (counted, valid);
+    ASSERT_TRUE (control) << control.problem;
+    const auto heard = read (control);
+
+    juce::MemoryBlock validBytes;
+    ASSERT_TRUE (valid.loadFileAsData (validBytes));
+    const auto chainFile = scratch / "chain.ogg";
+    ASSERT_TRUE (brindlex::test::writeOggVorbisChain (chainFile, brindlex::test::noiseBurst (2, 0.05), 44100.0, 400));
+    juce::MemoryBlock longChain;
+    ASSERT_TRUE (chainFile.loadFileAsData (longChain));
+    auto damagedThenChain = brindlex::test::damagedOggPageClaiming (1000);
+    damagedThenChain.append (longChain.getData(), longChain.getSize());
+    juce::MemoryBlock zeros (1 << 20, true);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock after;
+    };
+    const Case cases[] = {
+        { "a megabyte of page headers that are not pages", brindlex::test::fakeOggPageHeaders (1 << 20) },
+        { "a megabyte of zeros", zeros },
+        { "a damaged page and 400 streams behind it", damagedThenChain },
+    };
+    const auto file = scratch / "followed.ogg";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto bytes = validBytes;
+        bytes.append (c.after.getData(), c.after.getSize());
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto checked = samples::openSample (counted, file);
+        ASSERT_TRUE (checked) << checked.problem;
+        EXPECT_EQ (ogg->givenBytes, (juce::int64) validBytes.getSize()) << "the reader was given more than the intact pages";
+        EXPECT_EQ (checked.frames, control.frames);
+        const auto audio = read (checked);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < heard.getNumSamples(); i += 7)
+                ASSERT_EQ (audio.getSample (ch, i), heard.getSample (ch, i)) << "channel " << ch << ", frame " << i;
+    }
+
+    // A tag that holds "OggS_format" more times than a sample may chain streams is text.
+    juce::StringPairArray tags;
+    tags.set (juce::OggVorbisAudioFormat::id3comment, juce::String::repeatedString ("OggS_format ", samples::maxChainedStreams + 4));
+    const auto tagged = scratch / "tagged.ogg";
+    ASSERT_TRUE (brindlex::test::writeOggVorbisFile (tagged, brindlex::test::noiseBurst (2, 0.5), 44100.0, tags));
+    const auto checked = samples::openSample (counted, tagged);
+    ASSERT_TRUE (checked) << checked.problem;
+    EXPECT_EQ (checked.frames, control.frames);
+}
+
+// A compressed file is checked and played from one reading of it: a file that grows or is
+// replaced while it is being opened is played as it was checked, never decoded as what it became
+// (an Ogg file grown into a chain of hundreds of streams the moment its reader was asked for once
+// had that reader walk them all).
+TEST_F (CompressedSampleCheck, AFileChangedWhileItIsOpenedIsPlayedAsItWasChecked)
+{
+    juce::AudioFormatManager counted;
+    auto* flac = new CountingFlacFormat();
+    counted.registerFormat (flac, false);
+    auto* ogg = new CountingOggFormat();
+    counted.registerFormat (ogg, false);
+
+    const auto chainFile = scratch / "chain.ogg";
+    ASSERT_TRUE (brindlex::test::writeOggVorbisChain (chainFile, brindlex::test::noiseBurst (2, 0.05), 44100.0, 400));
+    const auto oggFile = scratch / "grows.ogg";
+    ASSERT_TRUE (brindlex::test::writeOggVorbisFile (oggFile, brindlex::test::noiseBurst (2, 0.5)));
+    const auto control = samples::openSample (counted, oggFile);
+    ASSERT_TRUE (control) << control.problem;
+    ogg->beforeOpening = [&]
+    {
+        // The chain appended, and the file's first bytes overwritten.
+        juce::FileOutputStream out (oggFile);
+        juce::MemoryBlock chain;
+        ASSERT_TRUE (chainFile.loadFileAsData (chain));
+        out.write (chain.getData(), chain.getSize());
+        ASSERT_TRUE (out.setPosition (0));
+        out.writeRepeatedByte (0, 4096);
+    };
+    const auto grown = samples::openSample (counted, oggFile);
+    ogg->beforeOpening = {};
+    ASSERT_TRUE (grown) << grown.problem;
+    EXPECT_EQ (grown.frames, control.frames);
+    EXPECT_GT (oggFile.getSize(), chainFile.getSize()) << "the file changed";
+    EXPECT_FALSE (samples::openSample (counted, oggFile)) << "the changed file begins with no page";
+
+    // A FLAC file replaced by another of one channel and a minute of silence.
+    const auto hit = stereoHit();
+    const auto flacFile = scratch / "replaced.flac";
+    const auto other = scratch / "other.flac";
+    ASSERT_TRUE (brindlex::test::writeFlacFile (flacFile, hit));
+    ASSERT_TRUE (brindlex::test::writeSilentFlacFile (other, 44100, 1, 60 * 44100, false));
+    flac->beforeOpening = [&] { ASSERT_TRUE (other.moveFileTo (flacFile)); };
+    const auto replaced = samples::openSample (counted, flacFile);
+    flac->beforeOpening = {};
+    ASSERT_TRUE (replaced) << replaced.problem;
+    EXPECT_EQ (replaced.frames, heldFrames);
+    const auto audio = read (replaced);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < heldFrames; i += 7)
+            ASSERT_NEAR (audio.getSample (ch, i), hit.getSample (ch, i), 1.0 / 32768.0);
 }
 
 // A header beyond what the engine plays is refused for what it gives, in its own numbers: a
