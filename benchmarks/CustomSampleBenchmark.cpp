@@ -23,7 +23,13 @@
 // that walks tens of thousands of streams runs out of stack) or runs past its time limit is
 // reported as such, with the peak memory the system measured for it.
 //
-// usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens|chains]
+// With "tails" it does the same for Ogg Vorbis files of one intact stream with something after
+// it, against the stream alone: a megabyte and four of page headers that are not pages, zeros up
+// to the largest Ogg file allowed, and a tag that holds "OggS_format" 16 times; then a stream
+// with a 60 MB tag, alone and with a chain of 30,000 streams appended to it one second after the
+// restore began.
+//
+// usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens|chains|tails]
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/SampleFileCheck.h"
@@ -219,6 +225,22 @@ int stateOnce (const juce::File& file)
     return restoreAndPrepare (file, 1, "  host state");
 }
 
+// As stateOnce, while another thread appends `addition` to the file one second after it began.
+int stateWhileGrowing (const juce::File& file, const juce::File& addition)
+{
+    std::thread grow ([&]
+    {
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+        juce::FileOutputStream out (file);
+        juce::FileInputStream in (addition);
+        out.writeFromInputStream (in, -1);
+        std::printf ("  (appended %lld bytes)\n", (long long) addition.getSize());
+    });
+    const int result = stateOnce (file);
+    grow.join();
+    return result;
+}
+
 // Runs this program again with `args` and waits for it, at most `limitSeconds`; prints how it
 // ended, its time and the peak resident memory the system measured for it.
 void inChild (const std::vector<std::string>& args, double limitSeconds)
@@ -263,13 +285,19 @@ void inChild (const std::vector<std::string>& args, double limitSeconds)
         std::printf ("  child ended with %d after %.1f s, peak %.0f MB\n", WEXITSTATUS (status), seconds, peak);
 }
 
-int chains (const juce::File& folder)
+// A second of a stereo hit that dies away, at the writer's middle quality: 7 kB a stream.
+juce::AudioBuffer<float> aSecondOfAHit()
 {
-    // A second of a stereo hit that dies away, at the writer's middle quality: 7 kB a stream.
     juce::AudioBuffer<float> second (2, 44100);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < second.getNumSamples(); ++i)
             second.setSample (c, i, (float) (0.7 * std::exp (-30.0 * i / 44100.0) * std::sin (0.03 * (c + 1) * i)));
+    return second;
+}
+
+int chains (const juce::File& folder)
+{
+    const auto second = aSecondOfAHit();
 
     for (const int links : { 1, 2000, 8000, 30000 })
     {
@@ -288,6 +316,57 @@ int chains (const juce::File& folder)
     }
     return 0;
 }
+bool appendTo (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    juce::FileOutputStream out (file);
+    return out.openedOk() && out.write (bytes.getData(), bytes.getSize());
+}
+
+int tails (const juce::File& folder)
+{
+    const auto second = aSecondOfAHit();
+    const auto stream = folder.getChildFile ("stream.ogg");
+    juce::StringPairArray text;
+    text.set (juce::OggVorbisAudioFormat::id3comment, juce::String::repeatedString ("OggS_format ", 16));
+    const auto tagged = folder.getChildFile ("tagged.ogg");
+    if (! brindlex::test::writeOggVorbisFile (stream, second) || ! brindlex::test::writeOggVorbisFile (tagged, second, 44100.0, text))
+        return 1;
+    const auto followedBy = [&] (const char* name, const juce::MemoryBlock& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        stream.copyFileTo (file);
+        appendTo (file, bytes);
+        return file;
+    };
+    const std::pair<const char*, juce::File> cases[] = {
+        { "one stream (the control)", stream },
+        { "one stream, then 1 MB of page headers that are not pages", followedBy ("fake1.ogg", brindlex::test::fakeOggPageHeaders (1 << 20)) },
+        { "one stream, then 4 MB of page headers that are not pages", followedBy ("fake4.ogg", brindlex::test::fakeOggPageHeaders (4 << 20)) },
+        { "one stream, then zeros up to 64 MB",
+          followedBy ("zeros.ogg", juce::MemoryBlock ((size_t) (grovik::samples::maxOggBytes - stream.getSize()), true)) },
+        { "one stream tagged \"OggS_format\" 16 times", tagged },
+    };
+    for (const auto& [name, file] : cases)
+    {
+        std::printf ("Ogg Vorbis, %s (%lld bytes):\n", name, (long long) file.getSize());
+        inChild ({ "chain-open", file.getFullPathName().toStdString() }, 600.0);
+        inChild ({ "chain-state", file.getFullPathName().toStdString() }, 600.0);
+    }
+
+    // A stream with a 60 MB tag, and the same with a long chain appended while it is restored.
+    juce::StringPairArray large;
+    large.set (juce::OggVorbisAudioFormat::id3comment, juce::String::repeatedString ("a", 60 << 20));
+    const auto big = folder.getChildFile ("big.ogg");
+    const auto chain = folder.getChildFile ("chain.ogg");
+    if (! brindlex::test::writeOggVorbisFile (big, second, 44100.0, large) || ! brindlex::test::writeOggVorbisChain (chain, second, 44100.0, 30000))
+        return 1;
+    std::printf ("Ogg Vorbis, one stream with a 60 MB tag (%lld bytes):\n", (long long) big.getSize());
+    inChild ({ "chain-open", big.getFullPathName().toStdString() }, 600.0);
+    inChild ({ "chain-state", big.getFullPathName().toStdString() }, 600.0);
+    std::printf ("Ogg Vorbis, the same with 30,000 chained streams appended 1 s into the restore:\n");
+    inChild ({ "grow-state", big.getFullPathName().toStdString(), chain.getFullPathName().toStdString() }, 600.0);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -296,9 +375,11 @@ int main (int argc, char** argv)
     // A child of "chains", given the file (and the environment) its parent made.
     if ((kind == "chain-open" || kind == "chain-state") && argc > 2)
         return kind == "chain-open" ? openOnce (juce::File (argv[2])) : stateOnce (juce::File (argv[2]));
-    if (kind != "true" && kind != "lying" && kind != "day" && kind != "day-pipe" && kind != "opens" && kind != "chains")
+    if (kind == "grow-state" && argc > 3)
+        return stateWhileGrowing (juce::File (argv[2]), juce::File (argv[3]));
+    if (kind != "true" && kind != "lying" && kind != "day" && kind != "day-pipe" && kind != "opens" && kind != "chains" && kind != "tails")
     {
-        std::fprintf (stderr, "usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens|chains]\n");
+        std::fprintf (stderr, "usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens|chains|tails]\n");
         return 2;
     }
 
@@ -310,7 +391,10 @@ int main (int argc, char** argv)
 
     const auto samples = root.getChildFile ("samples");
     samples.createDirectory();
-    const int result = kind == "opens" ? opens (samples) : kind == "chains" ? chains (samples) : run (kind, samples);
+    const int result = kind == "opens"    ? opens (samples)
+                       : kind == "chains" ? chains (samples)
+                       : kind == "tails"  ? tails (samples)
+                                          : run (kind, samples);
     root.deleteRecursively();
     return result;
 }
