@@ -223,7 +223,7 @@ juce::MemoryBlock fakeOggPageHeaders (size_t bytes)
     for (size_t i = 0; i < bytes; ++i)
     {
         const auto at = i % 32;
-        b[i] = at < 4 ? (std::uint8_t) "OggS"[at] : at == 4 ? std::uint8_t (0) : std::uint8_t (255);
+        b[i] = at < 4 ? (std::uint8_t) "OggS"[at] : at < 26 ? std::uint8_t (0) : std::uint8_t (255);
     }
     return block;
 }

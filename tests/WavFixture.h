@@ -56,9 +56,9 @@ bool writeChainedOggVorbisFile (const juce::File& file, const juce::AudioBuffer<
 bool writeOggVorbisChain (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int links,
                           const std::function<juce::MemoryBlock (int link, size_t linkBytes)>& before = {});
 
-// `bytes` bytes of page headers that are not pages, one every 32 bytes: "OggS", version 0 and
-// then 255 in every byte, so each claims 255 segments of 255 bytes (whose checksum never holds).
-// A decoder that searches for pages checks every one of them.
+// `bytes` bytes of page headers that are not pages, one every 32 bytes: "OggS", version 0, no
+// flags, zeros up to the segment count and then 255 in every byte, so each claims 255 segments
+// of 255 bytes (whose checksum never holds). A decoder that searches for pages checks every one.
 juce::MemoryBlock fakeOggPageHeaders (size_t bytes);
 
 // A page header that no player takes (its checksum is wrong) claiming a body of `bodyBytes`
