@@ -87,7 +87,7 @@ juce::AudioFormat* formatTaking (juce::AudioFormatManager& formats, const juce::
 // The most frames a sample can have: the longest allowed at the highest rate.
 juce::int64 mostFrames (double longestSeconds) { return (juce::int64) (longestSeconds * maxRate) + 1; }
 
-const juce::String notAudio = "it is not audio in a format the program reads";
+constexpr auto notAudioInAFormatRead = "it is not audio in a format the program reads";
 
 // What the reader that plays a compressed file is given, and what its frames decoded to there.
 struct CheckedSource
@@ -123,14 +123,14 @@ CheckedSource checkOggVorbis (const juce::File& file, double longestSeconds)
         return refusedSource (refused ("it is larger than " + juce::String (maxOggBytes >> 20) + " MB, more than any Ogg Vorbis sample", true));
     juce::FileInputStream in (file);
     if (! in.openedOk())
-        return refusedSource (refused (notAudio));
+        return refusedSource (refused (notAudioInAFormatRead));
     // Never further than the largest file allowed, also when the file grows meanwhile.
     juce::SubregionStream bounded (&in, 0, maxOggBytes, false);
     auto run = readOggPageRun (bounded, maxChainedStreams);
     if (run.beginsMoreStreams)
         return refusedSource (refused ("it chains more than " + juce::String (maxChainedStreams) + " Ogg streams", true));
     if (run.bytes.isEmpty())
-        return refusedSource (refused (notAudio));
+        return refusedSource (refused (notAudioInAFormatRead));
 
     CheckedSource s;
     juce::MemoryInputStream pages (run.bytes, false);
@@ -155,11 +155,11 @@ CheckedSource checkFlac (const juce::File& file, double longestSeconds)
 {
     auto in = std::make_unique<juce::FileInputStream> (file);
     if (! in->openedOk())
-        return refusedSource (refused (notAudio));
+        return refusedSource (refused (notAudioInAFormatRead));
     const auto checkedBytes = in->getTotalLength();
     const auto header = readFlacHeader (*in);
     if (! header.found || header.rate <= 0.0)
-        return refusedSource (refused (notAudio));
+        return refusedSource (refused (notAudioInAFormatRead));
 
     CheckedSource s;
     // The length the reader takes from the header: its low 32 bits.
@@ -213,7 +213,7 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
     std::unique_ptr<juce::AudioFormatReader> reader (compressed ? compressedFormat->createReaderFor (compressed->stream.release(), true)
                                                                 : formats.createReaderFor (file));
     if (reader == nullptr)
-        return refused (notAudio);
+        return refused (notAudioInAFormatRead);
 
     // Checked before anything is allocated by them: a header can claim 65,535 channels (JUCE's
     // WAV reader then never gets through one frame) or any length and rate.
