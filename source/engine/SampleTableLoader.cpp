@@ -31,6 +31,9 @@ bool isValidSlot (int slot) noexcept { return slot >= 0 && slot < FactorySampleS
 
 constexpr int maxConvertedNameLength = 120;
 
+// Why a file whose samples did not fit in memory was refused.
+constexpr const char* noMemoryProblem = "its samples do not fit in memory";
+
 } // namespace
 
 SampleTableLoader::SampleTableLoader (FactorySampleStore& s, CsoundEngine& liveEngine, CsoundEngine& offlineEngine,
@@ -226,12 +229,13 @@ bool SampleTableLoader::loadUnlocked (int track, const juce::String& path)
     // A slot is no use without a table to put the sample in: the file is read only once one is.
     if (freeSlot >= 0 && live.started.load() && ! live.canStoreSample (track, freeSlot, takeableSlots()))
         freeSlot = -1;
-    const auto load = freeSlot >= 0 ? loadTable (track, freeSlot, path) : TableLoad::notNow;
+    juce::String problem;
+    const auto load = freeSlot >= 0 ? loadTable (track, freeSlot, path, problem) : TableLoad::notNow;
     if (load == TableLoad::refused)
     {
         // The track keeps the sample it has; the user hears why.
         pending[(size_t) track].reset();
-        reportRefused (track, path);
+        reportRefused (track, path, problem);
         return true;
     }
     if (load == TableLoad::done)
@@ -347,25 +351,24 @@ bool SampleTableLoader::convertSampleForEngine (int track, int slot, const juce:
     if (! isValidTrack (track) || ! isValidSlot (slot))
         return false;
     const juce::ScopedLock sl (pendingLock);
-    const auto load = loadTable (track, slot, path);
+    juce::String problem;
+    const auto load = loadTable (track, slot, path, problem);
     if (load == TableLoad::refused)
     {
         recordTable (track, slot, 0, {});
-        reportRefused (track, path);
+        reportRefused (track, path, problem);
     }
     return load != TableLoad::notNow;
 }
 
-void SampleTableLoader::reportRefused (int track, const juce::String& path)
+void SampleTableLoader::reportRefused (int track, const juce::String& path, const juce::String& problem)
 {
-    juce::Logger::writeToLog ("The sample " + path + " was refused for track " + juce::String (track + 1)
-                              + ": it is not audio of at most " + juce::String (samples::maxChannels) + " channels and "
-                              + juce::String (samples::maxSeconds, 0) + " seconds");
+    juce::Logger::writeToLog ("The sample " + path + " was refused for track " + juce::String (track + 1) + ": " + problem);
     if (onSampleRefused)
         onSampleRefused (track, path);
 }
 
-SampleTableLoader::TableLoad SampleTableLoader::loadTable (int track, int slot, const juce::String& path)
+SampleTableLoader::TableLoad SampleTableLoader::loadTable (int track, int slot, const juce::String& path, juce::String& problem)
 {
     if (! isValidTrack (track) || ! isValidSlot (slot))
         return TableLoad::notNow;
@@ -374,11 +377,13 @@ SampleTableLoader::TableLoad SampleTableLoader::loadTable (int track, int slot, 
         // Decoded only for an engine that can take the table now; a later engine start reads the
         // file again.
         auto prepared = prepareTable (track, slot, path, live.started.load());
+        problem = prepared.problem;
         return finishTable (track, slot, prepared);
     }
     catch (const std::bad_alloc&)
     {
         // A file whose samples do not fit in memory is refused like one that is too long.
+        problem = noMemoryProblem;
         return TableLoad::refused;
     }
 }
@@ -395,7 +400,10 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int
         // Out of bounds: refused, the track keeps its sample. Unreadable, missing, not a regular
         // file or empty: the track plays nothing from this table.
         if (checked.outOfBounds)
+        {
             prepared.outcome = TableLoad::refused;
+            prepared.problem = checked.problem;
+        }
         return prepared;
     }
     auto& reader = checked.reader;
@@ -559,6 +567,7 @@ void SampleTableLoader::readForEngineStart (EngineStartRead& read)
             {
                 read.tables[(size_t) t] = {};
                 read.tables[(size_t) t].outcome = TableLoad::refused;
+                read.tables[(size_t) t].problem = noMemoryProblem;
             }
         }
     }
@@ -671,9 +680,10 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
         }
         catch (const std::bad_alloc&)
         {
+            prepared.problem = noMemoryProblem;
         }
         recordTable (t, 0, 0, {});
-        reportRefused (t, path);
+        reportRefused (t, path, prepared.problem);
     }
 
     WorkAlongside copier (later.empty() ? std::function<void()> {} : [&later] {

@@ -135,14 +135,16 @@ private:
         refused,  // the file is too long or not believable; the table is untouched
         notNow    // no table is free, or the track or slot is not valid: the path waits
     };
-    TableLoad loadTable (int track, int slot, const juce::String& path);
+    // `problem` says why a refused file was refused.
+    TableLoad loadTable (int track, int slot, const juce::String& path, juce::String& problem);
 
-    // A file made ready for a table, before anything about the table changes: its outcome, the
-    // file the table names (the converted one when converted; empty for an unusable file), its
-    // frames and, when decoded, its samples and their gain.
+    // A file made ready for a table, before anything about the table changes: its outcome (and
+    // why, when refused), the file the table names (the converted one when converted; empty for an
+    // unusable file), its frames and, when decoded, its samples and their gain.
     struct PreparedTable
     {
         TableLoad outcome = TableLoad::done;
+        juce::String problem;
         juce::String path;
         int frames = 0;
         bool decoded = false;
@@ -171,7 +173,8 @@ private:
     void readForEngineStart (EngineStartRead& read);
     void finishEngineStart (EngineStartRead& read, const std::function<void()>& meanwhile, int trackReadMeanwhile);
     std::unique_ptr<EngineStartRead> startRead;
-    void reportRefused (int track, const juce::String& path);
+    // Logs the check's reason and tells onSampleRefused.
+    void reportRefused (int track, const juce::String& path, const juce::String& problem);
     void recordTable (int track, int slot, int frames, const juce::String& path);
     juce::File writeConvertedFile (int track, int slot, const juce::File& source, juce::AudioFormatReader& reader,
                                    int length, int& frames);

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <sched.h>
@@ -51,8 +52,40 @@ bool writeWav (const juce::File& file, double rate, int channels, int frames, in
     return brindlex::test::writeWavFile (file, buffer, rate, bits);
 }
 
+// The loader's own lines of the log ("The sample ..."), from whichever thread writes them.
+struct LoaderLog final : juce::Logger
+{
+    juce::Logger* const previous = juce::Logger::getCurrentLogger();
+    std::mutex mutex;
+    juce::StringArray lines;
+
+    LoaderLog() { juce::Logger::setCurrentLogger (this); }
+    ~LoaderLog() override { juce::Logger::setCurrentLogger (previous); }
+    void logMessage (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+        if (message.startsWith ("The sample "))
+            lines.add (message);
+    }
+    // The lines logged since the last call.
+    juce::StringArray take()
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+        auto taken = lines;
+        lines.clear();
+        return taken;
+    }
+};
+
+// The line a refused file leaves in the log: the check's own reason.
+juce::String refusalLine (int track, const juce::File& file, const juce::String& reason)
+{
+    return "The sample " + file.getFullPathName() + " was refused for track " + juce::String (track + 1) + ": " + reason;
+}
+
 struct LoaderFixture : ::testing::Test
 {
+    LoaderLog log; // outlives the loader, whose thread may still log
     juce::File root = freshFolder ("root");
     juce::File conversion = freshFolder ("conv").getChildFile ("GrovikMachine_conv_test");
     FactorySampleStore store { root };
@@ -436,6 +469,7 @@ TEST_F (LoaderFixture, ASampleLongerThanTheCapIsRefusedAndTheTrackKeepsItsSample
     EXPECT_FALSE (loader->hasPendingLoad (5)) << "a refused file is not tried again";
     ASSERT_EQ (refused.size(), 1u);
     EXPECT_EQ (refused[0], std::make_pair (5, overCap.getFullPathName()));
+    EXPECT_EQ (log.take(), juce::StringArray (refusalLine (5, overCap, "it is longer than 30 seconds")));
 
     loader->loadTrackSample (5, atCap.getFullPathName());
     EXPECT_NE (slotOf (5), 1);
@@ -464,10 +498,13 @@ TEST_F (LoaderFixture, AHeaderBeyondWhatTheEnginePlaysIsRefusedBeforeAnythingIsR
         loader->loadTrackSample (6, file.getFullPathName());
         EXPECT_EQ (slotOf (6), 1) << "the track keeps its sample";
         ASSERT_EQ (refused.size(), 1u);
+        // The log says which bound the file broke, in the header's own numbers.
+        EXPECT_EQ (log.take(), juce::StringArray (refusalLine (6, file, header.refusal)));
 
         // The engine start takes the same file for an empty table, and goes on.
         EXPECT_TRUE (loader->convertSampleForEngine (7, 0, file.getFullPathName()));
         EXPECT_EQ (live.sampleFrames[7][0].load(), 0);
+        EXPECT_EQ (log.take(), juce::StringArray (refusalLine (7, file, header.refusal)));
     }
 
     // Within the bounds: four channels at 44.1 kHz play their first two.
@@ -501,6 +538,8 @@ TEST_F (LoaderFixture, AnOggFileOfHundredsOfChainedStreamsIsRefusedAndTheTrackKe
     EXPECT_EQ (live.sampleFrames[7][0].load(), 0);
     ASSERT_EQ (refused.size(), 2u);
     EXPECT_EQ (refused[1], std::make_pair (7, chain.getFullPathName()));
+    const auto why = "it chains more than " + juce::String (grovik::samples::maxChainedStreams) + " Ogg streams";
+    EXPECT_EQ (log.take(), juce::StringArray (refusalLine (6, chain, why), refusalLine (7, chain, why)));
 
     refused.clear();
     const auto joined = root.getChildFile ("files").getChildFile ("joined.ogg");
@@ -562,13 +601,20 @@ TEST_F (LoaderFixture, TheLoadersThreadOutlivesALoadThatThrows)
     ASSERT_TRUE (loader->waitForRequestedLoads (20000));
     ASSERT_EQ (loadedPath(), good.getFullPathName());
 
-    for (const auto& file : { noMemory, broken })
+    // A file too large for memory is refused, and the log says so; any other failure is logged
+    // as a load that failed.
+    const std::pair<juce::File, juce::String> cases[] = {
+        { noMemory, refusalLine (6, noMemory, "its samples do not fit in memory") },
+        { broken, "The sample " + broken.getFullPathName() + " could not be loaded for track 7" },
+    };
+    for (const auto& [file, line] : cases)
     {
         SCOPED_TRACE (file.getFileName());
         live.framesPerformed.fetch_add (100000);
         loader->requestTrackCustomSample (6, file.getFullPathName());
         ASSERT_TRUE (loader->waitForRequestedLoads (20000));
         EXPECT_EQ (loadedPath(), good.getFullPathName()) << "the track keeps its sample";
+        EXPECT_EQ (log.take(), juce::StringArray (line));
     }
 
     // Later loads still run.
@@ -692,6 +738,9 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
     const auto custom = sample ("custom.wav", 44100.0, 2, 400);
     const auto converted = sample ("mono.wav", 22050.0, 1, 1000);
     const auto overlong = sample ("long.wav", 8000.0, 1, (int) (8000 * (grovik::samples::maxSeconds + 0.5)));
+    formats.registerFormat (new ThrowingFormat<BadAlloc> (".nomem"), false);
+    const auto noMemory = root.getChildFile ("x.nomem");
+    ASSERT_TRUE (noMemory.replaceWithText ("bytes"));
     std::vector<std::pair<int, juce::String>> refused;
     loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
 
@@ -722,6 +771,8 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
         store.customPath[4] = converted.getFullPathName();
         store.sampleOption[5] = 0;                    // too long: refused and reported
         store.customPath[5] = overlong.getFullPathName();
+        store.sampleOption[6] = 0;                    // too large for memory: refused and reported
+        store.customPath[6] = noMemory.getFullPathName();
         store.currentSlot[0].store (5);
         live.voiceEnds[0][5].store (12345);
         store.setLoadedTablePath (6, 4, "/stale.wav");
@@ -792,7 +843,10 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
         EXPECT_EQ (liveTableFrames (1, 0), -1);
         EXPECT_EQ (liveTableFrames (3, 0), -1);
         EXPECT_EQ (liveTableFrames (5, 0), -1);
-        EXPECT_EQ (refused, (std::vector<std::pair<int, juce::String>> { { 5, overlong.getFullPathName() } }));
+        EXPECT_EQ (refused, (std::vector<std::pair<int, juce::String>> { { 5, overlong.getFullPathName() },
+                                                                          { 6, noMemory.getFullPathName() } }));
+        EXPECT_EQ (log.take(), juce::StringArray (refusalLine (5, overlong, "it is longer than 30 seconds"),
+                                                  refusalLine (6, noMemory, "its samples do not fit in memory")));
 
         // Each table holds its own file at full scale, both channels.
         int frames = 0;
