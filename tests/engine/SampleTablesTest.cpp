@@ -516,7 +516,9 @@ TEST_F (LoaderFixture, AHeaderBeyondWhatTheEnginePlaysIsRefusedBeforeAnythingIsR
 
 // An Ogg Vorbis file that chains hundreds of streams is refused before a reader walks its chain
 // (a reader that opens it seeking visits every stream first): the track keeps its sample, and an
-// engine start leaves the table empty. Two streams of one kind still load as one sample.
+// engine start leaves the table empty. Two streams of one kind still load as one sample, and a
+// stream followed by what is not a page (page headers that are not pages, then a damaged page
+// and that long chain) loads as that stream alone.
 TEST_F (LoaderFixture, AnOggFileOfHundredsOfChainedStreamsIsRefusedAndTheTrackKeepsItsSample)
 {
     std::vector<std::pair<int, juce::String>> refused;
@@ -548,6 +550,24 @@ TEST_F (LoaderFixture, AnOggFileOfHundredsOfChainedStreamsIsRefusedAndTheTrackKe
     loader->loadTrackSample (6, joined.getFullPathName());
     EXPECT_NE (slotOf (6), 1);
     EXPECT_EQ (liveTableFrames (6, slotOf (6)), 2 * link.getNumSamples());
+    EXPECT_TRUE (refused.empty());
+
+    const auto followed = root.getChildFile ("files").getChildFile ("followed.ogg");
+    ASSERT_TRUE (brindlex::test::writeOggVorbisFile (followed, link));
+    juce::MemoryBlock after = brindlex::test::fakeOggPageHeaders (1 << 20);
+    after.append (brindlex::test::damagedOggPageClaiming (1000).getData(), brindlex::test::damagedOggPageClaiming (1000).getSize());
+    juce::MemoryBlock chainBytes;
+    ASSERT_TRUE (chain.loadFileAsData (chainBytes));
+    after.append (chainBytes.getData(), chainBytes.getSize());
+    {
+        juce::FileOutputStream out (followed);
+        ASSERT_TRUE (out.write (after.getData(), after.getSize()));
+    }
+    const int slotBefore = slotOf (6);
+    live.framesPerformed.store (live.framesPerformed.load() + 100000);
+    loader->loadTrackSample (6, followed.getFullPathName());
+    EXPECT_NE (slotOf (6), slotBefore);
+    EXPECT_EQ (liveTableFrames (6, slotOf (6)), link.getNumSamples());
     EXPECT_TRUE (refused.empty());
 }
 
