@@ -73,10 +73,14 @@ sa_settings_file() {
     echo "$SA_HOME/.config/Brindlex.settings"
 }
 
-# The private home and data folders every program of the driver runs with.
+# The private home and data folders every program of the driver runs with, and a PATH whose
+# `which` reports zenity and kdialog as absent (tests/hide-dialog-programs): JUCE asks it whether
+# to open one of those in place of its own file chooser, and the scenarios drive JUCE's.
 mkdir -p "$SA_HOME/.config" "$SA_HOME/data" "$SA_HOME/shared" "$SA_HOME/tmp"
+SA_DIALOGLESS_PATH="$(cd "$(dirname "${BASH_SOURCE[0]}")/../hide-dialog-programs" && pwd):${PATH:-/bin:/usr/bin}"
 SA_ENV=(HOME="$SA_HOME" XDG_CONFIG_HOME="$SA_HOME/.config" XDG_DATA_HOME="$SA_HOME/data"
-        XDG_CACHE_HOME="$SA_HOME/cache" BRINDLEX_DATA_DIR="$SA_HOME/shared" TMPDIR="$SA_HOME/tmp")
+        XDG_CACHE_HOME="$SA_HOME/cache" BRINDLEX_DATA_DIR="$SA_HOME/shared" TMPDIR="$SA_HOME/tmp"
+        PATH="$SA_DIALOGLESS_PATH")
 
 # Gives the app an audio output, so its sequencer runs: an ALSA device (SA_PCM_MODULE, built with
 # the tests) that discards the audio at a sound card's pace, as the private home's default device.

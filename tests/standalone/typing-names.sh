@@ -38,13 +38,23 @@ sa_dump_screen before-add
 sa_click "$add_x" "$add_y"
 sa_wait_for "the save dialog" sa_changed_from before-add 20000 0 0 1074 563
 xdotool type --delay 120 "big beat"
-sa_keys Return
-sa_keep_screen standalone-typing-typed
 sa_snapshot standalone-typing-names
+sa_keys Return
 
-preset="$SA_HOME/.config/Vemor/Brindlex/Presets/big beat.rvlpreset"
-[ -f "$preset" ] || { echo "FAIL: the typed preset name saved no preset ($(ls "$SA_HOME/.config/Vemor/Brindlex/Presets" 2>&1))" >&2; exit 1; }
+presets="$SA_HOME/.config/Vemor/Brindlex/Presets"
+preset="$presets/big beat.rvlpreset"
+sa_within "$SA_TIMEOUT" test -f "$preset" \
+    || { echo "FAIL: the typed preset name saved no preset ($(ls "$presets" 2>&1))" >&2; exit 1; }
 echo "ok: the preset named in the dialog was saved"
+# The dialog covers the play button until the app has drawn the editor where it was: the step
+# grid under it looks as before the "+" again.
+dialog_gone() {
+    local changed
+    sa_dump_screen now
+    changed="$(sa_changed_pixels before-add now 260 90 290 380)" && [ "$changed" -lt 20 ]
+}
+sa_wait_for "the editor drawn where the save dialog was" dialog_gone
+sa_keep_screen standalone-typing-typed
 # shellcheck disable=SC2086
 changed="$(sa_changed_pixels standalone-typing-start standalone-typing-typed $play_area)"
 [ "$changed" -lt 20 ] || { echo "FAIL: the play button changed ($changed pixels): Space started playback" >&2; exit 1; }

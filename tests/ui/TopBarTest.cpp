@@ -303,11 +303,13 @@ TEST (TopBarUndoRedo, ADisabledButtonReadsFadedAndAnEnabledOneClearInBothThemes)
 
 // JUCE's save dialog opens inside the root view. Its background, its title and its "file:"
 // label come from the palette, not from JUCE's own dark defaults (which left the light theme's
-// dark text on a dark dialog).
+// dark text on a dark dialog). (A desktop with zenity or kdialog gets that program's dialog
+// instead; the test runner hides both from JUCE, so the tests meet JUCE's dialog everywhere.)
 TEST (SavePresetDialog, WearsTheThemeInBothThemesAndScales)
 {
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "a platform dialog would open instead of JUCE's";
+    ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable())
+        << "JUCE found zenity or kdialog: the test runner's `which` (tests/hide-dialog-programs) "
+           "is not first on PATH";
     ScopedDarkPaletteReset reset;
     for (const int mode : { 1, 0 })
     {
