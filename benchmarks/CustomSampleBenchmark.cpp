@@ -26,8 +26,8 @@
 // With "tails" it does the same for Ogg Vorbis files of one intact stream with something after
 // it, against the stream alone: a megabyte and four of page headers that are not pages, zeros up
 // to the largest Ogg file allowed, and a tag that holds "OggS_format" 16 times; then a stream
-// with a 60 MB tag, alone and with a chain of 30,000 streams appended to it one second after the
-// restore began.
+// with a 60 MB tag, alone and with a chain of 30,000 streams appended to it while it is restored
+// and prepared (0 to 1,000 ms after the restore began).
 //
 // usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens|chains|tails]
 
@@ -35,12 +35,14 @@
 #include "model/SampleFileCheck.h"
 #include "WavFixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <csignal>
 #include <spawn.h>
 #include <string>
@@ -140,7 +142,7 @@ int opens (const juce::File& folder)
 }
 
 // Restores and prepares a project whose first `tracks` tracks play `sample`, and prints what it took.
-int restoreAndPrepare (const juce::File& sample, int tracks, const std::string& label)
+int restoreAndPrepare (const juce::File& sample, int tracks, const std::string& label, const std::function<void()>& onRestore = {})
 {
     // The project, as the host saved it.
     juce::MemoryBlock state;
@@ -159,6 +161,8 @@ int restoreAndPrepare (const juce::File& sample, int tracks, const std::string& 
 
     const auto cpuStart = processCpuMillis();
     const auto restoreStart = Clock::now();
+    if (onRestore)
+        onRestore();
     processor->setStateInformation (state.getData(), (int) state.getSize());
     const double restoreMs = millisSince (restoreStart);
     const auto prepareStart = Clock::now();
@@ -225,20 +229,26 @@ int stateOnce (const juce::File& file)
     return restoreAndPrepare (file, 1, "  host state");
 }
 
-// As stateOnce, while another thread appends `addition` to the file one second after it began.
-int stateWhileGrowing (const juce::File& file, const juce::File& addition)
+// As stateOnce, while another thread appends `addition` to the file `delayMs` after the restore
+// began (the file is put back as it was afterwards).
+int stateWhileGrowing (const juce::File& file, const juce::File& addition, int delayMs)
 {
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto size = file.getSize();
+    std::atomic<bool> restoring { false };
     std::thread grow ([&]
     {
-        std::this_thread::sleep_for (std::chrono::seconds (1));
+        while (! restoring.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
         juce::FileOutputStream out (file);
         juce::FileInputStream in (addition);
         out.writeFromInputStream (in, -1);
-        std::printf ("  (appended %lld bytes)\n", (long long) addition.getSize());
+        std::printf ("  (appended %lld bytes %d ms into the restore)\n", (long long) addition.getSize(), delayMs);
     });
-    const int result = stateOnce (file);
+    const int result = restoreAndPrepare (file, 1, "  host state", [&] { restoring = true; });
     grow.join();
-    return result;
+    return result + (truncate (file.getFullPathName().toRawUTF8(), size) == 0 ? 0 : 1);
 }
 
 // Runs this program again with `args` and waits for it, at most `limitSeconds`; prints how it
@@ -363,8 +373,11 @@ int tails (const juce::File& folder)
     std::printf ("Ogg Vorbis, one stream with a 60 MB tag (%lld bytes):\n", (long long) big.getSize());
     inChild ({ "chain-open", big.getFullPathName().toStdString() }, 600.0);
     inChild ({ "chain-state", big.getFullPathName().toStdString() }, 600.0);
-    std::printf ("Ogg Vorbis, the same with 30,000 chained streams appended 1 s into the restore:\n");
-    inChild ({ "grow-state", big.getFullPathName().toStdString(), chain.getFullPathName().toStdString() }, 600.0);
+    for (const int delayMs : { 0, 100, 300, 600, 1000 })
+    {
+        std::printf ("Ogg Vorbis, the same with 30,000 chained streams appended %d ms into the restore:\n", delayMs);
+        inChild ({ "grow-state", big.getFullPathName().toStdString(), chain.getFullPathName().toStdString(), std::to_string (delayMs) }, 600.0);
+    }
     return 0;
 }
 } // namespace
@@ -375,8 +388,8 @@ int main (int argc, char** argv)
     // A child of "chains", given the file (and the environment) its parent made.
     if ((kind == "chain-open" || kind == "chain-state") && argc > 2)
         return kind == "chain-open" ? openOnce (juce::File (argv[2])) : stateOnce (juce::File (argv[2]));
-    if (kind == "grow-state" && argc > 3)
-        return stateWhileGrowing (juce::File (argv[2]), juce::File (argv[3]));
+    if (kind == "grow-state" && argc > 4)
+        return stateWhileGrowing (juce::File (argv[2]), juce::File (argv[3]), std::atoi (argv[4]));
     if (kind != "true" && kind != "lying" && kind != "day" && kind != "day-pipe" && kind != "opens" && kind != "chains" && kind != "tails")
     {
         std::fprintf (stderr, "usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens|chains|tails]\n");
