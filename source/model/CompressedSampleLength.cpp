@@ -221,9 +221,9 @@ FlacHeader readFlacHeader (const juce::File& file)
     return read.header;
 }
 
-DecodedLength decodeLength (CompressedFormat format, const juce::File& file, juce::int64 maxFrames, double maxSeconds)
+DecodedLength decodeLength (CompressedFormat format, const juce::File& file, juce::int64 maxFrames, double secondsLimit)
 {
-    const Limits limits { std::max<juce::int64> (0, maxFrames), maxSeconds };
+    const Limits limits { std::max<juce::int64> (0, maxFrames), secondsLimit };
     auto decoded = format == CompressedFormat::flac ? decodeFlac (file, limits) : decodeOggVorbis (file, limits);
     decoded.frames = std::min (decoded.frames, limits.maxFrames);
     return decoded;

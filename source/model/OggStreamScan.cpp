@@ -13,7 +13,7 @@ constexpr std::string_view capturePattern = "OggS";
 constexpr size_t flagsOffset = 5;
 constexpr char firstPageFlag = 0x02;
 constexpr size_t headerStartBytes = flagsOffset + 1;
-constexpr int readChunkBytes = 1 << 16;
+constexpr int scanChunkBytes = 1 << 16;
 } // namespace
 
 int oggStreamsBegun (juce::InputStream& in, int enough)
@@ -21,11 +21,11 @@ int oggStreamsBegun (juce::InputStream& in, int enough)
     int found = 0;
     // Each chunk is searched with the last bytes of the one before it in front, so that a header
     // split between two chunks is found once.
-    std::vector<char> buffer ((size_t) readChunkBytes + headerStartBytes - 1);
+    std::vector<char> buffer ((size_t) scanChunkBytes + headerStartBytes - 1);
     size_t kept = 0;
     while (found < enough)
     {
-        const auto got = in.read (buffer.data() + kept, readChunkBytes);
+        const auto got = in.read (buffer.data() + kept, scanChunkBytes);
         if (got <= 0)
             break;
         const std::string_view bytes (buffer.data(), kept + (size_t) got);
