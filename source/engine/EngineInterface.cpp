@@ -34,8 +34,6 @@ bool copyIntoLine (const std::string& text, ScoreLine& out)
     std::memcpy (out.text, text.c_str(), text.size() + 1);
     return true;
 }
-
-double roundHalfAway (double x) { return std::round (x); }
 } // namespace
 
 //==============================================================================
@@ -445,7 +443,7 @@ double liveFxLeadSeconds (double hostSampleRate) noexcept
 {
     if (! (hostSampleRate > 0.0))
         return 0.0;
-    const double hostSamples = roundHalfAway (hostSampleRate * fxLeadFrames / CsoundEngine::engineRate);
+    const double hostSamples = std::round (hostSampleRate * fxLeadFrames / CsoundEngine::engineRate);
     return hostSamples / hostSampleRate;
 }
 

@@ -13,14 +13,14 @@ namespace grovik
 {
 namespace
 {
-juce::String trackName (int track)
+juce::String kitTrackName (int track)
 {
     return juce::String (makeTrackDisplayNames()[(size_t) track]);
 }
 
 juce::String rerollStepName (int track)
 {
-    return "Re-roll " + trackName (track);
+    return "Re-roll " + kitTrackName (track);
 }
 
 // The sound-folder scan places files by their names without opening them, so a file drawn for a
@@ -97,7 +97,8 @@ void ProcessorKits::rerollTrackSample (int track, std::function<void (int)> onDo
             if (isPlayableSample (path, processor.getFormatManager()))
                 performKitChange (rerollStepName (track), [this, track, path] { processor.setTrackCustomSample (track, path); });
             else
-                requestProblem = reportUnplayableSamples (processor.getProjectStateService(), { trackName (track) }, { path });
+                requestProblem =
+                    reportUnplayableSamples (processor.getProjectStateService(), { kitTrackName (track) }, { path });
         }
     }
 
@@ -165,7 +166,7 @@ void ProcessorKits::applyGeneratedKit()
             processor.setTrackCustomSample (t, choice.path);
         else if (choice.option == 0)
         {
-            unplayableTracks.add (trackName (t));
+            unplayableTracks.add (kitTrackName (t));
             unplayablePaths.add (choice.path);
         }
     }

@@ -27,7 +27,10 @@ void raiseEndTime (std::atomic<std::int64_t>& endTime, std::int64_t atLeast) noe
     }
 }
 
-bool isValidSlot (int slot) noexcept { return slot >= 0 && slot < FactorySampleStore::tablesPerTrack; }
+bool isValidTableSlot (int slot) noexcept
+{
+    return slot >= 0 && slot < FactorySampleStore::tablesPerTrack;
+}
 
 constexpr int maxConvertedNameLength = 120;
 
@@ -348,7 +351,7 @@ juce::File SampleTableLoader::writeConvertedFile (int track, int slot, const juc
 
 bool SampleTableLoader::convertSampleForEngine (int track, int slot, const juce::String& path)
 {
-    if (! isValidTrack (track) || ! isValidSlot (slot))
+    if (! isValidTrack (track) || ! isValidTableSlot (slot))
         return false;
     const juce::ScopedLock sl (pendingLock);
     juce::String problem;
@@ -370,7 +373,7 @@ void SampleTableLoader::reportRefused (int track, const juce::String& path, cons
 
 SampleTableLoader::TableLoad SampleTableLoader::loadTable (int track, int slot, const juce::String& path, juce::String& problem)
 {
-    if (! isValidTrack (track) || ! isValidSlot (slot))
+    if (! isValidTrack (track) || ! isValidTableSlot (slot))
         return TableLoad::notNow;
     try
     {

@@ -2,6 +2,7 @@
 
 #include "generation/LibraryBarRules.h"
 #include "generation/RandomDraws.h"
+#include "model/TrackVocabulary.h"
 
 #include <algorithm>
 
@@ -11,8 +12,7 @@ const double groupPickWeights[4] { 4.0, 3.0, 1.5, 1.5 };
 
 namespace
 {
-constexpr int kick = 0, rim = 1, snare = 2, clap = 3, hat = 4, openHat = 5, lowTom = 6, midTom = 7, highTom = 8, ride = 9,
-              crash = 10, cabasa = 11;
+using namespace trackNumbers;
 
 bool isProtectedPair (int track, int step)
 {

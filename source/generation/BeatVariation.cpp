@@ -4,6 +4,7 @@
 #include "generation/PatternRendering.h"
 #include "generation/PatternRules.h"
 #include "generation/RandomDraws.h"
+#include "model/TrackVocabulary.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace grovik
 {
 namespace
 {
-constexpr int kick = 0, snare = 2, clap = 3, hat = 4, openHat = 5, crash = 10;
+using namespace trackNumbers;
 constexpr int tomsGroup = 2;
 
 struct VariationContext

@@ -19,7 +19,7 @@ namespace
 {
 constexpr int kickTrack = 0, snareTrack = 2, clapTrack = 3, hatTrack = 4, openHatTrack = 5;
 
-BeatEventV3* noteAt (std::vector<BeatEventV3>& track, int step)
+BeatEventV3* figureNoteAt (std::vector<BeatEventV3>& track, int step)
 {
     for (auto& e : track)
         if (e.step == step)
@@ -27,7 +27,7 @@ BeatEventV3* noteAt (std::vector<BeatEventV3>& track, int step)
     return nullptr;
 }
 
-int maxVelocity (const std::vector<BeatEventV3>& track)
+int loudestVelocity (const std::vector<BeatEventV3>& track)
 {
     int m = 1;
     for (const auto& e : track)
@@ -109,7 +109,7 @@ void fillBarEndHats (const std::vector<BeatEventV3>& openHat, std::vector<BeatEv
             hat.push_back (makeNote (s, s % 2 != 0 ? 66 : 100));
         if (s % 16 >= 14)
         {
-            auto* e = noteAt (hat, s);
+            auto* e = figureNoteAt (hat, s);
             e->hasRatchet = true;
             e->ratchetCount = 2;
         }
@@ -142,7 +142,7 @@ void applyHatGrid (std::vector<BeatEventV3>& hat, const std::vector<int>& steps)
     const auto copy = hat;
     int cap = 127;
     if (! copy.empty())
-        cap = maxVelocity (copy);
+        cap = loudestVelocity (copy);
 
     auto velocityAt = [&] (int step, int& velocity) {
         for (const auto& e : copy)
@@ -197,7 +197,7 @@ void addHatRoll (std::vector<BeatEventV3>& hat, int startStep, int strokes)
 
 void addFourOnTheFloor (std::vector<BeatEventV3>& kick)
 {
-    const int v = kick.empty() ? 100 : maxVelocity (kick);
+    const int v = kick.empty() ? 100 : loudestVelocity (kick);
     for (int s = 0; s < 128; s += 4)
         if (! holdsStep (kick, s))
             kick.push_back (makeNote (s, v));
@@ -263,7 +263,7 @@ void addKickPickups (std::vector<BeatEventV3>& kick, std::mt19937& rng)
         return;
     static const std::vector<std::vector<int>> pickups { { 2 }, { 3 }, { 2, 3 } };
     static const std::vector<std::vector<int>> latePickups { { 3, 6 }, { 2, 6 }, { 3, 6, 7 } };
-    const int pv = std::max (1, (int) (0.8 * maxVelocity (kick)));
+    const int pv = std::max (1, (int) (0.8 * loudestVelocity (kick)));
     addKickPickupInWindow (kick, 60, 64, pickups, pv, rng);
     if (draw::uniformReal (rng) >= 0.5)
         addKickPickupInWindow (kick, 124, 128, pickups, pv, rng);
@@ -446,7 +446,7 @@ void addEndPickups (GeneratedTracks& tracks, std::mt19937& rng, bool fourOnTheFl
         if (pickup)
         {
             auto& notes = tracks[(size_t) t];
-            notes.push_back (makeNote (127, std::max (1, roundHalfAway (0.75 * maxVelocity (notes)))));
+            notes.push_back (makeNote (127, std::max (1, roundHalfAway (0.75 * loudestVelocity (notes)))));
             sortByStep (notes);
         }
         else if (! late.empty())

@@ -5,6 +5,7 @@
 #include "generation/PatternRules.h"
 #include "generation/RandomDraws.h"
 #include "generation/TemplateWriter.h"
+#include "model/TrackVocabulary.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,7 +14,7 @@ namespace grovik
 {
 namespace
 {
-constexpr int kick = 0, snare = 2, clap = 3, hat = 4, openHat = 5;
+using namespace trackNumbers;
 
 bool groupHasSelectedTrack (const GenerationOptions& options, int group)
 {

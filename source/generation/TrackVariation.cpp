@@ -17,7 +17,7 @@ enum EditKind
     removalEdit
 };
 
-BeatEventV3* noteAt (std::vector<BeatEventV3>& notes, int step)
+BeatEventV3* noteOnStep (std::vector<BeatEventV3>& notes, int step)
 {
     for (auto& e : notes)
         if (e.step == step)
@@ -119,7 +119,7 @@ bool varyTrack (GeneratedTracks& tracks, int track, std::mt19937& rng, bool tech
             switch (kind)
             {
                 case ratchetEdit:
-                    if (auto* e = noteAt (copy, x); e != nullptr && ! e->hasRatchet)
+                    if (auto* e = noteOnStep (copy, x); e != nullptr && ! e->hasRatchet)
                     {
                         e->hasRatchet = true;
                         e->ratchetCount = count;

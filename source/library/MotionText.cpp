@@ -13,7 +13,7 @@ namespace grovik::motion
 {
 namespace
 {
-constexpr std::string_view header = "RVMOTION 1";
+constexpr std::string_view motionHeader = "RVMOTION 1";
 constexpr int maxNameCharacters = 100;
 
 // %g with six significant digits, as the C locale writes it.
@@ -114,7 +114,7 @@ bool readCurve (const std::vector<std::string_view>& w, Curve& curve)
 std::string toText (const Template& t)
 {
     std::string text;
-    text += std::string (header) + "\n";
+    text += std::string (motionHeader) + "\n";
     text += "name " + singleLine (t.name) + "\n";
     text += "group " + singleLine (t.group) + "\n";
     text += "bars " + std::to_string (t.bars) + "\n";
@@ -141,7 +141,8 @@ bool fromText (const std::string& text, Template& out)
     };
 
     std::string_view line;
-    if (text.empty() || ! nextLine (line) || line.size() < header.size() || line.substr (0, header.size()) != header)
+    if (text.empty() || ! nextLine (line) || line.size() < motionHeader.size()
+        || line.substr (0, motionHeader.size()) != motionHeader)
         return false;
 
     Template read ("", "USER", 0, {});

@@ -213,11 +213,11 @@ FlacHeader readFlacHeader (juce::InputStream& in)
     return read.header;
 }
 
-DecodedLength decodeLength (CompressedFormat format, juce::InputStream& in, juce::int64 maxFrames, double maxSeconds)
+DecodedLength decodeLength (CompressedFormat format, juce::InputStream& in, juce::int64 maxFrames, double secondsLimit)
 {
     if (! in.setPosition (0))
         return {};
-    const Limits limits { std::max<juce::int64> (0, maxFrames), maxSeconds };
+    const Limits limits { std::max<juce::int64> (0, maxFrames), secondsLimit };
     auto decoded = format == CompressedFormat::flac ? decodeFlac (in, limits) : decodeOggVorbis (in, limits);
     decoded.frames = std::min (decoded.frames, limits.maxFrames);
     return decoded;

@@ -10,17 +10,17 @@ namespace
 {
 // "OggS", the version, the flags, the position (8 bytes), the serial number, the page number, the
 // checksum, the segment count; then one size per segment, and the segments.
-constexpr size_t headerBytes = 27;
-constexpr size_t versionAt = 4;
-constexpr size_t flagsAt = 5;
-constexpr size_t checksumAt = 22;
-constexpr size_t segmentCountAt = 26;
-constexpr std::uint8_t firstPageFlag = 0x02;
-constexpr size_t readChunkBytes = 1 << 16;
+constexpr size_t pageHeaderBytes = 27;
+constexpr size_t pageVersionAt = 4;
+constexpr size_t pageFlagsAt = 5;
+constexpr size_t pageChecksumAt = 22;
+constexpr size_t pageSegmentCountAt = 26;
+constexpr std::uint8_t pageFirstOfStreamFlag = 0x02;
+constexpr size_t pageRunReadBytes = 1 << 16;
 
 // The page checksum: polynomial 0x04c11db7, not reflected, starting at 0, over the page with its
 // own checksum field taken as zeros.
-constexpr std::array<std::uint32_t, 256> checksumTable = []
+constexpr std::array<std::uint32_t, 256> pageChecksumTable = []
 {
     std::array<std::uint32_t, 256> table {};
     for (std::uint32_t i = 0; i < 256; ++i)
@@ -33,42 +33,42 @@ constexpr std::array<std::uint32_t, 256> checksumTable = []
     return table;
 }();
 
-std::uint32_t addToChecksum (std::uint32_t crc, const std::uint8_t* bytes, size_t size)
+std::uint32_t addToPageChecksum (std::uint32_t crc, const std::uint8_t* bytes, size_t size)
 {
     for (size_t i = 0; i < size; ++i)
-        crc = (crc << 8) ^ checksumTable[((crc >> 24) ^ bytes[i]) & 0xff];
+        crc = (crc << 8) ^ pageChecksumTable[((crc >> 24) ^ bytes[i]) & 0xff];
     return crc;
 }
 
-std::uint32_t checksumOf (const std::uint8_t* page, size_t size)
+std::uint32_t pageChecksumOf (const std::uint8_t* page, size_t size)
 {
     constexpr std::uint8_t zeros[4] {};
-    auto crc = addToChecksum (0, page, checksumAt);
-    crc = addToChecksum (crc, zeros, 4);
-    return addToChecksum (crc, page + checksumAt + 4, size - checksumAt - 4);
+    auto crc = addToPageChecksum (0, page, pageChecksumAt);
+    crc = addToPageChecksum (crc, zeros, 4);
+    return addToPageChecksum (crc, page + pageChecksumAt + 4, size - pageChecksumAt - 4);
 }
 
-std::uint32_t storedChecksum (const std::uint8_t* page)
+std::uint32_t storedPageChecksum (const std::uint8_t* page)
 {
-    return (std::uint32_t) page[checksumAt] | ((std::uint32_t) page[checksumAt + 1] << 8) | ((std::uint32_t) page[checksumAt + 2] << 16)
-           | ((std::uint32_t) page[checksumAt + 3] << 24);
+    return (std::uint32_t) page[pageChecksumAt] | ((std::uint32_t) page[pageChecksumAt + 1] << 8) | ((std::uint32_t) page[pageChecksumAt + 2] << 16)
+           | ((std::uint32_t) page[pageChecksumAt + 3] << 24);
 }
 
 // The bytes read so far, grown a chunk at a time (by doubling, so a long run is copied a bounded
 // number of times).
-class ReadBytes
+class PageRunBytes
 {
 public:
-    explicit ReadBytes (juce::InputStream& source) : in (source) {}
+    explicit PageRunBytes (juce::InputStream& source) : in (source) {}
 
     // At least `size` bytes read from the start; false when the stream ends first.
     bool holds (size_t size)
     {
         while (filled < size)
         {
-            if (block.getSize() < filled + readChunkBytes)
-                block.setSize (std::max (filled + readChunkBytes, block.getSize() * 2), false);
-            const auto got = in.read (static_cast<char*> (block.getData()) + filled, (int) readChunkBytes);
+            if (block.getSize() < filled + pageRunReadBytes)
+                block.setSize (std::max (filled + pageRunReadBytes, block.getSize() * 2), false);
+            const auto got = in.read (static_cast<char*> (block.getData()) + filled, (int) pageRunReadBytes);
             if (got <= 0)
                 return false;
             filled += (size_t) got;
@@ -91,43 +91,43 @@ private:
 };
 
 // Holds the bytes before the stream over them is made.
-struct OwnedBytes
+struct OwnedPageRunBytes
 {
     juce::MemoryBlock bytes;
 };
 
-class OwningMemoryStream final : private OwnedBytes, public juce::MemoryInputStream
+class PageRunStream final : private OwnedPageRunBytes, public juce::MemoryInputStream
 {
 public:
-    explicit OwningMemoryStream (juce::MemoryBlock&& b) : OwnedBytes { std::move (b) }, juce::MemoryInputStream (OwnedBytes::bytes, false) {}
+    explicit PageRunStream (juce::MemoryBlock&& b) : OwnedPageRunBytes { std::move (b) }, juce::MemoryInputStream (OwnedPageRunBytes::bytes, false) {}
 };
 } // namespace
 
 OggPageRun readOggPageRun (juce::InputStream& in, int mostStreams)
 {
     OggPageRun run;
-    ReadBytes read (in);
+    PageRunBytes read (in);
     size_t end = 0; // where the run's last page ends
     for (;;)
     {
-        if (! read.holds (end + headerBytes))
+        if (! read.holds (end + pageHeaderBytes))
             break;
         const auto* page = read.at (end);
-        if (std::memcmp (page, "OggS", 4) != 0 || page[versionAt] != 0)
+        if (std::memcmp (page, "OggS", 4) != 0 || page[pageVersionAt] != 0)
             break;
-        const size_t segments = page[segmentCountAt];
-        if (! read.holds (end + headerBytes + segments))
+        const size_t segments = page[pageSegmentCountAt];
+        if (! read.holds (end + pageHeaderBytes + segments))
             break;
         page = read.at (end);
-        size_t size = headerBytes + segments;
+        size_t size = pageHeaderBytes + segments;
         for (size_t i = 0; i < segments; ++i)
-            size += page[headerBytes + i];
+            size += page[pageHeaderBytes + i];
         if (! read.holds (end + size))
             break;
         page = read.at (end);
-        if (checksumOf (page, size) != storedChecksum (page))
+        if (pageChecksumOf (page, size) != storedPageChecksum (page))
             break;
-        if ((page[flagsAt] & firstPageFlag) != 0)
+        if ((page[pageFlagsAt] & pageFirstOfStreamFlag) != 0)
         {
             if (run.streamsBegun == mostStreams)
             {
@@ -144,6 +144,6 @@ OggPageRun readOggPageRun (juce::InputStream& in, int mostStreams)
 
 std::unique_ptr<juce::InputStream> streamOwning (juce::MemoryBlock&& bytes)
 {
-    return std::make_unique<OwningMemoryStream> (std::move (bytes));
+    return std::make_unique<PageRunStream> (std::move (bytes));
 }
 } // namespace grovik::samples

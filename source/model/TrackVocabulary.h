@@ -57,6 +57,13 @@ constexpr std::array<TrackInfo, numTracks> trackTable { {
     { "CABASA", "CABASA", trackGroupCymbals, 64 },
 } };
 
+// The tracks' indices by name, in the table's order.
+namespace trackNumbers
+{
+constexpr int kick = 0, rim = 1, snare = 2, clap = 3, hat = 4, openHat = 5, lowTom = 6, midTom = 7, highTom = 8,
+              ride = 9, crash = 10, cabasa = 11;
+} // namespace trackNumbers
+
 // The group of a track index; -1 outside 0..11.
 constexpr int trackGroup (int track) noexcept { return isValidTrack (track) ? trackTable[(size_t) track].group : -1; }
 

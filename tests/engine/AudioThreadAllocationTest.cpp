@@ -169,25 +169,25 @@ void* __libc_realloc (void*, size_t);
 void __libc_free (void*);
 void* __libc_memalign (size_t, size_t);
 
-void* malloc (size_t size)
+void* malloc (size_t size) noexcept
 {
     noteAllocation();
     return __libc_malloc (size);
 }
 
-void* calloc (size_t n, size_t size)
+void* calloc (size_t n, size_t size) noexcept
 {
     noteAllocation();
     return __libc_calloc (n, size);
 }
 
-void* realloc (void* p, size_t size)
+void* realloc (void* p, size_t size) noexcept
 {
     noteAllocation();
     return __libc_realloc (p, size);
 }
 
-void free (void* p)
+void free (void* p) noexcept
 {
     noteFree (p);
     __libc_free (p);

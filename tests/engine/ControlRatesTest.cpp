@@ -20,7 +20,7 @@ namespace
 {
 using namespace grovik;
 
-constexpr double rate = 44100.0;
+constexpr double controlTestRate = 44100.0;
 
 // A tone at a quarter of the sample rate (0, 0.5, 0, -0.5, ...): any two neighbouring output
 // frames hold one peak, so the larger of them is the voice's gain at that frame.
@@ -43,7 +43,7 @@ class EngineAtPeriod
 public:
     explicit EngineAtPeriod (int periodFrames) : period (periodFrames)
     {
-        const auto result = startLiveEngine (engine, buildLiveCsd (period), rate, period);
+        const auto result = startLiveEngine (engine, buildLiveCsd (period), controlTestRate, period);
         EXPECT_TRUE (result.ok) << result.error;
         EXPECT_EQ (engine.ksmps, period);
         engine.running = true;
@@ -70,7 +70,7 @@ public:
             }
         }
     }
-    void performSeconds (double seconds) { perform ((int) std::ceil (seconds * rate)); }
+    void performSeconds (double seconds) { perform ((int) std::ceil (seconds * controlTestRate)); }
     // On to the next period whose count, modulo four, is `phase`: changes made at each of four
     // such phases meet every phase of controls read every fourth period, or every second.
     void alignTo (int phase)

@@ -17,11 +17,11 @@ using brindlex::test::makeSnapshot;
 using brindlex::test::notesOnSteps;
 using brindlex::test::SchedulerHarness;
 
-constexpr double ticksPerBeat = 96000.0;
+constexpr double schedulerTicksPerBeat = 96000.0;
 
 double ticksPerSample (double bpm, double rate)
 {
-    return bpm / (rate * 60.0) * ticksPerBeat;
+    return bpm / (rate * 60.0) * schedulerTicksPerBeat;
 }
 
 // Every hit has one right sample: the first whose exact position reaches its tick. The tempos
@@ -209,7 +209,7 @@ TEST (EventScheduler, HostLoopWrapsInsideTheBlock)
         for (int k = 0; k < 4; ++k)
             for (double beat : { 0.0, 1.0 })
                 if ((k * 4.0 + beat) / bps < (double) total - 2)
-                    expectedTicks.push_back ((k * 4.0 + beat) * ticksPerBeat);
+                    expectedTicks.push_back ((k * 4.0 + beat) * schedulerTicksPerBeat);
 
         ASSERT_EQ (h.engine.notes.size(), expectedTicks.size());
         for (size_t i = 0; i < expectedTicks.size(); ++i)
@@ -334,7 +334,7 @@ struct PadSwitchFixture : ::testing::Test
         h.setPad (1, makeSnapshot (pad1, 1));
     }
 
-    std::int64_t sampleAtBeat (double beat) const { return firstSampleReaching (beat * ticksPerBeat, m); }
+    std::int64_t sampleAtBeat (double beat) const { return firstSampleReaching (beat * schedulerTicksPerBeat, m); }
 
     void playUntilBeat (double beat, int blockSize = 512)
     {
@@ -364,13 +364,13 @@ TEST_F (PadSwitchFixture, RequestWhilePlayingSwitchesAtTheNextBarLine)
 
     const auto pad1Hits = samplesOfTrack (1);
     ASSERT_EQ (pad1Hits.size(), 1u);
-    EXPECT_TRUE (landsOn (pad1Hits[0], 12 * ticksPerBeat, 123.0, 44100.0));
+    EXPECT_TRUE (landsOn (pad1Hits[0], 12 * schedulerTicksPerBeat, 123.0, 44100.0));
     ASSERT_EQ (h.engine.stops.size(), 1u);
     EXPECT_EQ (h.engine.stops[0], pad1Hits[0]);
     // The old pad's hit at beat 10 played before the switch.
     const auto pad0Hits = samplesOfTrack (0);
     ASSERT_FALSE (pad0Hits.empty());
-    EXPECT_TRUE (landsOn (pad0Hits.back(), 10 * ticksPerBeat, 123.0, 44100.0));
+    EXPECT_TRUE (landsOn (pad0Hits.back(), 10 * schedulerTicksPerBeat, 123.0, 44100.0));
 }
 
 TEST_F (PadSwitchFixture, GraceSwitchesAtOnceAndCatchesUpTheBar)

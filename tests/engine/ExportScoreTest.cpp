@@ -15,7 +15,7 @@ namespace
 {
 using namespace grovik;
 
-BeatEventV3 note (int step, int velocity = 100, int nudge = 0, int ratchet = 0)
+BeatEventV3 scoreNote (int step, int velocity = 100, int nudge = 0, int ratchet = 0)
 {
     BeatEventV3 e;
     e.step = step;
@@ -32,7 +32,7 @@ ExportScoreInputs kickLoop()
     in.loopBeats = 32;
     in.tempo = 120.0;
     in.tableFrames[0][0] = 22050;
-    in.notes[0] = { note (4) };
+    in.notes[0] = { scoreNote (4) };
     in.tracks = { 0 };
     return in;
 }
@@ -93,7 +93,7 @@ TEST (ExportScore, WritesEachHitAsAChokeAndANoteLine)
     {
         SCOPED_TRACE (c.name);
         auto in = kickLoop();
-        in.notes[0] = { note (c.step) };
+        in.notes[0] = { scoreNote (c.step) };
         in.tableFrames[0][0] = c.frames;
         const auto hits = hitLines (buildExportScore (in));
         ASSERT_EQ (hits.size(), 2u);
@@ -129,7 +129,7 @@ TEST (ExportScore, RegionsAndLocksKeepTheirPFieldPlaces)
     // A looping region lasts the whole loop, cut at the loop's end.
     {
         auto in = kickLoop();
-        in.notes[0] = { note (4), note (64) };
+        in.notes[0] = { scoreNote (4), scoreNote (64) };
         std::array<sample::Region, numTracks> regions {};
         regions[0] = { 0.0f, 0.5f, false, true };
         in.regions = &regions;
@@ -144,8 +144,8 @@ TEST (ExportScore, ChokeGroupsChokeTheOtherMembersAtEachHit)
 {
     auto in = kickLoop();
     in.notes[0] = {};
-    in.notes[4] = { note (0) };
-    in.notes[5] = { note (2) };
+    in.notes[4] = { scoreNote (0) };
+    in.notes[5] = { scoreNote (2) };
     in.tableFrames[4][0] = in.tableFrames[5][0] = 4410;
     in.tracks = { 4, 5 };
     in.chokeGroups[4] = in.chokeGroups[5] = 1;
@@ -163,7 +163,7 @@ TEST (ExportScore, ChokeGroupsChokeTheOtherMembersAtEachHit)
 TEST (ExportScore, AStemPlaysItsTrackAloneWithoutFxAndAMixCarriesTheFxEntry)
 {
     auto in = kickLoop();
-    in.notes[2] = { note (8) };
+    in.notes[2] = { scoreNote (8) };
     in.tableFrames[2][0] = 4410;
     FxLaneWindow window;
     window.length = 128;
@@ -227,11 +227,11 @@ ExportScoreInputs fullLoop()
         for (int s = 0; s < 8; ++s)
             in.tableFrames[(size_t) t][(size_t) s] = 20000 + 1000 * t + s;
     in.slots = { 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3 };
-    in.notes[0] = { note (0, 127), note (10, 90, 6), note (16, 100, 0, 3) };
-    in.notes[2] = { note (4), note (12, 80), note (20), note (28, 64) };
-    in.notes[4] = { note (1, 70), note (3, 70), note (5, 70), note (7, 70) };
-    in.notes[5] = { note (6, 110) };
-    in.notes[9] = { note (0, 50) }; // muted: not in the track set
+    in.notes[0] = { scoreNote (0, 127), scoreNote (10, 90, 6), scoreNote (16, 100, 0, 3) };
+    in.notes[2] = { scoreNote (4), scoreNote (12, 80), scoreNote (20), scoreNote (28, 64) };
+    in.notes[4] = { scoreNote (1, 70), scoreNote (3, 70), scoreNote (5, 70), scoreNote (7, 70) };
+    in.notes[5] = { scoreNote (6, 110) };
+    in.notes[9] = { scoreNote (0, 50) }; // muted: not in the track set
     in.tracks = { 0, 2, 4, 5 };
     in.swingAmount = 0.6;
     in.swingOn[4] = true;

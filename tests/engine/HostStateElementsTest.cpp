@@ -22,7 +22,7 @@ namespace
 using namespace grovik;
 using namespace brindlex::test;
 
-juce::String saveText (GrovikAudioProcessor& p)
+juce::String processorStateText (GrovikAudioProcessor& p)
 {
     juce::MemoryBlock block;
     p.getStateInformation (block);
@@ -124,7 +124,7 @@ struct HostState : ::testing::Test
 TEST_F (HostState, EverySavedValueComesBackAndTheSecondSaveIsByteIdentical)
 {
     auto first = makeEverythingSet();
-    const auto text = saveText (*first);
+    const auto text = processorStateText (*first);
 
     auto second = std::make_unique<GrovikAudioProcessor>();
     restore (*second, text);
@@ -154,7 +154,7 @@ TEST_F (HostState, EverySavedValueComesBackAndTheSecondSaveIsByteIdentical)
     // A fresh project has no "IsMidiPlaybackEnabled" until its first restore writes it, so the
     // first save differs from the restored one by that attribute alone; from then on a save of
     // the restored state is a fixed point, byte for byte.
-    const auto again = saveText (*second);
+    const auto again = processorStateText (*second);
     auto againWithoutFlag = juce::parseXML (again);
     ASSERT_NE (againWithoutFlag, nullptr);
     auto* temporary = againWithoutFlag->getChildByName ("TemporaryProjectState");
@@ -165,7 +165,7 @@ TEST_F (HostState, EverySavedValueComesBackAndTheSecondSaveIsByteIdentical)
 
     auto third = std::make_unique<GrovikAudioProcessor>();
     restore (*third, again);
-    expectSameText (saveText (*third), again);
+    expectSameText (processorStateText (*third), again);
 
     // The live project keeps its track selection; the saved text never has one.
     EXPECT_TRUE (first->getProjectStateService().isTrackSelected (3));
@@ -175,7 +175,7 @@ TEST_F (HostState, EverySavedValueComesBackAndTheSecondSaveIsByteIdentical)
 TEST_F (HostState, NumbersAreWrittenAndReadAlikeInADecimalCommaLocale)
 {
     auto p = makeEverythingSet();
-    const auto stateInC = saveText (*p);
+    const auto stateInC = processorStateText (*p);
     const auto kitInC = p->writeKitXml()->toString();
 
     const DecimalCommaLocale comma;
@@ -193,7 +193,7 @@ TEST_F (HostState, NumbersAreWrittenAndReadAlikeInADecimalCommaLocale)
         std::printf ("No German C locale here: the C++ global locale alone uses a decimal comma\n");
     }
 
-    expectSameText (saveText (*p), stateInC);
+    expectSameText (processorStateText (*p), stateInC);
     EXPECT_EQ (p->writeKitXml()->toString(), kitInC);
 
     // Read back in the same locale, "-7.5" is -7.5 and not -7.
@@ -282,7 +282,7 @@ TEST_F (HostState, TheTextIsJucesDefaultXmlFormWithTheProcessorsElementsLast)
 TEST_F (HostState, UnknownElementsAnywhereAreNotCarriedIntoTheNextSave)
 {
     auto first = makeEverythingSet();
-    const auto clean = saveText (*first);
+    const auto clean = processorStateText (*first);
 
     // Chains of unknown elements under the root, under each of the processor's own elements,
     // inside the kit record's kit body and inside one of its tracks.
@@ -308,12 +308,12 @@ TEST_F (HostState, UnknownElementsAnywhereAreNotCarriedIntoTheNextSave)
     auto fromBloated = std::make_unique<GrovikAudioProcessor>();
     restore (*fromBloated, bloated);
     EXPECT_EQ (fromBloated->getKitInfo(), fromClean->getKitInfo());
-    expectSameText (saveText (*fromBloated), saveText (*fromClean));
+    expectSameText (processorStateText (*fromBloated), processorStateText (*fromClean));
 }
 
 TEST_F (HostState, MissingElementsKeepOrResetWhatTheyCarry)
 {
-    const auto base = saveText (*makeEverythingSet());
+    const auto base = processorStateText (*makeEverythingSet());
 
     const struct
     {
@@ -375,7 +375,7 @@ TEST_F (HostState, MissingElementsKeepOrResetWhatTheyCarry)
 
 TEST_F (HostState, ARefusedProjectStillTakesTheProcessorsElementsAndKeepsTheUndoHistory)
 {
-    const auto base = saveText (*makeEverythingSet());
+    const auto base = processorStateText (*makeEverythingSet());
 
     GrovikAudioProcessor p;
     auto& service = p.getProjectStateService();
@@ -536,7 +536,7 @@ TEST_F (HostState, TheOwnTempoComesBackWithTheHostStateButNeverWithAPreset)
 {
     auto saved = std::make_unique<GrovikAudioProcessor>();
     saved->setOwnTempo (140.0);
-    const auto text = saveText (*saved);
+    const auto text = processorStateText (*saved);
 
     struct Case
     {
@@ -572,7 +572,7 @@ TEST_F (HostState, TheOwnTempoComesBackWithTheHostStateButNeverWithAPreset)
     saved->setOwnTempo (100.0);
     ASSERT_TRUE (presets.loadUserPreset ("At 140"));
     EXPECT_EQ (saved->tempoBpm.load(), 100.0);
-    const auto next = saveText (*saved);
+    const auto next = processorStateText (*saved);
     EXPECT_EQ (next.indexOf ("ownTempo"), next.lastIndexOf ("ownTempo"));
     EXPECT_TRUE (next.contains ("ownTempo=\"100.0\""));
 }

@@ -59,7 +59,7 @@ struct Session
 };
 
 // Beats 0, 1, 2, ... fall on these samples of the session (before any change of tempo or place).
-Session play (Scenario scenario, double rate, int hostBlock, int period)
+Session playScenario (Scenario scenario, double rate, int hostBlock, int period)
 {
     SchedulerHarness h (rate, 120.0);
     h.engine.framesPerPeriod = period;
@@ -186,7 +186,7 @@ struct OnsetCase
     bool knownAhead; // nothing the host does surprises the sequencer
 };
 
-std::string describe (const RecordingEngine::Note& n)
+std::string describeOnset (const RecordingEngine::Note& n)
 {
     return "track " + std::to_string (n.track) + " velocity " + std::to_string (n.velocity) + " on sample "
            + std::to_string (n.sample);
@@ -209,8 +209,8 @@ TEST (LiveOnsets, EveryNoteOnItsFrameOnceAndNothingFromAContradictedTimeline)
                 // periods do not divide the host's blocks, as here).
                 const int period = (int) std::lround (32.0 * rate / 44100.0);
                 SCOPED_TRACE (testing::Message() << nameOf (c.scenario) << ", " << rate << " Hz, host blocks of " << hostBlock);
-                const auto exact = play (c.scenario, rate, hostBlock, 0);
-                const auto live = play (c.scenario, rate, hostBlock, period);
+                const auto exact = playScenario (c.scenario, rate, hostBlock, 0);
+                const auto live = playScenario (c.scenario, rate, hostBlock, period);
                 ASSERT_GT (exact.notes.size(), 12u);
                 EXPECT_EQ (live.midi, exact.midi);
 
@@ -220,8 +220,8 @@ TEST (LiveOnsets, EveryNoteOnItsFrameOnceAndNothingFromAContradictedTimeline)
                 {
                     const auto& want = exact.notes[i];
                     const auto& got = live.notes[i];
-                    ASSERT_EQ (got.track, want.track) << describe (want);
-                    ASSERT_EQ (got.velocity, want.velocity) << describe (want);
+                    ASSERT_EQ (got.track, want.track) << describeOnset (want);
+                    ASSERT_EQ (got.velocity, want.velocity) << describeOnset (want);
                     if (got.sample == want.sample)
                         continue;
                     // Off its frame only right after a surprise, and by less than a period.
@@ -229,7 +229,7 @@ TEST (LiveOnsets, EveryNoteOnItsFrameOnceAndNothingFromAContradictedTimeline)
                     for (const auto s : live.surprises)
                         surprised = surprised || (want.sample >= s && want.sample < s + period);
                     EXPECT_TRUE (! c.knownAhead && surprised && std::abs (got.sample - want.sample) < period)
-                        << describe (want) << " sounds on " << got.sample;
+                        << describeOnset (want) << " sounds on " << got.sample;
                 }
                 // Notes are released only after a surprise, each before a period of its own.
                 for (const auto& r : live.releases)

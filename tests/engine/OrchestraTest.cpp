@@ -36,9 +36,9 @@ juce::File writeFixtureWav (const juce::String& name, int frames)
 
 // What is left of a stopped voice while the output stage's DC blocker settles: far below the
 // 0.1 .. 1 of a sounding one.
-constexpr double silence = 5e-3;
+constexpr double stoppedVoiceLevel = 5e-3;
 
-struct Rendered
+struct Performed
 {
     double sumSquares = 0.0;
     long frames = 0;
@@ -47,9 +47,9 @@ struct Rendered
     double rms() const { return frames > 0 ? std::sqrt (sumSquares / (2.0 * static_cast<double> (frames))) : 0.0; }
 };
 
-Rendered perform (CsoundEngine& engine, int periods)
+Performed perform (CsoundEngine& engine, int periods)
 {
-    Rendered r;
+    Performed r;
     for (int p = 0; p < periods; ++p)
     {
         engine.performStep();
@@ -264,12 +264,12 @@ TEST_F (Orchestra, PlaysASampleAndANoteSentRightAfterAChokeSurvives)
     // A choke on its own silences the track within its short release.
     sendChokeEvent (engine, 0);
     perform (engine, 40);
-    EXPECT_LT (perform (engine, 20).peak, silence);
+    EXPECT_LT (perform (engine, 20).peak, stoppedVoiceLevel);
 
     // A one-shot ends at its region's end.
     sendNote (0, table, 0.5);
     perform (engine, 790); // 0.573 s, past the sample's 0.5 s
-    EXPECT_LT (perform (engine, 20).peak, silence);
+    EXPECT_LT (perform (engine, 20).peak, stoppedVoiceLevel);
 }
 
 TEST_F (Orchestra, RegionsReverseLoopLocksAndTheAnalyserTap)
@@ -313,7 +313,7 @@ TEST_F (Orchestra, RegionsReverseLoopLocksAndTheAnalyserTap)
     locks[5] = 0.1f;
     sendNoteEvent (engine, makeNoteEvent (4, 0.3, 127, table, { 0, 0, 0, 0, 0 }, locks));
     perform (engine, 40); // the choked voice's fade
-    EXPECT_LT (perform (engine, 100).peak, silence);
+    EXPECT_LT (perform (engine, 100).peak, stoppedVoiceLevel);
 }
 
 TEST_F (Orchestra, EveryInstrumentNumberIsAnswered)
@@ -377,7 +377,7 @@ TEST_F (Orchestra, AnswersFxLaneEventsAndStopsThem)
     loops[1] = true;
     stopAllVoices (engine, loops);
     perform (engine, 40);
-    EXPECT_LT (perform (engine, 20).peak, silence);
+    EXPECT_LT (perform (engine, 20).peak, stoppedVoiceLevel);
 }
 
 TEST_F (Orchestra, TenSecondsOfAudioPerformFarFasterThanRealTime)
@@ -385,7 +385,7 @@ TEST_F (Orchestra, TenSecondsOfAudioPerformFarFasterThanRealTime)
     const int table = loadFixture (2, 22050);
     const int periods = 10 * 44100 / 32;
     const auto start = std::chrono::steady_clock::now();
-    Rendered total;
+    Performed total;
     for (int p = 0; p < periods; p += 2756)
     {
         sendNote (2, table, 0.5);
@@ -423,7 +423,7 @@ TEST_F (Orchestra, AuditionAndChokeGroups)
     perform (engine, 100);
     ASSERT_TRUE (sendTrackNote (engine, 0, 0, 0.05, 127, { 0, 0, 0, 0, 0 }, locks, groups));
     perform (engine, 150); // the kick's 0.05 s and the snare's fade
-    EXPECT_LT (perform (engine, 50).peak, silence);
+    EXPECT_LT (perform (engine, 50).peak, stoppedVoiceLevel);
 
     // Without a shared group the snare plays on.
     groups[0] = 2;

@@ -8,7 +8,7 @@ namespace
 {
 using namespace grovik;
 
-BeatEventV3 note (int step, int nudge = 0, int velocity = 100, int ratchet = 0)
+BeatEventV3 snapshotNote (int step, int nudge = 0, int velocity = 100, int ratchet = 0)
 {
     BeatEventV3 e;
     e.step = step;
@@ -32,7 +32,7 @@ struct SnapshotFixture : ::testing::Test
 
 TEST_F (SnapshotFixture, LoopBarsSelectAndRebaseNotes)
 {
-    const auto list = build ({ note (31), note (32), note (33, 5), note (64) }, 2, 3);
+    const auto list = build ({ snapshotNote (31), snapshotNote (32), snapshotNote (33, 5), snapshotNote (64) }, 2, 3);
     ASSERT_EQ (list.size(), 2u);
     EXPECT_EQ (list[0].startTick, 0);
     EXPECT_EQ (list[1].startTick, 29000);
@@ -41,12 +41,12 @@ TEST_F (SnapshotFixture, LoopBarsSelectAndRebaseNotes)
 
 TEST_F (SnapshotFixture, NoteOffAndActiveWindows)
 {
-    const auto lone = build ({ note (0) }, 0, 0);
+    const auto lone = build ({ snapshotNote (0) }, 0, 0);
     ASSERT_EQ (lone.size(), 1u);
     EXPECT_EQ (lone[0].noteOffTick, 383750);
     EXPECT_EQ (lone[0].activeUntilTick, 24000);
 
-    const auto ratchet = build ({ note (0, 0, 100, 3) }, 0, 0);
+    const auto ratchet = build ({ snapshotNote (0, 0, 100, 3) }, 0, 0);
     ASSERT_EQ (ratchet.size(), 3u);
     const std::int64_t starts[] = { 0, 8000, 16000 };
     const std::int64_t active[] = { 24000, 16000, 24000 };
@@ -61,17 +61,17 @@ TEST_F (SnapshotFixture, NoteOffAndActiveWindows)
     }
 
     // Two hits closer than the release lead still end after they start.
-    const auto close = build ({ note (0), note (0, 0) }, 0, 0);
+    const auto close = build ({ snapshotNote (0), snapshotNote (0, 0) }, 0, 0);
     ASSERT_EQ (close.size(), 2u);
     EXPECT_EQ (close[0].noteOffTick, 1);
 }
 
 TEST_F (SnapshotFixture, SwingFollowsTheTrackSwitch)
 {
-    EXPECT_EQ (build ({ note (1, 3) }, 0, 0, 0.4, true)[0].startTick, 28800);
-    EXPECT_EQ (build ({ note (1, 3) }, 0, 0, 0.4, false)[0].startTick, 27000);
+    EXPECT_EQ (build ({ snapshotNote (1, 3) }, 0, 0, 0.4, true)[0].startTick, 28800);
+    EXPECT_EQ (build ({ snapshotNote (1, 3) }, 0, 0, 0.4, false)[0].startTick, 27000);
     // Amounts above 1 are clamped.
-    EXPECT_EQ (build ({ note (1) }, 0, 0, 3.0, true)[0].startTick, 36000);
+    EXPECT_EQ (build ({ snapshotNote (1) }, 0, 0, 3.0, true)[0].startTick, 36000);
 }
 
 TEST_F (SnapshotFixture, HitsCarryTheLockBytesOfTheirStep)
@@ -81,7 +81,7 @@ TEST_F (SnapshotFixture, HitsCarryTheLockBytesOfTheirStep)
     setStepLock (lane, 4, lockSend3, 2, 9);
     setStepLock (lane, 4, lockPitch, 3, 55);
     // The lock block is already moved to the loop start: loop step 2 is project step 18.
-    const auto list = buildTrackPlaybackNotes ({ note (18) }, 4, 1, 1, 0.0, false, lane);
+    const auto list = buildTrackPlaybackNotes ({ snapshotNote (18) }, 4, 1, 1, 0.0, false, lane);
     ASSERT_EQ (list.size(), 1u);
     EXPECT_EQ (list[0].locks[lockPitch], 77);
     EXPECT_EQ (list[0].locks[lockSend3], 9);
@@ -91,7 +91,7 @@ TEST_F (SnapshotFixture, HitsCarryTheLockBytesOfTheirStep)
 TEST_F (SnapshotFixture, PadSnapshotHasTwelveListsLengthAndFxWindow)
 {
     BeatNotes notes {};
-    notes[2] = { note (16), note (40) };
+    notes[2] = { snapshotNote (16), snapshotNote (40) };
     FxLanes lanes;
     lanes.set (1, 16, 3);
     lanes.set (1, 15, 2);

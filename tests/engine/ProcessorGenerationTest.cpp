@@ -22,8 +22,8 @@ namespace
 using grovik::GrovikAudioProcessor;
 using namespace brindlex::test;
 
-constexpr double rate = 48000.0;
-constexpr int samplesPerStep = 6000; // a sixteenth at 120 bpm and 48 kHz
+constexpr double generationTestRate = 48000.0;
+constexpr int generationStepSamples = 6000; // a sixteenth at 120 bpm and 48 kHz
 
 void setGenre (grovik::ProjectStateService& project, const juce::String& genre, int densityLevel)
 {
@@ -66,9 +66,9 @@ struct Player
 
     explicit Player (GrovikAudioProcessor& processor) : p (processor)
     {
-        head.sampleRate = rate;
+        head.sampleRate = generationTestRate;
         p.setPlayHead (&head);
-        p.prepareToPlay (rate, 512);
+        p.prepareToPlay (generationTestRate, 512);
     }
 
     ~Player()
@@ -80,7 +80,7 @@ struct Player
     void play (double seconds, bool tickTimer = false)
     {
         juce::AudioBuffer<float> buffer (2, 500);
-        const auto end = head.samplePosition + (juce::int64) (seconds * rate);
+        const auto end = head.samplePosition + (juce::int64) (seconds * generationTestRate);
         while (head.samplePosition < end)
         {
             juce::MidiBuffer midi;
@@ -678,15 +678,17 @@ TEST (ProcessorGeneration, WhileTheTransportPlaysTheNewBeatPlaysFromTheNextStepO
     // beat is lost, doubled or played off the grid while the pad switches mid-bar. Inside the
     // step it arrived in, only what that step of the new beat holds after the arrival may sound
     // (a ratchet's later strokes, a nudged note); its first stroke is already past.
-    const juce::int64 nextStep = (generatedAt + samplesPerStep - 1) / samplesPerStep * samplesPerStep;
-    ASSERT_LT (nextStep, 16 * samplesPerStep) << "the beat arrives inside the first bar";
+    const juce::int64 nextStep =
+        (generatedAt + generationStepSamples - 1) / generationStepSamples * generationStepSamples;
+    ASSERT_LT (nextStep, 16 * generationStepSamples) << "the beat arrives inside the first bar";
     for (const auto& [at, note] : player.noteOns)
         EXPECT_GE (at, generatedAt) << "note " << note << " played before the beat arrived";
     std::array<int, 12> trackNotes {};
     for (int t = 0; t < 12; ++t)
         trackNotes[(size_t) t] = project.getTrackPitch (t);
-    for (const auto& problem : compareNoteOnsWithBeat (player.noteOns, beat, trackNotes, generatedAt,
-                                                       player.head.samplePosition - 16 * samplesPerStep, samplesPerStep))
+    for (const auto& problem :
+         compareNoteOnsWithBeat (player.noteOns, beat, trackNotes, generatedAt,
+                                 player.head.samplePosition - 16 * generationStepSamples, generationStepSamples))
         ADD_FAILURE() << problem;
 }
 
@@ -732,10 +734,10 @@ TEST (ProcessorGeneration, TheRandomiserChangesWhatPlaysEverySecondLoopButNeverT
         std::vector<std::set<std::pair<int, juce::int64>>> perLoop (loops), keptPerLoop (loops);
         for (const auto& [at, note] : player.noteOns)
         {
-            const auto loop = (size_t) (at / (32 * samplesPerStep));
+            const auto loop = (size_t) (at / (32 * generationStepSamples));
             if (loop >= perLoop.size())
                 continue;
-            const std::pair<int, juce::int64> hit { note, at % (32 * samplesPerStep) };
+            const std::pair<int, juce::int64> hit { note, at % (32 * generationStepSamples) };
             perLoop[loop].insert (hit);
             if (note == kickNote || note == crashNote)
                 keptPerLoop[loop].insert (hit);

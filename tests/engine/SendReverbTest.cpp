@@ -19,7 +19,7 @@ namespace
 {
 using namespace grovik;
 
-constexpr double rate = 44100.0;
+constexpr double reverbTestRate = 44100.0;
 constexpr double renderSeconds = 3.0;
 
 // Room (0), Reverb (1), Gated (5) and Ducked reverb (14) as they were on the network: p4 the
@@ -132,7 +132,7 @@ Response referenceResponse (int type, double p1, double p2, double impulse)
         return out;
     const double event[] = { 1.0, 0.0, renderSeconds + 1.0, static_cast<double> (type), p1, p2, impulse };
     csound.Event ('i', event, 7, 0);
-    const int periods = static_cast<int> (renderSeconds * rate / 32.0);
+    const int periods = static_cast<int> (renderSeconds * reverbTestRate / 32.0);
     for (int p = 0; p < periods; ++p)
     {
         csound.PerformKsmps();
@@ -147,7 +147,7 @@ Response orchestraResponse (int type, double p1, double p2, double impulse)
 {
     Response out;
     CsoundEngine engine;
-    if (! startLiveEngine (engine, buildLiveCsd(), rate).ok)
+    if (! startLiveEngine (engine, buildLiveCsd(), reverbTestRate).ok)
         return out;
     engine.running = true;
     if (engine.csound.CompileOrc ("instr 150\n aimp mpulse p4, 0\n gaSend1L += aimp\n gaSend1R += aimp\nendin\n") != 0)
@@ -158,11 +158,11 @@ Response orchestraResponse (int type, double p1, double p2, double impulse)
     set ("senda1", p1);
     set ("sendb1", p2);
     set ("sendvol1", 0.0);
-    for (int p = 0; p < static_cast<int> (0.1 * rate / 32.0); ++p)
+    for (int p = 0; p < static_cast<int> (0.1 * reverbTestRate / 32.0); ++p)
         engine.performStep(); // the bus takes up its effect
     const double event[] = { 150.0, 0.0, renderSeconds + 1.0, impulse };
     engine.csound.Event ('i', event, 4, 0);
-    const int periods = static_cast<int> (renderSeconds * rate / 32.0);
+    const int periods = static_cast<int> (renderSeconds * reverbTestRate / 32.0);
     for (int p = 0; p < periods; ++p)
     {
         engine.performStep();
@@ -197,7 +197,7 @@ double rt60 (const Response& r)
         const double db = 10.0 * std::log10 (energy[j] / peak + 1e-30);
         if (db < -60.0)
             break;
-        const double t = static_cast<double> (j) * static_cast<double> (frame) / rate;
+        const double t = static_cast<double> (j) * static_cast<double> (frame) / reverbTestRate;
         sx += t;
         sy += db;
         sxx += t * t;
@@ -224,7 +224,7 @@ double centroid (const Response& r)
     for (int k = 1; k < size / 2; ++k)
     {
         const double m = data[static_cast<size_t> (k)];
-        weighted += m * (k * rate / size);
+        weighted += m * (k * reverbTestRate / size);
         total += m;
     }
     return total > 0.0 ? weighted / total : 0.0;

@@ -249,7 +249,7 @@ TEST (Vst3Host, AMidiRoutedTrackSendsItsNotesAtTheirSamples)
 }
 
 // Spectral centroid (Hz) of `count` samples from `start`, Hann-windowed, by a plain DFT.
-double spectralCentroid (const std::vector<float>& x, size_t start, size_t count, double rate)
+double hostSpectralCentroid (const std::vector<float>& x, size_t start, size_t count, double rate)
 {
     double weighted = 0.0, total = 0.0;
     const double pi = juce::MathConstants<double>::pi;
@@ -271,7 +271,7 @@ double spectralCentroid (const std::vector<float>& x, size_t start, size_t count
 }
 
 // Seconds from `start` until the sound stays 30 dB below its peak, looking no further than `end`.
-double ringTime (const std::vector<float>& x, size_t start, size_t end, double rate)
+double hostRingTime (const std::vector<float>& x, size_t start, size_t end, double rate)
 {
     float peak = 0.0f;
     for (size_t i = start; i < end && i < x.size(); ++i)
@@ -360,8 +360,8 @@ TEST (Vst3Host, EachFactoryKitLoadedThroughTheStateSoundsItsOwnKick)
         for (size_t i = (size_t) onsets[0]; i < (size_t) onsets[0] + 4096 && i < r.mono.size(); ++i)
             peak = std::max (peak, std::abs (r.mono[i]));
         EXPECT_GT (peak, 0.05f);
-        centroids.push_back (spectralCentroid (r.mono, (size_t) onsets[0], 4096, rate));
-        lengths.push_back (ringTime (r.mono, (size_t) onsets[0], beforeNextKick, rate));
+        centroids.push_back (hostSpectralCentroid (r.mono, (size_t) onsets[0], 4096, rate));
+        lengths.push_back (hostRingTime (r.mono, (size_t) onsets[0], beforeNextKick, rate));
         const auto from = r.mono.begin() + (std::ptrdiff_t) onsets[0];
         firstKicks.emplace_back (from, from + (std::ptrdiff_t) std::min<size_t> ((size_t) (0.1 * rate), (size_t) (r.mono.end() - from)));
         std::printf ("Kick with %s: centroid %.0f Hz, rings %.0f ms\n", name.toRawUTF8(), centroids.back(),

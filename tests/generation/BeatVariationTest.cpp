@@ -74,7 +74,7 @@ std::vector<BeatEventV3> notesIn (const std::vector<BeatEventV3>& track, int fro
     return out;
 }
 
-BeatEventV3 note (int step, int velocity, bool ratchet = false)
+BeatEventV3 variationNote (int step, int velocity, bool ratchet = false)
 {
     BeatEventV3 e;
     e.step = step;
@@ -89,14 +89,14 @@ BeatLists plainBeat()
     BeatLists beat;
     for (int bar = 0; bar < 8; ++bar)
     {
-        beat[0].push_back (note (bar * 16, 120));
-        beat[0].push_back (note (bar * 16 + 10, 110));
-        beat[2].push_back (note (bar * 16 + 4, 115));
-        beat[2].push_back (note (bar * 16 + 12, 115));
+        beat[0].push_back (variationNote (bar * 16, 120));
+        beat[0].push_back (variationNote (bar * 16 + 10, 110));
+        beat[2].push_back (variationNote (bar * 16 + 4, 115));
+        beat[2].push_back (variationNote (bar * 16 + 12, 115));
         for (int s = 0; s < 16; s += 2)
-            beat[4].push_back (note (bar * 16 + s, 90));
+            beat[4].push_back (variationNote (bar * 16 + s, 90));
     }
-    beat[10].push_back (note (0, 56));
+    beat[10].push_back (variationNote (0, 56));
     return beat;
 }
 
@@ -253,8 +253,8 @@ TEST (BeatVariation, NothingToVaryGivesThePreviousBeatBack)
 
     // Only the crash has notes in the loop (bar 4 of a beat whose other notes lie in bars 0..3).
     BeatLists sparse;
-    sparse[0] = { note (0, 120), note (16, 120) };
-    sparse[10] = { note (64, 60) };
+    sparse[0] = { variationNote (0, 120), variationNote (16, 120) };
+    sparse[10] = { variationNote (64, 60) };
     EXPECT_EQ (generateBeatVariation (shippedLibrary(), sparse, requestFor (1, 3, 4, 4), rng), sparse);
 }
 
@@ -302,7 +302,7 @@ TEST (BeatVariation, HatRollsOnAGridComeBackUnchanged)
                 hats.end());
     for (const int s : { 60, 61, 62, 63, 124, 125, 126, 127 })
     {
-        auto roll = note (s, 80, true);
+        auto roll = variationNote (s, 80, true);
         roll.ratchetCount = 3;
         hats.push_back (roll);
     }
@@ -325,8 +325,8 @@ TEST (BeatVariation, BeatThreeBelongsToTheSnareUnlessTheBeatAlreadySharedIt)
     // itself never adds a kick there.
     const BeatLibrary empty;
     auto before = plainBeat();
-    before[0].push_back (note (8, 100));
-    before[2].push_back (note (8, 100));
+    before[0].push_back (variationNote (8, 100));
+    before[2].push_back (variationNote (8, 100));
     for (auto* track : { &before[0], &before[2] })
         std::sort (track->begin(), track->end(), [] (const BeatEventV3& a, const BeatEventV3& b) { return a.step < b.step; });
 
@@ -350,7 +350,7 @@ TEST (BeatVariation, TechnoAndDrumNBassKeepTheKicksOtherGenresMayLose)
     const BeatLibrary empty;
     auto before = plainBeat();
     for (int bar = 0; bar < 8; ++bar)
-        before[0].push_back (note (bar * 16 + 12, 100));
+        before[0].push_back (variationNote (bar * 16 + 12, 100));
     std::sort (before[0].begin(), before[0].end(), [] (const BeatEventV3& a, const BeatEventV3& b) { return a.step < b.step; });
 
     struct Case

@@ -16,7 +16,7 @@ namespace
 {
 using namespace grovik;
 
-const std::vector<int> allTracks { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 };
+const std::vector<int> everyTargetTrack { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 };
 
 std::vector<int> stepsOfTrack (const std::vector<BeatEventV3>& notes)
 {
@@ -40,7 +40,7 @@ const juce::String& libraryText()
     return text;
 }
 
-GenerationRequest makeRequest (int genre, int density, int tension, std::vector<int> targets = allTracks)
+GenerationRequest makeRequest (int genre, int density, int tension, std::vector<int> targets = everyTargetTrack)
 {
     GenerationRequest r;
     r.beatSlot = 3;

@@ -20,7 +20,7 @@ struct Window
 {
     int start, length;
 };
-const Window windows[] { { 0, 128 }, { 32, 32 }, { 16, 16 }, { 48, 64 }, { 112, 16 } };
+const Window laneWindows[] { { 0, 128 }, { 32, 32 }, { 16, 16 }, { 48, 64 }, { 112, 16 } };
 
 // Lanes with something on every row, so held rows have steps the generator must leave alone.
 FxLanes busyLanes()
@@ -119,7 +119,7 @@ TEST (FxLaneGenerator, PropertySweep)
     std::map<int, int> lengths;
     for (const auto& rows : { defaultRows, filterRows })
         for (int heldMask : { 0, 1, 5, 14 })
-            for (const auto& w : windows)
+            for (const auto& w : laneWindows)
                 for (const float density : levelAmounts)
                     for (const float tension : levelAmounts)
                         for (const bool dnb : { false, true })
@@ -289,7 +289,7 @@ TEST (FxLaneMutation, PropertySweep)
     for (const auto& rows : { defaultRows, filterRows })
         for (int heldMask : { 0, 2, 9, 7 })
             for (int level = -1; level <= 4; ++level)
-                for (const auto& w : windows)
+                for (const auto& w : laneWindows)
                     for (const bool dnb : { false, true })
                         for (std::uint32_t seed = 1; seed <= 5; ++seed)
                         {

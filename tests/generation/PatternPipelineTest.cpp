@@ -19,7 +19,7 @@ std::vector<BeatEventV3> notesOn (std::initializer_list<int> steps)
     return notes;
 }
 
-std::vector<int> stepsOf (const std::vector<BeatEventV3>& notes)
+std::vector<int> pipelineSteps (const std::vector<BeatEventV3>& notes)
 {
     std::vector<int> steps;
     for (const auto& e : notes)
@@ -62,7 +62,7 @@ TEST (PatternRules, BeatThreeCollisionsGiveWayToTheSnare)
 {
     auto kick = notesOn ({ 0, 8, 24, 40 });
     EXPECT_TRUE (removeBeatThreeCollisions (kick, notesOn ({ 8 })));
-    EXPECT_EQ (stepsOf (kick), (std::vector<int> { 0, 24, 40 }));
+    EXPECT_EQ (pipelineSteps (kick), (std::vector<int> { 0, 24, 40 }));
     // Beat three of bar 1 (step 24) without a snare there stays; nothing left to remove.
     EXPECT_FALSE (removeBeatThreeCollisions (kick, notesOn ({ 4, 12, 20 })));
 }

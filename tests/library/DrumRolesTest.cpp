@@ -75,24 +75,24 @@ TEST (DrumRoleNames, PathsGiveTheRoleTheirWordsName)
 // --- Sounds --------------------------------------------------------------------------------
 
 constexpr double soundRate = 44100.0;
-constexpr double twoPi = 6.283185307179586;
+constexpr double soundTwoPi = 6.283185307179586;
 
-std::vector<float> sine (double hz, double seconds, double decayPerSecond = 0.0)
+std::vector<float> sineSound (double hz, double seconds, double decayPerSecond = 0.0)
 {
     std::vector<float> out ((std::size_t) (seconds * soundRate));
     for (std::size_t i = 0; i < out.size(); ++i)
     {
         const double t = (double) i / soundRate;
-        out[i] = (float) (0.8 * std::sin (twoPi * hz * t) * std::exp (-decayPerSecond * t));
+        out[i] = (float) (0.8 * std::sin (soundTwoPi * hz * t) * std::exp (-decayPerSecond * t));
     }
     return out;
 }
 
-std::vector<float> noise (double seconds, double lowPassHz, unsigned seed)
+std::vector<float> noiseSound (double seconds, double lowPassHz, unsigned seed)
 {
     std::mt19937 random (seed);
     std::uniform_real_distribution<float> white (-1.0f, 1.0f);
-    const double a = lowPassHz > 0.0 ? 1.0 - std::exp (-twoPi * lowPassHz / soundRate) : 1.0;
+    const double a = lowPassHz > 0.0 ? 1.0 - std::exp (-soundTwoPi * lowPassHz / soundRate) : 1.0;
     double state = 0.0;
     std::vector<float> out ((std::size_t) (seconds * soundRate));
     for (auto& s : out)
@@ -115,15 +115,15 @@ TEST (DrumRoleSounds, SyntheticSoundsArePlacedByTheirFeatures)
     auto withTail = [] (std::vector<float> s) { s.resize (s.size() + (std::size_t) (0.2 * soundRate), 0.0f); return s; };
 
     const SoundCase cases[] {
-        { "low sine kick", sine (55.0, 0.4, 4.0), DrumRole::Kick },
-        { "mid sine tom", sine (160.0, 0.4, 4.0), DrumRole::UnplacedTom },
-        { "rim-like click", withTail (sine (1500.0, 0.05)), DrumRole::Rim },
-        { "same click held longer", sine (1500.0, 0.3), DrumRole::Snare },
-        { "snare-like noise burst", noise (0.3, 800.0, 3), DrumRole::Snare },
-        { "short bright noise", withTail (noise (0.05, 0.0, 4)), DrumRole::Hat },
-        { "longer bright noise", noise (0.3, 0.0, 5), DrumRole::OpenHat },
-        { "long cymbal", noise (1.5, 0.0, 6), DrumRole::Crash },
-        { "steady 1 kHz tone", sine (1000.0, 0.3), DrumRole::Cabasa },
+        { "low sine kick", sineSound (55.0, 0.4, 4.0), DrumRole::Kick },
+        { "mid sine tom", sineSound (160.0, 0.4, 4.0), DrumRole::UnplacedTom },
+        { "rim-like click", withTail (sineSound (1500.0, 0.05)), DrumRole::Rim },
+        { "same click held longer", sineSound (1500.0, 0.3), DrumRole::Snare },
+        { "snare-like noise burst", noiseSound (0.3, 800.0, 3), DrumRole::Snare },
+        { "short bright noise", withTail (noiseSound (0.05, 0.0, 4)), DrumRole::Hat },
+        { "longer bright noise", noiseSound (0.3, 0.0, 5), DrumRole::OpenHat },
+        { "long cymbal", noiseSound (1.5, 0.0, 6), DrumRole::Crash },
+        { "steady 1 kHz tone", sineSound (1000.0, 0.3), DrumRole::Cabasa },
     };
 
     for (const auto& c : cases)
@@ -137,15 +137,15 @@ TEST (DrumRoleSounds, SyntheticSoundsArePlacedByTheirFeatures)
 
 TEST (DrumRoleSounds, FeaturesMeasureTheAudibleLengthAndTheBands)
 {
-    auto click = sine (1500.0, 0.05);
+    auto click = sineSound (1500.0, 0.05);
     click.resize (click.size() * 10, 0.0f); // trailing silence is not part of the sound
     const auto f = kit::analyseSound (click.data(), click.size(), soundRate);
     EXPECT_NEAR (f.durationSec, 0.05, 0.001);
     EXPECT_NEAR (f.zeroCrossingsPerSec, 3000.0, 60.0);
     EXPECT_DOUBLE_EQ (f.brightness, f.highRatio - f.lowRatio);
 
-    const auto dark = sine (55.0, 0.4);
-    const auto bright = noise (0.4, 0.0, 1);
+    const auto dark = sineSound (55.0, 0.4);
+    const auto bright = noiseSound (0.4, 0.0, 1);
     EXPECT_LT (kit::analyseSound (dark.data(), dark.size(), soundRate).brightness,
                kit::analyseSound (bright.data(), bright.size(), soundRate).brightness);
 }
@@ -153,7 +153,7 @@ TEST (DrumRoleSounds, FeaturesMeasureTheAudibleLengthAndTheBands)
 TEST (DrumRoleSounds, SilenceNoSamplesAndNoRateGiveNoSound)
 {
     const std::vector<float> silence (4410, 0.0f);
-    const auto tone = sine (100.0, 0.1);
+    const auto tone = sineSound (100.0, 0.1);
     for (const auto& f : { kit::analyseSound (silence.data(), silence.size(), soundRate),
                            kit::analyseSound (tone.data(), 0, soundRate),
                            kit::analyseSound (tone.data(), tone.size(), 0.0),

@@ -33,8 +33,6 @@ const char* const sectionNames[] = { "Intro", "Verse A", "Verse B", "Chorus A", 
                                      "Chorus C", "Break", "Fill", "Outro" };
 constexpr int numSections = 9;
 
-constexpr int kick = 0, rim = 1, snare = 2, clap = 3, hat = 4, openHat = 5, ride = 9, crash = 10, cabasa = 11;
-
 juce::String genreOf (const juce::String& presetName)
 {
     for (const char* genre : { "Hip-Hop", "Techno", "Drum'n'Bass" })
@@ -123,6 +121,7 @@ int countNotesInLoop (const grovik::BeatNotes& beat, std::pair<int, int> loopBar
 // The marks every whole beat of the genre carries.
 void expectGenreMarks (const juce::String& genre, const grovik::BeatNotes& beat, const std::string& context)
 {
+    using namespace grovik::trackNumbers;
     if (genre == "Hip-Hop")
     {
         EXPECT_TRUE (beat[ride].empty()) << context << ": no ride in a whole Hip-Hop beat";
@@ -258,6 +257,7 @@ TEST (FactoryPresets, SongPresetsHoldTheirSectionsWithLocksAndFxLanes)
 {
     ASSERT_TRUE (installFactorySamples());
     // Tracks a section may use; the others stay silent in it.
+    using namespace grovik::trackNumbers;
     const std::map<juce::String, std::set<int>> sparseSections {
         { "Intro", { kick, hat, openHat, cabasa, crash } },
         { "Break", { kick, rim, hat, openHat, ride, cabasa } },

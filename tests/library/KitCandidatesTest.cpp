@@ -26,7 +26,7 @@ void add (CandidateBuckets& b, int role, int pack, const std::string& name, bool
 
 char packOf (const kit::OptionalPath& path) { return path.has_value() ? path->front() : '-'; }
 
-constexpr bool noLocks[12] {};
+constexpr bool noLockedSlots[12] {};
 
 TEST (KitCandidates, NamedCandidatesWinAndAPackFallsBackToAllPacks)
 {
@@ -49,14 +49,14 @@ TEST (KitCandidates, NamedCandidatesWinAndAPackFallsBackToAllPacks)
     EXPECT_EQ (fallback[0]->path, "B/0/named");
 
     for (unsigned seed = 0; seed < 50; ++seed)
-        EXPECT_EQ (kit::generateKit (b, noLocks, seed, false)[Kick], "B/0/named");
+        EXPECT_EQ (kit::generateKit (b, noLockedSlots, seed, false)[Kick], "B/0/named");
 }
 
 TEST (KitCandidates, WithoutResultsEverySlotStaysEmpty)
 {
     const CandidateBuckets empty;
     for (bool onePack : { false, true })
-        for (const auto& slot : kit::generateKit (empty, noLocks, 7, onePack))
+        for (const auto& slot : kit::generateKit (empty, noLockedSlots, 7, onePack))
             EXPECT_FALSE (slot.has_value());
     EXPECT_FALSE (kit::pickReplacement (empty, Snare, "", 1).has_value());
     EXPECT_EQ (kit::candidateCount (empty, LowTom), 0);
@@ -76,7 +76,7 @@ TEST (KitCandidates, OnePackDrawsFromAPackThatCoversEnoughRoles)
     std::set<char> chosen;
     for (unsigned seed = 0; seed < 200; ++seed)
     {
-        const auto slots = kit::generateKit (b, noLocks, seed, true);
+        const auto slots = kit::generateKit (b, noLockedSlots, seed, true);
         const char pack = packOf (slots[Kick]);
         chosen.insert (pack);
         for (int role : { 0, 1, 2, 3, 4, 5 })
@@ -90,7 +90,7 @@ TEST (KitCandidates, OnePackDrawsFromAPackThatCoversEnoughRoles)
     bool mixed = false;
     for (unsigned seed = 0; seed < 50 && ! mixed; ++seed)
     {
-        const auto slots = kit::generateKit (b, noLocks, seed, false);
+        const auto slots = kit::generateKit (b, noLockedSlots, seed, false);
         mixed = packOf (slots[Kick]) != packOf (slots[Rim]) || packOf (slots[Rim]) != packOf (slots[Snare]);
     }
     EXPECT_TRUE (mixed);
@@ -106,7 +106,7 @@ TEST (KitCandidates, OnePackWithoutAnEligiblePackDrawsFromAllPacks)
     add (b, Hat, 2, "c");
     add (b, OpenHat, 2, "c");
 
-    const auto slots = kit::generateKit (b, noLocks, 11, true);
+    const auto slots = kit::generateKit (b, noLockedSlots, 11, true);
     for (int role = 0; role < 6; ++role)
         EXPECT_TRUE (slots[(std::size_t) role].has_value()) << role;
     EXPECT_FALSE (slots[Ride].has_value());
@@ -134,7 +134,7 @@ TEST (KitCandidates, UnplacedTomsSpreadFromDarkToBright)
         add (b, UnplacedTom, 0, "middle", false, 0.0);
         for (unsigned seed = 0; seed < 20; ++seed)
         {
-            const auto slots = kit::generateKit (b, noLocks, seed, false);
+            const auto slots = kit::generateKit (b, noLockedSlots, seed, false);
             EXPECT_EQ (slots[LowTom], "A/12/dark");
             EXPECT_EQ (slots[MidTom], "A/12/middle");
             EXPECT_EQ (slots[HighTom], "A/12/bright");
@@ -164,7 +164,7 @@ TEST (KitCandidates, UnplacedTomsSpreadFromDarkToBright)
         CandidateBuckets b;
         add (b, LowTom, 0, "floor");
         add (b, UnplacedTom, 0, "only", false, 0.1);
-        const auto slots = kit::generateKit (b, noLocks, 5, false);
+        const auto slots = kit::generateKit (b, noLockedSlots, 5, false);
         EXPECT_EQ (slots[LowTom], "A/6/floor");
         EXPECT_EQ (slots[MidTom], "A/12/only");
         EXPECT_EQ (slots[HighTom], "A/12/only");

@@ -29,7 +29,7 @@ namespace
 using namespace grovik;
 using namespace grovik::motion;
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float motionNan = std::numeric_limits<float>::quiet_NaN();
 
 TrackLockValues baseWith (int param, float value)
 {
@@ -53,7 +53,7 @@ TEST (MotionSampler, Table)
     const auto hold = makeHoldCurve (lockPan, false, { { 0, -0.6f }, { 2, 0.6f } });
     const auto line = makeCurve (lockPan, false, { { 0, -1 }, { 15, 1 } });
     const auto late = makeCurve (lockPan, false, { { 4, 0.2f }, { 8, 0.6f } });
-    const auto gap = makeCurve (lockPan, false, { { 0, 0.5f }, { 4, nan }, { 8, 0.5f } });
+    const auto gap = makeCurve (lockPan, false, { { 0, 0.5f }, { 4, motionNan }, { 8, 0.5f } });
     const auto repeatedX = makeCurve (lockPan, false, { { 0, 0.1f }, { 4, 0.3f }, { 4, 0.9f }, { 8, 0.9f } });
     const Curve empty { lockPan, false, false, {} };
 
@@ -67,7 +67,7 @@ TEST (MotionSampler, Table)
         { hold, 0, -0.6f },  { hold, 1, -0.6f },   { hold, 1.99f, -0.6f }, { hold, 2, 0.6f },  { hold, 15, 0.6f },
         { line, 7, -1.0f + 2.0f * 7.0f / 15.0f }, { line, 0, -1 },   { line, 15, 1 },         { line, 30, 1 },
         { late, 0, 0.2f },   { late, 4, 0.2f },    { late, 6, 0.4f },      { late, 8, 0.6f },  { late, 12, 0.6f },
-        { gap, 0, 0.5f },    { gap, 3.5f, nan },   { gap, 4, nan },        { gap, 7, nan },    { gap, 8, 0.5f },
+        { gap, 0, 0.5f },    { gap, 3.5f, motionNan }, { gap, 4, motionNan }, { gap, 7, motionNan }, { gap, 8, 0.5f },
         { repeatedX, 4, 0.9f }, { empty, 3, 0 },
     };
     for (const auto& c : cases)
@@ -89,7 +89,7 @@ TEST (MotionSampler, LockBytesForAbsoluteAndRelativeValues)
     EXPECT_EQ (lockByteFor (volume, -0.2f, base), 0);
     EXPECT_EQ (lockByteFor (volume, -6.0f, base), encodeLockValue (lockVolume, -9.0f));
     EXPECT_EQ (lockByteFor (volume, 12.0f, base), encodeLockValue (lockVolume, 6.0f));
-    EXPECT_EQ (lockByteFor (volume, nan, base), 0);
+    EXPECT_EQ (lockByteFor (volume, motionNan, base), 0);
 
     const auto pitch = makeCurve (lockPitch, true, {});
     EXPECT_EQ (lockByteFor (pitch, 12.0f, baseWith (lockPitch, 5.0f)), encodeLockValue (lockPitch, 12.0f));
@@ -348,7 +348,7 @@ TEST (MotionText, WriterGolden)
 {
     const Template t ("Duck", "USER", 1,
                       { makeHoldCurve (lockPan, false, { { 0, -0.5f }, { 8, 0.5f } }),
-                        makeHoldCurve (lockVolume, true, { { 0, nan }, { 4, -6 }, { 8, nan } }),
+                        makeHoldCurve (lockVolume, true, { { 0, motionNan }, { 4, -6 }, { 8, motionNan } }),
                         makeCurve (lockDecay, false, { { 0, 0.123456789f }, { 15, 1e-7f } }) });
     EXPECT_EQ (toText (t), "RVMOTION 1\nname Duck\ngroup USER\nbars 1\n"
                            "curve 4 0 1 0:-0.5 8:0.5\n"

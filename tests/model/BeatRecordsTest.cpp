@@ -14,7 +14,7 @@ using grovik::TrackNotes;
 
 using brindlex::test::timedNote;
 
-std::vector<int> steps (const TrackNotes& notes)
+std::vector<int> recordSteps (const TrackNotes& notes)
 {
     std::vector<int> s;
     for (const auto& n : notes)
@@ -171,7 +171,7 @@ TEST (TrackEventsV3, DecodeKeepsOrderAndOutOfRangeValuesAsStored)
     // whoever indexes fixed-size storage with it.
     const auto notes = grovik::decodeTrackEventsV3 (block ({ 500, 0, 100, 0, -3, 99, 300, 0, 4, 0, 0, 0 }));
     ASSERT_EQ (notes.size(), 3u);
-    EXPECT_EQ (steps (notes), (std::vector<int> { 500, -3, 4 }));
+    EXPECT_EQ (recordSteps (notes), (std::vector<int> { 500, -3, 4 }));
     EXPECT_EQ (notes[1].nudge, 99);
     EXPECT_EQ (notes[1].velocity, 300);
 }
@@ -248,7 +248,7 @@ TEST_F (MergeEvents, AMaskIgnoresTheTrackListAndReplacesOnlyMaskedSteps)
         }
     }
 
-    EXPECT_EQ (steps (slot[2]), (std::vector<int> { 0, 4, 8 }));
+    EXPECT_EQ (recordSteps (slot[2]), (std::vector<int> { 0, 4, 8 }));
     EXPECT_EQ (slot[2][0].velocity, 12); // step 0 is not masked: kept
     EXPECT_EQ (slot[2][1].velocity, 91);
     EXPECT_EQ (slot[2][2].nudge, 5);     // step 8 was replaced by the new note
@@ -301,10 +301,10 @@ TEST (EventsAtSteps, MovesSelectedNotesToTheFirstListedStep)
 
     const auto result = grovik::eventsAtSteps (notes, sel);
     ASSERT_EQ (result.size(), 3u);
-    EXPECT_EQ (steps (result.at (4)), (std::vector<int> { 0, 2 }));
+    EXPECT_EQ (recordSteps (result.at (4)), (std::vector<int> { 0, 2 }));
     EXPECT_EQ (result.at (4)[1].nudge, 3);
     EXPECT_TRUE (result.at (5).empty());
-    EXPECT_EQ (steps (result.at (6)), (std::vector<int> { 8 }));
+    EXPECT_EQ (recordSteps (result.at (6)), (std::vector<int> { 8 }));
     EXPECT_EQ (result.count (0), 0u);
 }
 } // namespace

@@ -20,9 +20,9 @@ using brindlex::test::ScratchFolder;
 
 // An input stream over bytes in memory that hands out at most `most` bytes a read and counts the
 // bytes taken from it.
-struct TricklingStream final : juce::InputStream
+struct TricklingPageStream final : juce::InputStream
 {
-    TricklingStream (const juce::MemoryBlock& bytes, int mostPerRead) : source (bytes, true), most (mostPerRead) {}
+    TricklingPageStream (const juce::MemoryBlock& bytes, int mostPerRead) : source (bytes, true), most (mostPerRead) {}
 
     juce::int64 getTotalLength() override { return source.getTotalLength(); }
     bool isExhausted() override { return source.isExhausted(); }
@@ -40,20 +40,20 @@ struct TricklingStream final : juce::InputStream
     juce::int64 bytesRead = 0;
 };
 
-juce::MemoryBlock bytesOf (const juce::File& file)
+juce::MemoryBlock oggFileBytes (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     EXPECT_TRUE (file.loadFileAsData (bytes));
     return bytes;
 }
 
-juce::MemoryBlock joined (juce::MemoryBlock a, const juce::MemoryBlock& b)
+juce::MemoryBlock concatenated (juce::MemoryBlock a, const juce::MemoryBlock& b)
 {
     a.append (b.getData(), b.getSize());
     return a;
 }
 
-juce::MemoryBlock filled (size_t bytes, char value)
+juce::MemoryBlock bytesFilledWith (size_t bytes, char value)
 {
     juce::MemoryBlock block (bytes);
     block.fillWith ((juce::uint8) value);
@@ -69,7 +69,7 @@ struct OggPageRunTest : ::testing::Test
     {
         const auto file = scratch / "chain.ogg";
         EXPECT_TRUE (brindlex::test::writeOggVorbisChain (file, brindlex::test::noiseBurst (2, 0.05), 44100.0, links));
-        return bytesOf (file);
+        return oggFileBytes (file);
     }
 };
 
@@ -78,7 +78,7 @@ struct OggPageRunTest : ::testing::Test
 TEST_F (OggPageRunTest, IsTheIntactPagesFromTheFirstByteWhateverFollowsThem)
 {
     const auto valid = chain (3);
-    const auto damagedThenMore = joined (brindlex::test::damagedOggPageClaiming (1000), chain (40));
+    const auto damagedThenMore = concatenated (brindlex::test::damagedOggPageClaiming (1000), chain (40));
     auto versionOne = chain (1);
     static_cast<char*> (versionOne.getData())[4] = 1;
     // The first page of another stream, its last ten bytes missing.
@@ -100,7 +100,7 @@ TEST_F (OggPageRunTest, IsTheIntactPagesFromTheFirstByteWhateverFollowsThem)
     const Case cases[] = {
         { "nothing", {} },
         { "a megabyte of page headers that are not pages", brindlex::test::fakeOggPageHeaders (1 << 20) },
-        { "a megabyte of zeros", filled (1 << 20, 0) },
+        { "a megabyte of zeros", bytesFilledWith (1 << 20, 0) },
         { "a damaged page and then 40 intact streams", damagedThenMore },
         { "a stream of another version of the format", versionOne },
         { "a page that the end cuts short", cutShort },
@@ -112,7 +112,7 @@ TEST_F (OggPageRunTest, IsTheIntactPagesFromTheFirstByteWhateverFollowsThem)
         for (const int mostPerRead : { 1 << 16, 7 })
         {
             SCOPED_TRACE (mostPerRead);
-            TricklingStream in (joined (valid, c.after), mostPerRead);
+            TricklingPageStream in (concatenated (valid, c.after), mostPerRead);
             const auto run = samples::readOggPageRun (in, 16);
             EXPECT_TRUE (run.bytes == valid) << run.bytes.getSize() << " bytes of the " << valid.getSize() << " intact ones";
             EXPECT_EQ (run.streamsBegun, 3);
@@ -122,9 +122,9 @@ TEST_F (OggPageRunTest, IsTheIntactPagesFromTheFirstByteWhateverFollowsThem)
     }
 
     // A file that does not begin with a page has no run, however many pages lie further on.
-    for (const auto& before : { filled (1, 0), brindlex::test::damagedOggPageClaiming (valid.getSize()) })
+    for (const auto& before : { bytesFilledWith (1, 0), brindlex::test::damagedOggPageClaiming (valid.getSize()) })
     {
-        TricklingStream in (joined (before, valid), 1 << 16);
+        TricklingPageStream in (concatenated (before, valid), 1 << 16);
         const auto run = samples::readOggPageRun (in, 16);
         EXPECT_EQ (run.bytes.getSize(), 0u);
         EXPECT_EQ (run.streamsBegun, 0);
@@ -139,11 +139,11 @@ TEST_F (OggPageRunTest, TextLikeAPageHeaderInsideAPageIsNoPage)
     tags.set (juce::OggVorbisAudioFormat::id3comment, juce::String::repeatedString ("OggS_format ", 40));
     const auto file = scratch / "tagged.ogg";
     ASSERT_TRUE (brindlex::test::writeOggVorbisFile (file, brindlex::test::noiseBurst (2, 0.2), 44100.0, tags));
-    const auto bytes = bytesOf (file);
+    const auto bytes = oggFileBytes (file);
     ASSERT_NE (std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()).find ("OggS_format OggS_format"),
                std::string_view::npos);
 
-    TricklingStream in (bytes, 1 << 16);
+    TricklingPageStream in (bytes, 1 << 16);
     const auto run = samples::readOggPageRun (in, 16);
     EXPECT_EQ (run.streamsBegun, 1);
     EXPECT_TRUE (run.bytes == bytes);
@@ -158,7 +158,7 @@ TEST_F (OggPageRunTest, StopsAtTheStreamPastTheMostAllowed)
     const auto streamBytes = long400.getSize() / 400;
     ASSERT_EQ (long400.getSize() % 400, 0u);
 
-    TricklingStream in (long400, 1 << 16);
+    TricklingPageStream in (long400, 1 << 16);
     const auto run = samples::readOggPageRun (in, 16);
     EXPECT_TRUE (run.beginsMoreStreams);
     EXPECT_EQ (run.streamsBegun, 16);
@@ -169,7 +169,7 @@ TEST_F (OggPageRunTest, StopsAtTheStreamPastTheMostAllowed)
     for (const int streams : { 15, 16, 17 })
     {
         SCOPED_TRACE (streams);
-        TricklingStream first (juce::MemoryBlock (long400.getData(), (size_t) streams * streamBytes), 1 << 16);
+        TricklingPageStream first (juce::MemoryBlock (long400.getData(), (size_t) streams * streamBytes), 1 << 16);
         const auto part = samples::readOggPageRun (first, 16);
         EXPECT_EQ (part.beginsMoreStreams, streams > 16);
         EXPECT_EQ (part.streamsBegun, std::min (streams, 16));

@@ -16,13 +16,13 @@ using brindlex::test::note;
 using brindlex::test::range;
 using Notes = std::vector<BeatEventV3>;
 
-Notes apply (const StepEditOp& op, Notes notes, const std::vector<int>& steps, int track = 0)
+Notes applyOp (const StepEditOp& op, Notes notes, const std::vector<int>& steps, int track = 0)
 {
     op (notes, steps, track);
     return notes;
 }
 
-std::string describe (const Notes& notes)
+std::string describeNotes (const Notes& notes)
 {
     std::string text;
     for (const auto& n : notes)
@@ -81,12 +81,12 @@ TEST (PatternOperations, NoteOperationTable)
     };
     for (const auto& c : cases)
     {
-        const auto out = apply (c.op, c.before, c.steps);
-        EXPECT_EQ (describe (out), c.after) << c.what;
+        const auto out = applyOp (c.op, c.before, c.steps);
+        EXPECT_EQ (describeNotes (out), c.after) << c.what;
     }
 
     // The count stays 2 after removal: checked on the field itself, since the text omits it.
-    EXPECT_EQ (apply (makeRemoveRatchetsOp(), { note (2, 100, 0, true, 4) }, { 2 })[0].ratchetCount, 2);
+    EXPECT_EQ (applyOp (makeRemoveRatchetsOp(), { note (2, 100, 0, true, 4) }, { 2 })[0].ratchetCount, 2);
 }
 
 // What every note operation shares: notes off the list, and an empty list, are left alone.
@@ -100,12 +100,12 @@ TEST (PatternOperations, OnlyNotesOnListedStepsChange)
     const Notes outside { note (1, 33, 11, true, 3), note (40, 77, 13) };
     for (size_t i = 0; i < std::size (ops); ++i)
     {
-        EXPECT_EQ (apply (ops[i], outside, {}), outside) << "operation " << i << " with no steps";
+        EXPECT_EQ (applyOp (ops[i], outside, {}), outside) << "operation " << i << " with no steps";
         auto mixed = outside;
         mixed.push_back (note (20, 90, 2));
         mixed.push_back (note (22, 60, 4, true, 2));
         std::stable_sort (mixed.begin(), mixed.end(), [] (auto& a, auto& b) { return a.step < b.step; });
-        const auto out = apply (ops[i], mixed, range (16, 31));
+        const auto out = applyOp (ops[i], mixed, range (16, 31));
         for (const auto& kept : outside)
             EXPECT_NE (std::find (out.begin(), out.end(), kept), out.end()) << "operation " << i;
         EXPECT_TRUE (std::is_sorted (out.begin(), out.end(), [] (auto& a, auto& b) { return a.step < b.step; }));
@@ -121,9 +121,9 @@ TEST (PatternOperations, RandomisedNoteOperationsRepeatPerSeedAndTrack)
         notes.push_back (note (s, s % 2 == 0 ? 64 : 125, 3, s % 8 == 0, 3));
     const auto steps = range (0, 63);
 
-    const auto humanized = apply (makeHumanizeVelocityOp (12, 99), notes, steps, 2);
-    const auto randomized = apply (makeRandomizeVelocityOp (120, 40, 99), notes, steps, 2); // bounds in either order
-    const auto nudged = apply (makeHumanizeNudgeOp (6, 99), notes, steps, 2);
+    const auto humanized = applyOp (makeHumanizeVelocityOp (12, 99), notes, steps, 2);
+    const auto randomized = applyOp (makeRandomizeVelocityOp (120, 40, 99), notes, steps, 2); // bounds in either order
+    const auto nudged = applyOp (makeHumanizeNudgeOp (6, 99), notes, steps, 2);
     bool humanizeMoved = false;
     std::set<int> nudges;
     for (size_t i = 0; i < notes.size(); ++i)
@@ -144,13 +144,13 @@ TEST (PatternOperations, RandomisedNoteOperationsRepeatPerSeedAndTrack)
     EXPECT_EQ (*nudges.rbegin(), 6);
 
     // Repeatable for one seed and track; another track or seed draws another sequence.
-    EXPECT_EQ (apply (makeHumanizeVelocityOp (12, 99), notes, steps, 2), humanized);
-    EXPECT_EQ (apply (makeRandomizeVelocityOp (40, 120, 99), notes, steps, 2), randomized);
-    EXPECT_NE (apply (makeRandomizeVelocityOp (40, 120, 99), notes, steps, 3), randomized);
-    EXPECT_NE (apply (makeRandomizeVelocityOp (40, 120, 100), notes, steps, 2), randomized);
+    EXPECT_EQ (applyOp (makeHumanizeVelocityOp (12, 99), notes, steps, 2), humanized);
+    EXPECT_EQ (applyOp (makeRandomizeVelocityOp (40, 120, 99), notes, steps, 2), randomized);
+    EXPECT_NE (applyOp (makeRandomizeVelocityOp (40, 120, 99), notes, steps, 3), randomized);
+    EXPECT_NE (applyOp (makeRandomizeVelocityOp (40, 120, 100), notes, steps, 2), randomized);
     // seed + track wraps: the largest seed on track 1 is seed 0 on track 0.
-    EXPECT_EQ (apply (makeRandomizeVelocityOp (40, 120, -1), notes, steps, 1),
-               apply (makeRandomizeVelocityOp (40, 120, 0), notes, steps, 0));
+    EXPECT_EQ (applyOp (makeRandomizeVelocityOp (40, 120, -1), notes, steps, 1),
+               applyOp (makeRandomizeVelocityOp (40, 120, 0), notes, steps, 0));
 }
 
 TEST (PatternOperations, LockOperationTable)

@@ -14,7 +14,7 @@ namespace
 using namespace brindlex::test;
 using namespace grovik;
 
-TrackLockBases bases()
+TrackLockBases stateLockBases()
 {
     TrackLockBases base {};
     for (auto& b : base)
@@ -39,7 +39,8 @@ struct GenerationService : ::testing::Test, ServiceFixture
     // High density and tension: something is written for every seed.
     void rollLocks (std::uint32_t seed)
     {
-        service->_generateLocks (0, seed, bases(), service->getLoopNoteSteps (0, service->getGenerationTargetTracks()), 1, 1);
+        service->_generateLocks (0, seed, stateLockBases(),
+                                 service->getLoopNoteSteps (0, service->getGenerationTargetTracks()), 1, 1);
     }
     void rollFx (std::uint32_t seed) { service->_generateFx (0, seed, 1, 1); }
 };
@@ -132,7 +133,7 @@ TEST_F (GenerationService, BothRollsAreOneStepNamedGenerateOrJoinTheOpenOne)
         service->getUndoManager().clearUndoHistory();
         if (! newTransaction)
             service->getUndoManager().beginNewTransaction ("Generate");
-        service->generateLocksAndFx (0, 6, 12345, bases(), newTransaction, 1, 1, 1, 1);
+        service->generateLocksAndFx (0, 6, 12345, stateLockBases(), newTransaction, 1, 1, 1, 1);
         EXPECT_EQ (undoNames(), juce::StringArray ("Generate"));
         EXPECT_NE (service->getStepLocks (0), locks::Lane {});
         EXPECT_NE (service->getFxLanes (0), FxLanes {});
@@ -141,7 +142,7 @@ TEST_F (GenerationService, BothRollsAreOneStepNamedGenerateOrJoinTheOpenOne)
         EXPECT_EQ (service->getFxLanes (0), FxLanes {});
     }
 
-    service->generateLocksAndFx (0, 1, 12345, bases(), true, 1, 1, 1, 1); // the note layer alone rolls nothing
+    service->generateLocksAndFx (0, 1, 12345, stateLockBases(), true, 1, 1, 1, 1); // the note layer alone rolls nothing
     EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
     EXPECT_EQ (service->getFxLanes (0), FxLanes {});
 }
@@ -152,7 +153,7 @@ TEST_F (GenerationService, RenderedPadsAreNotRolled)
     wav.getFile().replaceWithText ("RIFF");
     service->setRenderedBeatFile (0, wav.getFile().getFullPathName());
     ASSERT_TRUE (service->hasRenderedBeatFile (0));
-    service->generateLocksAndFx (0, 6, 1, bases(), true, 1, 1, 1, 1);
+    service->generateLocksAndFx (0, 6, 1, stateLockBases(), true, 1, 1, 1, 1);
     EXPECT_EQ (service->getStepLocks (0), locks::Lane {});
     EXPECT_EQ (service->getFxLanes (0), FxLanes {});
     EXPECT_TRUE (undoNames().isEmpty());
@@ -166,13 +167,13 @@ TEST_F (GenerationService, MutatedLocksAreForPlaybackOnly)
     ASSERT_NE (stored, locks::Lane {});
     const auto undoCount = undoNames().size();
 
-    const auto mutated = service->buildMutatedLocks (0, 99, 3, bases());
-    EXPECT_EQ (mutated, service->buildMutatedLocks (0, 99, 3, bases()));
+    const auto mutated = service->buildMutatedLocks (0, 99, 3, stateLockBases());
+    EXPECT_EQ (mutated, service->buildMutatedLocks (0, 99, 3, stateLockBases()));
     EXPECT_NE (mutated, copyLockRange (stored, 96, 32));
     EXPECT_EQ (copyLockRange (mutated, 32, 96), locks::Lane {}) << "only the loop's 32 steps, moved to step 0";
     EXPECT_EQ (service->getStepLocks (0), stored);
     EXPECT_EQ (undoNames().size(), undoCount);
-    EXPECT_EQ (service->buildMutatedLocks (16, 1, 1, bases()), locks::Lane {});
+    EXPECT_EQ (service->buildMutatedLocks (16, 1, 1, stateLockBases()), locks::Lane {});
 }
 
 TEST_F (GenerationService, MutatedLocksFollowTheCyclesNotes)
@@ -186,7 +187,7 @@ TEST_F (GenerationService, MutatedLocksFollowTheCyclesNotes)
     std::set<int> movedTo;
     for (std::uint32_t seed = 0; seed < 100; ++seed)
     {
-        const auto mutated = service->buildMutatedLocks (0, seed, 0, bases(), &cycle);
+        const auto mutated = service->buildMutatedLocks (0, seed, 0, stateLockBases(), &cycle);
         for (const auto& e : diffLockBlocks (copyLockRange (service->getStepLocks (0), 96, 32), mutated))
             if (e.value == 150)
                 movedTo.insert (e.step);

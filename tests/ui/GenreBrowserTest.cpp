@@ -18,7 +18,8 @@ using brindlex::test::renderSnapshot;
 namespace colours = theme::colours;
 
 // The card above a style selector at (20, 484, 150, 34) in the root view.
-const juce::Rectangle<int> card = GenreBrowserContainerView::cardAbove ({ 20, 484, 150, 34 }, makeBrowserGenreNames().size());
+const juce::Rectangle<int> genreCard =
+    GenreBrowserContainerView::cardAbove ({ 20, 484, 150, 34 }, makeBrowserGenreNames().size());
 
 struct GenreFixture : ::testing::Test
 {
@@ -30,7 +31,7 @@ struct GenreFixture : ::testing::Test
     void SetUp() override
     {
         root.setSize (1074, 563);
-        container = std::make_unique<GenreBrowserContainerView> (*service, card, [this] { ++closes; });
+        container = std::make_unique<GenreBrowserContainerView> (*service, genreCard, [this] { ++closes; });
         container->setBounds (root.getLocalBounds());
         root.addAndMakeVisible (*container);
     }
@@ -46,9 +47,9 @@ struct GenreFixture : ::testing::Test
 
 TEST_F (GenreFixture, ListsTheBrowserGenresOnTheCardAboveTheSelector)
 {
-    EXPECT_EQ (card, juce::Rectangle<int> (24, 382, 142, 102));
+    EXPECT_EQ (genreCard, juce::Rectangle<int> (24, 382, 142, 102));
     auto& list = container->getContent().genreList;
-    EXPECT_EQ (container->getContent().getBounds(), card);
+    EXPECT_EQ (container->getContent().getBounds(), genreCard);
     EXPECT_EQ (list.getBounds(), juce::Rectangle<int> (13, 10, 116, 82));
     EXPECT_EQ (list.getModel()->getNumRows(), 4);
     EXPECT_EQ (list.getRowHeight(), 19);
@@ -98,9 +99,11 @@ TEST_F (GenreFixture, CardInBothThemes)
         juce::Component frame; // the card and a margin, so the snapshot is not mostly empty
         frame.setSize (190, 150);
         frame.addAndMakeVisible (*container);
-        container->setBounds (-card.getX() + 24, -card.getY() + 24, 1074, 563);
+        container->setBounds (-genreCard.getX() + 24, -genreCard.getY() + 24, 1074, 563);
         const auto shot = renderSnapshot (frame, 2.0f, juce::String ("genre-browser-") + (mode == 1 ? "light" : "dark"));
-        const auto at = [&] (float x, float y) { return shot.at (x - (float) card.getX() + 24.0f, y - (float) card.getY() + 24.0f); };
+        const auto at = [&] (float x, float y) {
+            return shot.at (x - (float) genreCard.getX() + 24.0f, y - (float) genreCard.getY() + 24.0f);
+        };
         EXPECT_TRUE (closeTo (at (30.0f, 480.0f), colours::panelBackground)) << describe (at (30.0f, 480.0f));
         EXPECT_TRUE (closeTo (at (100.0f, 382.5f), colours::outline)) << describe (at (100.0f, 382.5f));
         EXPECT_EQ (at (100.0f, 378.0f).getAlpha(), 0) << "the layer outside the card is transparent";

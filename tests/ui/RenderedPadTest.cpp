@@ -34,7 +34,7 @@ struct CountingBank final : BeatThumbnailContainerView
     int resultsArrived = 0;
 };
 
-juce::AudioBuffer<float> sine (int channels, int frames, double rate, float amplitude)
+juce::AudioBuffer<float> padSine (int channels, int frames, double rate, float amplitude)
 {
     juce::AudioBuffer<float> audio (channels, frames);
     for (int ch = 0; ch < channels; ++ch)
@@ -75,7 +75,8 @@ struct RenderedPadFixture : ::testing::Test
     juce::File writeRendered (const juce::String& name, double seconds, int channels = 2)
     {
         const auto file = testFolder().getChildFile (name);
-        EXPECT_TRUE (brindlex::test::writeWavFile (file, sine (channels, (int) (seconds * 48000.0), 48000.0, 0.3f), 48000.0));
+        EXPECT_TRUE (
+            brindlex::test::writeWavFile (file, padSine (channels, (int) (seconds * 48000.0), 48000.0, 0.3f), 48000.0));
         return file;
     }
 
@@ -191,7 +192,7 @@ TEST (RenderedPadLoader, ReadsStereoCapsTheLengthAndRefusesWhatItCannotRead)
     formats.registerBasicFormats();
     const auto folder = testFolder();
     const auto mono = folder.getChildFile ("mono.wav");
-    ASSERT_TRUE (brindlex::test::writeWavFile (mono, sine (1, 4800, 48000.0, 0.5f), 48000.0));
+    ASSERT_TRUE (brindlex::test::writeWavFile (mono, padSine (1, 4800, 48000.0, 0.5f), 48000.0));
 
     double rate = 0.0;
     auto audio = RenderedPadLoader::readStereo (formats, mono, rate, {});

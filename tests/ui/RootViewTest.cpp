@@ -323,7 +323,8 @@ TEST_F (RootViewFixture, InstrumentToggleSwapsThePadBankForTheInstrumentPanel)
 
 // A press and release at a point of the root view, delivered to whatever the root shows there,
 // as a pointer would (hidden children and those that take no clicks are passed over).
-void clickAt (juce::Component& root, juce::Point<int> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+void clickRootAt (juce::Component& root, juce::Point<int> at,
+                  juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
     auto* target = root.getComponentAt (at);
     ASSERT_NE (target, nullptr) << at.toString();
@@ -343,7 +344,7 @@ TEST_F (RootViewFixture, AnFxRowShowsItsEffectInTheFxPresetEditor)
     ASSERT_NE (rack.rowFx[2], rack.rowFx[0]);
     root->setVisible (true); // hit tests pass over hidden components
 
-    clickAt (*root, { 392, 100 }); // the FX tab
+    clickRootAt (*root, { 392, 100 }); // the FX tab
     ASSERT_TRUE (root->beatEditor.isFxPresetEditing());
     EXPECT_TRUE (editor.isVisible());
     EXPECT_FALSE (root->padBank.getPadViews().front()->isVisible()) << "the editor stands where the pads were";
@@ -352,22 +353,22 @@ TEST_F (RootViewFixture, AnFxRowShowsItsEffectInTheFxPresetEditor)
     const auto rowCentre = [&] (int row, float x) {
         return root->getLocalPoint (&lane, juce::Point<float> (x, lane.rowTop (row) + lane.rowHeight() / 2.0f)).roundToInt();
     };
-    clickAt (*root, rowCentre (2, 50.0f)); // row 3's effect name
+    clickRootAt (*root, rowCentre (2, 50.0f)); // row 3's effect name
     EXPECT_EQ (editor.selectedRow, 2);
     EXPECT_EQ (editor.fxType, rack.rowFx[2]);
 
     // Painting a step of row 2 with its preset C shows preset C of row 2's effect.
     root->beatEditor.setSelectedFxPreset (1, 2);
-    clickAt (*root, rowCentre (1, lane.cellBounds (1, 5).getCentreX()));
+    clickRootAt (*root, rowCentre (1, lane.cellBounds (1, 5).getCentreX()));
     EXPECT_EQ (editor.selectedRow, 1);
     EXPECT_EQ (editor.selectedPreset, 2);
     EXPECT_EQ (editor.fxType, rack.rowFx[1]);
 
     // Back to the steps: the pads return, and the FX tab shows the last focused row again.
-    clickAt (*root, { 257, 100 });
+    clickRootAt (*root, { 257, 100 });
     EXPECT_FALSE (editor.isVisible());
     EXPECT_TRUE (root->padBank.getPadViews().front()->isVisible());
-    clickAt (*root, { 392, 100 });
+    clickRootAt (*root, { 392, 100 });
     EXPECT_TRUE (editor.isVisible());
     EXPECT_EQ (editor.selectedRow, 1);
     EXPECT_EQ (editor.selectedPreset, 2);

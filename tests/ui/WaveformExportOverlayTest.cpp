@@ -24,7 +24,7 @@ using brindlex::test::mouseEventAt;
 using brindlex::test::renderSnapshot;
 namespace colours = theme::colours;
 
-constexpr int designWidth = 1074, designHeight = 563;
+constexpr int overlayDesignWidth = 1074, overlayDesignHeight = 563;
 
 // Presses at `from`, moves to `to` (when it differs) and releases there.
 void pressMoveRelease (WaveformExportOverlay& overlay, juce::Point<float> from, juce::Point<float> to)
@@ -52,7 +52,7 @@ struct OverlayRig
     OverlayRig()
     {
         someFile.getFile().replaceWithText ("RIFF");
-        overlay.setSize (designWidth, designHeight);
+        overlay.setSize (overlayDesignWidth, overlayDesignHeight);
         overlay.onRenderMix = [this] { ++mixRequests; };
         overlay.onRenderStem = [this] (int track) { stemRequests.push_back (track); };
         overlay.onRequestMidiFile = [this] { ++midiRequests; return midiAnswer; };
@@ -66,7 +66,7 @@ struct OverlayRig
 TEST (WaveformExportOverlay, TilesSitWhereTheDesignPutsThemAndNarrowStemsCollapse)
 {
     WaveformExportOverlay overlay;
-    overlay.setSize (designWidth, designHeight);
+    overlay.setSize (overlayDesignWidth, overlayDesignHeight);
     EXPECT_EQ (overlay.mixTileBounds(), juce::Rectangle<int> (16, 60, 72, 50));
     EXPECT_EQ (overlay.midiTileBounds(), juce::Rectangle<int> (92, 60, 52, 50));
     EXPECT_EQ (overlay.sendsOnStemsToggle.getBounds(), juce::Rectangle<int> (154, 60, 110, 50));
@@ -90,9 +90,9 @@ TEST (WaveformExportOverlay, TilesSitWhereTheDesignPutsThemAndNarrowStemsCollaps
 
     // At every width, whatever still shows of the tiles and the toggle stays inside the panel's
     // strip, apart.
-    for (int width : { designWidth, 500, 32 + 269 + 96, 32 + 269 + 72, 200, 100, 20 })
+    for (int width : { overlayDesignWidth, 500, 32 + 269 + 96, 32 + 269 + 72, 200, 100, 20 })
     {
-        overlay.setSize (width, designHeight);
+        overlay.setSize (width, overlayDesignHeight);
         std::vector<LaidOutBox> boxes { { "AUDIO", overlay.mixTileBounds() },
                                         { "MIDI", overlay.midiTileBounds() },
                                         { "toggle", overlay.sendsOnStemsToggle.getBounds(), &overlay.sendsOnStemsToggle } };
@@ -105,7 +105,7 @@ TEST (WaveformExportOverlay, TilesSitWhereTheDesignPutsThemAndNarrowStemsCollaps
 TEST (WaveformExportOverlay, TooltipsFollowTheTileUnderTheMouse)
 {
     WaveformExportOverlay overlay;
-    overlay.setSize (designWidth, designHeight);
+    overlay.setSize (overlayDesignWidth, overlayDesignHeight);
     const struct { juce::Point<int> at; juce::String expected; } cases[] = {
         { { 20, 70 }, tooltipText ("export.audio") },
         { { 143, 109 }, tooltipText ("export.midi") },
@@ -260,8 +260,8 @@ TEST (WaveformExportOverlay, PressesOutsideThePanelDismissAndResetKeepsToggleAnd
 {
     OverlayRig rig;
     auto& o = rig.overlay;
-    for (auto p : { juce::Point<float> (500.0f, 128.0f), juce::Point<float> (10.0f, 400.0f), juce::Point<float> (-1.0f, 20.0f),
-                    juce::Point<float> ((float) designWidth, 20.0f) })
+    for (auto p : { juce::Point<float> (500.0f, 128.0f), juce::Point<float> (10.0f, 400.0f),
+                    juce::Point<float> (-1.0f, 20.0f), juce::Point<float> ((float) overlayDesignWidth, 20.0f) })
         clickAt (o, p);
     EXPECT_EQ (rig.dismissals, 4);
     clickAt (o, { 500.0f, 127.0f }); // the panel's last row
@@ -368,7 +368,7 @@ struct RealExport
     RealExport()
     {
         getExportsFolder().deleteRecursively(); // nothing cached by an earlier test of this process
-        root.setSize (designWidth, designHeight);
+        root.setSize (overlayDesignWidth, overlayDesignHeight);
         overlay.setBounds (root.getLocalBounds());
         overlay.dragFile = [this] (const juce::String& path) { drags.push_back (path); };
         overlay.onDismiss = [this] { controller.close(); };

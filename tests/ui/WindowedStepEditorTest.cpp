@@ -15,7 +15,7 @@ using namespace grovik;
 using namespace brindlex::test;
 using Steps = std::vector<int>;
 
-constexpr int kick = 0;
+constexpr int kickRow = 0;
 const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
 
 struct WindowedStepEditor : ::testing::Test, StepEditorRig
@@ -28,11 +28,11 @@ struct WindowedStepEditor : ::testing::Test, StepEditorRig
     void drawAcross (std::initializer_list<int> path, juce::ModifierKeys mods = {})
     {
         auto it = path.begin();
-        window.press (stepCentre (kick, *it), mods);
-        juce::Point<int> last = stepCentre (kick, *it);
+        window.press (stepCentre (kickRow, *it), mods);
+        juce::Point<int> last = stepCentre (kickRow, *it);
         for (++it; it != path.end(); ++it)
         {
-            last = stepCentre (kick, *it);
+            last = stepCentre (kickRow, *it);
             window.dragTo (last, mods);
         }
         window.release (last, mods);
@@ -62,18 +62,19 @@ TEST_F (WindowedStepEditor, StepClicksAndDragsAreOneNamedUndoStepEach)
         SCOPED_TRACE (c.name);
         service.clearPad (service.getSelectedBeatSlot());
         for (int s : c.before)
-            service.setStepActive (kick, s, true, false);
+            service.setStepActive (kickRow, s, true, false);
         service.getUndoManager().clearUndoHistory();
 
         drawAcross (c.path);
-        EXPECT_EQ (steps (kick), c.after);
+        EXPECT_EQ (steps (kickRow), c.after);
         for (int i = 0; i < 16; ++i)
-            EXPECT_EQ (button (kick, i).getToggleState(), std::count (c.after.begin(), c.after.end(), i) == 1) << "button " << i;
+            EXPECT_EQ (button (kickRow, i).getToggleState(), std::count (c.after.begin(), c.after.end(), i) == 1)
+                << "button " << i;
 
         EXPECT_EQ (service.getUndoManager().getUndoDescription(), c.undoName);
         EXPECT_EQ (service.getUndoManager().canUndo(), juce::String (c.undoName).isNotEmpty());
         service.getUndoManager().undo();
-        EXPECT_EQ (steps (kick), c.before) << "one undo takes the whole gesture back";
+        EXPECT_EQ (steps (kickRow), c.before) << "one undo takes the whole gesture back";
         EXPECT_FALSE (service.getUndoManager().canUndo()) << "the gesture was one undo step";
     }
 }
@@ -103,9 +104,9 @@ TEST_F (WindowedStepEditor, CtrlAppliesTheEditToTheSameStepOfEveryLoopBar)
         service.getUndoManager().clearUndoHistory();
 
         drawAcross (c.path, ctrl);
-        EXPECT_EQ (steps (kick), c.after);
+        EXPECT_EQ (steps (kickRow), c.after);
         service.getUndoManager().undo();
-        EXPECT_TRUE (steps (kick).empty()) << "all bars in one undo step";
+        EXPECT_TRUE (steps (kickRow).empty()) << "all bars in one undo step";
         EXPECT_FALSE (service.getUndoManager().canUndo());
     }
 }
@@ -119,19 +120,19 @@ TEST_F (WindowedStepEditor, ADragThatThePlayheadOvertakesEditsOnlyTheStepsCrosse
     editor->timerCallback();
     ASSERT_EQ (service.getSelectedBar(), 0);
 
-    window.press (stepCentre (kick, 12));
-    window.dragTo (stepCentre (kick, 13));
+    window.press (stepCentre (kickRow, 12));
+    window.dragTo (stepCentre (kickRow, 13));
     play (service.getSelectedBeatSlot(), 17);
     editor->timerCallback();
     EXPECT_EQ (service.getSelectedBar(), 0) << "the shown bar waits while the button is down";
-    window.dragTo (stepCentre (kick, 14));
-    window.dragTo (stepCentre (kick, 15));
-    window.release (stepCentre (kick, 15));
+    window.dragTo (stepCentre (kickRow, 14));
+    window.dragTo (stepCentre (kickRow, 15));
+    window.release (stepCentre (kickRow, 15));
 
-    EXPECT_EQ (steps (kick), (Steps { 12, 13, 14, 15 }));
+    EXPECT_EQ (steps (kickRow), (Steps { 12, 13, 14, 15 }));
     EXPECT_EQ (service.getSelectedBar(), 1) << "following catches up on the release";
-    EXPECT_EQ (button (kick, 0).step, 16);
-    EXPECT_TRUE (button (kick, 1).isPlayhead);
+    EXPECT_EQ (button (kickRow, 0).step, 16);
+    EXPECT_TRUE (button (kickRow, 1).isPlayhead);
 }
 
 TEST_F (WindowedStepEditor, RowButtonsSoloMuteHoldAndAudition)
@@ -151,15 +152,15 @@ TEST_F (WindowedStepEditor, RowButtonsSoloMuteHoldAndAudition)
     // Solo is exclusive; Ctrl makes it additive; in solo mode mute clicks do nothing.
     window.click (centreOf (snare.soloButton));
     EXPECT_TRUE (service.isTrackSoloed (2));
-    EXPECT_TRUE (service.isTrackMuted (kick));
+    EXPECT_TRUE (service.isTrackMuted (kickRow));
     EXPECT_FALSE (snare.muteButton.isEnabled());
     EXPECT_FALSE (editor->unmuteAllButton.isVisible()) << "hidden in solo mode although tracks are muted";
     window.click (centreOf (hat.soloButton), ctrl);
     EXPECT_TRUE (service.isTrackSoloed (2));
     EXPECT_TRUE (service.isTrackSoloed (4));
     EXPECT_TRUE (hat.soloButton.getToggleState());
-    window.click (centreOf (rowOf (kick).muteButton));
-    EXPECT_TRUE (service.isTrackMuted (kick)) << "mute clicks change nothing in solo mode";
+    window.click (centreOf (rowOf (kickRow).muteButton));
+    EXPECT_TRUE (service.isTrackMuted (kickRow)) << "mute clicks change nothing in solo mode";
     window.click (centreOf (hat.soloButton));
     EXPECT_FALSE (service.isInSoloMode()) << "a plain click that takes a solo off ends solo mode";
     EXPECT_FALSE (snare.soloButton.getToggleState());
@@ -211,18 +212,18 @@ TEST_F (WindowedStepEditor, InRegionModeADragOverTheStepsSelectsTracksAndARangeA
     EXPECT_FALSE (service.getUndoManager().canUndo());
 
     // A plain click on a step selects that one track and step.
-    window.click (stepCentre (kick, 7));
-    EXPECT_EQ (service.getSelectedTracks(), (std::vector<int> { kick }));
+    window.click (stepCentre (kickRow, 7));
+    EXPECT_EQ (service.getSelectedTracks(), (std::vector<int> { kickRow }));
     EXPECT_EQ (editor->overview.getSelectedStepRange(), std::make_pair (3 * 16 + 7, 3 * 16 + 8));
-    EXPECT_TRUE (steps (kick).empty());
+    EXPECT_TRUE (steps (kickRow).empty());
 
     // Leaving region mode by its button clears the range and the track selection; steps edit again.
     window.click (centreOf (editor->regionModeButton));
     EXPECT_FALSE (editor->isRegionMode());
     EXPECT_EQ (service.countSelectedTracks(), 0);
     EXPECT_EQ (editor->overview.getSelectedStepRange(), std::make_pair (0, 128));
-    window.click (stepCentre (kick, 7));
-    EXPECT_EQ (steps (kick), (Steps { 3 * 16 + 7 }));
+    window.click (stepCentre (kickRow, 7));
+    EXPECT_EQ (steps (kickRow), (Steps { 3 * 16 + 7 }));
 }
 
 TEST_F (WindowedStepEditor, TrackNameClicksSelectTracksAndLeaveRegionModeWhenNothingIsLeft)

@@ -18,7 +18,7 @@ using brindlex::test::pointerEvent;
 using brindlex::test::pointerGesture;
 using brindlex::test::rightButton;
 
-struct RecordingDelegate : BottomPanelDelegate
+struct BarRecordingDelegate : BottomPanelDelegate
 {
     std::vector<int> bars;
     void onDidSelectBar (int bar) override { bars.push_back (bar); }
@@ -44,7 +44,7 @@ struct Overview : ::testing::Test
 {
     GrovikAudioProcessor processor;
     ProjectStateService& service = processor.getProjectStateService();
-    RecordingDelegate delegate;
+    BarRecordingDelegate delegate;
     BottomPanelView overview { processor, service, processor.getUserSettings(), &delegate };
 
     void SetUp() override

@@ -7,8 +7,6 @@ namespace
 {
 using namespace grovik;
 
-constexpr int snare = 2;
-
 struct NoteStrip : ::testing::Test
 {
     std::shared_ptr<ProjectStateService> owner = ProjectStateService::create (nullptr);
@@ -20,14 +18,16 @@ struct NoteStrip : ::testing::Test
     std::vector<int> snareSteps() const
     {
         std::vector<int> steps;
-        for (const auto& note : service.getBeatSlot (service.getSelectedBeatSlot())->events[(size_t) snare])
+        for (const auto& note :
+             service.getBeatSlot (service.getSelectedBeatSlot())->events[(size_t) trackNumbers::snare])
             steps.push_back (note.step);
         return steps;
     }
 
     const BeatEventV3* noteAt (int step) const
     {
-        for (const auto& note : service.getBeatSlot (service.getSelectedBeatSlot())->events[(size_t) snare])
+        for (const auto& note :
+             service.getBeatSlot (service.getSelectedBeatSlot())->events[(size_t) trackNumbers::snare])
             if (note.step == step)
                 return &note;
         return nullptr;
@@ -36,7 +36,7 @@ struct NoteStrip : ::testing::Test
     // One gesture: press on the first step, drag through the others, release.
     void gesture (std::initializer_list<int> steps, bool everyBar = false)
     {
-        drag.begin (snare, *steps.begin(), everyBar);
+        drag.begin (trackNumbers::snare, *steps.begin(), everyBar);
         for (auto it = steps.begin() + 1; it != steps.end(); ++it)
             drag.dragTo (*it);
         drag.finish();
@@ -80,7 +80,7 @@ TEST_F (NoteStrip, DragRightDrawsAndDragLeftErasesInOneUndoStep)
 {
     // From step 3 to step 7 in one event, then back to step 5: the strip shows the drag, the
     // project changes at the release.
-    drag.begin (snare, 3, false);
+    drag.begin (trackNumbers::snare, 3, false);
     drag.dragTo (7);
     EXPECT_EQ (shownSteps(), (std::vector<int> { 3, 4, 5, 6, 7 }));
     drag.dragTo (5);
@@ -98,7 +98,7 @@ TEST_F (NoteStrip, DragRightDrawsAndDragLeftErasesInOneUndoStep)
 
 TEST_F (NoteStrip, DragBackToTheStartStepDoesNotToggleItAgain)
 {
-    service.setStepActive (snare, 12, true, true);
+    service.setStepActive (trackNumbers::snare, 12, true, true);
     service.getUndoManager().clearUndoHistory();
 
     // Press on 10, out to 12 and back: 10..12 drawn, then every step passed on the way back

@@ -17,7 +17,7 @@ namespace
 using namespace grovik;
 using namespace brindlex::test;
 
-constexpr double rate = 44100.0;
+constexpr double eqCurveRate = 44100.0;
 
 // |H(j w)| of the analogue shelf or peak that the digital band is the bilinear image of, at the
 // warped frequency of f, in dB.
@@ -25,7 +25,8 @@ double prototypeDb (int type, double f0, double gainDb, double q, double f)
 {
     const double A = std::pow (10.0, gainDb / 20.0);
     const double S = std::sqrt (2.0 * A);
-    const double w = std::tan (juce::MathConstants<double>::pi * f / rate) / std::tan (juce::MathConstants<double>::pi * f0 / rate);
+    const double w = std::tan (juce::MathConstants<double>::pi * f / eqCurveRate)
+                     / std::tan (juce::MathConstants<double>::pi * f0 / eqCurveRate);
     const std::complex<double> s (0.0, w);
     std::complex<double> numerator;
     if (type == 1)
@@ -62,8 +63,8 @@ TEST (EqBandResponse, ClosedFormPoints)
     EXPECT_NEAR (EqCurveView::bandResponseDb (0, 1000.0, 7.5, 3.0, 1000.0), 7.5, 1.0e-9);
     EXPECT_NEAR (EqCurveView::bandResponseDb (0, 1000.0, 7.5, 3.0, 1.0e-3), 0.0, 1.0e-6);
     EXPECT_NEAR (EqCurveView::bandResponseDb (1, 200.0, -8.0, 0.71, 1.0e-3), -8.0, 1.0e-6);
-    EXPECT_NEAR (EqCurveView::bandResponseDb (1, 200.0, -8.0, 0.71, rate / 2.0), 0.0, 1.0e-6);
-    EXPECT_NEAR (EqCurveView::bandResponseDb (2, 6000.0, 5.0, 0.71, rate / 2.0), 5.0, 1.0e-6);
+    EXPECT_NEAR (EqCurveView::bandResponseDb (1, 200.0, -8.0, 0.71, eqCurveRate / 2.0), 0.0, 1.0e-6);
+    EXPECT_NEAR (EqCurveView::bandResponseDb (2, 6000.0, 5.0, 0.71, eqCurveRate / 2.0), 5.0, 1.0e-6);
     EXPECT_NEAR (EqCurveView::bandResponseDb (2, 6000.0, 5.0, 0.71, 1.0e-3), 0.0, 1.0e-6);
     // Below 0.05 dB a band contributes nothing, whatever its frequency and Q.
     for (int type : { 0, 1, 2 })
@@ -126,7 +127,8 @@ struct TestTap
     {
         const double hz = bin * SpectrumAnalyser::binHz;
         for (int i = 0; i < count; ++i)
-            samples.push_back (amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (double) i / rate));
+            samples.push_back (amplitude
+                               * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (double) i / eqCurveRate));
     }
 };
 
@@ -303,7 +305,8 @@ TEST_F (EqCurveFixture, CurveOverALiveSpectrumNormalAndBypassed)
     std::mt19937 random (3);
     std::normal_distribution<float> noise (0.0f, 0.05f);
     for (int i = 0; i < 8192; ++i)
-        tap.samples.push_back (noise (random) + 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * 180.0 * i / rate));
+        tap.samples.push_back (
+            noise (random) + 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * 180.0 * i / eqCurveRate));
 
     for (int theme : { 0, 1 })
     {

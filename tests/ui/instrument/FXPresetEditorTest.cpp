@@ -82,7 +82,7 @@ struct LayoutCase
     Names knobs;
 };
 
-const LayoutCase layouts[] = {
+const LayoutCase presetEditorLayouts[] = {
     { fxRepeat, { "Feel", "Direction" }, { "Length", "Pitch", "End gain", "Level" } },
     { fxTapeStop, { "Mode" }, { "Length", "Curve", "Level" } },
     { fxPitch, {}, { "Start", "End", "Mix", "Level" } },
@@ -96,7 +96,7 @@ const LayoutCase layouts[] = {
 
 TEST_F (FxEditorFixture, EveryEffectGetsItsStripsAndKnobs)
 {
-    for (const auto& c : layouts)
+    for (const auto& c : presetEditorLayouts)
     {
         showEffect (*editor, c.type);
         const auto name = fxTypeName (c.type);
@@ -388,7 +388,7 @@ TEST_F (FxEditorFixture, EveryLayoutInBothThemes)
     {
         theme::applyPalette (theme);
         auto view = makeEditor();
-        for (const auto& c : layouts)
+        for (const auto& c : presetEditorLayouts)
         {
             showEffect (*view, c.type, (c.type % 4));
             for (float scale : { 1.0f, 2.0f })
