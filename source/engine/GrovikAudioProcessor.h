@@ -71,7 +71,13 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return createProcessorEditor (*this); }
+    // Called on the message thread; a host that runs a message loop of its own may have just
+    // handed it to the thread that makes the editor.
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        noteMessageThread();
+        return createProcessorEditor (*this);
+    }
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -307,6 +313,10 @@ public:
     std::atomic<int> renderedPad { 0 };
 
     std::function<void (int slot, bool rendered)> onPlayingSlotChanged;
+
+    // The calling thread is the message thread (where the editor is made and where a host
+    // attaches it): an edit of a parameter hosts do not automate made on it reaches the host.
+    void noteMessageThread();
 
     //==========================================================================
     // What the editor changes on the processor and its audio side (message thread). Views write

@@ -51,9 +51,14 @@ void HostChangeNotifier::projectChanged()
         triggerAsyncUpdate();
 }
 
-void HostChangeNotifier::noteMessageThread() noexcept
+void HostChangeNotifier::noteMessageThread()
 {
-    messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    const auto self = juce::Thread::getCurrentThreadId();
+    messageThread.store (self, std::memory_order_relaxed);
+    // An edit the host's thread made just after the host handed it the loop, before anything
+    // noted it here. One made on another thread is forgotten: it was the host's.
+    if (editOnAnotherThread.exchange (nullptr, std::memory_order_relaxed) == self)
+        projectChanged();
 }
 
 void HostChangeNotifier::handleAsyncUpdate()
@@ -72,13 +77,18 @@ void HostChangeNotifier::valueTreePropertyChanged (juce::ValueTree&, const juce:
 void HostChangeNotifier::parameterValueChanged (int, float)
 {
     // Runs on whichever thread set the value, the audio thread included: the thread test compares
-    // two ids held in atomics, so it takes no lock, allocates nothing and makes no system call.
-    // JUCE's own test of the message thread locks a mutex the message thread holds often.
+    // ids held in atomics and may store its own, so it takes no lock, allocates nothing and makes
+    // no system call. JUCE's own test of the message thread locks a mutex the message thread holds
+    // often.
     const auto self = juce::Thread::getCurrentThreadId();
     if (self == audioThread.load (std::memory_order_relaxed))
         return;
     if (self == messageThread.load (std::memory_order_relaxed))
         projectChanged();
+    else if (hostRestores.load (std::memory_order_relaxed) == 0)
+        // Whether this thread is the message thread now, the message thread tells when it next
+        // notes itself.
+        editOnAnotherThread.store (self, std::memory_order_relaxed);
 }
 
 void HostChangeNotifier::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { projectChanged(); }
@@ -93,6 +103,9 @@ HostChangeNotifier::ScopedHostRestore::ScopedHostRestore (HostChangeNotifier& n)
 HostChangeNotifier::ScopedHostRestore::~ScopedHostRestore()
 {
     if (--notifier.hostRestores == 0)
+    {
         notifier.cancelPendingUpdate();
+        notifier.editOnAnotherThread.store (nullptr, std::memory_order_relaxed);
+    }
 }
 } // namespace grovik

@@ -25,7 +25,8 @@ class ProjectStateService;
 // mark their session by those, so an edit of one of these is reported like a project change. Only
 // a change made on the message thread counts (the editor, a preset, a kit): one on the audio
 // thread or on a thread of the host's own is the host's doing, and there nothing may call into
-// the host, post a message, allocate or lock.
+// the host, post a message, allocate or lock. One made on a thread the host has just made the
+// message thread is reported once the message thread notes itself there.
 class HostChangeNotifier : private juce::AsyncUpdater,
                            private juce::ValueTree::Listener,
                            private juce::AudioProcessorParameter::Listener
@@ -41,10 +42,12 @@ public:
     // Something the host state holds changed outside the project's trees (any thread).
     void projectChanged();
 
-    // Called on the message thread now and then (the processor's timer): a host may hand the
-    // message loop to a thread of its own when it shows the editor, and the parameter listener
-    // knows the message thread only by the id kept here.
-    void noteMessageThread() noexcept;
+    // Called on the message thread where the editor is made and where it is attached, and now
+    // and then (the processor's timer): a host may hand the message loop to a thread of its own
+    // when it shows the editor, and the parameter listener knows the message thread only by the
+    // id kept here. An edit made on this thread since the last call, before it was known as the
+    // message thread, is reported now.
+    void noteMessageThread();
 
     // While one lives the host is restoring its own state: nothing is reported, and a report
     // still waiting when it ends is dropped (the host has just said what the state is).
@@ -74,6 +77,10 @@ private:
     std::vector<juce::AudioProcessorParameter*> unlistedParameters;
     const std::atomic<juce::Thread::ThreadID>& audioThread;
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
+    // The last thread, neither the audio thread nor the message thread as kept, that changed one
+    // of those parameters since the message thread was last noted: the host's own, or one the
+    // host has just made the message thread.
+    std::atomic<juce::Thread::ThreadID> editOnAnotherThread { nullptr };
     std::atomic<int> hostRestores { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (HostChangeNotifier)

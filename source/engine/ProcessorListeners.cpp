@@ -242,10 +242,15 @@ void GrovikAudioProcessor::passOnSwingAndRack()
             sendSlotFxLanes (pad);
 }
 
-void GrovikAudioProcessor::timerCallback()
+void GrovikAudioProcessor::noteMessageThread()
 {
     if (hostChanges != nullptr)
         hostChanges->noteMessageThread();
+}
+
+void GrovikAudioProcessor::timerCallback()
+{
+    noteMessageThread();
     drainNotifications();
     sampleLoader.retryPendingSampleLoads();
     // A pad switch asked for meanwhile takes effect at the next bar line.

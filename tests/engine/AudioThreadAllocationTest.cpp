@@ -21,14 +21,25 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
+#include <linux/perf_event.h>
 #include <map>
 #include <new>
+#include <sstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -37,25 +48,18 @@ namespace
 thread_local bool countingOnThisThread = false;
 std::atomic<long> countedAllocations { 0 };
 std::atomic<long> countedFrees { 0 };
-// Pages a counted thread touched for the first time (minor faults): fresh memory mapped on the
-// audio thread costs a trip into the kernel per page, however few allocations made it.
-std::atomic<long> countedPageFaults { 0 };
-
-long threadMinorFaults()
+// What the kernel counted of the calling thread. ru_nvcsw: how often it slept of its own accord
+// (waiting for a lock, or for I/O, is one each time; being preempted is not counted there).
+// ru_minflt: the pages it touched that were not mapped for it (minor faults); ru_majflt: those
+// the kernel had to read from a file first.
+rusage threadUsage()
 {
     rusage usage {};
     getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
+    return usage;
 }
 
-// How often the calling thread slept of its own accord: waiting for a lock (or for I/O) is one
-// each time; being preempted is not counted here.
-long threadVoluntarySwitches()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
+long threadMinorFaults() { return threadUsage().ru_minflt; }
 
 // A thread maps its stack page by page as its calls first reach deeper (how deep a page ends
 // varies from run to run with the stack's random start). A host's audio thread has run for a
@@ -113,18 +117,6 @@ void expectNoCountedHeapUse()
         printCountedStacks();
 }
 
-// A loaded machine's kernel now and then moves a page of a busy process (a full parallel test
-// run once gave a counted thread two faults that no quiet or busy-looped rerun showed). What these
-// tests look for maps hundreds of pages at once (a cleared delay line, a fresh buffer), so a
-// stray few do not fail them.
-constexpr long strayPageFaults = 4;
-
-// Fails the test when a counted thread faulted pages in.
-void expectNoCountedPageFaults()
-{
-    EXPECT_LE (countedPageFaults.load(), strayPageFaults) << "pages the audio side touched for the first time";
-}
-
 // Resets the counters (and loads what the stack walk needs, uncounted).
 void resetCounters()
 {
@@ -132,7 +124,6 @@ void resetCounters()
     ::backtrace (frames, 2);
     countedAllocations = 0;
     countedFrees = 0;
-    countedPageFaults = 0;
     stacksTaken = 0;
 }
 
@@ -142,20 +133,208 @@ inline void noteFree (void* p) noexcept
         countedFrees.fetch_add (1, std::memory_order_relaxed);
 }
 
+// The minor page faults of one counted section of the audio side (a counting scope, or a counted
+// audio thread's whole run): each is a page the thread touched that was not mapped for it.
+struct CountedFaults
+{
+    long all = 0;
+    // Of those, the faults at addresses of files mapped read-only (the program's code and constant
+    // data), where the kernel told where each fault was.
+    long onReadOnlyFiles = 0;
+    bool addressesKnown = false;
+
+    long onOtherMemory() const { return all - onReadOnlyFiles; }
+};
+
+// The address ranges of the files the process maps without write access, from /proc/self/maps.
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> readOnlyFileMappings()
+{
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges;
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+    while (std::getline (maps, line))
+    {
+        std::istringstream fields (line);
+        std::string range, permissions, offset, device, inode, path;
+        fields >> range >> permissions >> offset >> device >> inode >> path;
+        const auto dash = range.find ('-');
+        if (path.empty() || path[0] != '/' || dash == std::string::npos || permissions.size() < 2 || permissions[1] == 'w')
+            continue;
+        ranges.emplace_back ((std::uintptr_t) std::stoull (range.substr (0, dash), nullptr, 16),
+                             (std::uintptr_t) std::stoull (range.substr (dash + 1), nullptr, 16));
+    }
+    return ranges;
+}
+
+// Where each minor fault of the thread that made it was, as the kernel's performance events tell:
+// one sample (the faulting address) per fault, into a ring mapped here and read once the counting
+// is over. A kernel or a container that allows no such events leaves the faults untold.
+class FaultAddressRecorder
+{
+public:
+    FaultAddressRecorder()
+    {
+        perf_event_attr attributes {};
+        attributes.size = sizeof (attributes);
+        attributes.type = PERF_TYPE_SOFTWARE;
+        attributes.config = PERF_COUNT_SW_PAGE_FAULTS_MIN;
+        attributes.sample_period = 1;
+        attributes.sample_type = PERF_SAMPLE_ADDR;
+        attributes.disabled = 1;
+        // Faults taken in user mode: every touch of memory by the audio side's own code (and all
+        // that a thread without privileges may watch).
+        attributes.exclude_kernel = 1;
+        attributes.exclude_hv = 1;
+        descriptor = (int) ::syscall (SYS_perf_event_open, &attributes, 0, -1, -1, PERF_FLAG_FD_CLOEXEC);
+        if (descriptor < 0)
+            return;
+        ring = ::mmap (nullptr, ringBytes(), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+        if (ring == MAP_FAILED)
+        {
+            ring = nullptr;
+            ::close (descriptor);
+            descriptor = -1;
+        }
+    }
+
+    ~FaultAddressRecorder()
+    {
+        if (ring != nullptr)
+            ::munmap (ring, ringBytes());
+        if (descriptor >= 0)
+            ::close (descriptor);
+    }
+
+    void start() const
+    {
+        if (descriptor >= 0)
+            ::ioctl (descriptor, PERF_EVENT_IOC_ENABLE, 0);
+    }
+
+    void stop() const
+    {
+        if (descriptor >= 0)
+            ::ioctl (descriptor, PERF_EVENT_IOC_DISABLE, 0);
+    }
+
+    // Tells `faults` how many of them were on read-only files (after stop()). Samples the ring
+    // had no room for leave their faults counted as other memory.
+    void tell (CountedFaults& faults) const
+    {
+        if (ring == nullptr)
+            return;
+        const auto* control = static_cast<const perf_event_mmap_page*> (ring);
+        const auto head = __atomic_load_n (&control->data_head, __ATOMIC_ACQUIRE);
+        const auto* data = static_cast<const unsigned char*> (ring) + control->data_offset;
+        // Nothing reads the ring while the thread runs, so the kernel never wraps it.
+        const auto end = std::min<std::uint64_t> (head, control->data_size);
+        const auto files = readOnlyFileMappings();
+        long onFiles = 0;
+        for (std::uint64_t at = 0; at + sizeof (perf_event_header) <= end;)
+        {
+            perf_event_header record {};
+            std::memcpy (&record, data + at, sizeof (record));
+            if (record.size == 0 || at + record.size > end)
+                break;
+            if (record.type == PERF_RECORD_SAMPLE && record.size >= sizeof (record) + sizeof (std::uint64_t))
+            {
+                std::uint64_t address = 0;
+                std::memcpy (&address, data + at + sizeof (record), sizeof (address));
+                if (std::any_of (files.begin(), files.end(), [address] (const auto& range)
+                                 { return address >= range.first && address < range.second; }))
+                    ++onFiles;
+            }
+            at += record.size;
+        }
+        faults.addressesKnown = true;
+        faults.onReadOnlyFiles = std::min (onFiles, faults.all);
+    }
+
+private:
+    static std::size_t ringBytes() { return (1 + 64) * (std::size_t) ::sysconf (_SC_PAGESIZE); }
+
+    int descriptor = -1;
+    void* ring = nullptr;
+};
+
+// Whether the kernel tells where the faults of a counted thread are.
+bool faultAddressesKnown()
+{
+    static const bool known = []
+    {
+        const FaultAddressRecorder probe;
+        CountedFaults faults;
+        probe.tell (faults);
+        return faults.addressesKnown;
+    }();
+    return known;
+}
+
+// What the page-fault counts look for is a buffer the engine clears or writes for the first time
+// on the audio thread. The smallest of them is the four delay lines of one Pitch instance: 16
+// pages when each is a block of its own (as ctest's second run of the lane-effect tests makes
+// them), all in the counted section where the instance first starts, a page per 512 frames or
+// all at once; a send bus's line maps hundreds. A kernel that reclaims memory now and then takes
+// back a page a running program uses, and the next touch maps it again: a fault like those, in
+// whichever counted section it comes. What it takes back is mostly the page cache of files:
+// where the kernel tells fault addresses, faults on files mapped read-only (the program's code
+// and constant data, where no buffer of the engine's lies) count for nothing. Any other memory
+// may fault a stray few times in each counted section.
+constexpr long strayPageFaultsPerSection = 4;
+
+// The judgement of the counted sections: a line for each whose faults on memory that is not a
+// read-only file are more than strays. Empty when none.
+std::string pagesTheAudioSideMapped (const std::vector<CountedFaults>& sections)
+{
+    std::string found;
+    for (std::size_t i = 0; i < sections.size(); ++i)
+    {
+        const auto& section = sections[i];
+        if (section.onOtherMemory() <= strayPageFaultsPerSection)
+            continue;
+        found += "\n  counted section " + std::to_string (i + 1) + " of " + std::to_string (sections.size()) + ": "
+                 + std::to_string (section.onOtherMemory()) + " pages touched for the first time";
+        found += section.addressesKnown ? " (besides " + std::to_string (section.onReadOnlyFiles) + " on read-only files)"
+                                        : " (the kernel told no fault addresses)";
+    }
+    return found;
+}
+
+// Fails the test when a counted section faulted more pages in than strays.
+void expectNoCountedPageFaults (const std::vector<CountedFaults>& sections)
+{
+    EXPECT_FALSE (sections.empty()) << "nothing was counted";
+    const auto found = pagesTheAudioSideMapped (sections);
+    EXPECT_TRUE (found.empty()) << "pages the audio side mapped, more than " << strayPageFaultsPerSection
+                                << " a section:" << found;
+}
+
+// Counts the calling thread's heap use from here to the end of the scope, and, into `sections`
+// when given, its page faults.
 struct CountingScope
 {
-    CountingScope()
+    explicit CountingScope (std::vector<CountedFaults>* sections = nullptr) : into (sections)
     {
         resetCounters();
         touchThreadStack();
+        addresses.start();
         faultsBefore = threadMinorFaults();
         countingOnThisThread = true;
     }
     ~CountingScope()
     {
         countingOnThisThread = false;
-        countedPageFaults += threadMinorFaults() - faultsBefore;
+        CountedFaults faults;
+        faults.all = threadMinorFaults() - faultsBefore;
+        addresses.stop();
+        if (into != nullptr)
+        {
+            addresses.tell (faults);
+            into->push_back (faults);
+        }
     }
+    std::vector<CountedFaults>* into;
+    const FaultAddressRecorder addresses;
     long faultsBefore = 0;
 };
 } // namespace
@@ -269,6 +448,135 @@ TEST (AudioThreadAllocations, CounterSeesAllocationsOnTheFlaggedThreadOnly)
     // Counting is off again: this allocates without being counted.
     auto keep = std::make_unique<int> (4);
     EXPECT_EQ (countedAllocations.load(), 2);
+#endif
+}
+
+// Anonymous memory no one has touched, as the C library hands out a block of 16 KB and more
+// (ctest's second run of the lane-effect tests has it make every such block so).
+struct FreshPages
+{
+    explicit FreshPages (std::size_t bytesWanted) : bytes (bytesWanted)
+    {
+        void* mapped = ::mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        start = mapped == MAP_FAILED ? nullptr : static_cast<char*> (mapped);
+    }
+    ~FreshPages()
+    {
+        if (start != nullptr)
+            ::munmap (start, bytes);
+    }
+    FreshPages (const FreshPages&) = delete;
+    FreshPages& operator= (const FreshPages&) = delete;
+
+    std::size_t bytes;
+    char* start = nullptr;
+};
+
+// The judgement of the page-fault counts against what the audio side may do to memory, each
+// counted as the engine's tests count it: a fresh buffer of the size the tests look for is found
+// in the counted section where it is cleared or written, and pages the kernel takes back from a
+// running program are not, however many counted sections they come in.
+TEST (AudioThreadAllocations, PageFaultsFindFreshBuffersButNotPagesTheKernelTookBack)
+{
+#if ! defined(BRINDLEX_COUNTING_ALLOCATIONS)
+    GTEST_SKIP() << "allocation functions are not replaced in this build";
+#else
+    const auto page = (std::size_t) ::sysconf (_SC_PAGESIZE);
+    std::printf ("The kernel tells the addresses of page faults here: %s\n", faultAddressesKnown() ? "yes" : "no");
+
+    {
+        SCOPED_TRACE ("one Pitch instance's four delay lines, made afresh and cleared when it starts");
+        // 55 ms at 44.1 kHz in doubles each, after the 16 bytes the allocator writes first.
+        constexpr std::size_t lineBytes = 2426 * sizeof (double);
+        std::vector<std::unique_ptr<FreshPages>> lines;
+        for (int line = 0; line < 4; ++line)
+        {
+            lines.push_back (std::make_unique<FreshPages> (16 + lineBytes));
+            ASSERT_NE (lines.back()->start, nullptr);
+            lines.back()->start[0] = 1;
+        }
+        std::vector<CountedFaults> sections;
+        {
+            CountingScope scope (&sections);
+            for (auto& line : lines)
+                std::memset (line->start + 16, 0, lineBytes);
+        }
+        ASSERT_EQ (sections.size(), 1u);
+        EXPECT_GE (sections[0].onOtherMemory(), 16);
+        EXPECT_NE (pagesTheAudioSideMapped (sections), "");
+    }
+    {
+        SCOPED_TRACE ("a send bus's delay line of a second, written a block of 128 frames at a time over three sections");
+        constexpr std::size_t frames = 48000, blockFrames = 128;
+        FreshPages line (2 * frames * sizeof (double));
+        ASSERT_NE (line.start, nullptr);
+        auto* samples = reinterpret_cast<double*> (line.start);
+        std::vector<CountedFaults> sections;
+        for (std::size_t section = 0; section < 3; ++section)
+        {
+            CountingScope scope (&sections);
+            for (std::size_t frame = section * frames / 3; frame < (section + 1) * frames / 3; frame += blockFrames)
+                for (std::size_t i = frame; i < std::min (frame + blockFrames, frames); ++i)
+                {
+                    samples[2 * i] = 0.5;
+                    samples[2 * i + 1] = -0.5;
+                }
+        }
+        const auto found = pagesTheAudioSideMapped (sections);
+        EXPECT_NE (found.find ("section 1 of 3"), std::string::npos) << found;
+        EXPECT_NE (found.find ("section 3 of 3"), std::string::npos) << found;
+    }
+    {
+        SCOPED_TRACE ("a few pages of the audio side's memory taken back before each of five sections");
+        constexpr std::size_t pages = 64, takenBack = 3;
+        FreshPages memory (pages * page);
+        ASSERT_NE (memory.start, nullptr);
+        std::memset (memory.start, 1, memory.bytes);
+        std::vector<CountedFaults> sections;
+        long all = 0;
+        for (std::size_t section = 0; section < 5; ++section)
+        {
+            // The kernel may unmap a page a process still uses: its next touch maps it again.
+            ASSERT_EQ (::madvise (memory.start + section * 7 * page, takenBack * page, MADV_DONTNEED), 0);
+            {
+                CountingScope scope (&sections);
+                for (std::size_t i = 0; i < memory.bytes; i += page)
+                    memory.start[i] = 2;
+            }
+            all += sections.back().all;
+        }
+        // More than strays in all, but strays in each.
+        EXPECT_GE (all, (long) (5 * takenBack));
+        EXPECT_EQ (pagesTheAudioSideMapped (sections), "");
+    }
+    {
+        SCOPED_TRACE ("the program's code, taken back while it runs");
+        // The test program's own file, mapped read-only as its code is.
+        const int file = ::open ("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE (file, 0);
+        const std::size_t bytes = 4 * 1024 * 1024;
+        void* mapped = ::mmap (nullptr, bytes, PROT_READ, MAP_PRIVATE, file, 0);
+        ::close (file);
+        ASSERT_NE (mapped, MAP_FAILED);
+        const auto* code = static_cast<const volatile char*> (mapped);
+        long sum = 0;
+        for (std::size_t i = 0; i < bytes; i += page)
+            sum += code[i];
+        // Reclaim drops the pages from the program's mappings; the page cache may keep them.
+        ASSERT_EQ (::madvise (mapped, bytes, MADV_DONTNEED), 0);
+        std::vector<CountedFaults> sections;
+        {
+            CountingScope scope (&sections);
+            for (std::size_t i = 0; i < bytes; i += page)
+                sum += code[i];
+        }
+        ::munmap (mapped, bytes);
+        ASSERT_EQ (sections.size(), 1u);
+        ASSERT_GT (sections[0].all, strayPageFaultsPerSection) << "the pages were mapped again without faults (sum " << sum << ")";
+        // Where the kernel tells no fault addresses, a page of code cannot be told from a buffer.
+        EXPECT_EQ (pagesTheAudioSideMapped (sections).empty(), faultAddressesKnown())
+            << sections[0].all << " faults, " << sections[0].onReadOnlyFiles << " on read-only files";
+    }
 #endif
 }
 
@@ -586,12 +894,13 @@ TEST (AudioThreadAllocations, ReactivatingAtTheSameRateAllocatesNothing)
     rig.processor.prepareToPlay (48000.0, rig.blockSize);
 
     float peak = 0.0f;
+    std::vector<CountedFaults> faults;
     {
-        CountingScope scope;
+        CountingScope scope (&faults);
         peak = rig.play (2 * rig.barSamples());
     }
     expectNoCountedHeapUse();
-    expectNoCountedPageFaults();
+    expectNoCountedPageFaults (faults);
     EXPECT_GT (peak, 0.1f);
 #endif
 }
@@ -609,12 +918,13 @@ TEST (AudioThreadAllocations, TheRealProcessorAndEngineAllocateNothingAfterWarmU
     rig.play (4 * rig.barSamples());
     const auto framesBefore = rig.processor.getLiveEngine().framesPerformed.load();
     float peak = 0.0f;
+    std::vector<CountedFaults> faults;
     {
-        CountingScope scope;
+        CountingScope scope (&faults);
         peak = rig.play (4 * rig.barSamples());
     }
     expectNoCountedHeapUse();
-    expectNoCountedPageFaults();
+    expectNoCountedPageFaults (faults);
     // The counted pass really played: the engine ran through it (less at most two of its periods
     // at the ends) and sounded.
     const auto& engine = rig.processor.getLiveEngine();
@@ -635,12 +945,13 @@ TEST (AudioThreadAllocations, ADenserBeatAllocatesNothingAfterItsFirstBars)
 
     rig.play (4 * rig.barSamples());
     float peak = 0.0f;
+    std::vector<CountedFaults> faults;
     {
-        CountingScope scope;
+        CountingScope scope (&faults);
         peak = rig.play ((juce::int64) (12.0 * rig.head.sampleRate));
     }
     expectNoCountedHeapUse();
-    expectNoCountedPageFaults();
+    expectNoCountedPageFaults (faults);
     EXPECT_GT (peak, 0.1f);
 #endif
 }
@@ -725,7 +1036,7 @@ TEST (AudioThreadAllocations, LaneEffectStartsAtAnyLengthControlAndTempoAllocate
     rig.setTempo (150.0);
     rig.play (rig.barSamples());
 
-    long faults = 0;
+    std::vector<CountedFaults> faults;
     int laneSteps = 0;
     float peak = 0.0f;
     for (const auto& types : groups)
@@ -739,15 +1050,14 @@ TEST (AudioThreadAllocations, LaneEffectStartsAtAnyLengthControlAndTempoAllocate
             rig.setTempo (bpm);
             const int stepsBefore = scheduler.fxStepsSent.load();
             {
-                CountingScope scope;
+                CountingScope scope (&faults);
                 peak = std::max (peak, rig.play (2 * rig.barSamples()));
             }
-            faults += countedPageFaults.load();
             expectNoCountedHeapUse();
             laneSteps += scheduler.fxStepsSent.load() - stepsBefore;
         }
     }
-    EXPECT_LE (faults, strayPageFaults) << "pages the audio side touched for the first time";
+    expectNoCountedPageFaults (faults);
     // The lanes really played: an FX step on every step of the two bars at each tempo.
     EXPECT_GE (laneSteps, 3 * 3 * 32);
     EXPECT_GT (peak, 0.1f);
@@ -782,7 +1092,7 @@ TEST (AudioThreadAllocations, EveryLaneEffectInstanceFindsItsBuffersMappedAtItsF
         // The first block runs some of the program's code for the first time: uncounted.
         rig.setTempo (150.0);
         rig.play (rig.blockSize);
-        long faults = 0;
+        std::vector<CountedFaults> faults;
         int laneSteps = 0;
         float peak = 0.0f;
         for (const double bpm : { 150.0, 100.0, 60.0 })
@@ -790,15 +1100,14 @@ TEST (AudioThreadAllocations, EveryLaneEffectInstanceFindsItsBuffersMappedAtItsF
             rig.setTempo (bpm);
             const int stepsBefore = scheduler.fxStepsSent.load();
             {
-                CountingScope scope;
+                CountingScope scope (&faults);
                 // Two bars, the first block of the first tempo's having played already.
                 peak = std::max (peak, rig.play (2 * rig.barSamples() - (bpm == 150.0 ? rig.blockSize : 0)));
             }
-            faults += countedPageFaults.load();
             expectNoCountedHeapUse();
             laneSteps += scheduler.fxStepsSent.load() - stepsBefore;
         }
-        EXPECT_LE (faults, strayPageFaults) << "pages the audio side touched for the first time";
+        expectNoCountedPageFaults (faults);
         // The lanes really played: an FX step on every step of the six bars but the first
         // block's.
         EXPECT_GE (laneSteps, 6 * 16 - 1);
@@ -840,28 +1149,44 @@ public:
     }
 
     float peak = 0.0f;
-    // The times the audio thread slept inside its blocks (not in its pauses between them).
+    // The times the audio thread slept inside its blocks (not in its pauses between them) that
+    // faulted no page in. A page the kernel takes back from a running program can put the thread
+    // to sleep while the kernel reads it back or finishes taking it; such pages are judged by the
+    // page-fault counts, and a block that waits for a lock need not fault.
     long waitsInBlocks = 0;
+    // The times it slept inside blocks that faulted pages in.
+    long sleepsWithPageFaults = 0;
+    // The page faults of the whole run, one counted section (read after stop()).
+    std::vector<CountedFaults> faults;
 
 private:
     void run()
     {
         touchThreadStack();
+        const FaultAddressRecorder addresses;
+        addresses.start();
+        CountedFaults counted;
         const auto faultsBefore = threadMinorFaults();
         countingOnThisThread = true;
         while (! stopping.load())
         {
-            const auto blockSwitchesBefore = threadVoluntarySwitches();
+            const auto blockBefore = threadUsage();
             if (beforeBlock)
                 beforeBlock();
             peak = std::max (peak, rig.play (rig.blockSize));
-            waitsInBlocks += threadVoluntarySwitches() - blockSwitchesBefore;
+            const auto blockAfter = threadUsage();
+            const long sleeps = blockAfter.ru_nvcsw - blockBefore.ru_nvcsw;
+            const long pageFaults = blockAfter.ru_minflt - blockBefore.ru_minflt + blockAfter.ru_majflt - blockBefore.ru_majflt;
+            (pageFaults == 0 ? waitsInBlocks : sleepsWithPageFaults) += sleeps;
             played.fetch_add (1);
             // Leaves the message thread and the loader some of a small machine.
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
         countingOnThisThread = false;
-        countedPageFaults += threadMinorFaults() - faultsBefore;
+        counted.all = threadMinorFaults() - faultsBefore;
+        addresses.stop();
+        addresses.tell (counted);
+        faults.push_back (counted);
     }
 
     DenseBeatRig& rig;
@@ -931,8 +1256,9 @@ TEST (AudioThreadAllocations, SendEffectSwitchesWhilePlayingAllocateAndMapNothin
     ASSERT_EQ (roundForTheAudioThread.load(), -1);
 
     expectNoCountedHeapUse();
-    expectNoCountedPageFaults();
-    EXPECT_EQ (audio.waitsInBlocks, 0) << "the audio thread slept inside its blocks";
+    expectNoCountedPageFaults (audio.faults);
+    EXPECT_EQ (audio.waitsInBlocks, 0) << "the audio thread slept inside its blocks (besides " << audio.sleepsWithPageFaults
+                                       << " times in blocks that faulted pages in)";
     EXPECT_GT (audio.peak, 0.1f);
     for (int slot = 0; slot < grovik::CsoundEngine::sendSlots; ++slot)
         EXPECT_TRUE (rig.processor.getMutableLiveEngine().sendSlotLinesMapped (slot)) << "send slot " << slot;
@@ -1003,8 +1329,9 @@ TEST (AudioThreadAllocations, SampleChangesWhilePlayingAllocateNothingAndNeverWa
     audio.stop();
 
     expectNoCountedHeapUse();
-    expectNoCountedPageFaults();
-    EXPECT_EQ (audio.waitsInBlocks, 0) << "times an audio block waited, over " << changes << " sample changes";
+    expectNoCountedPageFaults (audio.faults);
+    EXPECT_EQ (audio.waitsInBlocks, 0) << "times an audio block waited, over " << changes << " sample changes (besides "
+                                       << audio.sleepsWithPageFaults << " times in blocks that faulted pages in)";
     EXPECT_GT (audio.peak, 0.1f);
     // The kick really moved to other tables.
     EXPECT_NE (store.currentSlot[0].load(), slotsBefore);

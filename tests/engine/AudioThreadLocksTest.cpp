@@ -76,6 +76,9 @@ using namespace grovik;
 // decide without a lock that this is not the editor's edit. JUCE's own listener locks (the
 // parameter's and the value-tree state's adapter's), which it takes for every parameter, are the
 // only ones: a parameter hosts automate, which none of the thread tests listens to, shows them.
+// The same on a thread of the host's own that runs no block (another audio worker of a host that
+// spreads its blocks, or its automation thread), where the listener also leaves the thread's id
+// for the message thread to compare with its own.
 TEST (AudioThreadLocks, AHostsChangeOfAParameterItDoesNotListTakesNoLockBeyondTheParametersOwn)
 {
 #if ! defined(BRINDLEX_COUNTING_LOCKS)
@@ -92,44 +95,53 @@ TEST (AudioThreadLocks, AHostsChangeOfAParameterItDoesNotListTakesNoLockBeyondTh
             unlisted.push_back (parameter);
     ASSERT_FALSE (unlisted.empty());
 
-    long mutexLocks = -1;
-    long listedLocks = -1;
-    std::vector<std::pair<std::string, long>> unlistedLocks;
-    std::thread audio ([&]
+    for (const bool runsBlocks : { true, false })
     {
-        juce::AudioBuffer<float> buffer (2, 128);
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
+        SCOPED_TRACE (runsBlocks ? "the audio thread" : "a thread of the host's own that runs no block");
+        long mutexLocks = -1;
+        long listedLocks = -1;
+        std::vector<std::pair<std::string, long>> unlistedLocks;
+        std::thread hostThread ([&]
         {
-            // The counter sees what it should.
-            std::mutex mutex;
-            LockCountingScope scope;
-            mutex.lock();
-            mutex.unlock();
-            mutexLocks = scope.count();
-        }
-        {
-            // A parameter a host automates: none of the thread tests listens to it.
-            LockCountingScope scope;
-            table.volume[3]->setValueNotifyingHost (0.3f);
-            listedLocks = scope.count();
-        }
-        for (auto* parameter : unlisted)
-        {
-            const float target = parameter->getValue() < 0.5f ? 1.0f : 0.0f;
-            LockCountingScope scope;
-            parameter->setValueNotifyingHost (target);
-            const long locks = scope.count();
-            unlistedLocks.emplace_back (parameter->getName (100).toStdString(), locks);
-        }
-        processor.processBlock (buffer, midi);
-    });
-    audio.join();
+            juce::AudioBuffer<float> buffer (2, 128);
+            juce::MidiBuffer midi;
+            if (runsBlocks)
+                processor.processBlock (buffer, midi);
+            {
+                // The counter sees what it should.
+                std::mutex mutex;
+                LockCountingScope scope;
+                mutex.lock();
+                mutex.unlock();
+                mutexLocks = scope.count();
+            }
+            {
+                // A parameter a host automates: none of the thread tests listens to it. It moves
+                // as far as the others (the value-tree state tells its listeners only of a move).
+                juce::AudioProcessorParameter& listed = *table.volume[3];
+                const float target = listed.getValue() < 0.5f ? 1.0f : 0.0f;
+                LockCountingScope scope;
+                listed.setValueNotifyingHost (target);
+                listedLocks = scope.count();
+            }
+            for (auto* parameter : unlisted)
+            {
+                const float target = parameter->getValue() < 0.5f ? 1.0f : 0.0f;
+                LockCountingScope scope;
+                parameter->setValueNotifyingHost (target);
+                const long locks = scope.count();
+                unlistedLocks.emplace_back (parameter->getName (100).toStdString(), locks);
+            }
+            if (runsBlocks)
+                processor.processBlock (buffer, midi);
+        });
+        hostThread.join();
 
-    ASSERT_EQ (mutexLocks, 1) << "the counter does not see a std::mutex";
-    ASSERT_GE (listedLocks, 1) << "JUCE's parameter takes its listener lock";
-    for (const auto& [name, locks] : unlistedLocks)
-        EXPECT_EQ (locks, listedLocks) << name;
+        ASSERT_EQ (mutexLocks, 1) << "the counter does not see a std::mutex";
+        ASSERT_GE (listedLocks, 1) << "JUCE's parameter takes its listener lock";
+        for (const auto& [name, locks] : unlistedLocks)
+            EXPECT_EQ (locks, listedLocks) << name;
+    }
     processor.releaseResources();
 #endif
 }

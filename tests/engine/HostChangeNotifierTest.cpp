@@ -317,6 +317,77 @@ TEST (HostChanges, AParameterTheHostDoesNotListSetOffTheMessageThreadOrOnTheAudi
     rig.p.releaseResources();
 }
 
+// A host that runs a message loop of its own hands JUCE's message thread over to its thread when it
+// shows the editor (JUCE's VST3 wrapper on Linux does so as the host attaches the editor's view,
+// on the host's thread: the editor may be made there or before). An edit made there at once, before
+// any timer of the plug-in's has run on the new thread, reaches the host: whether the editor
+// is made there, made before and attached there, or open already when the loop moves. Without
+// the edit, the move and the editor tell nothing.
+TEST (HostChanges, AnEditRightAfterTheHostHandsItsMessageLoopToItsOwnThreadTellsTheHost)
+{
+    HostChangeRig rig;
+    auto& volume = *rig.p.getParameters().sendVolume[0];
+    ASSERT_FALSE (volume.isAutomatable());
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    struct HandOver
+    {
+        const char* what;
+        bool editorMadeBefore;
+        bool attachedBefore;
+    };
+    int velocity = 40;
+    for (const auto& handOver : { HandOver { "the editor made on the host's thread once it has the loop", false, false },
+                                  HandOver { "the editor made before, attached on the host's thread", true, false },
+                                  HandOver { "the editor open before the loop moves", true, true } })
+        for (const bool edit : { false, true })
+        {
+            SCOPED_TRACE (std::string (handOver.what) + (edit ? ", an edit at once" : ", no edit"));
+            // An edit on the message thread first, so the plug-in knows this one as the message
+            // thread again (a host's thread that ended may leave its id to the next).
+            const int earlier = rig.host.stateChanges;
+            rig.project.setStepVelocity (0, 0, ++velocity);
+            ASSERT_TRUE (pumpUntil ([&] { return rig.host.stateChanges > earlier; }, "the host to hear of a step's velocity"));
+            // The host's window, where it puts the editor.
+            juce::Component hostWindow;
+            std::unique_ptr<juce::AudioProcessorEditor> editor;
+            if (handOver.editorMadeBefore)
+                editor.reset (rig.p.createEditorIfNeeded());
+            if (handOver.attachedBefore)
+                hostWindow.addAndMakeVisible (*editor);
+            rig.settle();
+            const int before = rig.host.stateChanges;
+            int heard = 0;
+            std::thread hostThread ([&]
+            {
+                messageManager->setCurrentThreadAsMessageThread();
+                if (editor == nullptr)
+                    editor.reset (rig.p.createEditorIfNeeded());
+                if (editor->getParentComponent() == nullptr)
+                    hostWindow.addAndMakeVisible (*editor);
+                if (edit)
+                {
+                    editAsTheEditorDoes (volume, { elsewhere (volume) });
+                    pumpUntil ([&] { return rig.host.stateChanges > before; },
+                               std::string ("the host to hear of the edit: ") + handOver.what);
+                }
+                else
+                {
+                    rig.settle();
+                }
+                heard = rig.host.stateChanges - before;
+                // As a host closes it.
+                hostWindow.removeChildComponent (editor.get());
+                rig.p.editorBeingDeleted (editor.get());
+                editor.reset();
+            });
+            hostThread.join();
+            messageManager->setCurrentThreadAsMessageThread();
+            rig.settle();
+            EXPECT_EQ (heard, edit ? 1 : 0);
+        }
+}
+
 TEST (HostChanges, TheHostsRestoreOfParametersItDoesNotListTellsNothing)
 {
     HostChangeRig rig;

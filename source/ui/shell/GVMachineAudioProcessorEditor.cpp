@@ -151,6 +151,16 @@ void GVMachineAudioProcessorEditor::fitWithin (juce::Rectangle<int> area)
     setSize (size.getWidth(), size.getHeight());
 }
 
+// A host puts the editor into its window on its message thread. One that runs a message loop of
+// its own hands that loop to its thread just before (JUCE's VST3 wrapper on Linux does so as the
+// host attaches the editor's view): the processor notes the thread here, so an edit made at once
+// is told to the host.
+void GVMachineAudioProcessorEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    processor.noteMessageThread();
+}
+
 void GVMachineAudioProcessorEditor::resized()
 {
     // A side below half the design size is a window collapsed, as a host collapses its own

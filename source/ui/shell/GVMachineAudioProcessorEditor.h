@@ -56,6 +56,7 @@ public:
     ~GVMachineAudioProcessorEditor() override;
 
     void resized() override;
+    void parentHierarchyChanged() override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
