@@ -9,9 +9,10 @@ removed, but CMake keeps the order of a target's sources: any two files that can
 batch meet in this single one, in the same order.
 
 For each target built in batches (from compile_commands.json), this joins its batches in order
-and runs the target's own compile command on them with -fsyntax-only, one target after the other.
-It fails when the compiler fails or reports anything in a file of the source tree: give one of
-the two names a spelling of its own file. Warnings in JUCE's and the system's headers do not count.
+and runs the target's own compile command on them with -fsyntax-only, every target's at once (one
+compiler each, so on a busy machine the check takes as long as its largest target). It fails when
+the compiler fails or reports anything in a file of the source tree: give one of the two names a
+spelling of its own file. Warnings in JUCE's and the system's headers do not count.
 
 usage: unity-batches.py <build folder> <source folder>
 """
@@ -48,7 +49,21 @@ def syntax_only_command(entry, joined_file):
             skip_next = True
         elif arg not in ("-MD", "-MMD", entry["file"]):
             kept.append(arg)
-    return kept + ["-fsyntax-only", joined_file]
+    return kept + ["-fsyntax-only"] + collector_settings(kept[0]) + [joined_file]
+
+
+def collector_settings(compiler):
+    """GCC collects its garbage as a joined batch grows past a few hundred megabytes, a tenth of its
+    processor time here: a larger heap before the first collection leaves almost nothing to collect
+    in one compile (some 450 MB more at its peak). Other compilers are left as they are."""
+    try:
+        version = subprocess.run([compiler, "--version"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, text=True).stdout
+    except OSError:
+        return []
+    if "Free Software Foundation" not in version:
+        return []
+    return ["--param", "ggc-min-expand=400", "--param", "ggc-min-heapsize=4194304"]
 
 
 def project_diagnostics(output, source_dir, build_dir):
@@ -65,8 +80,8 @@ def project_diagnostics(output, source_dir, build_dir):
     return found
 
 
-def check(name, batches, source_dir, build_dir, scratch):
-    """(failed, report) for one target's batches compiled as one."""
+def start_check(name, batches, scratch):
+    """Joins one target's batches into one file and starts its compiler on it: (files, process)."""
     joined = os.path.join(scratch, name + "_all_batches.cxx")
     files = 0
     with open(joined, "w", encoding="utf-8") as out:
@@ -75,16 +90,22 @@ def check(name, batches, source_dir, build_dir, scratch):
                 text = batch.read()
             files += len(re.findall(r"^\s*#\s*include\b", text, re.MULTILINE))
             out.write("/* batch %d */\n%s\n" % (number, text))
-    result = subprocess.run(syntax_only_command(batches[0], joined), cwd=batches[0]["directory"],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    found = project_diagnostics(result.stdout, source_dir, build_dir)
-    failed = result.returncode != 0 or bool(found)
+    process = subprocess.Popen(syntax_only_command(batches[0], joined), cwd=batches[0]["directory"],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return files, process
+
+
+def finish_check(name, batches, files, process, source_dir, build_dir):
+    """(failed, report) once the target's compiler has ended."""
+    output, _ = process.communicate()
+    found = project_diagnostics(output, source_dir, build_dir)
+    failed = process.returncode != 0 or bool(found)
     report = "%s: %d files of %d batches compiled as one batch: %s\n" % (
         name, files, len(batches), "FAILED" if failed else "they share no name")
     if failed:
-        report += result.stdout
+        report += output
         report += "%s: %d warnings and errors in project files, compiler exit status %d\n" % (
-            name, len(found), result.returncode)
+            name, len(found), process.returncode)
     return failed, report
 
 
@@ -106,8 +127,10 @@ def main():
         return 1
     failed_any = False
     with tempfile.TemporaryDirectory(prefix="unity-batches-") as scratch:
-        for name, batches in sorted(targets.items()):
-            failed, report = check(name, batches, source_dir, build_dir, scratch)
+        started = [(name, batches) + start_check(name, batches, scratch)
+                   for name, batches in sorted(targets.items())]
+        for name, batches, files, process in started:
+            failed, report = finish_check(name, batches, files, process, source_dir, build_dir)
             print(report, end="", flush=True)
             failed_any = failed_any or failed
     return 1 if failed_any else 0

@@ -27,12 +27,12 @@ struct DecodedLength
 };
 
 // Decodes `in` from its start until it ends, until `maxFrames` frames came out, or until the frames run past
-// `maxSeconds` at their own rate (then one frame more than that is reported). An Ogg Vorbis file
+// `secondsLimit` at their own rate (then one frame more than that is reported). An Ogg Vorbis file
 // is read as a stream, without seeking, through each of its chained streams in turn: it is
 // coherent only when every stream that decodes to any frames has the first one's channels and
 // rate, whatever their pages claim. The stream is the same one the reader that plays the sample
 // is then given, so what was counted is what is played.
-DecodedLength decodeLength (CompressedFormat format, juce::InputStream& in, juce::int64 maxFrames, double maxSeconds);
+DecodedLength decodeLength (CompressedFormat format, juce::InputStream& in, juce::int64 maxFrames, double secondsLimit);
 
 // A FLAC file's STREAMINFO block, read from the start of `in` as a reader reads it when it opens
 // the file, without decoding any audio.

@@ -493,6 +493,67 @@ TEST_F (CompressedSampleCheck, AnOggVorbisFileIsDecodedOnlyFromTheIntactPagesItB
     EXPECT_EQ (checked.frames, control.frames);
 }
 
+// Intact pages after the first stream that begin another stream are a chain: the second stream
+// plays after the first, and one whose header pages stop short (the identification page alone,
+// or the next page cut) leaves no reader able to open the file, which is then refused as not
+// audio rather than played as its first stream.
+TEST_F (CompressedSampleCheck, AnotherStreamAfterTheFirstIsPlayedOnlyWhenItsHeadersAreWhole)
+{
+    const auto first = scratch / "first.ogg";
+    const auto second = scratch / "second.ogg";
+    ASSERT_TRUE (brindlex::test::writeOggVorbisFile (first, brindlex::test::noiseBurst (2, 0.5)));
+    ASSERT_TRUE (brindlex::test::writeOggVorbisFile (second, brindlex::test::noiseBurst (2, 0.5)));
+    juce::MemoryBlock firstBytes, secondBytes;
+    ASSERT_TRUE (first.loadFileAsData (firstBytes));
+    ASSERT_TRUE (second.loadFileAsData (secondBytes));
+    const auto alone = samples::openSample (formats, first);
+    ASSERT_TRUE (alone) << alone.problem;
+
+    // The length of the page at `at`: its header, its segment table and the segments it lists.
+    const auto pageAt = [&] (size_t at)
+    {
+        const auto* b = static_cast<const juce::uint8*> (secondBytes.getData()) + at;
+        size_t bytes = 27 + (size_t) b[26];
+        for (size_t i = 0; i < b[26]; ++i)
+            bytes += b[27 + i];
+        return bytes;
+    };
+    const auto identificationPage = pageAt (0);
+    const auto headerPages = identificationPage + pageAt (identificationPage);
+    ASSERT_LT (headerPages, secondBytes.getSize()) << "the second stream has audio pages after its headers";
+
+    struct Case
+    {
+        const char* name;
+        size_t secondStreamBytes;
+        bool played;
+    };
+    const Case cases[] = {
+        { "the whole second stream", secondBytes.getSize(), true },
+        { "its identification page alone", identificationPage, false },
+        { "its header pages cut within the second", identificationPage + (headerPages - identificationPage) / 2, false },
+    };
+    const auto file = scratch / "two streams.ogg";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto bytes = firstBytes;
+        bytes.append (secondBytes.getData(), c.secondStreamBytes);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto checked = samples::openSample (formats, file);
+        if (c.played)
+        {
+            ASSERT_TRUE (checked) << checked.problem;
+            EXPECT_EQ (checked.frames, 2 * alone.frames);
+        }
+        else
+        {
+            EXPECT_FALSE (checked);
+            EXPECT_EQ (checked.problem, "it is not audio in a format the program reads");
+        }
+    }
+}
+
 // A compressed file is checked and played from one reading of it: a file that grows or is
 // replaced while it is being opened is played as it was checked, never decoded as what it became
 // (an Ogg file grown into a chain of hundreds of streams the moment its reader was asked for once
