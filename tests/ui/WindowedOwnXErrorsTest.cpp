@@ -84,7 +84,7 @@ bool destroyedWhileAsked = false, queriedAfterItWent = false, queryFailed = fals
 void askFocusThenHostDestroysIt (::Display* display, ::Window* focus, int* revert)
 {
     juceGetInputFocus (display, focus, revert);
-    if (windowToDestroy != 0 && *focus == windowToDestroy)
+    if (display != hostConnection.load() && windowToDestroy != 0 && *focus == windowToDestroy)
     {
         auto* x = juce::X11Symbols::getInstance();
         x->xDestroyWindow (hostConnection, windowToDestroy);
@@ -97,7 +97,7 @@ Status queryTreeNoting (::Display* display, ::Window window, ::Window* root, ::W
                         unsigned int* count)
 {
     const auto status = juceQueryTree (display, window, root, parent, children, count);
-    if (destroyedWhileAsked && window == windowToDestroy)
+    if (display != hostConnection.load() && destroyedWhileAsked && window == windowToDestroy)
     {
         queriedAfterItWent = true;
         queryFailed = status == 0;
@@ -181,9 +181,10 @@ enum class Way
         focusOut.xclient.data.l[1] = 5; // XEMBED_FOCUS_OUT
         x->xSendEvent (host, editorWindow, False, NoEventMask, &focusOut);
         x->xFlush (host);
-        if (! pumpInChild ([] { return queriedAfterItWent; }))
+        // The plug-in's query about the window must have failed (the error is real), and on its
+        // own connection.
+        if (! pumpInChild ([] { return queriedAfterItWent; }) || ! queryFailed)
             endChild (windowNeverMissing);
-        std::fprintf (stderr, "the plug-in queried the window that went: %s\n", queryFailed ? "failed" : "answered");
     }
     else
     {
