@@ -4,6 +4,7 @@
 #include "model/ProjectStateService.h"
 #include "model/ProjectTree.h"
 #include "model/UserSettingsStore.h"
+#include "ui/shell/OwnXErrors.h"
 #include "ui/theme/DrawingHelpers.h"
 #include "ui/theme/Palette.h"
 
@@ -89,6 +90,10 @@ GVMachineAudioProcessorEditor::GVMachineAudioProcessorEditor (GrovikAudioProcess
       settings (u),
       projectService (s)
 {
+    // Before the editor has a window: an error of the plug-in's own requests never reaches the
+    // host's X error handler.
+    keepOwnXErrorsFromHost();
+
     constrainer.setMinimumSize (RootViewV2::designWidth, RootViewV2::designHeight);
     constrainer.setMaximumSize (3222, 1689);
     constrainer.setFixedAspectRatio (constrainerAspectRatio);

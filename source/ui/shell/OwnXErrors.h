@@ -1,0 +1,23 @@
+#pragma once
+
+namespace grovik
+{
+// In a plug-in, Xlib's error handler is the host's: one for the whole process, which a host built
+// on GDK's older toolkit ends the process with on any error it did not expect. JUCE talks to the
+// display server over a connection of its own and, in a plug-in, sets no handler, so an error its
+// own request causes (a query about a window the host or the window manager has just destroyed,
+// as JUCE makes when the host's window loses the focus while it closes) would end the host.
+//
+// This puts a handler in front of the host's that takes the errors of JUCE's connection (and
+// drops them, as JUCE's own handler does in a stand-alone app) and hands every other error to the
+// handler it replaced, unchanged. It stays while JUCE's connection is open: an error of a request
+// made just before the editor closed still arrives after it. When JUCE closes the connection the
+// handler goes out again, before the plug-in's code can be unloaded, if it is still the one
+// in force; under a handler that came after it (which may hand errors on to it) it stays, and
+// the plug-in's code stays loaded for it, handing every error on.
+//
+// Call on the message thread once the editor exists (again for each editor: it does nothing while
+// the handler is in place for the open connection). Does nothing in the Standalone app, where
+// JUCE's own handler is in force, nor where there is no connection (no display).
+void keepOwnXErrorsFromHost();
+} // namespace grovik
