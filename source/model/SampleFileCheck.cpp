@@ -303,7 +303,7 @@ CheckedReader judgeReader (juce::AudioFormatReader& reader, const std::optional<
 
 // One open of the file, as openSample describes it; `changed` when it was a FLAC file that
 // changed meanwhile (what came out is then not to be trusted).
-CheckedReader openOnce (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds, bool& changed)
+CheckedReader openSampleOnce (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds, bool& changed)
 {
     // A compressed file's frames are decoded and counted before its reader opens, from what that
     // reader is then given.
@@ -370,7 +370,7 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
     for (int attempt = 1;; ++attempt)
     {
         bool changed = false;
-        auto checked = openOnce (formats, file, longestSeconds, changed);
+        auto checked = openSampleOnce (formats, file, longestSeconds, changed);
         if (! changed)
             return checked;
         if (attempt == flacOpenAttempts)

@@ -14,12 +14,12 @@ namespace grovik::samples
 {
 namespace
 {
-juce::int64 nanoseconds (const timespec& t)
+juce::int64 sealedStatusNanoseconds (const timespec& t)
 {
     return (juce::int64) t.tv_sec * 1000000000 + (juce::int64) t.tv_nsec;
 }
 
-std::uint64_t blockHash (const char* bytes, int size)
+std::uint64_t sealedBlockHash (const char* bytes, int size)
 {
     return (std::uint64_t) std::hash<std::string_view> {}(std::string_view (bytes, (size_t) size));
 }
@@ -39,7 +39,7 @@ SealedFileStream::SealedFileStream (const juce::File& file)
         descriptor = -1;
         return;
     }
-    opened = { (juce::int64) info.st_size, nanoseconds (info.st_mtim), nanoseconds (info.st_ctim) };
+    opened = { (juce::int64) info.st_size, sealedStatusNanoseconds (info.st_mtim), sealedStatusNanoseconds (info.st_ctim) };
     length = opened.size;
     buffer.resize ((size_t) std::min<juce::int64> (blockBytes, std::max<juce::int64> (1, length)));
 }
@@ -55,7 +55,7 @@ bool SealedFileStream::statusNow (Status& out) const
     struct stat info {};
     if (descriptor < 0 || ::fstat (descriptor, &info) != 0)
         return false;
-    out = { (juce::int64) info.st_size, nanoseconds (info.st_mtim), nanoseconds (info.st_ctim) };
+    out = { (juce::int64) info.st_size, sealedStatusNanoseconds (info.st_mtim), sealedStatusNanoseconds (info.st_ctim) };
     return true;
 }
 
@@ -105,7 +105,7 @@ bool SealedFileStream::loadBlockAt (juce::int64 at)
         else
             break;
     }
-    const Fingerprint now { blockHash (buffer.data(), got), got };
+    const Fingerprint now { sealedBlockHash (buffer.data(), got), got };
 
     if (index >= fingerprints.size())
     {

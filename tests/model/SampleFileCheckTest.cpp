@@ -376,7 +376,7 @@ FlacVersion flacVersionOf (const juce::AudioBuffer<float>& audio, double rate, i
 }
 
 // Empty when `audio` at `rate` is that version, sample for sample; else how it differs.
-juce::String differenceFrom (const FlacVersion& version, const juce::AudioBuffer<float>& audio, double rate)
+juce::String differenceFromVersion (const FlacVersion& version, const juce::AudioBuffer<float>& audio, double rate)
 {
     if (audio.getNumSamples() != version.audio.getNumSamples() || rate != version.rate)
         return juce::String (audio.getNumSamples()) + " frames at " + juce::String (rate) + " Hz, not " + juce::String (version.audio.getNumSamples())
@@ -428,7 +428,7 @@ TEST_F (CompressedSampleCheck, AFlacFileWrittenOverInPlaceIsReadAsOneVersionOrRe
             const auto checked = samples::openSample (counted, file);
             ASSERT_TRUE (checked) << checked.problem;
             const auto audio = read (checked);
-            EXPECT_EQ (differenceFrom (before, audio, checked.reader->sampleRate), "");
+            EXPECT_EQ (differenceFromVersion (before, audio, checked.reader->sampleRate), "");
         }
 
         {
@@ -449,7 +449,7 @@ TEST_F (CompressedSampleCheck, AFlacFileWrittenOverInPlaceIsReadAsOneVersionOrRe
             else if (! samples::readStereo (*checked.reader, (int) checked.frames, audio))
                 ADD_FAILURE() << "the read failed";
             else
-                EXPECT_EQ (differenceFrom (c.after, audio, checked.reader->sampleRate), "") << "the file as it is now";
+                EXPECT_EQ (differenceFromVersion (c.after, audio, checked.reader->sampleRate), "") << "the file as it is now";
         }
 
         {
@@ -460,13 +460,13 @@ TEST_F (CompressedSampleCheck, AFlacFileWrittenOverInPlaceIsReadAsOneVersionOrRe
             ASSERT_TRUE (brindlex::test::writeOverInPlace (file, c.after.bytes));
             juce::AudioBuffer<float> audio;
             if (samples::readStereo (*checked.reader, (int) checked.frames, audio))
-                EXPECT_EQ (differenceFrom (before, audio, checked.reader->sampleRate), "") << "the file as it was checked";
+                EXPECT_EQ (differenceFromVersion (before, audio, checked.reader->sampleRate), "") << "the file as it was checked";
             else
                 EXPECT_TRUE (samples::changedSinceChecked (*checked.reader)) << "a read that failed for another reason";
             // Opened again, it plays as it is now.
             const auto again = samples::openSample (counted, file);
             ASSERT_TRUE (again) << again.problem;
-            EXPECT_EQ (differenceFrom (c.after, read (again), again.reader->sampleRate), "");
+            EXPECT_EQ (differenceFromVersion (c.after, read (again), again.reader->sampleRate), "");
         }
     }
 
