@@ -56,6 +56,22 @@ struct CompressedSampleCheck : ::testing::Test
         EXPECT_TRUE (samples::readStereo (*checked.reader, (int) checked.frames, audio));
         return audio;
     }
+
+    // One version of a file that held `hit` when it was checked and then became longer than a
+    // sample may be: the hit as checked, or the file as it became, refused for its length.
+    void expectTheHitOrTooLong (const samples::CheckedReader& checked, const juce::AudioBuffer<float>& hit)
+    {
+        if (! checked)
+        {
+            EXPECT_TRUE (checked.tooLong) << checked.problem;
+            return;
+        }
+        EXPECT_EQ (checked.frames, hit.getNumSamples());
+        const auto audio = read (checked);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < hit.getNumSamples(); i += 7)
+                ASSERT_NEAR (audio.getSample (ch, i), hit.getSample (ch, i), 1.0 / 32768.0);
+    }
 };
 
 // A lying header is sized, and read, as the true header of the same audio is.
@@ -337,19 +353,7 @@ TEST_F (CompressedSampleCheck, AFlacReaderIsGivenTheFileNoFurtherThanItsCheckRea
     EXPECT_EQ (file.getSize(), checkedSize + (juce::int64) appended.getSize());
     EXPECT_LE (flac->givenBytes, checkedSize) << "the reader was given the frames appended after the check";
     EXPECT_LE (flac->furthestRead, checkedSize) << "the reader decoded the frames appended after the check";
-    // One version: the one checked, or the grown one, which runs past the longest allowed.
-    if (checked)
-    {
-        EXPECT_EQ (checked.frames, heldFrames);
-        const auto audio = read (checked);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < heldFrames; i += 7)
-                ASSERT_NEAR (audio.getSample (ch, i), hit.getSample (ch, i), 1.0 / 32768.0);
-    }
-    else
-    {
-        EXPECT_TRUE (checked.tooLong) << checked.problem;
-    }
+    expectTheHitOrTooLong (checked, hit);
 }
 
 // A FLAC file as a reader of the sample check gives it: its frames as two channels (a mono file's
@@ -671,18 +675,7 @@ TEST_F (CompressedSampleCheck, AFileChangedWhileItIsOpenedIsNeverDecodedWithTheC
     flac->beforeOpening = {};
     EXPECT_FALSE (other.existsAsFile());
     EXPECT_LE (flac->furthestRead, hitBytes);
-    if (replaced)
-    {
-        EXPECT_EQ (replaced.frames, heldFrames);
-        const auto audio = read (replaced);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < heldFrames; i += 7)
-                ASSERT_NEAR (audio.getSample (ch, i), hit.getSample (ch, i), 1.0 / 32768.0);
-    }
-    else
-    {
-        EXPECT_TRUE (replaced.tooLong) << replaced.problem;
-    }
+    expectTheHitOrTooLong (replaced, hit);
 }
 
 // A header beyond what the engine plays is refused for what it gives, in its own numbers: a
