@@ -490,6 +490,31 @@ TEST_F (CompressedSampleCheck, AFlacFileWrittenOverInPlaceIsReadAsOneVersionOrRe
     EXPECT_GE (writes, 2) << "opened again";
 }
 
+// A FLAC file whose header blocks are larger than the blocks its stream is read in (as a file
+// with a picture of a few hundred kilobytes has) has its first blocks read again by the check
+// itself: unchanged, it plays as it is.
+TEST_F (CompressedSampleCheck, AFlacFileWhoseHeaderFillsSeveralReadBlocksPlaysAsItIs)
+{
+    const auto plain = flacVersionOf (brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
+    // "fLaC" and STREAMINFO (not the last block: the writer's comment block follows), then a
+    // padding block of 200 kB, then the rest as written.
+    constexpr size_t afterStreamInfo = 4 + 4 + 34;
+    constexpr juce::uint32 paddingBytes = 200000;
+    const auto* written = static_cast<const char*> (plain.bytes.getData());
+    ASSERT_EQ (written[4] & 0x80, 0) << "STREAMINFO is not the last header block";
+    juce::MemoryBlock bytes (written, afterStreamInfo);
+    const char padding[] = { 1, (char) (paddingBytes >> 16), (char) (paddingBytes >> 8), (char) paddingBytes };
+    bytes.append (padding, sizeof padding);
+    bytes.append (juce::MemoryBlock (paddingBytes, true).getData(), paddingBytes);
+    bytes.append (written + afterStreamInfo, plain.bytes.getSize() - afterStreamInfo);
+    const auto file = scratch / "padded.flac";
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto checked = samples::openSample (formats, file);
+    ASSERT_TRUE (checked) << checked.problem;
+    EXPECT_EQ (differenceFromVersion (plain, read (checked), checked.reader->sampleRate), "");
+}
+
 // A chained Ogg Vorbis file is walked whole by a reader that opens it seeking, before any audio
 // is decoded: tens of thousands of streams exhaust its stack. A file that chains more streams
 // than a sample has is refused from its page headers, before any reader opens it; so is one
