@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace brindlex::test
 {
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
@@ -30,6 +33,20 @@ juce::AudioBuffer<float> decayingSine (double hz, double seconds, double rate)
     {
         const double t = i / rate;
         audio.setSample (0, i, (float) (0.8 * std::exp (-6.0 * t) * std::sin (juce::MathConstants<double>::twoPi * hz * t)));
+    }
+    return audio;
+}
+
+juce::AudioBuffer<float> toneOverNoise (int channels, double hz, double seconds, double rate)
+{
+    juce::Random random (6789);
+    juce::AudioBuffer<float> audio (channels, (int) (seconds * rate));
+    for (int c = 0; c < channels; ++c)
+    {
+        const double pitch = hz * std::pow (1.5, c);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (c, i, (float) (0.35 * std::sin (juce::MathConstants<double>::twoPi * pitch * i / rate)
+                                            + 0.15 * (2.0 * random.nextDouble() - 1.0)));
     }
     return audio;
 }
@@ -124,6 +141,47 @@ bool writeFlacFile (const juce::File& file, const juce::AudioBuffer<float>& audi
 {
     juce::FlacAudioFormat flac;
     return writeWithFormat (flac, file, audio, rate, 0);
+}
+
+juce::MemoryBlock flacBytes (const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    juce::MemoryBlock bytes;
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        return {};
+    writer.reset(); // the header is written when the writer goes
+    return bytes;
+}
+
+juce::MemoryBlock flacFrameBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return {};
+    const auto start = flacFramesStart (bytes);
+    if (start == 0)
+        return {};
+    return juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + start, bytes.getSize() - start);
+}
+
+bool writeOverInPlace (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto* at = static_cast<const char*> (bytes.getData());
+    size_t left = bytes.getSize();
+    while (left > 0)
+    {
+        const auto written = ::write (fd, at, left);
+        if (written <= 0)
+            break;
+        at += written;
+        left -= (size_t) written;
+    }
+    return ::close (fd) == 0 && left == 0;
 }
 
 bool writeOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, const juce::StringPairArray& tags)

@@ -25,10 +25,24 @@ juce::AudioBuffer<float> noiseBurst (int channels, double seconds, double rate =
 bool writeWavClaiming (const juce::File& file, int channels, juce::uint32 rate, int bits, juce::uint32 claimedDataBytes,
                        int presentDataBytes);
 
+// A tone at `hz` (each further channel a fifth above the one before) over noise, at half of full
+// scale at most: a FLAC file of it fills a new block of the file every few tenths of a second,
+// and its pitch tells apart the files a test writes.
+juce::AudioBuffer<float> toneOverNoise (int channels, double hz, double seconds, double rate = 44100.0);
+
 // Writes `audio` with JUCE's FLAC writer (16 bits) or its Ogg Vorbis writer (its middle quality,
 // with the tags given in the writer's metadata keys, such as OggVorbisAudioFormat::id3comment),
 // replacing any file there and creating its folder. False when the file cannot be written.
 bool writeFlacFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate = 44100.0);
+// The bytes of a FLAC file of `audio` as JUCE's writer makes it, at 16 or 24 bits.
+juce::MemoryBlock flacBytes (const juce::AudioBuffer<float>& audio, double rate, int bits);
+// The bytes of a FLAC file's frames: everything after its header blocks (empty for no FLAC file).
+juce::MemoryBlock flacFrameBytes (const juce::File& file);
+
+// Writes `bytes` over the file in place, as an editor that saves in place does: the same file
+// opened for writing, emptied and written (never a new file renamed over it). False when the
+// file cannot be written.
+bool writeOverInPlace (const juce::File& file, const juce::MemoryBlock& bytes);
 bool writeOggVorbisFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate = 44100.0,
                          const juce::StringPairArray& tags = {});
 

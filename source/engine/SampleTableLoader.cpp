@@ -308,7 +308,8 @@ juce::File SampleTableLoader::writeConvertedFile (int track, int slot, const juc
     const auto target = conversionFolder.getChildFile (convertedFileName (track, slot, source));
     // Only the first two channels are kept, so only they are read (a mono file on both sides).
     juce::AudioBuffer<float> stereo;
-    samples::readStereo (reader, length, stereo);
+    if (! samples::readStereo (reader, length, stereo))
+        return {};
 
     frames = length;
     juce::AudioBuffer<float>* toWrite = &stereo;
@@ -393,15 +394,37 @@ SampleTableLoader::TableLoad SampleTableLoader::loadTable (int track, int slot, 
 
 SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int slot, const juce::String& path, bool decode)
 {
+    // A file written over while its audio was read is read again, from what it holds then, a
+    // few times; then it is refused like one out of bounds (the track keeps its sample).
+    for (int attempt = 1;; ++attempt)
+    {
+        auto prepared = prepareTableOnce (track, slot, path, decode);
+        if (! prepared.changed || attempt == changedFileReadAttempts)
+            return prepared;
+    }
+}
+
+SampleTableLoader::PreparedTable SampleTableLoader::prepareTableOnce (int track, int slot, const juce::String& path, bool decode)
+{
     PreparedTable prepared;
+    const auto refusedAsChanged = [&prepared]
+    {
+        prepared.outcome = TableLoad::refused;
+        prepared.problem = samples::changedWhileReadProblem;
+        prepared.changed = true;
+        return std::move (prepared);
+    };
     const auto source = fileForAbsolutePath (path);
     // Checked before anything is allocated for it (channels, rate and length within what the
     // engine plays).
     auto checked = samples::openSample (formats, source);
     if (! checked)
     {
-        // Out of bounds: refused, the track keeps its sample. Unreadable, missing, not a regular
-        // file or empty: the track plays nothing from this table.
+        // Out of bounds, or changing whenever it was opened: refused, the track keeps its sample.
+        // Unreadable, missing, not a regular file or empty: the track plays nothing from this
+        // table.
+        if (checked.changed)
+            return refusedAsChanged();
         if (checked.outOfBounds)
         {
             prepared.outcome = TableLoad::refused;
@@ -428,14 +451,17 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int
         // counted, and is decoded only once more to be played.
         if (decode)
         {
+            // A read that met the file changed since the check holds neither version.
             if (! readTableSamples (checked, frames, prepared.samples, prepared.gain))
-                return prepared;
+                return samples::changedSinceChecked (*reader) ? refusedAsChanged() : std::move (prepared);
             prepared.decoded = true;
         }
     }
     else
     {
         const auto converted = writeConvertedFile (track, slot, source, *reader, (int) length, frames);
+        if (converted == juce::File() && samples::changedSinceChecked (*reader))
+            return refusedAsChanged();
         reader.reset();
         // Never loaded, so never recorded as loaded: the table counts as empty.
         if (converted == juce::File() || ! buildTableLoadLine (table, converted.getFullPathName(), line))

@@ -150,10 +150,15 @@ private:
         bool decoded = false;
         juce::AudioBuffer<float> samples;
         double gain = 1.0;
+        bool changed = false; // refused because the file changed while it was read
     };
     // Opens, checks, converts when needed and (with `decode`) decodes the file; changes no
     // table and records nothing. Throws std::bad_alloc for a file whose samples do not fit.
     PreparedTable prepareTable (int track, int slot, const juce::String& path, bool decode);
+    // One try of prepareTable; refused as changed when the file changed while it was read.
+    PreparedTable prepareTableOnce (int track, int slot, const juce::String& path, bool decode);
+    // How many times prepareTable reads a file that changed while it was read.
+    static constexpr int changedFileReadAttempts = 3;
     // Fills the table (when the live engine runs) and records it, as the prepared file allows.
     TableLoad finishTable (int track, int slot, PreparedTable& prepared);
     // The slots whose engine tables a load may take for another slot: no voice reads them and

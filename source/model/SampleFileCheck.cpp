@@ -3,6 +3,7 @@
 #include "model/CompressedSampleLength.h"
 #include "model/OggPageRun.h"
 #include "model/RegularFiles.h"
+#include "model/SealedFileStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,12 +90,20 @@ juce::int64 mostFrames (double longestSeconds) { return (juce::int64) (longestSe
 
 constexpr auto notAudioInAFormatRead = "it is not audio in a format the program reads";
 
+// A FLAC file found changed by the end of an open is opened again from its start, this many
+// times in all, then refused.
+constexpr int flacOpenAttempts = 3;
+
 // What the reader that plays a compressed file is given, and what its frames decoded to there.
 struct CheckedSource
 {
     CheckedReader refusal; // null reader and a problem when refused
     std::unique_ptr<juce::InputStream> stream;
     DecodedLength decoded;
+    // A FLAC file's stream (the same as `stream`, until the reader owns it).
+    SealedFileStream* sealed = nullptr;
+    // The file changed while it was checked: what was refused or counted may be neither version.
+    bool changed = false;
 };
 
 CheckedSource refusedSource (CheckedReader refusal)
@@ -143,23 +152,38 @@ CheckedSource checkOggVorbis (const juce::File& file, double longestSeconds)
     return s;
 }
 
+// Whether a FLAC file changed since its stream opened it: a block read again was not as first
+// read, or a write changed its size or times.
+bool changedSinceOpened (const SealedFileStream& stream)
+{
+    return stream.changed() || stream.statusChanged();
+}
+
+CheckedSource refusedUnlessChanged (const SealedFileStream& stream, CheckedReader refusal)
+{
+    auto s = refusedSource (std::move (refusal));
+    s.changed = changedSinceOpened (stream);
+    return s;
+}
+
 // A FLAC file is opened once: its header read, its frames counted and the reader that plays it
-// all read that one open file, no further than its length when it was opened, so a file replaced
-// or grown meanwhile is not what the reader meets. JUCE's FLAC reader decodes the whole of a file
-// whose header gives no length (0, or a multiple of 2^32, which its 32 bits read as 0) when it
-// opens it: a small file of silence holds hours. Such a file is counted first, no further than
-// the longest allowed, and only one under that is handed to the reader (its own count then stops
-// as soon). Any other is counted up to its header's length (the reader decodes no frame beyond
-// the one that holds the last frame asked for).
+// all read that one open file through a sealed stream (SealedFileStream.h), so the reader decodes
+// the very bytes that were counted, no further than the check read them, or fails: a file
+// replaced or grown meanwhile is not what the reader meets, and one written over in place is
+// found out, whenever the reader meets a block the check read. JUCE's FLAC reader decodes the
+// whole of a file whose header gives no length (0, or a multiple of 2^32, which its 32 bits read
+// as 0) when it opens it: a small file of silence holds hours. Such a file is counted first, no
+// further than the longest allowed, and only one under that is handed to the reader (its own
+// count then stops as soon). Any other is counted up to its header's length (the reader decodes
+// no frame beyond the one that holds the last frame asked for).
 CheckedSource checkFlac (const juce::File& file, double longestSeconds)
 {
-    auto in = std::make_unique<juce::FileInputStream> (file);
+    auto in = std::make_unique<SealedFileStream> (file);
     if (! in->openedOk())
         return refusedSource (refused (notAudioInAFormatRead));
-    const auto checkedBytes = in->getTotalLength();
     const auto header = readFlacHeader (*in);
     if (! header.found || header.rate <= 0.0)
-        return refusedSource (refused (notAudioInAFormatRead));
+        return refusedUnlessChanged (*in, refused (notAudioInAFormatRead));
 
     CheckedSource s;
     // The length the reader takes from the header: its low 32 bits.
@@ -167,23 +191,166 @@ CheckedSource checkFlac (const juce::File& file, double longestSeconds)
     if (claimed == 0)
     {
         if (header.channels < 1 || header.channels > maxChannels)
-            return refusedSource (refusedChannels (header.channels));
+            return refusedUnlessChanged (*in, refusedChannels (header.channels));
         if (! isSampleRate (header.rate))
-            return refusedSource (refusedRate (header.rate));
+            return refusedUnlessChanged (*in, refusedRate (header.rate));
         s.decoded = decodeLength (CompressedFormat::flac, *in, mostFrames (longestSeconds), longestSeconds);
         if (! s.decoded.coherent)
-            return refusedSource (refusedAsIncoherent());
+            return refusedUnlessChanged (*in, refusedAsIncoherent());
         if (tooLongWhenDecoded (s.decoded, longestSeconds))
-            return refusedSource (refusedAsTooLong (longestSeconds));
+            return refusedUnlessChanged (*in, refusedAsTooLong (longestSeconds));
     }
     else
     {
         s.decoded = decodeLength (CompressedFormat::flac, *in, claimed, longestSeconds);
         if (! s.decoded.coherent)
-            return refusedSource (refusedAsIncoherent());
+            return refusedUnlessChanged (*in, refusedAsIncoherent());
     }
-    s.stream = std::make_unique<juce::SubregionStream> (in.release(), 0, checkedBytes, true);
+    in->seal();
+    s.sealed = in.get();
+    s.stream = std::move (in);
     return s;
+}
+
+// The reader a FLAC file is played through: JUCE's, over the file's sealed stream. JUCE's reader
+// reads every frame as the header it read first describes it and gives silence for what its
+// stream does not give, so a read that met a block changed since the check fails here instead.
+class SealedFlacReader final : public juce::AudioFormatReader
+{
+public:
+    SealedFlacReader (std::unique_ptr<juce::AudioFormatReader> decoder, const SealedFileStream& stream)
+        : juce::AudioFormatReader (nullptr, decoder->getFormatName()), inner (std::move (decoder)), sealed (stream)
+    {
+        sampleRate = inner->sampleRate;
+        bitsPerSample = inner->bitsPerSample;
+        lengthInSamples = inner->lengthInSamples;
+        numChannels = inner->numChannels;
+        usesFloatingPointData = inner->usesFloatingPointData;
+        metadataValues = inner->metadataValues;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                      int numSamples) override
+    {
+        if (sealed.changed())
+            return false;
+        // Whatever the check set here (the length it counted, the rate the frames carry) holds
+        // for the decoder too: JUCE's decodes no further than its own length.
+        inner->lengthInSamples = lengthInSamples;
+        inner->sampleRate = sampleRate;
+        return inner->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples) && ! sealed.changed();
+    }
+
+    bool changed() const noexcept { return sealed.changed(); }
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> inner;
+    const SealedFileStream& sealed; // owned by `inner`
+};
+
+// The verdict on a reader opened over a file, before the reader is handed out: a refusal (with
+// its problem), or the frames the file holds.
+CheckedReader judgeReader (juce::AudioFormatReader& reader, const std::optional<CheckedSource>& compressed, const juce::File& file,
+                           double longestSeconds)
+{
+    // Checked before anything is allocated by them: a header can claim 65,535 channels (JUCE's
+    // WAV reader then never gets through one frame) or any length and rate.
+    const auto channels = channelsTheHeaderGives (reader);
+    if (channels < 1 || channels > maxChannels)
+        return refusedChannels (channels);
+    if (! isSampleRate (reader.sampleRate))
+        return refusedRate (reader.sampleRate);
+
+    juce::int64 frames = std::max<juce::int64> (0, reader.lengthInSamples);
+    if (isUncompressed (reader))
+    {
+        frames = framesTheBytesHold (reader, file.getSize());
+    }
+    else if (compressed)
+    {
+        // A compressed header's length (and a FLAC header's rate) tell nothing of what its frames
+        // hold: what the frames decoded to counts, at the rate they carry.
+        const auto& decoded = compressed->decoded;
+        frames = std::min (decoded.frames, frames);
+        if (frames > 0)
+        {
+            // The reader that plays the file decodes it as its header describes it (Ogg Vorbis
+            // decodes to floats, of no depth).
+            const bool flac = compressed->sealed != nullptr;
+            if (decoded.channels != (int) reader.numChannels || (flac && decoded.bitsPerSample != (int) reader.bitsPerSample))
+                return refused ("its frames do not have the channels or depth its header gives");
+            if (! isSampleRate (decoded.rate))
+                return refusedRate (decoded.rate);
+            reader.sampleRate = decoded.rate;
+        }
+    }
+    // Whatever asks the reader for its length is told what the file holds, and it reads no further.
+    reader.lengthInSamples = frames;
+
+    if (frames <= 0)
+    {
+        auto empty = refused ("it holds no audio");
+        empty.holdsNoAudio = true;
+        return empty;
+    }
+    if ((double) frames > longestSeconds * reader.sampleRate)
+        return refusedAsTooLong (longestSeconds);
+
+    CheckedReader r;
+    r.frames = frames;
+    return r;
+}
+
+// One open of the file, as openSample describes it; `changed` when it was a FLAC file that
+// changed meanwhile (what came out is then not to be trusted).
+CheckedReader openSampleOnce (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds, bool& changed)
+{
+    // A compressed file's frames are decoded and counted before its reader opens, from what that
+    // reader is then given.
+    std::optional<CheckedSource> compressed;
+    juce::AudioFormat* compressedFormat = nullptr;
+    if ((compressedFormat = formatTaking (formats, file, "Ogg-Vorbis file")) != nullptr)
+        compressed = checkOggVorbis (file, longestSeconds);
+    else if ((compressedFormat = formatTaking (formats, file, "FLAC file")) != nullptr)
+        compressed = checkFlac (file, longestSeconds);
+    if (compressed && compressed->stream == nullptr)
+    {
+        changed = compressed->changed;
+        return std::move (compressed->refusal);
+    }
+
+    const auto* sealed = compressed ? compressed->sealed : nullptr;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (compressed)
+    {
+        // The stream stays here until a reader takes it, so that a reader that failed to open
+        // over a changed file is told apart from a file that is no audio.
+        reader.reset (compressedFormat->createReaderFor (compressed->stream.get(), false));
+        if (reader != nullptr)
+            compressed->stream.release();
+    }
+    else
+    {
+        reader.reset (formats.createReaderFor (file));
+    }
+    if (reader == nullptr)
+    {
+        changed = sealed != nullptr && changedSinceOpened (*sealed);
+        return refused (notAudioInAFormatRead);
+    }
+
+    auto verdict = judgeReader (*reader, compressed, file, longestSeconds);
+    // The reader read the header (and, for a file whose header gives no length, every frame) from
+    // the sealed stream; a change found by now, there or in the file's times, makes the check's
+    // count and the reader's header two versions.
+    if (sealed != nullptr && changedSinceOpened (*sealed))
+    {
+        changed = true;
+        return {};
+    }
+    if (verdict.problem.isEmpty())
+        verdict.reader = sealed != nullptr ? std::make_unique<SealedFlacReader> (std::move (reader), *sealed) : std::move (reader);
+    return verdict;
 }
 } // namespace
 
@@ -199,69 +366,26 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
 
     longestSeconds = std::min (longestSeconds, maxSeconds);
 
-    // A compressed file's frames are decoded and counted before its reader opens, from what that
-    // reader is then given.
-    std::optional<CheckedSource> compressed;
-    juce::AudioFormat* compressedFormat = nullptr;
-    if ((compressedFormat = formatTaking (formats, file, "Ogg-Vorbis file")) != nullptr)
-        compressed = checkOggVorbis (file, longestSeconds);
-    else if ((compressedFormat = formatTaking (formats, file, "FLAC file")) != nullptr)
-        compressed = checkFlac (file, longestSeconds);
-    if (compressed && compressed->stream == nullptr)
-        return std::move (compressed->refusal);
-
-    std::unique_ptr<juce::AudioFormatReader> reader (compressed ? compressedFormat->createReaderFor (compressed->stream.release(), true)
-                                                                : formats.createReaderFor (file));
-    if (reader == nullptr)
-        return refused (notAudioInAFormatRead);
-
-    // Checked before anything is allocated by them: a header can claim 65,535 channels (JUCE's
-    // WAV reader then never gets through one frame) or any length and rate.
-    const auto channels = channelsTheHeaderGives (*reader);
-    if (channels < 1 || channels > maxChannels)
-        return refusedChannels (channels);
-    if (! isSampleRate (reader->sampleRate))
-        return refusedRate (reader->sampleRate);
-
-    juce::int64 frames = std::max<juce::int64> (0, reader->lengthInSamples);
-    if (isUncompressed (*reader))
+    // A FLAC file written over while it was opened is opened again, from what it holds now.
+    for (int attempt = 1;; ++attempt)
     {
-        frames = framesTheBytesHold (*reader, file.getSize());
-    }
-    else if (compressed)
-    {
-        // A compressed header's length (and a FLAC header's rate) tell nothing of what its frames
-        // hold: what the frames decoded to counts, at the rate they carry.
-        const auto& decoded = compressed->decoded;
-        frames = std::min (decoded.frames, frames);
-        if (frames > 0)
+        bool changed = false;
+        auto checked = openSampleOnce (formats, file, longestSeconds, changed);
+        if (! changed)
+            return checked;
+        if (attempt == flacOpenAttempts)
         {
-            // The reader that plays the file decodes it as its header describes it (Ogg Vorbis
-            // decodes to floats, of no depth).
-            const bool flac = compressedFormat->getFormatName() == "FLAC file";
-            if (decoded.channels != (int) reader->numChannels || (flac && decoded.bitsPerSample != (int) reader->bitsPerSample))
-                return refused ("its frames do not have the channels or depth its header gives");
-            if (! isSampleRate (decoded.rate))
-                return refusedRate (decoded.rate);
-            reader->sampleRate = decoded.rate;
+            auto refusal = refused (changedWhileReadProblem);
+            refusal.changed = true;
+            return refusal;
         }
     }
-    // Whatever asks the reader for its length is told what the file holds, and it reads no further.
-    reader->lengthInSamples = frames;
+}
 
-    if (frames <= 0)
-    {
-        auto empty = refused ("it holds no audio");
-        empty.holdsNoAudio = true;
-        return empty;
-    }
-    if ((double) frames > longestSeconds * reader->sampleRate)
-        return refusedAsTooLong (longestSeconds);
-
-    CheckedReader r;
-    r.reader = std::move (reader);
-    r.frames = frames;
-    return r;
+bool changedSinceChecked (const juce::AudioFormatReader& reader)
+{
+    const auto* sealed = dynamic_cast<const SealedFlacReader*> (&reader);
+    return sealed != nullptr && sealed->changed();
 }
 
 bool readStereo (juce::AudioFormatReader& reader, int frames, juce::AudioBuffer<float>& out)

@@ -40,6 +40,9 @@ struct CheckedReader
     bool tooLong = false;
     // Refused because the file is audio of no length at all (or decodes to nothing).
     bool holdsNoAudio = false;
+    // Refused because the file (a FLAC file) was written over each time it was opened: what it
+    // holds is not in question, and a later open may take it.
+    bool changed = false;
 
     explicit operator bool() const noexcept { return reader != nullptr; }
 };
@@ -51,8 +54,11 @@ struct CheckedReader
 // than its bytes hold; a compressed one (FLAC, Ogg Vorbis) is decoded once here, block by block
 // and without keeping its audio, and counts the frames that came out (never more than its header
 // claims), at the rate its frames carry. A compressed file's reader is given exactly what was
-// decoded here, never the file by its name again: a FLAC file is opened once and read no further
-// than its length then; an Ogg Vorbis file is read once into memory as the run of intact pages
+// decoded here, never the file by its name again: a FLAC file is opened once, and its reader
+// reads only the bytes the check read, as the check read them (SealedFileStream.h): a file
+// written over in place meanwhile makes that reader's read fail (changedSinceChecked), and one
+// found changed before this returns is opened again from its start, three times in all, then
+// refused as changed; an Ogg Vorbis file is read once into memory as the run of intact pages
 // it begins with (OggPageRun.h), and nothing after them is decoded. A FLAC file is decoded up to
 // its end, its header's length or the longest allowed, whichever comes first; one whose header
 // gives no length is decoded before any reader opens it (JUCE's reader would decode all of it to
@@ -64,7 +70,15 @@ struct CheckedReader
 // have the first one's channels and rate. A file that decodes to nothing holds no audio.
 CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds = maxSeconds);
 
+// Why a file that kept changing while it was read is refused, by openSample or by a reader.
+constexpr auto changedWhileReadProblem = "it changed while it was read";
+
+// True when a read of this checked reader failed because the file no longer holds what the check
+// read (a FLAC file written over in place since it was opened): the read gave no audio of either
+// version, and opening the file again may give the new one.
+bool changedSinceChecked (const juce::AudioFormatReader& reader);
+
 // The first `frames` frames of a checked sample as two channels (a mono sample on both), read
-// in one go; false when the reader fails. `out` is sized here.
+// in one go; false when the reader fails (see changedSinceChecked). `out` is sized here.
 bool readStereo (juce::AudioFormatReader& reader, int frames, juce::AudioBuffer<float>& out);
 } // namespace grovik::samples

@@ -2,6 +2,7 @@
 // keeps sounding tables, pending loads, conversion into the instance's folder, and paths a score
 // line cannot carry.
 
+#include "CountingFormat.h"
 #include "TestEnvironment.h"
 
 #include "engine/CsoundEngine.h"
@@ -554,6 +555,7 @@ TEST_F (LoaderFixture, AnOggFileOfHundredsOfChainedStreamsIsRefusedAndTheTrackKe
 
     const auto followed = root.getChildFile ("files").getChildFile ("followed.ogg");
     ASSERT_TRUE (brindlex::test::writeOggVorbisFile (followed, link));
+    const auto streamBytes = followed.getSize();
     juce::MemoryBlock after = brindlex::test::fakeOggPageHeaders (1 << 20);
     after.append (brindlex::test::damagedOggPageClaiming (1000).getData(), brindlex::test::damagedOggPageClaiming (1000).getSize());
     juce::MemoryBlock chainBytes;
@@ -563,12 +565,80 @@ TEST_F (LoaderFixture, AnOggFileOfHundredsOfChainedStreamsIsRefusedAndTheTrackKe
         juce::FileOutputStream out (followed);
         ASSERT_TRUE (out.write (after.getData(), after.getSize()));
     }
+    // The reader is given the stream's pages, read once, never the file by its name: what follows
+    // them (a reader that seeks searches it backwards for pages, for seconds) is not there to read.
+    formats.clearFormats();
+    auto* ogg = new brindlex::test::CountingOggFormat();
+    formats.registerFormat (ogg, false);
     const int slotBefore = slotOf (6);
     live.framesPerformed.store (live.framesPerformed.load() + 100000);
     loader->loadTrackSample (6, followed.getFullPathName());
     EXPECT_NE (slotOf (6), slotBefore);
     EXPECT_EQ (liveTableFrames (6, slotOf (6)), link.getNumSamples());
     EXPECT_TRUE (refused.empty());
+    EXPECT_EQ (ogg->givenBytes, streamBytes) << "the reader was given more than the stream";
+    EXPECT_LE (ogg->furthestRead, streamBytes);
+}
+
+// A FLAC sample written over in place (as an editor that saves in place does) while the loader
+// reads it, after the check counted its frames: the track gets one version of it, the loader
+// reading the file again from what it holds now, never the frames of one version with the
+// length of the other. A file written over at every read keeps the track's sample, and the log
+// says why. Read as it is at 44.1 kHz, or converted from 48 kHz.
+TEST_F (LoaderFixture, AFlacSampleWrittenOverWhileItIsReadLoadsOneVersionOrKeepsTheTracksSample)
+{
+    formats.clearFormats();
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    auto* flac = new brindlex::test::CountingFlacFormat();
+    formats.registerFormat (flac, false);
+    std::vector<std::pair<int, juce::String>> refused;
+    loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
+    const auto kept = sample ("kept.wav");
+    loader->loadTrackSample (6, kept.getFullPathName());
+    ASSERT_EQ (slotOf (6), 1);
+
+    const auto file = root.getChildFile ("files").getChildFile ("rewritten.flac");
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        // A second, then a longer version: 1.2 s, or 52,920 frames at 44.1 kHz.
+        const auto first = brindlex::test::flacBytes (brindlex::test::toneOverNoise (2, 220.0, 1.0, rate), rate, 16);
+        const auto second = brindlex::test::flacBytes (brindlex::test::toneOverNoise (2, 330.0, 1.2, rate), rate, 16);
+        ASSERT_GT (first.getSize(), 100000u);
+        ASSERT_TRUE (file.replaceWithData (first.getData(), first.getSize()));
+        int writes = 0;
+        flac->beforeFirstRead = [&]
+        {
+            if (writes++ == 0)
+            {
+                ASSERT_TRUE (brindlex::test::writeOverInPlace (file, second));
+            }
+        };
+        const int slotBefore = slotOf (6);
+        live.framesPerformed.store (live.framesPerformed.load() + 100000);
+        loader->loadTrackSample (6, file.getFullPathName());
+        flac->beforeFirstRead = {};
+        EXPECT_EQ (writes, 2) << "read again";
+        EXPECT_NE (slotOf (6), slotBefore);
+        EXPECT_EQ (liveTableFrames (6, slotOf (6)), 52920) << "the version written over it";
+        EXPECT_TRUE (refused.empty());
+        EXPECT_TRUE (log.take().isEmpty());
+    }
+
+    // Written over at every read: refused, the track keeps its sample.
+    const auto first = brindlex::test::flacBytes (brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
+    const auto second = brindlex::test::flacBytes (brindlex::test::toneOverNoise (2, 330.0, 1.2), 44100.0, 16);
+    int writes = 0;
+    flac->beforeFirstRead = [&] { ASSERT_TRUE (brindlex::test::writeOverInPlace (file, ++writes % 2 == 1 ? second : first)); };
+    const int slotBefore = slotOf (6);
+    live.framesPerformed.store (live.framesPerformed.load() + 100000);
+    loader->loadTrackSample (6, file.getFullPathName());
+    flac->beforeFirstRead = {};
+    EXPECT_EQ (slotOf (6), slotBefore) << "the track keeps its sample";
+    EXPECT_GE (writes, 2) << "read again";
+    ASSERT_EQ (refused.size(), 1u);
+    EXPECT_EQ (refused[0], std::make_pair (6, file.getFullPathName()));
+    EXPECT_EQ (log.take(), juce::StringArray (refusalLine (6, file, grovik::samples::changedWhileReadProblem)));
 }
 
 // A format whose reader throws while it reads, as a decoder that runs out of memory does.

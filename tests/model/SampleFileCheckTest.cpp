@@ -4,6 +4,7 @@
 // header may claim any number of channels.
 
 #include "model/SampleFileCheck.h"
+#include "CountingFormat.h"
 #include "ScratchFolder.h"
 #include "WavFixture.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -53,6 +55,22 @@ struct CompressedSampleCheck : ::testing::Test
         juce::AudioBuffer<float> audio;
         EXPECT_TRUE (samples::readStereo (*checked.reader, (int) checked.frames, audio));
         return audio;
+    }
+
+    // One version of a file that held `hit` when it was checked and then became longer than a
+    // sample may be: the hit as checked, or the file as it became, refused for its length.
+    void expectTheHitOrTooLong (const samples::CheckedReader& checked, const juce::AudioBuffer<float>& hit)
+    {
+        if (! checked)
+        {
+            EXPECT_TRUE (checked.tooLong) << checked.problem;
+            return;
+        }
+        EXPECT_EQ (checked.frames, hit.getNumSamples());
+        const auto audio = read (checked);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < hit.getNumSamples(); i += 7)
+                ASSERT_NEAR (audio.getSample (ch, i), hit.getSample (ch, i), 1.0 / 32768.0);
     }
 };
 
@@ -237,71 +255,8 @@ TEST_F (CompressedSampleCheck, AChainedOggVorbisFileIsOneSampleOnlyWhenEveryStre
     EXPECT_GT (audio.getMagnitude (0, streamFrames, streamFrames), 0.3f) << "the second stream is heard";
 }
 
-// One of JUCE's formats (FLAC, Ogg Vorbis) with a count of the bytes its readers take from their
-// files.
-template <typename Format>
-class CountingFormat final : public juce::AudioFormat
-{
-public:
-    CountingFormat() : juce::AudioFormat (Format().getFormatName(), Format().getFileExtensions()) {}
-
-    juce::Array<int> getPossibleSampleRates() override { return format.getPossibleSampleRates(); }
-    juce::Array<int> getPossibleBitDepths() override { return format.getPossibleBitDepths(); }
-    bool canDoStereo() override { return true; }
-    bool canDoMono() override { return true; }
-    bool isCompressed() override { return true; }
-
-    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
-    {
-        givenBytes = in->getTotalLength();
-        if (beforeOpening)
-            beforeOpening();
-        auto counted = std::make_unique<CountingStream> (in, bytesRead);
-        if (auto* reader = format.createReaderFor (counted.get(), false))
-        {
-            counted.release(); // the reader owns it now
-            return reader;
-        }
-        counted->source.release();
-        if (deleteStreamIfOpeningFails)
-            delete in;
-        return nullptr;
-    }
-
-    using juce::AudioFormat::createWriterFor;
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
-    {
-        return nullptr;
-    }
-
-    juce::int64 bytesRead = 0;
-    juce::int64 givenBytes = -1;           // the length of the stream the last reader was given
-    std::function<void()> beforeOpening;   // runs as a reader is asked for, before it reads anything
-
-private:
-    struct CountingStream final : juce::InputStream
-    {
-        CountingStream (juce::InputStream* s, juce::int64& c) : source (s), count (c) {}
-
-        juce::int64 getTotalLength() override { return source->getTotalLength(); }
-        bool isExhausted() override { return source->isExhausted(); }
-        int read (void* buffer, int bytes) override
-        {
-            const int got = source->read (buffer, bytes);
-            count += std::max (0, got);
-            return got;
-        }
-        juce::int64 getPosition() override { return source->getPosition(); }
-        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
-
-        std::unique_ptr<juce::InputStream> source;
-        juce::int64& count;
-    };
-
-    Format format;
-};
-using CountingFlacFormat = CountingFormat<juce::FlacAudioFormat>;
-using CountingOggFormat = CountingFormat<juce::OggVorbisAudioFormat>;
+using brindlex::test::CountingFlacFormat;
+using brindlex::test::CountingOggFormat;
 
 // A FLAC header may give no length at all ("unknown", as a file written to a pipe has; a length
 // of a multiple of 2^32 reads as 0 to a 32-bit reader too). Such a file is counted by the bounded
@@ -364,6 +319,200 @@ TEST_F (CompressedSampleCheck, AFlacWithoutALengthIsDecodedNoFurtherThanTheLonge
     const auto silent = samples::openSample (counted, quiet);
     ASSERT_TRUE (silent) << silent.problem;
     EXPECT_EQ (silent.frames, 20 * 44100);
+}
+
+// The reader of a FLAC file whose header gives no length decodes all of its stream when it opens,
+// to count it: it is given the file no further than the check read it. Four hours of frames
+// appended between the check and the reader would cost it seconds and 635 million frames.
+TEST_F (CompressedSampleCheck, AFlacReaderIsGivenTheFileNoFurtherThanItsCheckReadIt)
+{
+    juce::AudioFormatManager counted;
+    auto* flac = new CountingFlacFormat();
+    counted.registerFormat (flac, false);
+
+    const auto hours = scratch / "hours.flac";
+    ASSERT_TRUE (brindlex::test::writeSilentFlacFile (hours, 44100, 2, (juce::uint64) 4 * 3600 * 44100, false));
+    const auto appended = brindlex::test::flacFrameBytes (hours);
+    ASSERT_GT (appended.getSize(), 100000u);
+
+    const auto hit = stereoHit();
+    const auto file = scratch / "pipe.flac";
+    ASSERT_TRUE (brindlex::test::writeFlacFile (file, hit));
+    ASSERT_TRUE (brindlex::test::claimInFlacHeader (file, 44100, 0));
+    const auto checkedSize = file.getSize();
+    bool grown = false;
+    flac->beforeOpening = [&]
+    {
+        if (std::exchange (grown, true))
+            return;
+        juce::FileOutputStream out (file); // appends
+        ASSERT_TRUE (out.write (appended.getData(), appended.getSize()));
+    };
+    const auto checked = samples::openSample (counted, file);
+    ASSERT_TRUE (grown);
+    EXPECT_EQ (file.getSize(), checkedSize + (juce::int64) appended.getSize());
+    EXPECT_LE (flac->givenBytes, checkedSize) << "the reader was given the frames appended after the check";
+    EXPECT_LE (flac->furthestRead, checkedSize) << "the reader decoded the frames appended after the check";
+    expectTheHitOrTooLong (checked, hit);
+}
+
+// A FLAC file as a reader of the sample check gives it: its frames as two channels (a mono file's
+// on both) and their rate, decoded straight from the bytes the writer made.
+struct FlacVersion
+{
+    juce::MemoryBlock bytes;
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+};
+
+FlacVersion flacVersionOf (const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    FlacVersion v;
+    v.bytes = brindlex::test::flacBytes (audio, rate, bits);
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (v.bytes, false), true));
+    if (reader == nullptr)
+        return v;
+    v.rate = reader->sampleRate;
+    v.audio.setSize (2, (int) reader->lengthInSamples);
+    reader->read (&v.audio, 0, v.audio.getNumSamples(), 0, true, true);
+    return v;
+}
+
+// Empty when `audio` at `rate` is that version, sample for sample; else how it differs.
+juce::String differenceFromVersion (const FlacVersion& version, const juce::AudioBuffer<float>& audio, double rate)
+{
+    if (audio.getNumSamples() != version.audio.getNumSamples() || rate != version.rate)
+        return juce::String (audio.getNumSamples()) + " frames at " + juce::String (rate) + " Hz, not " + juce::String (version.audio.getNumSamples())
+               + " at " + juce::String (version.rate);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (audio.getSample (ch, i) != version.audio.getSample (ch, i))
+                return "frame " + juce::String (i) + " of channel " + juce::String (ch) + " differs (peak "
+                       + juce::String (audio.getMagnitude (0, audio.getNumSamples())) + ")";
+    return {};
+}
+
+// A FLAC file written over in place (the same file opened for writing and written, as an editor
+// that saves in place does) between the check that counts its frames and the reader that decodes
+// them plays one version of it or is refused because it changed: never the frames of one with
+// the length, rate or depth of the other (a splice, 24-bit frames read as 16-bit full-scale noise,
+// 48 kHz frames played at 44.1 kHz). Written over as the reader is asked for, the file is opened
+// again and plays as it is now; written over once the reader is handed out, the reader's read
+// fails (or gives the version checked, when it read all of it already).
+TEST_F (CompressedSampleCheck, AFlacFileWrittenOverInPlaceIsReadAsOneVersionOrRefused)
+{
+    juce::AudioFormatManager counted;
+    auto* flac = new CountingFlacFormat();
+    counted.registerFormat (flac, false);
+
+    // A second of stereo 16-bit at 44.1 kHz, over several of the blocks the file is read in.
+    const auto before = flacVersionOf (brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
+    ASSERT_GT (before.bytes.getSize(), 100000u);
+    struct Case
+    {
+        const char* name;
+        FlacVersion after;
+    };
+    const Case cases[] = {
+        { "the same format, another tone and length", flacVersionOf (brindlex::test::toneOverNoise (2, 330.0, 1.2), 44100.0, 16) },
+        { "24-bit", flacVersionOf (brindlex::test::toneOverNoise (2, 330.0, 1.0), 44100.0, 24) },
+        { "48 kHz", flacVersionOf (brindlex::test::toneOverNoise (2, 330.0, 1.0, 48000.0), 48000.0, 16) },
+        { "mono", flacVersionOf (brindlex::test::toneOverNoise (1, 330.0, 1.0), 44100.0, 16) },
+    };
+    const auto file = scratch / "rewritten.flac";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_GT (c.after.audio.getNumSamples(), 0);
+
+        // Unchanged, the file plays as it is.
+        ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
+        {
+            const auto checked = samples::openSample (counted, file);
+            ASSERT_TRUE (checked) << checked.problem;
+            const auto audio = read (checked);
+            EXPECT_EQ (differenceFromVersion (before, audio, checked.reader->sampleRate), "");
+        }
+
+        {
+            SCOPED_TRACE ("written over between the check and the reader's opening");
+            ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
+            flac->beforeOpening = [&, done = false]() mutable
+            {
+                if (! std::exchange (done, true))
+                {
+                    ASSERT_TRUE (brindlex::test::writeOverInPlace (file, c.after.bytes));
+                }
+            };
+            const auto checked = samples::openSample (counted, file);
+            flac->beforeOpening = {};
+            juce::AudioBuffer<float> audio;
+            if (! checked)
+                ADD_FAILURE() << "refused: " << checked.problem;
+            else if (! samples::readStereo (*checked.reader, (int) checked.frames, audio))
+                ADD_FAILURE() << "the read failed";
+            else
+                EXPECT_EQ (differenceFromVersion (c.after, audio, checked.reader->sampleRate), "") << "the file as it is now";
+        }
+
+        {
+            SCOPED_TRACE ("written over between the reader's opening and its read");
+            ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
+            const auto checked = samples::openSample (counted, file);
+            ASSERT_TRUE (checked) << checked.problem;
+            ASSERT_TRUE (brindlex::test::writeOverInPlace (file, c.after.bytes));
+            juce::AudioBuffer<float> audio;
+            if (samples::readStereo (*checked.reader, (int) checked.frames, audio))
+                EXPECT_EQ (differenceFromVersion (before, audio, checked.reader->sampleRate), "") << "the file as it was checked";
+            else
+                EXPECT_TRUE (samples::changedSinceChecked (*checked.reader)) << "a read that failed for another reason";
+            // Opened again, it plays as it is now.
+            const auto again = samples::openSample (counted, file);
+            ASSERT_TRUE (again) << again.problem;
+            EXPECT_EQ (differenceFromVersion (c.after, read (again), again.reader->sampleRate), "");
+        }
+    }
+
+    // A file written over every time it is opened is refused, for that reason.
+    ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
+    int writes = 0;
+    flac->beforeOpening = [&]
+    {
+        const auto& next = ++writes % 2 == 1 ? cases[0].after : before;
+        ASSERT_TRUE (brindlex::test::writeOverInPlace (file, next.bytes));
+    };
+    const auto changing = samples::openSample (counted, file);
+    flac->beforeOpening = {};
+    EXPECT_FALSE (changing);
+    EXPECT_EQ (changing.problem, samples::changedWhileReadProblem);
+    EXPECT_TRUE (changing.changed);
+    EXPECT_GE (writes, 2) << "opened again";
+}
+
+// A FLAC file whose header blocks are larger than the blocks its stream is read in (as a file
+// with a picture of a few hundred kilobytes has) has its first blocks read again by the check
+// itself: unchanged, it plays as it is.
+TEST_F (CompressedSampleCheck, AFlacFileWhoseHeaderFillsSeveralReadBlocksPlaysAsItIs)
+{
+    const auto plain = flacVersionOf (brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
+    // "fLaC" and STREAMINFO (not the last block: the writer's comment block follows), then a
+    // padding block of 200 kB, then the rest as written.
+    constexpr size_t afterStreamInfo = 4 + 4 + 34;
+    constexpr juce::uint32 paddingBytes = 200000;
+    const auto* written = static_cast<const char*> (plain.bytes.getData());
+    ASSERT_EQ (written[4] & 0x80, 0) << "STREAMINFO is not the last header block";
+    juce::MemoryBlock bytes (written, afterStreamInfo);
+    const char padding[] = { 1, (char) (paddingBytes >> 16), (char) (paddingBytes >> 8), (char) paddingBytes };
+    bytes.append (padding, sizeof padding);
+    bytes.append (juce::MemoryBlock (paddingBytes, true).getData(), paddingBytes);
+    bytes.append (written + afterStreamInfo, plain.bytes.getSize() - afterStreamInfo);
+    const auto file = scratch / "padded.flac";
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto checked = samples::openSample (formats, file);
+    ASSERT_TRUE (checked) << checked.problem;
+    EXPECT_EQ (differenceFromVersion (plain, read (checked), checked.reader->sampleRate), "");
 }
 
 // A chained Ogg Vorbis file is walked whole by a reader that opens it seeking, before any audio
@@ -555,10 +704,11 @@ TEST_F (CompressedSampleCheck, AnotherStreamAfterTheFirstIsPlayedOnlyWhenItsHead
 }
 
 // A compressed file is checked and played from one reading of it: a file that grows or is
-// replaced while it is being opened is played as it was checked, never decoded as what it became
-// (an Ogg file grown into a chain of hundreds of streams the moment its reader was asked for once
-// had that reader walk them all).
-TEST_F (CompressedSampleCheck, AFileChangedWhileItIsOpenedIsPlayedAsItWasChecked)
+// replaced while it is being opened is never decoded as what it became with what was counted of
+// what it was (an Ogg file grown into a chain of hundreds of streams the moment its reader was
+// asked for once had that reader walk them all). An Ogg file plays as it was checked; a FLAC file
+// as it was checked, or, when the open saw it change, as the file the name names now.
+TEST_F (CompressedSampleCheck, AFileChangedWhileItIsOpenedIsNeverDecodedWithTheCountOfWhatItWas)
 {
     juce::AudioFormatManager counted;
     auto* flac = new CountingFlacFormat();
@@ -589,21 +739,29 @@ TEST_F (CompressedSampleCheck, AFileChangedWhileItIsOpenedIsPlayedAsItWasChecked
     EXPECT_GT (oggFile.getSize(), chainFile.getSize()) << "the file changed";
     EXPECT_FALSE (samples::openSample (counted, oggFile)) << "the changed file begins with no page";
 
-    // A FLAC file replaced by another of one channel and a minute of silence.
+    // A FLAC file replaced by another of one channel and a minute of silence whose header gives
+    // no length. The reader reads the file that was checked, never the replacement with that
+    // file's count; the replaced file lost its name meanwhile (its change time says so), so the
+    // open ends with the file the name names now, checked on its own: too long.
     const auto hit = stereoHit();
     const auto flacFile = scratch / "replaced.flac";
     const auto other = scratch / "other.flac";
     ASSERT_TRUE (brindlex::test::writeFlacFile (flacFile, hit));
+    const auto hitBytes = flacFile.getSize();
     ASSERT_TRUE (brindlex::test::writeSilentFlacFile (other, 44100, 1, 60 * 44100, false));
-    flac->beforeOpening = [&] { ASSERT_TRUE (other.moveFileTo (flacFile)); };
+    flac->beforeOpening = [&]
+    {
+        if (other.existsAsFile())
+        {
+            ASSERT_TRUE (other.moveFileTo (flacFile));
+        }
+    };
+    flac->furthestRead = 0;
     const auto replaced = samples::openSample (counted, flacFile);
     flac->beforeOpening = {};
-    ASSERT_TRUE (replaced) << replaced.problem;
-    EXPECT_EQ (replaced.frames, heldFrames);
-    const auto audio = read (replaced);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < heldFrames; i += 7)
-            ASSERT_NEAR (audio.getSample (ch, i), hit.getSample (ch, i), 1.0 / 32768.0);
+    EXPECT_FALSE (other.existsAsFile());
+    EXPECT_LE (flac->furthestRead, hitBytes);
+    expectTheHitOrTooLong (replaced, hit);
 }
 
 // A header beyond what the engine plays is refused for what it gives, in its own numbers: a

@@ -1,0 +1,76 @@
+#pragma once
+
+// A file read again exactly as it was first read. A sample file may be written over in place
+// (opened for writing and written, not replaced by a rename) at any moment, also between the
+// check that counts its frames and the reader that then decodes them, and a reader that reads
+// the file again would decode other bytes with the check's length and rate. This stream reads
+// the file through one open descriptor, in blocks of blockBytes at fixed offsets, and notes a
+// fingerprint of each block the first time it reads it (a 64-bit hash and the block's length).
+// Once sealed it gives only the bytes read before, and a block it reads again (its buffer holds
+// one block) is given only when it matches its fingerprint: otherwise the file changed, and the
+// stream ends there for good and says so. A reader over a sealed stream so decodes what was read
+// before it was sealed, or fails.
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace grovik::samples
+{
+class SealedFileStream final : public juce::InputStream
+{
+public:
+    static constexpr int blockBytes = 1 << 16;
+
+    // Opens the file for reading (without blocking, and only when it is a regular file).
+    explicit SealedFileStream (const juce::File& file);
+    ~SealedFileStream() override;
+
+    bool openedOk() const noexcept { return descriptor >= 0; }
+
+    // From now on only the bytes read so far can be read (the blocks from the first one up to
+    // the first block not read), each block again only as it was; back at the start.
+    void seal();
+    // A block read again was not as it was first read: the stream has ended.
+    bool changed() const noexcept { return blockChanged; }
+    // The file's size, modification or change time differs from when it was opened: a write
+    // since then, which the fingerprints alone see only in the blocks read again (the times are
+    // as coarse as the system's clock tick, so this never replaces them).
+    bool statusChanged() const;
+
+    juce::int64 getTotalLength() override { return length; }
+    bool isExhausted() override { return blockChanged || position >= length; }
+    int read (void* destBuffer, int maxBytesToRead) override;
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override;
+
+private:
+    struct Fingerprint
+    {
+        std::uint64_t hash = 0;
+        int bytes = -1; // -1: never read
+    };
+    struct Status
+    {
+        juce::int64 size = 0, modifiedNs = 0, changedNs = 0;
+        bool operator== (const Status& o) const noexcept { return size == o.size && modifiedNs == o.modifiedNs && changedNs == o.changedNs; }
+    };
+
+    // Reads the block holding `at` into the buffer; false when the stream has ended.
+    bool loadBlockAt (juce::int64 at);
+    bool statusNow (Status& out) const;
+
+    int descriptor = -1;
+    Status opened;
+    bool sealed = false, blockChanged = false;
+    juce::int64 length = 0;   // the size when opened; once sealed, the end of what was read
+    juce::int64 position = 0;
+    std::vector<char> buffer; // one block (no larger than the file)
+    juce::int64 bufferStart = -1;
+    int bufferBytes = 0;      // fewer than a block at the file's end
+    std::vector<Fingerprint> fingerprints;
+
+    JUCE_DECLARE_NON_COPYABLE (SealedFileStream)
+};
+} // namespace grovik::samples
