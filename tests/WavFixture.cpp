@@ -143,16 +143,21 @@ bool writeFlacFile (const juce::File& file, const juce::AudioBuffer<float>& audi
     return writeWithFormat (flac, file, audio, rate, 0);
 }
 
-juce::MemoryBlock flacBytes (const juce::AudioBuffer<float>& audio, double rate, int bits)
+juce::MemoryBlock audioFileBytes (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double rate, int bits)
 {
     juce::MemoryBlock bytes;
-    juce::FlacAudioFormat flac;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+        format.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
     if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
         return {};
     writer.reset(); // the header is written when the writer goes
     return bytes;
+}
+
+juce::MemoryBlock flacBytes (const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    juce::FlacAudioFormat flac;
+    return audioFileBytes (flac, audio, rate, bits);
 }
 
 juce::MemoryBlock flacFrameBytes (const juce::File& file)

@@ -34,6 +34,9 @@ juce::AudioBuffer<float> toneOverNoise (int channels, double hz, double seconds,
 // with the tags given in the writer's metadata keys, such as OggVorbisAudioFormat::id3comment),
 // replacing any file there and creating its folder. False when the file cannot be written.
 bool writeFlacFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate = 44100.0);
+// The bytes of a file of `audio` as the format's writer makes it, at a depth the writer takes
+// (FLAC 16 or 24 bits; WAV and AIFF 8 to 32). Empty when the writer refuses.
+juce::MemoryBlock audioFileBytes (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double rate, int bits);
 // The bytes of a FLAC file of `audio` as JUCE's writer makes it, at 16 or 24 bits.
 juce::MemoryBlock flacBytes (const juce::AudioBuffer<float>& audio, double rate, int bits);
 // The bytes of a FLAC file's frames: everything after its header blocks (empty for no FLAC file).

@@ -90,9 +90,9 @@ juce::int64 mostFrames (double longestSeconds) { return (juce::int64) (longestSe
 
 constexpr auto notAudioInAFormatRead = "it is not audio in a format the program reads";
 
-// A FLAC file found changed by the end of an open is opened again from its start, this many
-// times in all, then refused.
-constexpr int flacOpenAttempts = 3;
+// A file found changed by the end of an open is opened again from its start, this many times in
+// all, then refused.
+constexpr int changedFileOpenAttempts = 3;
 
 // What the reader that plays a compressed file is given, and what its frames decoded to there.
 struct CheckedSource
@@ -212,14 +212,46 @@ CheckedSource checkFlac (const juce::File& file, double longestSeconds)
     return s;
 }
 
-// The reader a FLAC file is played through: JUCE's, over the file's sealed stream. JUCE's reader
-// reads every frame as the header it read first describes it and gives silence for what its
-// stream does not give, so a read that met a block changed since the check fails here instead.
-class SealedFlacReader final : public juce::AudioFormatReader
+// Any other file (WAV, AIFF) is opened by the reader of the first format that takes it, as the
+// format manager would open it by its name, but through a stream of its own (SealedFileStream.h):
+// the reader reads the header there, whose blocks the stream notes, and the audio when it is
+// asked for, as the file holds it then. Whether that was one version of the file is asked after
+// each read (CheckedFileReader). `stream` is the reader's; `changed` when no reader opened the
+// file and it changed meanwhile (a file being written over may be empty or cut short for a while).
+std::unique_ptr<juce::AudioFormatReader> openThroughStream (juce::AudioFormatManager& formats, const juce::File& file,
+                                                            SealedFileStream*& stream, bool& changed)
+{
+    for (auto* format : formats)
+    {
+        if (! format->canHandleFile (file))
+            continue;
+        auto in = std::make_unique<SealedFileStream> (file);
+        if (! in->openedOk())
+            return nullptr;
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (in.get(), false));
+        if (reader == nullptr)
+        {
+            changed = changed || changedSinceOpened (*in);
+            continue;
+        }
+        in->stopNoting();
+        stream = in.release(); // the reader owns it now
+        return reader;
+    }
+    return nullptr;
+}
+
+// The reader a file is played through when it was opened through a SealedFileStream: its
+// format's reader over that stream. JUCE's readers read every frame as the header they read first
+// describes it and give silence for what their stream does not give, so a read that met the file
+// changed since it was checked fails here instead. A FLAC file's sealed stream ends as soon as a
+// block differs from what the check read; any other file's stream is asked after each read
+// whether all it read since the open was one version of the file.
+class CheckedFileReader final : public juce::AudioFormatReader
 {
 public:
-    SealedFlacReader (std::unique_ptr<juce::AudioFormatReader> decoder, const SealedFileStream& stream)
-        : juce::AudioFormatReader (nullptr, decoder->getFormatName()), inner (std::move (decoder)), sealed (stream)
+    CheckedFileReader (std::unique_ptr<juce::AudioFormatReader> decoder, SealedFileStream& stream)
+        : juce::AudioFormatReader (nullptr, decoder->getFormatName()), inner (std::move (decoder)), file (stream)
     {
         sampleRate = inner->sampleRate;
         bitsPerSample = inner->bitsPerSample;
@@ -232,25 +264,27 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
                       int numSamples) override
     {
-        if (sealed.changed())
+        if (file.changed())
             return false;
         // Whatever the check set here (the length it counted, the rate the frames carry) holds
-        // for the decoder too: JUCE's decodes no further than its own length.
+        // for the decoder too: JUCE's readers decode no further than their own length.
         inner->lengthInSamples = lengthInSamples;
         inner->sampleRate = sampleRate;
-        return inner->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples) && ! sealed.changed();
+        const bool read = inner->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+        return read && (sealedWhenChecked ? ! file.changed() : file.unchangedSinceOpened());
     }
 
-    bool changed() const noexcept { return sealed.changed(); }
+    bool changed() const noexcept { return file.changed(); }
 
 private:
     std::unique_ptr<juce::AudioFormatReader> inner;
-    const SealedFileStream& sealed; // owned by `inner`
+    SealedFileStream& file; // owned by `inner`
+    const bool sealedWhenChecked = file.isSealed();
 };
 
 // The verdict on a reader opened over a file, before the reader is handed out: a refusal (with
 // its problem), or the frames the file holds.
-CheckedReader judgeReader (juce::AudioFormatReader& reader, const std::optional<CheckedSource>& compressed, const juce::File& file,
+CheckedReader judgeReader (juce::AudioFormatReader& reader, const std::optional<CheckedSource>& compressed, juce::int64 fileBytes,
                            double longestSeconds)
 {
     // Checked before anything is allocated by them: a header can claim 65,535 channels (JUCE's
@@ -264,7 +298,7 @@ CheckedReader judgeReader (juce::AudioFormatReader& reader, const std::optional<
     juce::int64 frames = std::max<juce::int64> (0, reader.lengthInSamples);
     if (isUncompressed (reader))
     {
-        frames = framesTheBytesHold (reader, file.getSize());
+        frames = framesTheBytesHold (reader, fileBytes);
     }
     else if (compressed)
     {
@@ -301,8 +335,8 @@ CheckedReader judgeReader (juce::AudioFormatReader& reader, const std::optional<
     return r;
 }
 
-// One open of the file, as openSample describes it; `changed` when it was a FLAC file that
-// changed meanwhile (what came out is then not to be trusted).
+// One open of the file, as openSample describes it; `changed` when the file changed meanwhile
+// (what came out is then not to be trusted).
 CheckedReader openSampleOnce (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds, bool& changed)
 {
     // A compressed file's frames are decoded and counted before its reader opens, from what that
@@ -319,7 +353,9 @@ CheckedReader openSampleOnce (juce::AudioFormatManager& formats, const juce::Fil
         return std::move (compressed->refusal);
     }
 
-    const auto* sealed = compressed ? compressed->sealed : nullptr;
+    // The stream the reader reads the file through: a FLAC file's sealed one, or any other file's
+    // own (an Ogg Vorbis file's reader reads memory).
+    SealedFileStream* stream = compressed ? compressed->sealed : nullptr;
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (compressed)
     {
@@ -328,28 +364,27 @@ CheckedReader openSampleOnce (juce::AudioFormatManager& formats, const juce::Fil
         reader.reset (compressedFormat->createReaderFor (compressed->stream.get(), false));
         if (reader != nullptr)
             compressed->stream.release();
+        else
+            changed = stream != nullptr && changedSinceOpened (*stream);
     }
     else
     {
-        reader.reset (formats.createReaderFor (file));
+        reader = openThroughStream (formats, file, stream, changed);
     }
     if (reader == nullptr)
-    {
-        changed = sealed != nullptr && changedSinceOpened (*sealed);
         return refused (notAudioInAFormatRead);
-    }
 
-    auto verdict = judgeReader (*reader, compressed, file, longestSeconds);
-    // The reader read the header (and, for a file whose header gives no length, every frame) from
-    // the sealed stream; a change found by now, there or in the file's times, makes the check's
-    // count and the reader's header two versions.
-    if (sealed != nullptr && changedSinceOpened (*sealed))
+    auto verdict = judgeReader (*reader, compressed, compressed ? 0 : stream->getTotalLength(), longestSeconds);
+    // The reader read the header (and, for a FLAC file whose header gives no length, every frame)
+    // from the stream; a change found by now, there or in the file's size or times, makes what
+    // was judged two versions, or one other than the reader may meet.
+    if (stream != nullptr && changedSinceOpened (*stream))
     {
         changed = true;
         return {};
     }
     if (verdict.problem.isEmpty())
-        verdict.reader = sealed != nullptr ? std::make_unique<SealedFlacReader> (std::move (reader), *sealed) : std::move (reader);
+        verdict.reader = stream != nullptr ? std::make_unique<CheckedFileReader> (std::move (reader), *stream) : std::move (reader);
     return verdict;
 }
 } // namespace
@@ -366,14 +401,15 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
 
     longestSeconds = std::min (longestSeconds, maxSeconds);
 
-    // A FLAC file written over while it was opened is opened again, from what it holds now.
+    // A FLAC, WAV or AIFF file written over while it was opened is opened again, from what it
+    // holds now.
     for (int attempt = 1;; ++attempt)
     {
         bool changed = false;
         auto checked = openSampleOnce (formats, file, longestSeconds, changed);
         if (! changed)
             return checked;
-        if (attempt == flacOpenAttempts)
+        if (attempt == changedFileOpenAttempts)
         {
             auto refusal = refused (changedWhileReadProblem);
             refusal.changed = true;
@@ -384,8 +420,8 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
 
 bool changedSinceChecked (const juce::AudioFormatReader& reader)
 {
-    const auto* sealed = dynamic_cast<const SealedFlacReader*> (&reader);
-    return sealed != nullptr && sealed->changed();
+    const auto* checked = dynamic_cast<const CheckedFileReader*> (&reader);
+    return checked != nullptr && checked->changed();
 }
 
 bool readStereo (juce::AudioFormatReader& reader, int frames, juce::AudioBuffer<float>& out)

@@ -40,8 +40,9 @@ struct CheckedReader
     bool tooLong = false;
     // Refused because the file is audio of no length at all (or decodes to nothing).
     bool holdsNoAudio = false;
-    // Refused because the file (a FLAC file) was written over each time it was opened: what it
-    // holds is not in question, and a later open may take it.
+    // Refused because the file (any but an Ogg Vorbis file, which is read once into memory) was
+    // written over each time it was opened: what it holds is not in question, and a later open
+    // may take it.
     bool changed = false;
 
     explicit operator bool() const noexcept { return reader != nullptr; }
@@ -68,14 +69,23 @@ struct CheckedReader
 // anything); the others are decoded to the end of their intact pages or past the longest
 // allowed, whatever their pages claim, and every chained stream that decodes to any audio must
 // have the first one's channels and rate. A file that decodes to nothing holds no audio.
+// Any other file (WAV, AIFF) is opened once too, by its format's reader through a stream of its
+// own (SealedFileStream.h) that notes the blocks the header was read from: its length is counted
+// from the size the file had when opened, and its audio is read when the reader is asked for it,
+// as the file holds it then, after which the reader asks whether all it read since the open was
+// one version of the file (the header's blocks read again as they were, no read short of that
+// size, the size and times unchanged); when not, its read fails (changedSinceChecked). One found
+// changed (its size or times) by the time this returns, or that no reader opened while it
+// changed, is opened again too, three times in all, then refused as changed.
 CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds = maxSeconds);
 
 // Why a file that kept changing while it was read is refused, by openSample or by a reader.
 constexpr auto changedWhileReadProblem = "it changed while it was read";
 
 // True when a read of this checked reader failed because the file no longer holds what the check
-// read (a FLAC file written over in place since it was opened): the read gave no audio of either
-// version, and opening the file again may give the new one.
+// read (a FLAC file written over in place since it was opened), or was written over while the
+// reader read it (a WAV or AIFF file): the read gave no audio of either version, and opening the
+// file again may give the new one.
 bool changedSinceChecked (const juce::AudioFormatReader& reader);
 
 // The first `frames` frames of a checked sample as two channels (a mono sample on both), read

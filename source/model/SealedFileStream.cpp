@@ -105,22 +105,21 @@ bool SealedFileStream::loadBlockAt (juce::int64 at)
         else
             break;
     }
-    const Fingerprint now { sealedBlockHash (buffer.data(), got), got };
-
-    if (index >= fingerprints.size())
+    const bool noted = index < fingerprints.size() && fingerprints[index].bytes >= 0;
+    if (noted)
     {
-        if (sealed)
-            blockChanged = true;
-        else
-            fingerprints.resize (index + 1);
+        const auto& first = fingerprints[index];
+        blockChanged = first.bytes != got || first.hash != sealedBlockHash (buffer.data(), got);
     }
-    if (! blockChanged)
+    else if (sealed)
     {
-        auto& noted = fingerprints[index];
-        if (noted.bytes < 0 && ! sealed)
-            noted = now;
-        else if (noted.bytes != now.bytes || noted.hash != now.hash)
-            blockChanged = true;
+        blockChanged = true;
+    }
+    else if (noting)
+    {
+        if (index >= fingerprints.size())
+            fingerprints.resize (index + 1);
+        fingerprints[index] = { sealedBlockHash (buffer.data(), got), got };
     }
     if (blockChanged)
     {
@@ -131,8 +130,32 @@ bool SealedFileStream::loadBlockAt (juce::int64 at)
     bufferBytes = got;
     // A block read short is where the file ends now (it shrank since it was opened).
     if (got < wanted)
+    {
         length = start + got;
+        readShort = true;
+    }
     return true;
+}
+
+bool SealedFileStream::unchangedSinceOpened()
+{
+    if (! blockChanged && descriptor >= 0)
+    {
+        // Read from the file again, whatever the buffer holds.
+        for (size_t index = 0; index < fingerprints.size() && ! blockChanged; ++index)
+        {
+            if (fingerprints[index].bytes < 0)
+                continue;
+            bufferStart = -1;
+            loadBlockAt ((juce::int64) index * blockBytes);
+        }
+        if (readShort || statusChanged())
+        {
+            blockChanged = true;
+            bufferStart = -1;
+        }
+    }
+    return ! blockChanged && descriptor >= 0;
 }
 
 int SealedFileStream::read (void* destBuffer, int maxBytesToRead)

@@ -10,7 +10,11 @@
 // one block) is given only when it matches its fingerprint: otherwise the file changed, and the
 // stream ends there for good and says so. A reader over a sealed stream so decodes what was read
 // before it was sealed, or fails.
-
+//
+// A reader that reads most of the file once (an uncompressed file's audio, after its header)
+// has no fingerprint to hold those blocks to, and noting one would only cost a pass over them:
+// once noting has stopped, a block never read before is given as the file holds it then, and
+// unchangedSinceOpened() tells afterwards whether everything read since the open was one version.
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -32,7 +36,19 @@ public:
     // From now on only the bytes read so far can be read (the blocks from the first one up to
     // the first block not read), each block again only as it was; back at the start.
     void seal();
-    // A block read again was not as it was first read: the stream has ended.
+    bool isSealed() const noexcept { return sealed; }
+    // From now on a block never read before is read as the file holds it then, without a
+    // fingerprint; one read before still only as it was.
+    void stopNoting() noexcept { noting = false; }
+    // Whether everything read since the file was opened is of one version of it, as far as can be
+    // told after the fact: every block noted, read again now, is as it was first read; no read
+    // came short of the size the file had when opened; and its size, modification and change time
+    // are as they were. A block read only once is held to nothing else, so an in-place write that
+    // leaves the noted blocks (the header) as they were, the size as it was and falls within the
+    // clock tick of the write before is not seen. When not, the stream ends as changed() says.
+    bool unchangedSinceOpened();
+    // A block read again was not as it was first read (or unchangedSinceOpened found a change):
+    // the stream has ended.
     bool changed() const noexcept { return blockChanged; }
     // The file's size, modification or change time differs from when it was opened: a write
     // since then, which the fingerprints alone see only in the blocks read again (the times are
@@ -63,7 +79,8 @@ private:
 
     int descriptor = -1;
     Status opened;
-    bool sealed = false, blockChanged = false;
+    bool sealed = false, noting = true, blockChanged = false;
+    bool readShort = false;   // a block came short of the size the file had when opened
     juce::int64 length = 0;   // the size when opened; once sealed, the end of what was read
     juce::int64 position = 0;
     std::vector<char> buffer; // one block (no larger than the file)

@@ -580,65 +580,89 @@ TEST_F (LoaderFixture, AnOggFileOfHundredsOfChainedStreamsIsRefusedAndTheTrackKe
     EXPECT_LE (ogg->furthestRead, streamBytes);
 }
 
-// A FLAC sample written over in place (as an editor that saves in place does) while the loader
-// reads it, after the check counted its frames: the track gets one version of it, the loader
-// reading the file again from what it holds now, never the frames of one version with the
-// length of the other. A file written over at every read keeps the track's sample, and the log
-// says why. Read as it is at 44.1 kHz, or converted from 48 kHz.
-TEST_F (LoaderFixture, AFlacSampleWrittenOverWhileItIsReadLoadsOneVersionOrKeepsTheTracksSample)
+// A sample written over in place (as an editor that saves in place does) while the loader reads
+// it, after the check counted its frames (FLAC) or read its header (WAV, AIFF): the track gets
+// one version of it, the loader reading the file again from what it holds now, never the frames
+// of one version with the length of the other. A file written over at every read keeps the
+// track's sample, and the log says why. Read as it is at 44.1 kHz, or converted from 48 kHz.
+TEST_F (LoaderFixture, ASampleWrittenOverWhileItIsReadLoadsOneVersionOrKeepsTheTracksSample)
 {
     formats.clearFormats();
-    formats.registerFormat (new juce::WavAudioFormat(), true);
+    auto* wav = new brindlex::test::CountingFormat<juce::WavAudioFormat>();
+    formats.registerFormat (wav, true);
     auto* flac = new brindlex::test::CountingFlacFormat();
     formats.registerFormat (flac, false);
+    auto* aiff = new brindlex::test::CountingFormat<juce::AiffAudioFormat>();
+    formats.registerFormat (aiff, false);
     std::vector<std::pair<int, juce::String>> refused;
     loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
     const auto kept = sample ("kept.wav");
     loader->loadTrackSample (6, kept.getFullPathName());
     ASSERT_EQ (slotOf (6), 1);
 
-    const auto file = root.getChildFile ("files").getChildFile ("rewritten.flac");
-    for (const double rate : { 44100.0, 48000.0 })
+    juce::FlacAudioFormat flacWriter;
+    juce::WavAudioFormat wavWriter;
+    juce::AiffAudioFormat aiffWriter;
+    struct Kind
     {
-        SCOPED_TRACE (rate);
-        // A second, then a longer version: 1.2 s, or 52,920 frames at 44.1 kHz.
-        const auto first = brindlex::test::flacBytes (brindlex::test::toneOverNoise (2, 220.0, 1.0, rate), rate, 16);
-        const auto second = brindlex::test::flacBytes (brindlex::test::toneOverNoise (2, 330.0, 1.2, rate), rate, 16);
-        ASSERT_GT (first.getSize(), 100000u);
-        ASSERT_TRUE (file.replaceWithData (first.getData(), first.getSize()));
-        int writes = 0;
-        flac->beforeFirstRead = [&]
+        const char* fileName;
+        juce::AudioFormat& writer;
+        std::function<void()>& beforeFirstRead;
+    };
+    const Kind kinds[] = {
+        { "rewritten.flac", flacWriter, flac->beforeFirstRead },
+        { "rewritten.wav", wavWriter, wav->beforeFirstRead },
+        { "rewritten.aiff", aiffWriter, aiff->beforeFirstRead },
+    };
+    for (const auto& kind : kinds)
+    {
+        const auto file = root.getChildFile ("files").getChildFile (kind.fileName);
+        for (const double rate : { 44100.0, 48000.0 })
         {
-            if (writes++ == 0)
+            SCOPED_TRACE (juce::String (kind.fileName) + " at " + juce::String (rate));
+            // A second, then a longer version: 1.2 s, or 52,920 frames at 44.1 kHz.
+            const auto first = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 220.0, 1.0, rate), rate, 16);
+            const auto second = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 330.0, 1.2, rate), rate, 16);
+            ASSERT_GT (first.getSize(), 100000u);
+            ASSERT_TRUE (file.replaceWithData (first.getData(), first.getSize()));
+            int writes = 0;
+            kind.beforeFirstRead = [&]
             {
-                ASSERT_TRUE (brindlex::test::writeOverInPlace (file, second));
-            }
-        };
+                if (writes++ == 0)
+                {
+                    ASSERT_TRUE (brindlex::test::writeOverInPlace (file, second));
+                }
+            };
+            const int slotBefore = slotOf (6);
+            live.framesPerformed.store (live.framesPerformed.load() + 100000);
+            loader->loadTrackSample (6, file.getFullPathName());
+            kind.beforeFirstRead = {};
+            // The file read twice; a WAV file converted from 48 kHz is read by the same format
+            // once more, as the converted file.
+            const bool convertedReadToo = &kind.beforeFirstRead == &wav->beforeFirstRead && rate != 44100.0;
+            EXPECT_EQ (writes, convertedReadToo ? 3 : 2) << "read again";
+            EXPECT_NE (slotOf (6), slotBefore);
+            EXPECT_EQ (liveTableFrames (6, slotOf (6)), 52920) << "the version written over it";
+            EXPECT_TRUE (refused.empty());
+            EXPECT_TRUE (log.take().isEmpty());
+        }
+
+        // Written over at every read: refused, the track keeps its sample.
+        const auto first = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
+        const auto second = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 330.0, 1.2), 44100.0, 16);
+        int writes = 0;
+        kind.beforeFirstRead = [&] { ASSERT_TRUE (brindlex::test::writeOverInPlace (file, ++writes % 2 == 1 ? second : first)); };
         const int slotBefore = slotOf (6);
         live.framesPerformed.store (live.framesPerformed.load() + 100000);
         loader->loadTrackSample (6, file.getFullPathName());
-        flac->beforeFirstRead = {};
-        EXPECT_EQ (writes, 2) << "read again";
-        EXPECT_NE (slotOf (6), slotBefore);
-        EXPECT_EQ (liveTableFrames (6, slotOf (6)), 52920) << "the version written over it";
-        EXPECT_TRUE (refused.empty());
-        EXPECT_TRUE (log.take().isEmpty());
+        kind.beforeFirstRead = {};
+        EXPECT_EQ (slotOf (6), slotBefore) << "the track keeps its sample";
+        EXPECT_GE (writes, 2) << "read again";
+        ASSERT_EQ (refused.size(), 1u);
+        EXPECT_EQ (refused[0], std::make_pair (6, file.getFullPathName()));
+        EXPECT_EQ (log.take(), juce::StringArray (refusalLine (6, file, grovik::samples::changedWhileReadProblem)));
+        refused.clear();
     }
-
-    // Written over at every read: refused, the track keeps its sample.
-    const auto first = brindlex::test::flacBytes (brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
-    const auto second = brindlex::test::flacBytes (brindlex::test::toneOverNoise (2, 330.0, 1.2), 44100.0, 16);
-    int writes = 0;
-    flac->beforeFirstRead = [&] { ASSERT_TRUE (brindlex::test::writeOverInPlace (file, ++writes % 2 == 1 ? second : first)); };
-    const int slotBefore = slotOf (6);
-    live.framesPerformed.store (live.framesPerformed.load() + 100000);
-    loader->loadTrackSample (6, file.getFullPathName());
-    flac->beforeFirstRead = {};
-    EXPECT_EQ (slotOf (6), slotBefore) << "the track keeps its sample";
-    EXPECT_GE (writes, 2) << "read again";
-    ASSERT_EQ (refused.size(), 1u);
-    EXPECT_EQ (refused[0], std::make_pair (6, file.getFullPathName()));
-    EXPECT_EQ (log.take(), juce::StringArray (refusalLine (6, file, grovik::samples::changedWhileReadProblem)));
 }
 
 // A format whose reader throws while it reads, as a decoder that runs out of memory does.

@@ -356,21 +356,20 @@ TEST_F (CompressedSampleCheck, AFlacReaderIsGivenTheFileNoFurtherThanItsCheckRea
     expectTheHitOrTooLong (checked, hit);
 }
 
-// A FLAC file as a reader of the sample check gives it: its frames as two channels (a mono file's
-// on both) and their rate, decoded straight from the bytes the writer made.
-struct FlacVersion
+// A sample file as a reader of the sample check gives it: its frames as two channels (a mono
+// file's on both) and their rate, decoded straight from the bytes its writer made.
+struct FileVersion
 {
     juce::MemoryBlock bytes;
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
 };
 
-FlacVersion flacVersionOf (const juce::AudioBuffer<float>& audio, double rate, int bits)
+FileVersion fileVersionOf (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double rate, int bits)
 {
-    FlacVersion v;
-    v.bytes = brindlex::test::flacBytes (audio, rate, bits);
-    juce::FlacAudioFormat flac;
-    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (v.bytes, false), true));
+    FileVersion v;
+    v.bytes = brindlex::test::audioFileBytes (format, audio, rate, bits);
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (v.bytes, false), true));
     if (reader == nullptr)
         return v;
     v.rate = reader->sampleRate;
@@ -379,8 +378,14 @@ FlacVersion flacVersionOf (const juce::AudioBuffer<float>& audio, double rate, i
     return v;
 }
 
+FileVersion flacVersionOf (const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    juce::FlacAudioFormat flac;
+    return fileVersionOf (flac, audio, rate, bits);
+}
+
 // Empty when `audio` at `rate` is that version, sample for sample; else how it differs.
-juce::String differenceFromVersion (const FlacVersion& version, const juce::AudioBuffer<float>& audio, double rate)
+juce::String differenceFromVersion (const FileVersion& version, const juce::AudioBuffer<float>& audio, double rate)
 {
     if (audio.getNumSamples() != version.audio.getNumSamples() || rate != version.rate)
         return juce::String (audio.getNumSamples()) + " frames at " + juce::String (rate) + " Hz, not " + juce::String (version.audio.getNumSamples())
@@ -393,38 +398,69 @@ juce::String differenceFromVersion (const FlacVersion& version, const juce::Audi
     return {};
 }
 
-// A FLAC file written over in place (the same file opened for writing and written, as an editor
-// that saves in place does) between the check that counts its frames and the reader that decodes
-// them plays one version of it or is refused because it changed: never the frames of one with
-// the length, rate or depth of the other (a splice, 24-bit frames read as 16-bit full-scale noise,
-// 48 kHz frames played at 44.1 kHz). Written over as the reader is asked for, the file is opened
-// again and plays as it is now; written over once the reader is handed out, the reader's read
-// fails (or gives the version checked, when it read all of it already).
-TEST_F (CompressedSampleCheck, AFlacFileWrittenOverInPlaceIsReadAsOneVersionOrRefused)
+// A sample file written over in place (the same file opened for writing and written, as an
+// editor that saves in place does) between the check and the reading of its audio plays one
+// version of it or is refused because it changed: never the frames of one with the length, rate
+// or depth of the other (a splice, 24-bit frames read as 16-bit full-scale noise, 48 kHz frames
+// played at 44.1 kHz). A FLAC file's check counts its frames before its reader opens; a WAV or
+// AIFF file's reader reads its header as it opens (after the file was opened for the check) and
+// its audio when asked for. Written over as the reader is asked for, the file is opened again
+// (or read in full as it is now) and plays as it is now; written over once the reader is handed
+// out, the reader's read fails (or gives the version checked, when it read all of it already).
+TEST_F (CompressedSampleCheck, ASampleFileWrittenOverInPlaceIsReadAsOneVersionOrRefused)
 {
     juce::AudioFormatManager counted;
     auto* flac = new CountingFlacFormat();
     counted.registerFormat (flac, false);
+    auto* wav = new brindlex::test::CountingFormat<juce::WavAudioFormat>();
+    counted.registerFormat (wav, false);
+    auto* aiff = new brindlex::test::CountingFormat<juce::AiffAudioFormat>();
+    counted.registerFormat (aiff, false);
 
-    // A second of stereo 16-bit at 44.1 kHz, over several of the blocks the file is read in.
-    const auto before = flacVersionOf (brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
-    ASSERT_GT (before.bytes.getSize(), 100000u);
+    juce::FlacAudioFormat flacWriter;
+    juce::WavAudioFormat wavWriter;
+    juce::AiffAudioFormat aiffWriter;
+    struct Kind
+    {
+        const char* fileName;
+        juce::AudioFormat& writer;
+        std::function<void()>& beforeOpening;
+        FileVersion before; // a second of stereo 16-bit at 44.1 kHz, over several of the blocks the file is read in
+    };
+    const auto secondOfStereo = [] (juce::AudioFormat& writer) { return fileVersionOf (writer, brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16); };
+    const Kind flacFile { "rewritten.flac", flacWriter, flac->beforeOpening, secondOfStereo (flacWriter) };
+    const Kind wavFile { "rewritten.wav", wavWriter, wav->beforeOpening, secondOfStereo (wavWriter) };
+    const Kind aiffFile { "rewritten.aiff", aiffWriter, aiff->beforeOpening, secondOfStereo (aiffWriter) };
     struct Case
     {
         const char* name;
-        FlacVersion after;
+        const Kind& kind;
+        int channels;
+        double seconds, rate;
+        int bits;
     };
     const Case cases[] = {
-        { "the same format, another tone and length", flacVersionOf (brindlex::test::toneOverNoise (2, 330.0, 1.2), 44100.0, 16) },
-        { "24-bit", flacVersionOf (brindlex::test::toneOverNoise (2, 330.0, 1.0), 44100.0, 24) },
-        { "48 kHz", flacVersionOf (brindlex::test::toneOverNoise (2, 330.0, 1.0, 48000.0), 48000.0, 16) },
-        { "mono", flacVersionOf (brindlex::test::toneOverNoise (1, 330.0, 1.0), 44100.0, 16) },
+        { "FLAC, the same format, another tone and length", flacFile, 2, 1.2, 44100.0, 16 },
+        { "FLAC, 24-bit", flacFile, 2, 1.0, 44100.0, 24 },
+        { "FLAC, 48 kHz", flacFile, 2, 1.0, 48000.0, 16 },
+        { "FLAC, mono", flacFile, 1, 1.0, 44100.0, 16 },
+        { "WAV, the same format, another tone and length", wavFile, 2, 1.2, 44100.0, 16 },
+        { "WAV, the same format and size, another tone", wavFile, 2, 1.0, 44100.0, 16 },
+        { "WAV, 24-bit", wavFile, 2, 1.0, 44100.0, 24 },
+        { "WAV, 48 kHz", wavFile, 2, 1.0, 48000.0, 16 },
+        { "WAV, mono", wavFile, 1, 1.0, 44100.0, 16 },
+        { "AIFF, 24-bit", aiffFile, 2, 1.0, 44100.0, 24 },
+        { "AIFF, 48 kHz", aiffFile, 2, 1.0, 48000.0, 16 },
     };
-    const auto file = scratch / "rewritten.flac";
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_GT (c.after.audio.getNumSamples(), 0);
+        const auto& before = c.kind.before;
+        ASSERT_GT (before.bytes.getSize(), 100000u);
+        const auto after = fileVersionOf (c.kind.writer, brindlex::test::toneOverNoise (c.channels, 330.0, c.seconds, c.rate), c.rate, c.bits);
+        ASSERT_GT (after.audio.getNumSamples(), 0);
+        const auto file = scratch / c.kind.fileName;
+        auto& beforeOpening = c.kind.beforeOpening;
 
         // Unchanged, the file plays as it is.
         ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
@@ -438,22 +474,22 @@ TEST_F (CompressedSampleCheck, AFlacFileWrittenOverInPlaceIsReadAsOneVersionOrRe
         {
             SCOPED_TRACE ("written over between the check and the reader's opening");
             ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
-            flac->beforeOpening = [&, done = false]() mutable
+            beforeOpening = [&, done = false]() mutable
             {
                 if (! std::exchange (done, true))
                 {
-                    ASSERT_TRUE (brindlex::test::writeOverInPlace (file, c.after.bytes));
+                    ASSERT_TRUE (brindlex::test::writeOverInPlace (file, after.bytes));
                 }
             };
             const auto checked = samples::openSample (counted, file);
-            flac->beforeOpening = {};
+            beforeOpening = {};
             juce::AudioBuffer<float> audio;
             if (! checked)
                 ADD_FAILURE() << "refused: " << checked.problem;
             else if (! samples::readStereo (*checked.reader, (int) checked.frames, audio))
                 ADD_FAILURE() << "the read failed";
             else
-                EXPECT_EQ (differenceFromVersion (c.after, audio, checked.reader->sampleRate), "") << "the file as it is now";
+                EXPECT_EQ (differenceFromVersion (after, audio, checked.reader->sampleRate), "") << "the file as it is now";
         }
 
         {
@@ -461,7 +497,7 @@ TEST_F (CompressedSampleCheck, AFlacFileWrittenOverInPlaceIsReadAsOneVersionOrRe
             ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
             const auto checked = samples::openSample (counted, file);
             ASSERT_TRUE (checked) << checked.problem;
-            ASSERT_TRUE (brindlex::test::writeOverInPlace (file, c.after.bytes));
+            ASSERT_TRUE (brindlex::test::writeOverInPlace (file, after.bytes));
             juce::AudioBuffer<float> audio;
             if (samples::readStereo (*checked.reader, (int) checked.frames, audio))
                 EXPECT_EQ (differenceFromVersion (before, audio, checked.reader->sampleRate), "") << "the file as it was checked";
@@ -470,24 +506,30 @@ TEST_F (CompressedSampleCheck, AFlacFileWrittenOverInPlaceIsReadAsOneVersionOrRe
             // Opened again, it plays as it is now.
             const auto again = samples::openSample (counted, file);
             ASSERT_TRUE (again) << again.problem;
-            EXPECT_EQ (differenceFromVersion (c.after, read (again), again.reader->sampleRate), "");
+            EXPECT_EQ (differenceFromVersion (after, read (again), again.reader->sampleRate), "");
         }
     }
 
     // A file written over every time it is opened is refused, for that reason.
-    ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
-    int writes = 0;
-    flac->beforeOpening = [&]
+    for (const auto* kind : { &flacFile, &wavFile })
     {
-        const auto& next = ++writes % 2 == 1 ? cases[0].after : before;
-        ASSERT_TRUE (brindlex::test::writeOverInPlace (file, next.bytes));
-    };
-    const auto changing = samples::openSample (counted, file);
-    flac->beforeOpening = {};
-    EXPECT_FALSE (changing);
-    EXPECT_EQ (changing.problem, samples::changedWhileReadProblem);
-    EXPECT_TRUE (changing.changed);
-    EXPECT_GE (writes, 2) << "opened again";
+        SCOPED_TRACE (kind->fileName);
+        const auto other = fileVersionOf (kind->writer, brindlex::test::toneOverNoise (2, 330.0, 1.2), 44100.0, 16);
+        const auto file = scratch / kind->fileName;
+        ASSERT_TRUE (file.replaceWithData (kind->before.bytes.getData(), kind->before.bytes.getSize()));
+        int writes = 0;
+        kind->beforeOpening = [&]
+        {
+            const auto& next = ++writes % 2 == 1 ? other : kind->before;
+            ASSERT_TRUE (brindlex::test::writeOverInPlace (file, next.bytes));
+        };
+        const auto changing = samples::openSample (counted, file);
+        kind->beforeOpening = {};
+        EXPECT_FALSE (changing);
+        EXPECT_EQ (changing.problem, samples::changedWhileReadProblem);
+        EXPECT_TRUE (changing.changed);
+        EXPECT_GE (writes, 2) << "opened again";
+    }
 }
 
 // A FLAC file whose header blocks are larger than the blocks its stream is read in (as a file

@@ -1,6 +1,7 @@
 // A sealed stream gives again only what it read before sealing, as it was: a change to the file
 // since (written over in place, cut short, grown) ends it where the change begins, also when the
-// change keeps the file's size and falls within the system clock's tick.
+// change keeps the file's size and falls within the system clock's tick. One that stopped noting
+// tells after its reads whether they were all of one version of the file.
 
 #include "model/SealedFileStream.h"
 #include "ScratchFolder.h"
@@ -11,6 +12,9 @@
 #include <functional>
 #include <iterator>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -86,6 +90,107 @@ TEST (SealedFileStream, GivesAgainOnlyWhatItReadAsItWasRead)
         char byte = 0;
         EXPECT_EQ (in.read (&byte, 1), c.changed ? 0 : 1);
     }
+}
+
+// A stream that stopped noting after its first block (a header) reads the rest as the file holds
+// it, and tells afterwards whether everything it read since the open was one version: any write
+// between the header's read and the rest's is found (in the header's block read again, a read
+// that came short, or the file's size and times), and the stream has then ended.
+TEST (SealedFileStream, TellsAfterItsReadsWhetherTheyWereOneVersion)
+{
+    brindlex::test::ScratchFolder scratch;
+    const auto original = sealedTestBytes ((size_t) (3.5 * sealedBlock));
+    struct Case
+    {
+        const char* name;
+        std::function<juce::MemoryBlock (juce::MemoryBlock)> change; // the file's new bytes; none: left alone
+    };
+    const auto flipByte = [] (size_t at) { return [at] (juce::MemoryBlock b) { static_cast<char*> (b.getData())[at] ^= 1; return b; }; };
+    const Case cases[] = {
+        { "unchanged", {} },
+        { "one byte of the header's block", flipByte (7) },
+        { "one byte of the third block, the same size", flipByte (2 * sealedBlock + 7) },
+        { "the same bytes written again", [] (juce::MemoryBlock b) { return b; } },
+        { "cut short in the second block", [] (juce::MemoryBlock b) { b.setSize (sealedBlock + 10); return b; } },
+        { "grown", [] (juce::MemoryBlock b) { b.append ("more", 4); return b; } },
+    };
+    const auto file = scratch / "read-once.bin";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithData (original.getData(), original.getSize()));
+        // Written an hour ago, so that a write now changes its modification time whatever the
+        // clock's tick.
+        ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+        SealedFileStream in (file);
+        ASSERT_TRUE (in.openedOk());
+        char header[100];
+        ASSERT_EQ (in.read (header, (int) sizeof header), (int) sizeof header);
+        in.stopNoting();
+        if (c.change)
+        {
+            ASSERT_TRUE (brindlex::test::writeOverInPlace (file, c.change (original)));
+        }
+
+        const auto rest = readSealedToEnd (in);
+        const bool unchanged = in.unchangedSinceOpened();
+        EXPECT_EQ (unchanged, ! c.change);
+        EXPECT_EQ (in.changed(), ! unchanged);
+        if (unchanged)
+        {
+            juce::MemoryBlock whole (header, sizeof header);
+            whole.append (rest.getData(), rest.getSize());
+            EXPECT_TRUE (whole == original);
+        }
+        // Once changed, it stays ended.
+        EXPECT_TRUE (in.setPosition (0));
+        char byte = 0;
+        EXPECT_EQ (in.read (&byte, 1), unchanged ? 1 : 0);
+    }
+}
+
+// A file written through a memory map whose page was written before changes neither its size
+// nor its times: a change to the header's block so made after the header was read is found in
+// that block, read again (the stream's buffer may still hold it as it was).
+TEST (SealedFileStream, AHeaderWrittenOverWithoutATraceInTheFilesTimesIsFoundInItsBlock)
+{
+    brindlex::test::ScratchFolder scratch;
+    const auto original = sealedTestBytes ((size_t) (1.5 * sealedBlock));
+    const auto file = scratch / "mapped.bin";
+    struct stat before {}, after {};
+    bool timesKept = false;
+    // A write back of the page in between would write-protect it again, and the write would then
+    // change the times: tried again then.
+    for (int attempt = 0; attempt < 3 && ! timesKept; ++attempt)
+    {
+        ASSERT_TRUE (file.replaceWithData (original.getData(), original.getSize()));
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE (fd, 0);
+        auto* mapped = static_cast<char*> (::mmap (nullptr, original.getSize(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        ::close (fd);
+        ASSERT_NE (mapped, MAP_FAILED);
+        mapped[7] = mapped[7]; // the page written (and its times set) before the stream opens
+
+        SealedFileStream in (file);
+        ASSERT_TRUE (in.openedOk());
+        char header[100];
+        ASSERT_EQ (in.read (header, (int) sizeof header), (int) sizeof header);
+        in.stopNoting();
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
+        mapped[7] ^= 1;
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &after), 0);
+        ::munmap (mapped, original.getSize());
+        timesKept = before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec
+                    && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec && before.st_ctim.tv_sec == after.st_ctim.tv_sec
+                    && before.st_ctim.tv_nsec == after.st_ctim.tv_nsec;
+        if (! timesKept)
+            continue;
+        EXPECT_FALSE (in.statusChanged());
+        readSealedToEnd (in);
+        EXPECT_FALSE (in.unchangedSinceOpened());
+        EXPECT_TRUE (in.changed());
+    }
+    EXPECT_TRUE (timesKept) << "every write through the map changed the file's times";
 }
 
 // Sealed after reading part of the file, it gives no more than that part.
