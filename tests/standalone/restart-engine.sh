@@ -14,13 +14,16 @@ SA_TIMEOUT="${SA_TIMEOUT:-90}"
 # shellcheck source=standalone-driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 
-# Design positions in the editor: play/stop, the volume meter, the settings button and the
-# panel's restart row (the card at 303, 120, the row 226 down, 14 high).
+# Design positions in the editor: play/stop, the volume meter, the settings button, the
+# panel's restart row (the card at 303, 120, the row 226 down, 14 high) and the first bar's
+# thumbnail in the bar overview (its centre, and 15 px to either side).
 play_x=568 play_y=35
 meter_area="874 24 80 20"
 settings_x=1020 settings_y=34
 restart_x=537 restart_y=$((120 + 226 + 7))
 beat_steps=("0 0" "0 4" "0 8" "0 12" "2 4" "2 12" "4 2" "4 6" "4 10" "4 14")
+first_bar_y=$((78 + 276 + 18 + 19))
+first_bar_from=$((20 + 22 + 8 + 25 - 15)) first_bar_to=$((20 + 22 + 8 + 25 + 15))
 
 sa_factory_samples
 sa_audio_on
@@ -30,6 +33,10 @@ for s in "${beat_steps[@]}"; do
     # shellcheck disable=SC2046,SC2086
     sa_click $(sa_step_at $s)
 done
+# The pad loops the bar the beat is in: over all eight bars it would sound for two seconds in
+# sixteen, between which a loaded machine's polls of the meter (one in 10 to 30 seconds there)
+# fall.
+sa_drag "$first_bar_from" "$first_bar_y" "$first_bar_to" "$first_bar_y"
 sa_keep_screen standalone-restart-silent
 sa_click "$play_x" "$play_y"
 # Whether the meter shows sound within SA_TIMEOUT seconds (its screen kept as NAME): a restart
@@ -37,12 +44,16 @@ sa_click "$play_x" "$play_y"
 meter_moves() {
     local moved started=$SECONDS
     while [ $((SECONDS - started)) -lt "$SA_TIMEOUT" ]; do
-        sa_keep_screen "$1"
+        sa_dump_screen "$1"
         # shellcheck disable=SC2086
         moved="$(sa_changed_pixels standalone-restart-silent "$1" $meter_area)"
-        [ "$moved" -lt 30 ] || return 0
+        if [ "$moved" -ge 30 ]; then
+            sa_snapshot "$1"
+            return 0
+        fi
         sleep 0.3
     done
+    sa_snapshot "$1"
     return 1
 }
 meter_moves standalone-restart-playing || { echo "FAIL: the meter never moved while the beat played" >&2; exit 1; }
@@ -63,6 +74,7 @@ echo "ok: after the restart the beat plays again"
 sa_click "$play_x" "$play_y"
 sa_close
 
+[ "$(sa_dump_loop)" = "loop 0 0" ] || { echo "FAIL: the saved pad loops $(sa_dump_loop), not its first bar" >&2; exit 1; }
 notes="$(sa_dump | tail -n +2 | wc -l)"
 [ "$notes" -eq "${#beat_steps[@]}" ] || { echo "FAIL: the saved pad holds $notes notes, not ${#beat_steps[@]}" >&2; exit 1; }
 echo "ok: the restart kept the beat"

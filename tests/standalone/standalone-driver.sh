@@ -401,5 +401,6 @@ sa_dump() {
 
 # The loop range of the pad that plays in the saved state: "loop S E" (first and last bar).
 sa_dump_loop() {
-    "$SA_DUMP" "${1:-$(sa_settings_file)}" --loop | grep '^loop ' || sa_fail "the saved state could not be read"
+    env "${SA_ENV[@]}" "$SA_DUMP" "${1:-$(sa_settings_file)}" --loop 2>>"$SA_HOME/dump.log" | grep '^loop ' \
+        || sa_fail "the saved state could not be read"
 }
