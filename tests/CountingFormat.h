@@ -113,5 +113,24 @@ private:
     Format format;
 };
 using CountingFlacFormat = CountingFormat<juce::FlacAudioFormat>;
+
+// Counting FLAC, WAV and AIFF formats registered with a format manager (WAV as its default, as
+// the product registers it), which owns them, and a writer of each kind for a test's files.
+struct CountingSampleFormats
+{
+    explicit CountingSampleFormats (juce::AudioFormatManager& formats)
+    {
+        formats.registerFormat (wav, true);
+        formats.registerFormat (flac, false);
+        formats.registerFormat (aiff, false);
+    }
+
+    CountingFormat<juce::WavAudioFormat>* wav = new CountingFormat<juce::WavAudioFormat>();
+    CountingFlacFormat* flac = new CountingFlacFormat();
+    CountingFormat<juce::AiffAudioFormat>* aiff = new CountingFormat<juce::AiffAudioFormat>();
+    juce::FlacAudioFormat flacWriter;
+    juce::WavAudioFormat wavWriter;
+    juce::AiffAudioFormat aiffWriter;
+};
 using CountingOggFormat = CountingFormat<juce::OggVorbisAudioFormat>;
 } // namespace brindlex::test

@@ -152,8 +152,8 @@ CheckedSource checkOggVorbis (const juce::File& file, double longestSeconds)
     return s;
 }
 
-// Whether a FLAC file changed since its stream opened it: a block read again was not as first
-// read, or a write changed its size or times.
+// Whether a file changed since its stream opened it: a block read again was not as first read,
+// or a write changed its size or times.
 bool changedSinceOpened (const SealedFileStream& stream)
 {
     return stream.changed() || stream.statusChanged();
@@ -271,7 +271,7 @@ public:
         inner->lengthInSamples = lengthInSamples;
         inner->sampleRate = sampleRate;
         const bool read = inner->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
-        return read && (sealedWhenChecked ? ! file.changed() : file.unchangedSinceOpened());
+        return read && (file.isSealed() ? ! file.changed() : file.unchangedSinceOpened());
     }
 
     bool changed() const noexcept { return file.changed(); }
@@ -279,7 +279,6 @@ public:
 private:
     std::unique_ptr<juce::AudioFormatReader> inner;
     SealedFileStream& file; // owned by `inner`
-    const bool sealedWhenChecked = file.isSealed();
 };
 
 // The verdict on a reader opened over a file, before the reader is handed out: a refusal (with

@@ -588,21 +588,14 @@ TEST_F (LoaderFixture, AnOggFileOfHundredsOfChainedStreamsIsRefusedAndTheTrackKe
 TEST_F (LoaderFixture, ASampleWrittenOverWhileItIsReadLoadsOneVersionOrKeepsTheTracksSample)
 {
     formats.clearFormats();
-    auto* wav = new brindlex::test::CountingFormat<juce::WavAudioFormat>();
-    formats.registerFormat (wav, true);
-    auto* flac = new brindlex::test::CountingFlacFormat();
-    formats.registerFormat (flac, false);
-    auto* aiff = new brindlex::test::CountingFormat<juce::AiffAudioFormat>();
-    formats.registerFormat (aiff, false);
+    brindlex::test::CountingSampleFormats counting (formats);
+    auto* wav = counting.wav;
     std::vector<std::pair<int, juce::String>> refused;
     loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
     const auto kept = sample ("kept.wav");
     loader->loadTrackSample (6, kept.getFullPathName());
     ASSERT_EQ (slotOf (6), 1);
 
-    juce::FlacAudioFormat flacWriter;
-    juce::WavAudioFormat wavWriter;
-    juce::AiffAudioFormat aiffWriter;
     struct Kind
     {
         const char* fileName;
@@ -610,9 +603,9 @@ TEST_F (LoaderFixture, ASampleWrittenOverWhileItIsReadLoadsOneVersionOrKeepsTheT
         std::function<void()>& beforeFirstRead;
     };
     const Kind kinds[] = {
-        { "rewritten.flac", flacWriter, flac->beforeFirstRead },
-        { "rewritten.wav", wavWriter, wav->beforeFirstRead },
-        { "rewritten.aiff", aiffWriter, aiff->beforeFirstRead },
+        { "rewritten.flac", counting.flacWriter, counting.flac->beforeFirstRead },
+        { "rewritten.wav", counting.wavWriter, wav->beforeFirstRead },
+        { "rewritten.aiff", counting.aiffWriter, counting.aiff->beforeFirstRead },
     };
     for (const auto& kind : kinds)
     {

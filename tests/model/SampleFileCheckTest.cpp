@@ -410,16 +410,7 @@ juce::String differenceFromVersion (const FileVersion& version, const juce::Audi
 TEST_F (CompressedSampleCheck, ASampleFileWrittenOverInPlaceIsReadAsOneVersionOrRefused)
 {
     juce::AudioFormatManager counted;
-    auto* flac = new CountingFlacFormat();
-    counted.registerFormat (flac, false);
-    auto* wav = new brindlex::test::CountingFormat<juce::WavAudioFormat>();
-    counted.registerFormat (wav, false);
-    auto* aiff = new brindlex::test::CountingFormat<juce::AiffAudioFormat>();
-    counted.registerFormat (aiff, false);
-
-    juce::FlacAudioFormat flacWriter;
-    juce::WavAudioFormat wavWriter;
-    juce::AiffAudioFormat aiffWriter;
+    brindlex::test::CountingSampleFormats counting (counted);
     struct Kind
     {
         const char* fileName;
@@ -428,9 +419,9 @@ TEST_F (CompressedSampleCheck, ASampleFileWrittenOverInPlaceIsReadAsOneVersionOr
         FileVersion before; // a second of stereo 16-bit at 44.1 kHz, over several of the blocks the file is read in
     };
     const auto secondOfStereo = [] (juce::AudioFormat& writer) { return fileVersionOf (writer, brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16); };
-    const Kind flacFile { "rewritten.flac", flacWriter, flac->beforeOpening, secondOfStereo (flacWriter) };
-    const Kind wavFile { "rewritten.wav", wavWriter, wav->beforeOpening, secondOfStereo (wavWriter) };
-    const Kind aiffFile { "rewritten.aiff", aiffWriter, aiff->beforeOpening, secondOfStereo (aiffWriter) };
+    const Kind flacFile { "rewritten.flac", counting.flacWriter, counting.flac->beforeOpening, secondOfStereo (counting.flacWriter) };
+    const Kind wavFile { "rewritten.wav", counting.wavWriter, counting.wav->beforeOpening, secondOfStereo (counting.wavWriter) };
+    const Kind aiffFile { "rewritten.aiff", counting.aiffWriter, counting.aiff->beforeOpening, secondOfStereo (counting.aiffWriter) };
     struct Case
     {
         const char* name;
