@@ -45,28 +45,39 @@ juce::String FactorySampleStore::factoryOptionPath (int track, int option) const
     return factoryOptions[(size_t) track][option - 1];
 }
 
-void FactorySampleStore::setLoadedTablePath (int track, int slot, const juce::String& path)
+void FactorySampleStore::setLoadedTable (int track, int slot, LoadedTable table)
 {
     if (! isValidTrack (track) || slot < 0 || slot >= tablesPerTrack)
         return;
     const juce::ScopedLock sl (lock);
-    loadedPaths[(size_t) track][(size_t) slot] = path;
+    table.load = ++loads;
+    loadedTables[(size_t) track][(size_t) slot] = std::move (table);
 }
 
-juce::String FactorySampleStore::getLoadedTablePath (int track, int slot) const
+FactorySampleStore::LoadedTable FactorySampleStore::getLoadedTable (int track, int slot) const
 {
     if (! isValidTrack (track) || slot < 0 || slot >= tablesPerTrack)
         return {};
     const juce::ScopedLock sl (lock);
-    return loadedPaths[(size_t) track][(size_t) slot];
+    return loadedTables[(size_t) track][(size_t) slot];
+}
+
+void FactorySampleStore::setLoadedTablePath (int track, int slot, const juce::String& path)
+{
+    setLoadedTable (track, slot, { path, path, fileVersionOf (fileForAbsolutePath (path)) });
+}
+
+juce::String FactorySampleStore::getLoadedTablePath (int track, int slot) const
+{
+    return getLoadedTable (track, slot).path;
 }
 
 void FactorySampleStore::clearLoadedTablePaths()
 {
     const juce::ScopedLock sl (lock);
-    for (auto& track : loadedPaths)
-        for (auto& path : track)
-            path.clear();
+    for (auto& track : loadedTables)
+        for (auto& table : track)
+            table = { {}, {}, {}, ++loads };
 }
 
 void FactorySampleStore::setSampleOption (int track, int option)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "model/RegularFiles.h"
 #include "model/TrackVocabulary.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace grovik
 {
@@ -26,8 +28,23 @@ public:
     // The factory option n (counted from 1) of a track, or the empty string beyond the list.
     juce::String factoryOptionPath (int track, int option) const;
 
-    // The loaded path of one table; written and read under the store's lock (the export renderer
-    // reads it from its own thread).
+    // What one table was last filled from: the file the table names (a converted copy, or the
+    // chosen file itself), the file the track chose and the version of it that was read, and a
+    // number that tells this load from every other of the store's (an export asks whether the
+    // table it holds is still the one it held; a kit loaded again asks whether the file it names
+    // changed since). Written and read under the store's lock (the export renderer reads it from
+    // its own thread).
+    struct LoadedTable
+    {
+        juce::String path;
+        juce::String source;
+        FileVersion version;
+        std::uint64_t load = 0;
+    };
+    // Records the table (its `load` number is given here).
+    void setLoadedTable (int track, int slot, LoadedTable table);
+    LoadedTable getLoadedTable (int track, int slot) const;
+    // A table filled from `path` as the chosen file itself (or emptied, for an empty path).
     void setLoadedTablePath (int track, int slot, const juce::String& path);
     juce::String getLoadedTablePath (int track, int slot) const;
     void clearLoadedTablePaths();
@@ -54,7 +71,8 @@ public:
     std::array<std::atomic<int>, numTracks> currentSlot {};
 
 private:
-    std::array<std::array<juce::String, tablesPerTrack>, numTracks> loadedPaths;
+    std::array<std::array<LoadedTable, tablesPerTrack>, numTracks> loadedTables;
+    std::uint64_t loads = 0;
     juce::CriticalSection lock;
     juce::CriticalSection choiceLock;
 

@@ -71,6 +71,7 @@ std::unique_ptr<juce::XmlElement> ProcessorKits::writeKitXml() const
 void ProcessorKits::applySample (const juce::XmlElement& track, int index)
 {
     const auto& store = processor.getSampleStore();
+    const auto& loader = processor.getSampleLoader();
     const auto i = (size_t) index;
 
     if (track.hasAttribute ("sample"))
@@ -81,7 +82,8 @@ void ProcessorKits::applySample (const juce::XmlElement& track, int index)
         {
             if (juce::File (store.factoryOptionPath (index, option)).getFileNameWithoutExtension() != wanted)
                 continue;
-            if (option != store.sampleOption[i])
+            // The same choice is read again only when its file changed since it was loaded.
+            if (option != store.sampleOption[i] || loader.sampleFileChangedSinceChosen (index, store.factoryOptionPath (index, option)))
                 processor.selectTrackSampleOption (index, option);
             return;
         }
@@ -94,7 +96,7 @@ void ProcessorKits::applySample (const juce::XmlElement& track, int index)
         const auto text = track.getStringAttribute ("path");
         const auto path = fileForAbsolutePath (text).getFullPathName();
         // Files on this platform tell case apart, so two paths that differ in case are two files.
-        if (store.sampleOption[i] != 0 || path != store.customPath[i])
+        if (store.sampleOption[i] != 0 || path != store.customPath[i] || (path.isNotEmpty() && loader.sampleFileChangedSinceChosen (index, path)))
             processor.setTrackCustomSample (index, path);
     }
 }

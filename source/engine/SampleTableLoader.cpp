@@ -12,6 +12,7 @@
 #include <cmath>
 #include <new>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace grovik
@@ -75,7 +76,9 @@ std::optional<juce::String> SampleTableLoader::chooseOption (int track, int opti
     if (! isValidTrack (track) || option < 1)
         return std::nullopt;
     store.setSampleOption (track, option);
-    return store.factoryOptionPath (track, option);
+    auto path = store.factoryOptionPath (track, option);
+    noteChosenFile (track, path);
+    return path;
 }
 
 std::optional<juce::String> SampleTableLoader::chooseCustomSample (int track, const juce::String& path)
@@ -83,7 +86,15 @@ std::optional<juce::String> SampleTableLoader::chooseCustomSample (int track, co
     if (! isValidTrack (track))
         return std::nullopt;
     store.setCustomSample (track, path);
+    noteChosenFile (track, path);
     return path;
+}
+
+void SampleTableLoader::noteChosenFile (int track, const juce::String& path)
+{
+    ChosenFile chosen { path, fileVersionOf (fileForAbsolutePath (path)) };
+    const juce::SpinLock::ScopedLockType sl (chosenLock);
+    chosenFiles[(size_t) track] = std::move (chosen);
 }
 
 void SampleTableLoader::selectTrackSampleOption (int track, int option)
@@ -222,7 +233,7 @@ bool SampleTableLoader::loadUnlocked (int track, const juce::String& path)
     for (int k = 1; k < FactorySampleStore::tablesPerTrack; ++k)
     {
         const int s = (current + k) % FactorySampleStore::tablesPerTrack;
-        if (ends[(size_t) s].load() <= clock)
+        if (ends[(size_t) s].load() <= clock && ! isHeld (track, s))
         {
             freeSlot = s;
             break;
@@ -276,11 +287,95 @@ bool SampleTableLoader::hasPendingLoad (int track) const
     return isValidTrack (track) && pending[(size_t) track].has_value();
 }
 
-void SampleTableLoader::recordTable (int track, int slot, int frames, const juce::String& path)
+void SampleTableLoader::recordTable (int track, int slot, const PreparedTable& prepared)
 {
-    live.sampleFrames[(size_t) track][(size_t) slot].store (frames);
-    offline.sampleFrames[(size_t) track][(size_t) slot].store (frames);
-    store.setLoadedTablePath (track, slot, path);
+    live.sampleFrames[(size_t) track][(size_t) slot].store (prepared.frames);
+    offline.sampleFrames[(size_t) track][(size_t) slot].store (prepared.frames);
+    store.setLoadedTable (track, slot, { prepared.path, prepared.source, prepared.version });
+}
+
+void SampleTableLoader::recordEmptyTable (int track, int slot)
+{
+    live.sampleFrames[(size_t) track][(size_t) slot].store (0);
+    offline.sampleFrames[(size_t) track][(size_t) slot].store (0);
+    store.setLoadedTable (track, slot, {});
+}
+
+bool SampleTableLoader::sampleFileChangedSinceChosen (int track, const juce::String& path) const
+{
+    if (! isValidTrack (track))
+        return false;
+    const auto now = fileVersionOf (fileForAbsolutePath (path));
+    const juce::SpinLock::ScopedLockType sl (chosenLock);
+    const auto& chosen = chosenFiles[(size_t) track];
+    return chosen.path != path || now != chosen.version;
+}
+
+SampleTableLoader::HeldSample& SampleTableLoader::HeldSample::operator= (HeldSample&& other) noexcept
+{
+    if (this != &other)
+    {
+        release();
+        track = other.track;
+        slot = other.slot;
+        frames = other.frames;
+        table = std::move (other.table);
+        live = other.live;
+        engineStarts = other.engineStarts;
+        hold = std::exchange (other.hold, nullptr);
+    }
+    return *this;
+}
+
+void SampleTableLoader::HeldSample::release() noexcept
+{
+    if (auto* h = std::exchange (hold, nullptr))
+        h->fetch_sub (1);
+}
+
+SampleTableLoader::HeldSample SampleTableLoader::holdCurrentSample (int track)
+{
+    HeldSample held;
+    if (! isValidTrack (track))
+        return held;
+    // The slot is held before it is taken for the current one: a load never takes the current
+    // slot, so once it is still current after the hold, no load can have it until the release.
+    for (;;)
+    {
+        const int slot = juce::jlimit (0, FactorySampleStore::tablesPerTrack - 1, store.currentSlot[(size_t) track].load());
+        auto& count = exportHolds[(size_t) track][(size_t) slot];
+        count.fetch_add (1);
+        if (store.currentSlot[(size_t) track].load() == slot)
+        {
+            held.hold = &count;
+            held.track = track;
+            held.slot = slot;
+            break;
+        }
+        count.fetch_sub (1);
+    }
+    held.table = store.getLoadedTable (track, held.slot);
+    held.frames = offline.sampleFrames[(size_t) track][(size_t) held.slot].load();
+    held.live = live.started.load();
+    held.engineStarts = live.starts.load();
+    return held;
+}
+
+bool SampleTableLoader::copyHeldSample (const HeldSample& held, double* values)
+{
+    if (values == nullptr || held.hold == nullptr || ! held.live || held.frames <= 0)
+        return false;
+    // Loads, engine starts and resets hold this lock: the table stays as it is while it is copied.
+    const juce::ScopedLock sl (pendingLock);
+    if (! live.started.load() || live.starts.load() != held.engineStarts
+        || store.getLoadedTable (held.track, held.slot).load != held.table.load)
+        return false;
+    int frames = 0;
+    const double* sample = live.sampleValues (held.track, held.slot, frames);
+    if (sample == nullptr || frames != held.frames)
+        return false;
+    std::copy (sample, sample + 2 * (size_t) frames, values);
+    return true;
 }
 
 juce::String SampleTableLoader::convertedFileName (int track, int slot, const juce::File& source)
@@ -359,7 +454,7 @@ bool SampleTableLoader::convertSampleForEngine (int track, int slot, const juce:
     const auto load = loadTable (track, slot, path, problem);
     if (load == TableLoad::refused)
     {
-        recordTable (track, slot, 0, {});
+        recordEmptyTable (track, slot);
         reportRefused (track, path, problem);
     }
     return load != TableLoad::notNow;
@@ -407,6 +502,9 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int
 SampleTableLoader::PreparedTable SampleTableLoader::prepareTableOnce (int track, int slot, const juce::String& path, bool decode)
 {
     PreparedTable prepared;
+    const auto source = fileForAbsolutePath (path);
+    prepared.source = path;
+    prepared.version = fileVersionOf (source);
     const auto refusedAsChanged = [&prepared]
     {
         prepared.outcome = TableLoad::refused;
@@ -414,7 +512,6 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTableOnce (int track,
         prepared.changed = true;
         return std::move (prepared);
     };
-    const auto source = fileForAbsolutePath (path);
     // Checked before anything is allocated for it (channels, rate and length within what the
     // engine plays).
     auto checked = samples::openSample (formats, source);
@@ -491,19 +588,19 @@ SampleTableLoader::TableLoad SampleTableLoader::finishTable (int track, int slot
         const bool stored = live.storeSample (track, slot, prepared.samples.getReadPointer (0), prepared.samples.getReadPointer (1),
                                               prepared.frames, prepared.gain, takeableSlots(), &emptied);
         if (emptied.first >= 0)
-            recordTable (emptied.first, emptied.second, 0, {});
+            recordEmptyTable (emptied.first, emptied.second);
         return stored;
     };
     // Not started: nothing to fill now; the engine start loads every track's choice again.
     const bool filled = prepared.frames > 0 && (! live.started.load() || (prepared.decoded && fill()));
     if (filled)
     {
-        recordTable (track, slot, prepared.frames, prepared.path);
+        recordTable (track, slot, prepared);
     }
     else
     {
         live.emptySampleSlot (track, slot);
-        recordTable (track, slot, 0, {});
+        recordEmptyTable (track, slot);
     }
     return TableLoad::done;
 }
@@ -513,7 +610,8 @@ CsoundEngine::SlotFilter SampleTableLoader::takeableSlots() const
     const auto clock = live.framesPerformed.load();
     return [this, clock] (int track, int slot)
     {
-        return slot != store.currentSlot[(size_t) track].load() && live.voiceEnds[(size_t) track][(size_t) slot].load() <= clock;
+        return slot != store.currentSlot[(size_t) track].load() && live.voiceEnds[(size_t) track][(size_t) slot].load() <= clock
+               && ! isHeld (track, slot);
     };
 }
 
@@ -693,6 +791,14 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
         if (path.isEmpty())
             continue;
         auto& prepared = read.tables[(size_t) t];
+        {
+            // What the start read is what the track plays: a kit loaded again reads the file only
+            // once it changes from this (a choice made meanwhile on the message thread stands).
+            const juce::SpinLock::ScopedLockType chosen (chosenLock);
+            auto& file = chosenFiles[(size_t) t];
+            if (file.path.isEmpty() || file.path == path)
+                file = { path, prepared.version };
+        }
         if (live.started.load() && prepared.outcome == TableLoad::done && prepared.decoded && prepared.frames > 0
             && prepared.samples.getNumChannels() >= 2)
             if (auto* values = live.takeSampleTable (t, 0, prepared.frames))
@@ -711,7 +817,7 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
         {
             prepared.problem = noMemoryProblem;
         }
-        recordTable (t, 0, 0, {});
+        recordEmptyTable (t, 0);
         reportRefused (t, path, prepared.problem);
     }
 
@@ -723,7 +829,7 @@ void SampleTableLoader::finishEngineStart (EngineStartRead& read, const std::fun
     const auto record = [this, &read] (const TableCopy& copy)
     {
         live.pointSlotAtSample (copy.track, 0, copy.frames);
-        recordTable (copy.track, 0, copy.frames, read.tables[(size_t) copy.track].path);
+        recordTable (copy.track, 0, read.tables[(size_t) copy.track]);
     };
     for (const auto& copy : copies)
     {

@@ -102,6 +102,48 @@ public:
     void dropEngineStartRead();
 
     bool hasPendingLoad (int track) const;
+
+    // Whether `path` is another file than the track's sample was last chosen from, or the same
+    // file changed since (its size, times or identity): a kit loaded again has only such files
+    // read, so a file written over since it was loaded is taken as it is now, and one that is as
+    // it was is not read twice (a kit change applies its kit twice, the second time while the
+    // first's loads still run). An engine start notes the versions it read as chosen.
+    bool sampleFileChangedSinceChosen (int track, const juce::String& path) const;
+
+    // An export's hold on the sample a track plays when the export begins: the export renders
+    // that sound as the live engine holds it, whatever happens to the file afterwards, and while
+    // the hold lasts no load takes the table it is in. Taken on the message thread (the export's
+    // copy of the project), released from any thread.
+    class HeldSample
+    {
+    public:
+        HeldSample() = default;
+        HeldSample (HeldSample&& other) noexcept { *this = std::move (other); }
+        HeldSample& operator= (HeldSample&& other) noexcept;
+        ~HeldSample() { release(); }
+        void release() noexcept;
+
+        int track = -1;
+        int slot = 0;
+        int frames = 0;
+        // What the table was filled from (for an engine that holds no tables: the file to read).
+        FactorySampleStore::LoadedTable table;
+        // The live engine held the table when the hold was taken, in its start number engineStarts.
+        bool live = false;
+        int engineStarts = 0;
+
+    private:
+        friend class SampleTableLoader;
+        std::atomic<int>* hold = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (HeldSample)
+    };
+    // Holds the track's current table (an empty hold for an invalid track).
+    HeldSample holdCurrentSample (int track);
+    // Copies the held sample, as the live engine holds it, into `values` (the left channel's
+    // frames, then the right's, at the level it plays): false when the live engine holds it no
+    // longer (it was not running, or started again since).
+    bool copyHeldSample (const HeldSample& held, double* values);
     // Held by every load; whoever resets or starts the live engine holds it too, so a load never
     // meets an engine in the middle of a reset.
     juce::CriticalSection& getLoadLock() noexcept { return pendingLock; }
@@ -125,6 +167,16 @@ private:
     // Record a track's choice and give the path to load (nothing for an invalid track or option).
     std::optional<juce::String> chooseOption (int track, int option);
     std::optional<juce::String> chooseCustomSample (int track, const juce::String& path);
+    // Notes the file a choice names and its version before anything reads it.
+    void noteChosenFile (int track, const juce::String& path);
+    struct ChosenFile
+    {
+        juce::String path;
+        FileVersion version;
+    };
+    // Written on the message thread and by an engine start, which a host may run on its own.
+    std::array<ChosenFile, numTracks> chosenFiles;
+    mutable juce::SpinLock chosenLock;
     void request (int track, const juce::String& path);
     bool runNextRequest();
     void dropRequests();
@@ -143,6 +195,10 @@ private:
     // unusable file), its frames and, when decoded, its samples and their gain.
     struct PreparedTable
     {
+        // The file asked for, as it was before it was opened (a write meanwhile makes the next
+        // load of it read it again rather than take it for what was read).
+        juce::String source;
+        FileVersion version;
         TableLoad outcome = TableLoad::done;
         juce::String problem;
         juce::String path;
@@ -180,7 +236,10 @@ private:
     std::unique_ptr<EngineStartRead> startRead;
     // Logs the check's reason and tells onSampleRefused.
     void reportRefused (int track, const juce::String& path, const juce::String& problem);
-    void recordTable (int track, int slot, int frames, const juce::String& path);
+    void recordTable (int track, int slot, const PreparedTable& prepared);
+    void recordEmptyTable (int track, int slot);
+    // Whether an export holds the table of this slot (no load may take it).
+    bool isHeld (int track, int slot) const noexcept { return exportHolds[(size_t) track][(size_t) slot].load() > 0; }
     juce::File writeConvertedFile (int track, int slot, const juce::File& source, juce::AudioFormatReader& reader,
                                    int length, int& frames);
 
@@ -192,6 +251,7 @@ private:
 
     juce::CriticalSection pendingLock;
     std::array<std::optional<juce::String>, numTracks> pending;
+    std::array<std::array<std::atomic<int>, FactorySampleStore::tablesPerTrack>, numTracks> exportHolds {};
 
     juce::CriticalSection requestLock;
     std::array<std::optional<juce::String>, numTracks> requested;

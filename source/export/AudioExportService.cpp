@@ -289,22 +289,17 @@ juce::String AudioExportService::buildCacheSignature()
     if (auto xml = processor.getParameterState().copyState().createXml())
         signature << xml->toString();
 
+    // Each track's sound is the version of its file that was loaded (an export renders what the
+    // live engine holds), not the file as it is now.
     auto& store = processor.getSampleStore();
     for (int t = 0; t < numTracks; ++t)
     {
         const int slot = juce::jlimit (0, 7, store.currentSlot[(size_t) t].load());
-        const auto path = store.getLoadedTablePath (t, slot);
-        juce::int64 size = 0, mtime = 0;
-        if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
-        {
-            const juce::File f (path);
-            if (f.existsAsFile())
-            {
-                size = f.getSize();
-                mtime = f.getLastModificationTime().toMilliseconds();
-            }
-        }
-        signature << "|kit" << t << "=" << path << ":" << juce::String (size) << ":" << juce::String (mtime);
+        const auto loaded = store.getLoadedTable (t, slot);
+        const auto& v = loaded.version;
+        signature << "|kit" << t << "=" << loaded.source << ":" << juce::String (v.size) << ":"
+                  << juce::String (v.modifiedNs) << ":" << juce::String (v.changedNs) << ":" << juce::String ((juce::int64) v.inode)
+                  << ":" << juce::String ((juce::int64) v.device);
     }
     for (const int t : getMutedTracks())
         signature << "|mute" << t;

@@ -2,6 +2,7 @@
 
 #include "engine/MasterBus.h"
 #include "engine/EngineInterface.h"
+#include "engine/SampleTableLoader.h"
 #include "export/LockedListenerList.h"
 #include "model/BeatRecords.h"
 #include "model/FxModel.h"
@@ -141,7 +142,9 @@ private:
         SwingSettings swing;
         std::array<int, numTracks> slots {};
         std::array<std::array<int, 8>, numTracks> tableFrames {};
-        std::array<juce::String, numTracks> tablePaths;
+        // Each taking-part track's sample as the live engine plays it when the export begins,
+        // held until the render has copied it.
+        std::array<SampleTableLoader::HeldSample, numTracks> samples;
         std::array<int, numTracks> chokes {};
         std::array<std::array<double, channelsPerTrack>, numTracks> trackChannels {};
         std::array<double, sendBusCount * channelsPerSendBus> sendBusChannels {};
@@ -154,12 +157,15 @@ private:
     void renderCurrentJob();
     void renderStem (const juce::File& partFile);
     juce::String buildCsdText();
-    // After the start: makes each taking-part track's table from its loaded file, as the live
-    // engine's are made. False when a file could not be read or a stop was asked for.
+    // After the start: fills each taking-part track's table with the sample the live engine
+    // played when the export began (from its loaded file when the live engine held none), then
+    // lets the live tables go. False when a sample could not be had or a stop was asked for.
     bool fillSampleTables();
-    // The file a taking-part track's table is filled from, with the table's number and frames;
-    // an empty File when the track has none.
-    juce::File getTableFile (int track, int& table, int& frames) const;
+    // Whether a taking-part track has a sample for its table, with the table's number and frames.
+    bool getSampleTable (int track, int& table, int& frames) const;
+    // The file a table is filled from when the live engine does not hold its sample: the loaded
+    // file, when it still exists.
+    juce::File getTableFile (int track) const;
     void pushRenderChannels();
     // Compiles, starts and performs the offline engine into `rendered` (stereo, the engine's
     // rate); false on any failure or a stop request (the engine is reset either way).
@@ -190,8 +196,8 @@ private:
     int generation = 0;
     std::atomic<bool> renderSucceeded { false };
     std::unique_ptr<juce::AudioBuffer<float>> renderedBuffer;
-    // Each track's last decoded sample file (render thread only), reused while the file stays the
-    // same, so a render of the same kit only copies the samples into its tables.
+    // Each track's last decoded sample file (render thread only), for an engine that holds no
+    // tables, reused while the file stays the same.
     struct DecodedTable
     {
         juce::String path;

@@ -11,6 +11,7 @@
 #include "engine/TrackSoundSettings.h"
 #include "export/OfflineEngineLock.h"
 #include "model/ProgramFolders.h"
+#include "model/RegularFiles.h"
 
 #include <cmath>
 
@@ -79,17 +80,21 @@ void AudioExportService::prepareRender (const ExportJob& job)
     s.swing = projectState.getSwingSettings();
     s.signatureHash = hashSignature (buildCacheSignature());
 
-    auto& store = processor.getSampleStore();
+    auto& loader = processor.getSampleLoader();
     auto& offline = processor.getOfflineEngine();
     auto& parameters = processor.getParameters();
     const TrackChannelTable channels (parameters);
     for (int t = 0; t < numTracks; ++t)
     {
-        const int current = juce::jlimit (0, 7, store.currentSlot[(size_t) t].load());
+        // Only the tracks that take part hold their tables from a load.
+        auto& held = s.samples[(size_t) t];
+        held = s.renderTracks.count (t) != 0 ? loader.holdCurrentSample (t) : SampleTableLoader::HeldSample {};
+        const int current = held.track == t ? held.slot : juce::jlimit (0, 7, processor.getSampleStore().currentSlot[(size_t) t].load());
         s.slots[(size_t) t] = current;
-        s.tablePaths[(size_t) t] = store.getLoadedTablePath (t, current);
         for (int k = 0; k < 8; ++k)
             s.tableFrames[(size_t) t][(size_t) k] = offline.sampleFrames[(size_t) t][(size_t) k].load();
+        if (held.track == t)
+            s.tableFrames[(size_t) t][(size_t) current] = held.frames;
         const auto* choke = parameters.choke[(size_t) t];
         s.chokes[(size_t) t] = choke != nullptr ? choke->getIndex() : 0;
         for (int w = 0; w < channelsPerTrack; ++w)
@@ -145,7 +150,7 @@ juce::String AudioExportService::buildCsdText()
     for (int t = 0; t < numTracks; ++t)
     {
         int table = 0, frames = 0;
-        if (getTableFile (t, table, frames) != juce::File())
+        if (getSampleTable (t, table, frames))
             tables << "giBrindlexSampleTable" << t << " ftgen " << table << ", 0, -" << frames * 2 << ", -2, 0\n";
     }
     const int instrumentsEnd = offlineCsdText.lastIndexOf ("</CsInstruments>");
@@ -158,35 +163,56 @@ juce::String AudioExportService::buildCsdText()
     return text + csdTail;
 }
 
-juce::File AudioExportService::getTableFile (int track, int& table, int& frames) const
+bool AudioExportService::getSampleTable (int track, int& table, int& frames) const
 {
     const auto& s = snapshot;
     if (s.renderTracks.count (track) == 0)
-        return {};
-    const auto& path = s.tablePaths[(size_t) track];
+        return false;
     const int slot = s.slots[(size_t) track];
     table = sampleTableNumber (track, slot);
     frames = s.tableFrames[(size_t) track][(size_t) slot];
-    if (path.isEmpty() || frames <= 0 || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
-        return {};
-    return juce::File (path);
+    if (frames <= 0)
+        return false;
+    // The live engine's table is copied whatever became of its file.
+    return s.samples[(size_t) track].live || getTableFile (track) != juce::File();
+}
+
+juce::File AudioExportService::getTableFile (int track) const
+{
+    const auto file = fileForAbsolutePath (snapshot.samples[(size_t) track].table.path);
+    return file.existsAsFile() ? file : juce::File();
 }
 
 bool AudioExportService::fillSampleTables()
 {
     auto& engine = processor.getOfflineEngine();
+    auto& loader = processor.getSampleLoader();
     // Tables can be made from now on, until the reset after the render.
     engine.started.store (true);
     for (int t = 0; t < numTracks; ++t)
     {
         int table = 0, frames = 0;
-        const auto file = getTableFile (t, table, frames);
-        if (file == juce::File())
+        if (! getSampleTable (t, table, frames))
+            continue;
+        double* values = nullptr;
+        if (engine.csound.GetTable (table, &values) != frames * 2 || values == nullptr)
+            return false;
+
+        // What the live engine plays, as it plays it: the file may have been written over,
+        // replaced or deleted since it was loaded, and plays its new sound only once loaded again.
+        auto& held = snapshot.samples[(size_t) t];
+        const bool copied = loader.copyHeldSample (held, values);
+        held.release();
+        if (copied)
             continue;
 
-        // The file as the live loader left it (44.1 kHz, two or more channels), decoded once and
-        // kept while it stays the same file, and filled the way the live engine's tables are,
-        // at the same level.
+        // No live table to copy (an engine that was not running, or started again since the
+        // export began): the file as the loader left it (44.1 kHz, two or more channels), decoded
+        // once and kept while it stays the same file, and filled the way the live engine's tables
+        // are, at the same level.
+        const auto file = getTableFile (t);
+        if (file == juce::File())
+            return false;
         auto& decoded = decodedTables[(size_t) t];
         const auto size = file.getSize();
         const auto modified = file.getLastModificationTime();
@@ -201,10 +227,6 @@ bool AudioExportService::fillSampleTables()
             decoded.modified = modified;
             decoded.frames = frames;
         }
-
-        double* values = nullptr;
-        if (engine.csound.GetTable (table, &values) != frames * 2 || values == nullptr)
-            return false;
         CsoundEngine::copyStereoFrames (values, decoded.samples.getReadPointer (0), decoded.samples.getReadPointer (1),
                                         frames, decoded.gain);
         if (threadShouldExit())
@@ -313,6 +335,9 @@ bool AudioExportService::performOffline (const juce::String& csd, juce::AudioBuf
 
 void AudioExportService::finishRender (bool ok)
 {
+    // Loads may take the tables the render held again.
+    for (auto& held : snapshot.samples)
+        held.release();
     if (ok)
         writeCacheKey (juce::File (snapshot.targetFile), snapshot.signatureHash);
     renderSucceeded.store (ok);

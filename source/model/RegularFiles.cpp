@@ -37,6 +37,22 @@ bool refuseWith (juce::String* problem, const juce::String& reason)
     return false;
 }
 
+FileVersion fileVersionOf (const juce::File& file)
+{
+    FileVersion version;
+    const auto path = file.getFullPathName();
+    struct stat info {};
+    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0)
+        return version;
+    version.exists = true;
+    version.size = (juce::int64) info.st_size;
+    version.modifiedNs = (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec;
+    version.changedNs = (juce::int64) info.st_ctim.tv_sec * 1000000000 + (juce::int64) info.st_ctim.tv_nsec;
+    version.inode = (juce::uint64) info.st_ino;
+    version.device = (juce::uint64) info.st_dev;
+    return version;
+}
+
 bool isRegularFile (const juce::File& file)
 {
     const auto path = file.getFullPathName();

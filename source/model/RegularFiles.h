@@ -59,6 +59,30 @@ struct FileStamp
     bool operator!= (const FileStamp& o) const noexcept { return ! (*this == o); }
 };
 
+// What a file is at one moment, enough to tell that it is no longer the file it was: a save that
+// renames a new file over it gives it another inode, an edit in place changes its size or its
+// modification time, and a write that keeps both (or sets the modification time back) still moves
+// its change time, which no program can set.
+struct FileVersion
+{
+    bool exists = false;
+    juce::int64 size = 0;
+    juce::int64 modifiedNs = 0;
+    juce::int64 changedNs = 0;
+    juce::uint64 inode = 0;
+    juce::uint64 device = 0;
+
+    bool operator== (const FileVersion& o) const noexcept
+    {
+        return exists == o.exists && size == o.size && modifiedNs == o.modifiedNs && changedNs == o.changedNs && inode == o.inode
+               && device == o.device;
+    }
+    bool operator!= (const FileVersion& o) const noexcept { return ! (*this == o); }
+};
+
+// The version of the file a path names now (following links); `exists` false when there is none.
+FileVersion fileVersionOf (const juce::File& file);
+
 struct FolderFiles
 {
     std::vector<juce::File> files;     // in file-name order

@@ -96,6 +96,111 @@ TEST_F (KitProcessor, AFifoOrAnOverlongSampleNeitherBlocksNorReplacesTheTracksSa
     p->releaseResources();
 }
 
+// A kit loaded again reads each file it names as it is then: one written over since it was
+// loaded plays as it is now (as its waveform shows it), one that is as it was is not read again.
+TEST_F (KitProcessor, AKitLoadedAgainReadsTheFilesWrittenOverSinceItsLoadAndOnlyThose)
+{
+    p->prepareToPlay (44100.0, 512);
+    ASSERT_TRUE (p->isEngineReady());
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    const auto stereoTone = [] (double hz, double seconds)
+    {
+        const auto mono = decayingSine (hz, seconds);
+        juce::AudioBuffer<float> stereo (2, mono.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            stereo.copyFrom (c, 0, mono, 0, 0, mono.getNumSamples());
+        return stereo;
+    };
+    const auto folder = juce::File (privateRoot()).getChildFile ("kit-files");
+    ASSERT_TRUE (folder.createDirectory());
+    struct KitFile
+    {
+        juce::AudioFormat* format;
+        juce::File file;
+        bool writtenOver;
+    };
+    // A factory sample (named by the kit) among them, written over and put back afterwards.
+    const int factoryTrack = 3;
+    const juce::File factoryFile (store().factoryOptionPath (factoryTrack, 2));
+    juce::MemoryBlock factoryBytes;
+    ASSERT_TRUE (factoryFile.loadFileAsData (factoryBytes));
+    const std::array<KitFile, 4> files { {
+        { &wav, folder.getChildFile ("kick.wav"), true },
+        { &aiff, folder.getChildFile ("snare.aiff"), false },
+        { &flac, folder.getChildFile ("hat.flac"), true },
+        { &wav, factoryFile, true },
+    } };
+    juce::XmlElement kitXml ("BrindlexKit");
+    for (int t = 0; t < (int) files.size(); ++t)
+    {
+        auto* track = kitXml.createNewChildElement ("Track");
+        track->setAttribute ("index", t);
+        if (t == factoryTrack)
+        {
+            track->setAttribute ("sample", factoryFile.getFileNameWithoutExtension());
+            continue;
+        }
+        const auto bytes = audioFileBytes (*files[(size_t) t].format, stereoTone (200.0 + 50.0 * t, 0.2), 44100.0, 16);
+        ASSERT_TRUE (files[(size_t) t].file.replaceWithData (bytes.getData(), bytes.getSize()));
+        track->setAttribute ("path", files[(size_t) t].file.getFullPathName());
+    }
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    const auto loadAndPlay = [&]
+    {
+        p->loadKit (kitXml, "Kit", false);
+        ASSERT_TRUE (p->waitForSampleLoads());
+        drainMessages();
+        for (int block = 0; block < 125; ++block)
+        {
+            midi.clear();
+            p->processBlock (buffer, midi);
+        }
+    };
+    const auto loadOf = [&] (int t) { return store().getLoadedTable (t, store().currentSlot[(size_t) t].load()).load; };
+    // The live table holds the file's left channel at full scale (then its right).
+    const auto playsFile = [&] (int t, const juce::File& file)
+    {
+        int frames = 0;
+        const double* values = p->getLiveEngine().sampleValues (t, store().currentSlot[(size_t) t].load(), frames);
+        std::unique_ptr<juce::AudioFormatReader> reader (p->getFormatManager().createReaderFor (file));
+        if (values == nullptr || reader == nullptr || frames != (int) reader->lengthInSamples)
+            return false;
+        juce::AudioBuffer<float> audio (2, frames);
+        reader->read (&audio, 0, frames, 0, true, true);
+        const double gain = 1.0 / std::max (audio.getMagnitude (0, 0, frames), audio.getMagnitude (1, 0, frames));
+        for (int i = 0; i < frames; ++i)
+            if (std::abs (values[i] - gain * audio.getSample (0, i)) > 1.0e-6)
+                return false;
+        return true;
+    };
+
+    loadAndPlay();
+    std::array<std::uint64_t, 4> firstLoads {};
+    for (int t = 0; t < (int) files.size(); ++t)
+    {
+        ASSERT_TRUE (playsFile (t, files[(size_t) t].file)) << t;
+        firstLoads[(size_t) t] = loadOf (t);
+    }
+
+    // Written over in place: the WAV longer, the FLAC and the factory WAV at the same length.
+    for (int t = 0; t < (int) files.size(); ++t)
+        if (files[(size_t) t].writtenOver)
+            ASSERT_TRUE (writeOverInPlace (files[(size_t) t].file,
+                                           audioFileBytes (*files[(size_t) t].format, stereoTone (700.0 + 30.0 * t, t == 0 ? 0.3 : 0.2), 44100.0, 16)));
+    loadAndPlay();
+    for (int t = 0; t < (int) files.size(); ++t)
+    {
+        EXPECT_TRUE (playsFile (t, files[(size_t) t].file)) << t;
+        EXPECT_EQ (loadOf (t) != firstLoads[(size_t) t], files[(size_t) t].writtenOver) << t;
+    }
+    EXPECT_TRUE (writeOverInPlace (factoryFile, factoryBytes));
+    p->releaseResources();
+}
+
 TEST_F (KitProcessor, CapturesEveryTracksSampleSettingsAndRegionAndTheSendBuses)
 {
     p->selectTrackSampleOption (0, 2);

@@ -809,6 +809,65 @@ TEST_F (LoaderFixture, LoadsRotateThroughFreeSlotsAndKeepSoundingTables)
     EXPECT_EQ (live.voiceEnds[2][3].load(), 999999);
 }
 
+// An export holds the table a track plays when it begins: loads meanwhile go round the other
+// slots, and the export copies the sample as it was loaded; a hold from an engine started again
+// since copies nothing.
+TEST_F (LoaderFixture, AHeldTableIsCopiedAsLoadedWhileLaterLoadsGoElsewhere)
+{
+    const auto a = sample ("a.wav", 44100.0, 2, 4410);
+    const auto b = sample ("b.wav", 44100.0, 2, 2205);
+    live.framesPerformed.store (1000);
+    loader->loadTrackSample (2, a.getFullPathName());
+    const int heldSlot = slotOf (2);
+    int frames = 0;
+    const double* values = live.sampleValues (2, heldSlot, frames);
+    ASSERT_NE (values, nullptr);
+    ASSERT_EQ (frames, 4410);
+    const std::vector<double> loaded (values, values + 2 * frames);
+
+    auto held = loader->holdCurrentSample (2);
+    EXPECT_EQ (held.slot, heldSlot);
+    EXPECT_EQ (held.frames, 4410);
+    EXPECT_TRUE (held.live);
+    EXPECT_EQ (held.table.source, a.getFullPathName());
+
+    // Every voice long over before each load: without the hold, the loads would come round to the
+    // held slot within a round of the track's slots.
+    const auto loadWithEveryVoiceOver = [&] (const juce::File& file)
+    {
+        live.framesPerformed.fetch_add (100000);
+        loader->loadTrackSample (2, file.getFullPathName());
+    };
+    for (int n = 0; n < 3 * FactorySampleStore::tablesPerTrack; ++n)
+    {
+        loadWithEveryVoiceOver (n % 2 == 0 ? b : a);
+        ASSERT_NE (slotOf (2), heldSlot) << n;
+    }
+    std::vector<double> copied (loaded.size(), 0.0);
+    ASSERT_TRUE (loader->copyHeldSample (held, copied.data()));
+    EXPECT_EQ (copied, loaded);
+
+    // Released, the slot is taken again.
+    held.release();
+    bool reused = false;
+    for (int n = 0; n < FactorySampleStore::tablesPerTrack && ! reused; ++n)
+    {
+        loadWithEveryVoiceOver (b);
+        reused = slotOf (2) == heldSlot;
+    }
+    EXPECT_TRUE (reused);
+
+    // The engine started again since the hold: its tables are not the held one's.
+    auto beforeRestart = loader->holdCurrentSample (2);
+    ASSERT_TRUE (loader->copyHeldSample (beforeRestart, copied.data()));
+    {
+        const juce::ScopedLock loads (loader->getLoadLock());
+        ASSERT_TRUE (grovik::startLiveEngine (live, grovik::buildLiveCsd(), 44100.0).ok);
+        loader->reloadForEngineStart();
+    }
+    EXPECT_FALSE (loader->copyHeldSample (beforeRestart, copied.data()));
+}
+
 TEST_F (LoaderFixture, WithEverySlotSoundingTheLoadWaitsForTheFirstOneToEnd)
 {
     const auto a = sample ("a.wav");

@@ -7,10 +7,14 @@
 #include "engine/ExportScore.h"
 #include "export/ExportAudioFiles.h"
 #include "model/ProgramFolders.h"
+#include "TestEnvironment.h"
+#include "WavFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <sys/resource.h>
 
 namespace
@@ -346,6 +350,126 @@ TEST (ExportService, AStemWithoutSendsHasNoSendReturnsAndAMutedTrackStillRenders
     EXPECT_LT (rmsOf (dryWav.audio, lateStart, lateLength), 1.0e-4);
     // The stem holds the kick alone: the snare on step 8 (1 s) is not in it.
     EXPECT_LT (dryWav.audio.getMagnitude (44100, 4410), 0.01f);
+}
+
+// An export renders each track's sample as the live engine holds it: a file written over,
+// replaced or deleted since it was loaded plays its new sound (live and exported alike) only once
+// it is loaded again.
+TEST (ExportService, AnExportPlaysEachSampleAsItWasLoadedWhateverBecameOfItsFile)
+{
+    ExportRig rig;
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    const auto tone = [] (double hz, double seconds, double rate)
+    {
+        const auto mono = decayingSine (hz, seconds, rate);
+        juce::AudioBuffer<float> stereo (2, mono.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            stereo.copyFrom (c, 0, mono, 0, 0, mono.getNumSamples());
+        return stereo;
+    };
+    const auto bytesOf = [&] (juce::AudioFormat& format, double hz, double seconds, double rate)
+    {
+        return audioFileBytes (format, tone (hz, seconds, rate), rate, 16);
+    };
+    struct Change
+    {
+        const char* what;
+        const char* extension;
+        double rate; // of the file loaded (48 kHz is converted when loaded)
+        std::function<bool (const juce::File&)> change;
+    };
+    const std::vector<Change> changes {
+        { "WAV written over in place, longer", ".wav", 44100.0, [&] (const juce::File& f) { return writeOverInPlace (f, bytesOf (wav, 660.0, 0.3, 44100.0)); } },
+        { "WAV written over in place, shorter", ".wav", 44100.0, [&] (const juce::File& f) { return writeOverInPlace (f, bytesOf (wav, 660.0, 0.12, 44100.0)); } },
+        { "FLAC written over in place, longer", ".flac", 44100.0, [&] (const juce::File& f) { return writeOverInPlace (f, bytesOf (flac, 660.0, 0.3, 44100.0)); } },
+        { "WAV replaced by a file renamed over it", ".wav", 44100.0, [&] (const juce::File& f)
+          {
+              const auto next = f.getSiblingFile ("next.tmp");
+              return next.replaceWithData (bytesOf (wav, 660.0, 0.3, 44100.0).getData(), bytesOf (wav, 660.0, 0.3, 44100.0).getSize())
+                     && next.moveFileTo (f);
+          } },
+        { "WAV written over with a FLAC file's bytes", ".wav", 44100.0, [&] (const juce::File& f) { return writeOverInPlace (f, bytesOf (flac, 660.0, 0.3, 44100.0)); } },
+        { "WAV deleted", ".wav", 44100.0, [] (const juce::File& f) { return f.deleteFile(); } },
+        { "48 kHz WAV written over in place", ".wav", 48000.0, [&] (const juce::File& f) { return writeOverInPlace (f, bytesOf (wav, 660.0, 0.3, 48000.0)); } },
+    };
+
+    const auto folder = juce::File (privateRoot()).getChildFile ("changing-samples");
+    std::vector<juce::File> files;
+    rig.setLoop (0, 0, 0);
+    for (int t = 0; t < (int) changes.size(); ++t)
+    {
+        const auto& c = changes[(size_t) t];
+        const auto file = folder.getChildFile ("sample" + juce::String (t) + c.extension);
+        const auto bytes = juce::String (c.extension) == ".flac" ? bytesOf (flac, 220.0 + 40.0 * t, 0.2, c.rate)
+                                                                 : bytesOf (wav, 220.0 + 40.0 * t, 0.2, c.rate);
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        files.push_back (file);
+        rig.processor->setTrackCustomSample (t, file.getFullPathName());
+        rig.addNotes (0, t, { 0, 4, 8, 12 });
+    }
+    ASSERT_TRUE (rig.processor->waitForSampleLoads());
+    for (int t = 0; t < (int) changes.size(); ++t)
+        ASSERT_GT (rig.processor->getLiveEngine().sampleFrames[(size_t) t][(size_t) rig.processor->getSampleStore().currentSlot[(size_t) t].load()].load(), 0)
+            << changes[(size_t) t].what;
+
+    // Each export is rendered (its file removed, so no earlier file answers it) and read back.
+    const auto render = [&] (int track, WavContent& out)
+    {
+        const auto done = rig.exportAndWait (0, track, false);
+        if (done.kind != "finish")
+            return done.kind + ": " + done.text;
+        const juce::File file (done.text);
+        const bool read = readWav (file, out);
+        file.deleteFile();
+        return juce::String (read ? "" : "unreadable");
+    };
+    std::vector<WavContent> before (changes.size());
+    WavContent mixBefore;
+    for (int t = 0; t < (int) changes.size(); ++t)
+        ASSERT_EQ (render (t, before[(size_t) t]), "") << changes[(size_t) t].what;
+    ASSERT_EQ (render (-1, mixBefore), "");
+    ASSERT_GT (mixBefore.audio.getMagnitude (0, 0, mixBefore.audio.getNumSamples()), 0.05f);
+
+    for (int t = 0; t < (int) changes.size(); ++t)
+        ASSERT_TRUE (changes[(size_t) t].change (files[(size_t) t])) << changes[(size_t) t].what;
+
+    const auto sameAudio = [] (const WavContent& a, const WavContent& b)
+    {
+        if (a.audio.getNumSamples() != b.audio.getNumSamples() || a.audio.getNumChannels() != b.audio.getNumChannels())
+            return false;
+        for (int c = 0; c < a.audio.getNumChannels(); ++c)
+            if (std::memcmp (a.audio.getReadPointer (c), b.audio.getReadPointer (c), sizeof (float) * (size_t) a.audio.getNumSamples()) != 0)
+                return false;
+        return true;
+    };
+    for (int t = 0; t < (int) changes.size(); ++t)
+    {
+        WavContent after;
+        ASSERT_EQ (render (t, after), "") << changes[(size_t) t].what;
+        EXPECT_TRUE (sameAudio (before[(size_t) t], after)) << changes[(size_t) t].what;
+    }
+    WavContent mixAfter;
+    ASSERT_EQ (render (-1, mixAfter), "");
+    EXPECT_TRUE (sameAudio (mixBefore, mixAfter));
+
+    // Loaded again, the file written over sounds as it is now, and the file of the earlier
+    // export is not taken for it.
+    const auto kept = rig.exportAndWait (0, 0, false);
+    ASSERT_EQ (kept.kind, "finish");
+    rig.processor->setTrackCustomSample (0, files[0].getFullPathName());
+    ASSERT_TRUE (rig.processor->waitForSampleLoads());
+    const auto reloaded = rig.exportAndWait (0, 0, false);
+    ASSERT_EQ (reloaded.kind, "finish") << reloaded.text;
+    EXPECT_NE (reloaded.text, kept.text);
+    WavContent afterLoad;
+    ASSERT_TRUE (readWav (juce::File (reloaded.text), afterLoad));
+    EXPECT_FALSE (sameAudio (before[0], afterLoad));
+    // The new file's hit lasts 0.3 s where the first one's ended at 0.2 s.
+    const int lateStart = (int) (0.22 * 44100), lateLength = (int) (0.05 * 44100);
+    EXPECT_GT (rmsOf (afterLoad.audio, lateStart, lateLength), 20.0 * rmsOf (before[0].audio, lateStart, lateLength))
+        << rmsOf (afterLoad.audio, lateStart, lateLength) << " " << rmsOf (before[0].audio, lateStart, lateLength);
 }
 
 // The offline engine works in periods of several frames; a hit whose start falls inside one must
