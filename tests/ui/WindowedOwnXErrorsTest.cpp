@@ -112,16 +112,8 @@ Status queryTreeNoting (::Display* display, ::Window window, ::Window* root, ::W
                                                            CopyFromParent, InputOutput, nullptr, 0, &attributes);
 }
 
-enum class Way
-{
-    focusLeavesAsTheFocusedWindowGoes,
-    hostWindowGoesBeforeTheEditor,
-};
-
-// The host: its own connection, its handler (in force before the editor exists), a window the
-// editor sits in and a window of its own that has the focus. Then the way the editor meets a window
-// already gone, then an error of the host's own connection. Never returns.
-[[noreturn]] void runHostWithEditor (Way way)
+// The host's own connection, opened before JUCE's.
+::Display* openHostConnection()
 {
     auto* x = juce::X11Symbols::getInstance();
     if (! x->loadAllSymbols())
@@ -137,6 +129,43 @@ enum class Way
                               "_NET_WM_STATE_HIDDEN" })
         x->xInternAtom (host, name, False);
     x->xSync (host, False);
+    return host;
+}
+
+// A request on `connection` about a window that is gone, and its answer: an error of that
+// connection, handled before this returns.
+void requestAboutAWindowGone (::Display* connection)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    const auto gone = makeHostWindow (hostConnection, 10, 10);
+    x->xDestroyWindow (hostConnection, gone);
+    x->xSync (hostConnection, False);
+    const auto request = [&] {
+        x->xMapWindow (connection, gone);
+        x->xSync (connection, False);
+    };
+    if (connection == hostConnection.load())
+    {
+        request();
+        return;
+    }
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    request();
+}
+
+enum class Way
+{
+    focusLeavesAsTheFocusedWindowGoes,
+    hostWindowGoesBeforeTheEditor,
+};
+
+// The host: its own connection, its handler (in force before the editor exists), a window the
+// editor sits in and a window of its own that has the focus. Then the way the editor meets a window
+// already gone, then an error of the host's own connection. Never returns.
+[[noreturn]] void runHostWithEditor (Way way)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    auto* host = openHostConnection();
     x->xSetErrorHandler (&hostEndsOnAnyError);
 
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
@@ -199,10 +228,7 @@ enum class Way
     }
 
     // An error of the host's own connection.
-    const auto gone = makeHostWindow (host, 10, 10);
-    x->xDestroyWindow (host, gone);
-    x->xMapWindow (host, gone);
-    x->xSync (host, False);
+    requestAboutAWindowGone (host);
     endChild (nothingReachedTheHost);
 }
 
