@@ -299,4 +299,111 @@ TEST (WindowedOwnXErrorsDeathTest, TheHandlerGoesWithJucesConnectionAndLeavesALa
         EXPECT_EXIT (closeJucesConnection (later), ::testing::ExitedWithCode (0), "");
     }
 }
+
+// What a host does with the process's handler around the plug-in's first editor.
+enum class Meanwhile
+{
+    // Nothing: the handler in force is still the plug-in's.
+    nothing,
+    // A trap of GDK's older toolkit is open while the editor is made: the trap saves the handler
+    // in force and sets its own, and its end puts back the one it saved, taking the plug-in's out.
+    trapOpenWhileTheFirstEditorIsMade,
+    // A handler set after the first editor that hands every error to the one it replaced: the
+    // plug-in's, which must not hand them back to it.
+    handlerSetLaterHandsOn,
+};
+
+struct ErrorsSeen
+{
+    std::atomic<int> hosts { 0 }, plugins { 0 };
+
+    void note (::Display* display) { ++(display == hostConnection.load() ? hosts : plugins); }
+};
+ErrorsSeen atHostsHandler, atLaterHandler;
+ErrorHandler laterHandlersNext = nullptr;
+
+int hostsHandlerNoting (::Display* display, XErrorEvent*)
+{
+    atHostsHandler.note (display);
+    return 0;
+}
+int trapNotingNothing (::Display*, XErrorEvent*) { return 0; }
+int laterHandlerHandingOn (::Display* display, XErrorEvent* error)
+{
+    atLaterHandler.note (display);
+    return laterHandlersNext (display, error);
+}
+
+// The editor made once with `meanwhile`, closed and made again; an error of the plug-in's
+// connection and one of the host's; then the editor closes, JUCE closes its connection (the
+// plug-in's last instance goes) and the host's connection has another error. Prints what reached
+// the host's handlers.
+[[noreturn]] void editorAgainAfter (Meanwhile meanwhile)
+{
+    auto* host = openHostConnection();
+    setHandler (&hostsHandlerNoting);
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        setupFails ("no display");
+
+    grovik::GrovikAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    if (meanwhile == Meanwhile::trapOpenWhileTheFirstEditorIsMade)
+    {
+        const auto saved = setHandler (&trapNotingNothing);
+        editor.reset (processor.createEditor());
+        setHandler (saved);
+    }
+    else
+    {
+        editor.reset (processor.createEditor());
+        if (meanwhile == Meanwhile::handlerSetLaterHandsOn)
+            laterHandlersNext = setHandler (&laterHandlerHandingOn);
+    }
+    editor.reset();
+    editor.reset (processor.createEditor());
+
+    requestAboutAWindowGone (display);
+    requestAboutAWindowGone (host);
+
+    editor.reset();
+    juce::XWindowSystem::deleteInstance();
+    // JUCE's Xlib symbols went with its connection.
+    if (! juce::X11Symbols::getInstance()->loadAllSymbols())
+        setupFails ("no Xlib");
+    requestAboutAWindowGone (host);
+
+    std::fprintf (stderr,
+                  "host's handler: %d of the host's errors, %d of the plug-in's; "
+                  "handler set later: %d of the host's, %d of the plug-in's\n",
+                  atHostsHandler.hosts.load(), atHostsHandler.plugins.load(), atLaterHandler.hosts.load(),
+                  atLaterHandler.plugins.load());
+    endChild (0);
+}
+
+TEST (WindowedOwnXErrorsDeathTest, TheHandlerComesBackInFrontOfTheOneInForceForTheNextEditor)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const struct
+    {
+        Meanwhile meanwhile;
+        const char* name;
+        const char* seen;
+    } cases[] = {
+        { Meanwhile::nothing, "nothing between the editors",
+          "host's handler: 2 of the host's errors, 0 of the plug-in's; handler set later: 0 of the host's, 0 of the "
+          "plug-in's" },
+        { Meanwhile::trapOpenWhileTheFirstEditorIsMade, "a trap open while the first editor is made",
+          "host's handler: 2 of the host's errors, 0 of the plug-in's; handler set later: 0 of the host's, 0 of the "
+          "plug-in's" },
+        { Meanwhile::handlerSetLaterHandsOn, "a handler set after the first editor hands every error on",
+          "host's handler: 2 of the host's errors, 0 of the plug-in's; handler set later: 2 of the host's, 0 of the "
+          "plug-in's" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EXIT (editorAgainAfter (c.meanwhile), ::testing::ExitedWithCode (0), c.seen);
+    }
+}
 } // namespace

@@ -16,8 +16,15 @@ namespace grovik
 // in force; under a handler that came after it (which may hand errors on to it) it stays, and
 // the plug-in's code stays loaded for it, handing every error on.
 //
-// Call on the message thread once the editor exists (again for each editor: it does nothing while
-// the handler is in place for the open connection). Does nothing in the Standalone app, where
-// JUCE's own handler is in force, nor where there is no connection (no display).
+// The host may take the handler out again: a trap of GDK's older toolkit open while the editor is
+// made saves the handler in force, sets its own and, as it ends, puts back the one it saved; a host
+// may set a handler of its own. So each editor asks Xlib which handler is in force and, unless it is
+// this one, puts this one in front of it, handing every other error to it from then on. A handler
+// set in between that kept this one to hand errors on to gets them back from it only once: this
+// one hands such an error to the handler it stood in front of before.
+//
+// Call on the message thread once the editor exists, again for each editor. Does nothing in the
+// Standalone app, where JUCE's own handler is in force, nor where there is no connection (no
+// display).
 void keepOwnXErrorsFromHost();
 } // namespace grovik
