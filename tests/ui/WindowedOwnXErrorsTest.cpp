@@ -303,14 +303,15 @@ TEST (WindowedOwnXErrorsDeathTest, TheHandlerGoesWithJucesConnectionAndLeavesALa
 // What a host does with the process's handler around the plug-in's first editor.
 enum class Meanwhile
 {
-    // Nothing: the handler in force is still the plug-in's.
+    // Nothing: the host's handler stays in force.
     nothing,
     // A trap of GDK's older toolkit is open while the editor is made: the trap saves the handler
-    // in force and sets its own, and its end puts back the one it saved, taking the plug-in's out.
+    // in force and sets its own, and its end puts back the one it saved.
     trapOpenWhileTheFirstEditorIsMade,
-    // A handler set after the first editor that hands every error to the one it replaced: the
-    // plug-in's, which must not hand them back to it.
+    // A handler set after the first editor that hands every error to the one it replaced.
     handlerSetLaterHandsOn,
+    // A trap opened after the first editor was made, around a call of the host's own.
+    trapOpenedLater,
 };
 
 struct ErrorsSeen
@@ -319,7 +320,7 @@ struct ErrorsSeen
 
     void note (::Display* display) { ++(display == hostConnection.load() ? hosts : plugins); }
 };
-ErrorsSeen atHostsHandler, atLaterHandler;
+ErrorsSeen atHostsHandler, atTrap, atLaterHandler;
 ErrorHandler laterHandlersNext = nullptr;
 
 int hostsHandlerNoting (::Display* display, XErrorEvent*)
@@ -327,44 +328,55 @@ int hostsHandlerNoting (::Display* display, XErrorEvent*)
     atHostsHandler.note (display);
     return 0;
 }
-int trapNotingNothing (::Display*, XErrorEvent*) { return 0; }
+int trapNoting (::Display* display, XErrorEvent*)
+{
+    atTrap.note (display);
+    return 0;
+}
 int laterHandlerHandingOn (::Display* display, XErrorEvent* error)
 {
     atLaterHandler.note (display);
     return laterHandlersNext (display, error);
 }
 
-// The editor made once with `meanwhile`, closed and made again; an error of the plug-in's
-// connection and one of the host's; then the editor closes, JUCE closes its connection (the
-// plug-in's last instance goes) and the host's connection has another error. Prints what reached
-// the host's handlers.
-[[noreturn]] void editorAgainAfter (Meanwhile meanwhile)
+// The first editor made with `meanwhile`, closed and made again, then closed and JUCE's
+// connection closed (the plug-in's last instance goes). An error of the plug-in's connection and
+// one of the host's come right after the first editor is made (inside the trap around it), then
+// with the first editor still open once the host is done making it (the trap around it ended, the
+// later handler set, the later trap open), and with the second editor; the host's connection has
+// one more after JUCE's closed. Prints what reached each handler.
+[[noreturn]] void editorsWhile (Meanwhile meanwhile)
 {
     auto* host = openHostConnection();
     setHandler (&hostsHandlerNoting);
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     if (display == nullptr)
         setupFails ("no display");
+    const auto errorOfEach = [&] {
+        requestAboutAWindowGone (display);
+        requestAboutAWindowGone (host);
+    };
 
     grovik::GrovikAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    ErrorHandler saved = nullptr;
     if (meanwhile == Meanwhile::trapOpenWhileTheFirstEditorIsMade)
-    {
-        const auto saved = setHandler (&trapNotingNothing);
-        editor.reset (processor.createEditor());
+        saved = setHandler (&trapNoting);
+    editor.reset (processor.createEditor());
+    errorOfEach();
+    if (meanwhile == Meanwhile::trapOpenWhileTheFirstEditorIsMade)
         setHandler (saved);
-    }
-    else
-    {
-        editor.reset (processor.createEditor());
-        if (meanwhile == Meanwhile::handlerSetLaterHandsOn)
-            laterHandlersNext = setHandler (&laterHandlerHandingOn);
-    }
+    if (meanwhile == Meanwhile::handlerSetLaterHandsOn)
+        laterHandlersNext = setHandler (&laterHandlerHandingOn);
+    if (meanwhile == Meanwhile::trapOpenedLater)
+        saved = setHandler (&trapNoting);
+    errorOfEach();
+    if (meanwhile == Meanwhile::trapOpenedLater)
+        setHandler (saved);
+
     editor.reset();
     editor.reset (processor.createEditor());
-
-    requestAboutAWindowGone (display);
-    requestAboutAWindowGone (host);
+    errorOfEach();
 
     editor.reset();
     juce::XWindowSystem::deleteInstance();
@@ -374,14 +386,14 @@ int laterHandlerHandingOn (::Display* display, XErrorEvent* error)
     requestAboutAWindowGone (host);
 
     std::fprintf (stderr,
-                  "host's handler: %d of the host's errors, %d of the plug-in's; "
-                  "handler set later: %d of the host's, %d of the plug-in's\n",
-                  atHostsHandler.hosts.load(), atHostsHandler.plugins.load(), atLaterHandler.hosts.load(),
-                  atLaterHandler.plugins.load());
+                  "host's handler: %d of the host's errors, %d of the plug-in's; trap: %d of the host's, %d of the "
+                  "plug-in's; handler set later: %d of the host's, %d of the plug-in's\n",
+                  atHostsHandler.hosts.load(), atHostsHandler.plugins.load(), atTrap.hosts.load(),
+                  atTrap.plugins.load(), atLaterHandler.hosts.load(), atLaterHandler.plugins.load());
     endChild (0);
 }
 
-TEST (WindowedOwnXErrorsDeathTest, TheHandlerComesBackInFrontOfTheOneInForceForTheNextEditor)
+TEST (WindowedOwnXErrorsDeathTest, NoHandlerEverSeesThePluginsErrorsWhateverTheHostSetsAroundTheEditor)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     const struct
@@ -390,20 +402,23 @@ TEST (WindowedOwnXErrorsDeathTest, TheHandlerComesBackInFrontOfTheOneInForceForT
         const char* name;
         const char* seen;
     } cases[] = {
-        { Meanwhile::nothing, "nothing between the editors",
-          "host's handler: 2 of the host's errors, 0 of the plug-in's; handler set later: 0 of the host's, 0 of the "
-          "plug-in's" },
+        { Meanwhile::nothing, "nothing around the first editor",
+          "host's handler: 4 of the host's errors, 0 of the plug-in's; trap: 0 of the host's, 0 of the plug-in's; "
+          "handler set later: 0 of the host's, 0 of the plug-in's" },
         { Meanwhile::trapOpenWhileTheFirstEditorIsMade, "a trap open while the first editor is made",
-          "host's handler: 2 of the host's errors, 0 of the plug-in's; handler set later: 0 of the host's, 0 of the "
-          "plug-in's" },
+          "host's handler: 3 of the host's errors, 0 of the plug-in's; trap: 1 of the host's, 0 of the plug-in's; "
+          "handler set later: 0 of the host's, 0 of the plug-in's" },
         { Meanwhile::handlerSetLaterHandsOn, "a handler set after the first editor hands every error on",
-          "host's handler: 2 of the host's errors, 0 of the plug-in's; handler set later: 2 of the host's, 0 of the "
-          "plug-in's" },
+          "host's handler: 4 of the host's errors, 0 of the plug-in's; trap: 0 of the host's, 0 of the plug-in's; "
+          "handler set later: 3 of the host's, 0 of the plug-in's" },
+        { Meanwhile::trapOpenedLater, "a trap opened later around a call of the host's",
+          "host's handler: 3 of the host's errors, 0 of the plug-in's; trap: 1 of the host's, 0 of the plug-in's; "
+          "handler set later: 0 of the host's, 0 of the plug-in's" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EXIT (editorAgainAfter (c.meanwhile), ::testing::ExitedWithCode (0), c.seen);
+        EXPECT_EXIT (editorsWhile (c.meanwhile), ::testing::ExitedWithCode (0), c.seen);
     }
 }
 } // namespace

@@ -6,6 +6,8 @@
 #include "ui/shell/OwnXErrors.h"
 
 #if JUCE_LINUX || JUCE_BSD
+#include <X11/Xproto.h>
+
 #include <algorithm>
 #include <atomic>
 #include <dlfcn.h>
@@ -107,6 +109,32 @@ void putInFront()
     handlerInChain = true;
 }
 
+// Xlib's hook for one error code of one connection, which turns the error from its wire form into
+// the one handlers get: an error for which it answers False reaches no handler at all.
+using WireToError = Bool (*) (::Display*, XErrorEvent*, xError*);
+
+Bool dropError (::Display*, XErrorEvent*, xError*) { return False; }
+
+// Whatever handler is in force (the host's, a trap's, one set later), an error of JUCE's
+// connection never reaches it. The hooks live with the connection and go when it closes.
+void dropEveryErrorOf (::Display* display)
+{
+    // The Xlib JUCE loaded, which owns its connection; JUCE's symbols keep it loaded.
+    auto* xlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr)
+        return;
+    using SetWireToError = WireToError (*) (::Display*, int, WireToError);
+    if (const auto setWireToError = reinterpret_cast<SetWireToError> (dlsym (xlib, "XESetWireToError")))
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        // Set again for each editor: a library that set a hook of its own since loses it. No
+        // error carries the code 0.
+        for (int code = 1; code <= LastExtensionError; ++code)
+            setWireToError (display, code, &dropError);
+    }
+    dlclose (xlib);
+}
+
 // JUCE's close of its connection: the connection's last errors (its close waits for every answer)
 // still come to takeOwnXErrors, then the handler goes.
 int closeOwnDisplay (::Display* display)
@@ -168,6 +196,7 @@ void keepOwnXErrorsFromHost()
     // What an earlier editor set is no proof: a host's trap open while it was made puts back the
     // handler it saved as it ends, which takes ours out.
     putInFront();
+    dropEveryErrorOf (display);
 }
 #else
 void keepOwnXErrorsFromHost() {}

@@ -23,6 +23,11 @@ namespace grovik
 // set in between that kept this one to hand errors on to gets them back from it only once: this
 // one hands such an error to the handler it stood in front of before.
 //
+// Neither closes every gap: a trap opened later sets its handler in front of this one, and a trap
+// open while the editor is made puts back, as it ends, the handler it saved, taking this one out
+// until the next editor. So each editor also has Xlib drop every error of JUCE's connection
+// before any handler is called, whichever is in force.
+//
 // Call on the message thread once the editor exists, again for each editor. Does nothing in the
 // Standalone app, where JUCE's own handler is in force, nor where there is no connection (no
 // display).
