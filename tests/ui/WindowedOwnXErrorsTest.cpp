@@ -268,35 +268,41 @@ ErrorHandler setHandler (ErrorHandler handler)
 int hostsHandler (::Display*, XErrorEvent*) { return 0; }
 int laterHandler (::Display*, XErrorEvent*) { return 0; }
 
-// When JUCE closes its connection (as the plug-in's code is about to be unloaded) the handler in
-// force is the host's again, or one set after the plug-in's, which stays.
-[[noreturn]] void closeJucesConnection (bool handlerSetLater)
+const char* nameOf (ErrorHandler handler)
+{
+    return handler == &hostsHandler ? "the host's" : handler == &laterHandler ? "the later one" : "another";
+}
+
+// The plug-in leaves the process's handler as the host sets it: the one in force stays while the
+// editor is open and after JUCE closes its connection (as the plug-in's code is about to be
+// unloaded), where no handler of the plug-in's code may be left for Xlib to call.
+[[noreturn]] void handlerInForceAroundJucesConnection (bool handlerSetLater)
 {
     if (juce::XWindowSystem::getInstance()->getDisplay() == nullptr)
         setupFails ("no display");
     setHandler (&hostsHandler);
     grovik::keepOwnXErrorsFromHost();
+    const auto withTheEditor = setHandler (&hostsHandler);
     if (handlerSetLater)
         setHandler (&laterHandler);
 
     juce::XWindowSystem::deleteInstance();
 
-    const auto inForce = setHandler (&hostsHandler);
-    const auto expected = handlerSetLater ? &laterHandler : &hostsHandler;
-    std::fprintf (stderr, "in force: %s\n",
-                  inForce == &hostsHandler   ? "the host's"
-                  : inForce == &laterHandler ? "the later one"
-                                             : "another");
-    endChild (inForce == expected ? 0 : 1);
+    const auto afterTheClose = setHandler (&hostsHandler);
+    std::fprintf (stderr, "in force with the editor: %s; after the close: %s\n", nameOf (withTheEditor),
+                  nameOf (afterTheClose));
+    endChild (0);
 }
 
-TEST (WindowedOwnXErrorsDeathTest, TheHandlerGoesWithJucesConnectionAndLeavesALaterOneInForce)
+TEST (WindowedOwnXErrorsDeathTest, TheProcesssHandlerStaysTheOneTheHostSet)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     for (const bool later : { false, true })
     {
         SCOPED_TRACE (later ? "a handler set later" : "the host's alone");
-        EXPECT_EXIT (closeJucesConnection (later), ::testing::ExitedWithCode (0), "");
+        EXPECT_EXIT (handlerInForceAroundJucesConnection (later), ::testing::ExitedWithCode (0),
+                     later ? "in force with the editor: the host's; after the close: the later one"
+                           : "in force with the editor: the host's; after the close: the host's");
     }
 }
 
