@@ -112,14 +112,13 @@ TEST (EditorBackDoors, TreeWritesAreFoundInEveryFormAndComponentCallsAreNot)
 // such write is an operation of the processor (a bar jump, the EQ analyser's track, the own
 // transport...). The one exception is MIDI learning, where the learning view arms the shared word
 // with a store and disarms only its own value with a compare-and-swap, so that views never clear
-// each other's learning. (The editor's X error handler keeps atomics of its own, which no audio
-// code reads: its file is no view.)
+// each other's learning.
 TEST (EditorBackDoors, ViewsWriteTheAudioSideOnlyThroughOperationsExceptTheMidiLearnPair)
 {
     const auto uiRoot = juce::File (BRINDLEX_SOURCE_DIR).getChildFile ("source/ui");
     juce::StringArray writes;
     for (const auto& line : findEditorLinesNaming (uiRoot, { ".store (", ".exchange (", "compare_exchange", ".fetch_", "getMutable" }))
-        if (! line.contains ("midiLearnTarget") && ! line.contains ("lastNoteOn") && ! line.startsWith ("shell/OwnXErrors.cpp:"))
+        if (! line.contains ("midiLearnTarget") && ! line.contains ("lastNoteOn"))
             writes.add (line);
     EXPECT_EQ (writes.joinIntoString ("\n"), juce::String());
 }

@@ -112,16 +112,8 @@ Status queryTreeNoting (::Display* display, ::Window window, ::Window* root, ::W
                                                            CopyFromParent, InputOutput, nullptr, 0, &attributes);
 }
 
-enum class Way
-{
-    focusLeavesAsTheFocusedWindowGoes,
-    hostWindowGoesBeforeTheEditor,
-};
-
-// The host: its own connection, its handler (in force before the editor exists), a window the
-// editor sits in and a window of its own that has the focus. Then the way the editor meets a window
-// already gone, then an error of the host's own connection. Never returns.
-[[noreturn]] void runHostWithEditor (Way way)
+// The host's own connection, opened before JUCE's.
+::Display* openHostConnection()
 {
     auto* x = juce::X11Symbols::getInstance();
     if (! x->loadAllSymbols())
@@ -137,6 +129,43 @@ enum class Way
                               "_NET_WM_STATE_HIDDEN" })
         x->xInternAtom (host, name, False);
     x->xSync (host, False);
+    return host;
+}
+
+// A request on `connection` about a window that is gone, and its answer: an error of that
+// connection, handled before this returns.
+void requestAboutAWindowGone (::Display* connection)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    const auto gone = makeHostWindow (hostConnection, 10, 10);
+    x->xDestroyWindow (hostConnection, gone);
+    x->xSync (hostConnection, False);
+    const auto request = [&] {
+        x->xMapWindow (connection, gone);
+        x->xSync (connection, False);
+    };
+    if (connection == hostConnection.load())
+    {
+        request();
+        return;
+    }
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    request();
+}
+
+enum class Way
+{
+    focusLeavesAsTheFocusedWindowGoes,
+    hostWindowGoesBeforeTheEditor,
+};
+
+// The host: its own connection, its handler (in force before the editor exists), a window the
+// editor sits in and a window of its own that has the focus. Then the way the editor meets a window
+// already gone, then an error of the host's own connection. Never returns.
+[[noreturn]] void runHostWithEditor (Way way)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    auto* host = openHostConnection();
     x->xSetErrorHandler (&hostEndsOnAnyError);
 
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
@@ -199,10 +228,7 @@ enum class Way
     }
 
     // An error of the host's own connection.
-    const auto gone = makeHostWindow (host, 10, 10);
-    x->xDestroyWindow (host, gone);
-    x->xMapWindow (host, gone);
-    x->xSync (host, False);
+    requestAboutAWindowGone (host);
     endChild (nothingReachedTheHost);
 }
 
@@ -242,35 +268,163 @@ ErrorHandler setHandler (ErrorHandler handler)
 int hostsHandler (::Display*, XErrorEvent*) { return 0; }
 int laterHandler (::Display*, XErrorEvent*) { return 0; }
 
-// When JUCE closes its connection (as the plug-in's code is about to be unloaded) the handler in
-// force is the host's again, or one set after the plug-in's, which stays.
-[[noreturn]] void closeJucesConnection (bool handlerSetLater)
+const char* nameOf (ErrorHandler handler)
+{
+    return handler == &hostsHandler ? "the host's" : handler == &laterHandler ? "the later one" : "another";
+}
+
+// The plug-in leaves the process's handler as the host sets it: the one in force stays while the
+// editor is open and after JUCE closes its connection (as the plug-in's code is about to be
+// unloaded), where no handler of the plug-in's code may be left for Xlib to call.
+[[noreturn]] void handlerInForceAroundJucesConnection (bool handlerSetLater)
 {
     if (juce::XWindowSystem::getInstance()->getDisplay() == nullptr)
         setupFails ("no display");
     setHandler (&hostsHandler);
     grovik::keepOwnXErrorsFromHost();
+    const auto withTheEditor = setHandler (&hostsHandler);
     if (handlerSetLater)
         setHandler (&laterHandler);
 
     juce::XWindowSystem::deleteInstance();
 
-    const auto inForce = setHandler (&hostsHandler);
-    const auto expected = handlerSetLater ? &laterHandler : &hostsHandler;
-    std::fprintf (stderr, "in force: %s\n",
-                  inForce == &hostsHandler   ? "the host's"
-                  : inForce == &laterHandler ? "the later one"
-                                             : "another");
-    endChild (inForce == expected ? 0 : 1);
+    const auto afterTheClose = setHandler (&hostsHandler);
+    std::fprintf (stderr, "in force with the editor: %s; after the close: %s\n", nameOf (withTheEditor),
+                  nameOf (afterTheClose));
+    endChild (0);
 }
 
-TEST (WindowedOwnXErrorsDeathTest, TheHandlerGoesWithJucesConnectionAndLeavesALaterOneInForce)
+TEST (WindowedOwnXErrorsDeathTest, TheProcesssHandlerStaysTheOneTheHostSet)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     for (const bool later : { false, true })
     {
         SCOPED_TRACE (later ? "a handler set later" : "the host's alone");
-        EXPECT_EXIT (closeJucesConnection (later), ::testing::ExitedWithCode (0), "");
+        EXPECT_EXIT (handlerInForceAroundJucesConnection (later), ::testing::ExitedWithCode (0),
+                     later ? "in force with the editor: the host's; after the close: the later one"
+                           : "in force with the editor: the host's; after the close: the host's");
+    }
+}
+
+// What a host does with the process's handler around the plug-in's first editor.
+enum class Meanwhile
+{
+    // Nothing: the host's handler stays in force.
+    nothing,
+    // A trap of GDK's older toolkit is open while the editor is made: the trap saves the handler
+    // in force and sets its own, and its end puts back the one it saved.
+    trapOpenWhileTheFirstEditorIsMade,
+    // A handler set after the first editor that hands every error to the one it replaced.
+    handlerSetLaterHandsOn,
+    // A trap opened after the first editor was made, around a call of the host's own.
+    trapOpenedLater,
+};
+
+struct ErrorsSeen
+{
+    std::atomic<int> hosts { 0 }, plugins { 0 };
+
+    void note (::Display* display) { ++(display == hostConnection.load() ? hosts : plugins); }
+};
+ErrorsSeen atHostsHandler, atTrap, atLaterHandler;
+ErrorHandler laterHandlersNext = nullptr;
+
+int hostsHandlerNoting (::Display* display, XErrorEvent*)
+{
+    atHostsHandler.note (display);
+    return 0;
+}
+int trapNoting (::Display* display, XErrorEvent*)
+{
+    atTrap.note (display);
+    return 0;
+}
+int laterHandlerHandingOn (::Display* display, XErrorEvent* error)
+{
+    atLaterHandler.note (display);
+    return laterHandlersNext (display, error);
+}
+
+// The first editor made with `meanwhile`, closed and made again, then closed and JUCE's
+// connection closed (the plug-in's last instance goes). An error of the plug-in's connection and
+// one of the host's come right after the first editor is made (inside the trap around it), then
+// with the first editor still open once the host is done making it (the trap around it ended, the
+// later handler set, the later trap open), and with the second editor; the host's connection has
+// one more after JUCE's closed. Prints what reached each handler.
+[[noreturn]] void editorsWhile (Meanwhile meanwhile)
+{
+    auto* host = openHostConnection();
+    setHandler (&hostsHandlerNoting);
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        setupFails ("no display");
+    const auto errorOfEach = [&] {
+        requestAboutAWindowGone (display);
+        requestAboutAWindowGone (host);
+    };
+
+    grovik::GrovikAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    ErrorHandler saved = nullptr;
+    if (meanwhile == Meanwhile::trapOpenWhileTheFirstEditorIsMade)
+        saved = setHandler (&trapNoting);
+    editor.reset (processor.createEditor());
+    errorOfEach();
+    if (meanwhile == Meanwhile::trapOpenWhileTheFirstEditorIsMade)
+        setHandler (saved);
+    if (meanwhile == Meanwhile::handlerSetLaterHandsOn)
+        laterHandlersNext = setHandler (&laterHandlerHandingOn);
+    if (meanwhile == Meanwhile::trapOpenedLater)
+        saved = setHandler (&trapNoting);
+    errorOfEach();
+    if (meanwhile == Meanwhile::trapOpenedLater)
+        setHandler (saved);
+
+    editor.reset();
+    editor.reset (processor.createEditor());
+    errorOfEach();
+
+    editor.reset();
+    juce::XWindowSystem::deleteInstance();
+    // JUCE's Xlib symbols went with its connection.
+    if (! juce::X11Symbols::getInstance()->loadAllSymbols())
+        setupFails ("no Xlib");
+    requestAboutAWindowGone (host);
+
+    std::fprintf (stderr,
+                  "host's handler: %d of the host's errors, %d of the plug-in's; trap: %d of the host's, %d of the "
+                  "plug-in's; handler set later: %d of the host's, %d of the plug-in's\n",
+                  atHostsHandler.hosts.load(), atHostsHandler.plugins.load(), atTrap.hosts.load(),
+                  atTrap.plugins.load(), atLaterHandler.hosts.load(), atLaterHandler.plugins.load());
+    endChild (0);
+}
+
+TEST (WindowedOwnXErrorsDeathTest, NoHandlerEverSeesThePluginsErrorsWhateverTheHostSetsAroundTheEditor)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const struct
+    {
+        Meanwhile meanwhile;
+        const char* name;
+        const char* seen;
+    } cases[] = {
+        { Meanwhile::nothing, "nothing around the first editor",
+          "host's handler: 4 of the host's errors, 0 of the plug-in's; trap: 0 of the host's, 0 of the plug-in's; "
+          "handler set later: 0 of the host's, 0 of the plug-in's" },
+        { Meanwhile::trapOpenWhileTheFirstEditorIsMade, "a trap open while the first editor is made",
+          "host's handler: 3 of the host's errors, 0 of the plug-in's; trap: 1 of the host's, 0 of the plug-in's; "
+          "handler set later: 0 of the host's, 0 of the plug-in's" },
+        { Meanwhile::handlerSetLaterHandsOn, "a handler set after the first editor hands every error on",
+          "host's handler: 4 of the host's errors, 0 of the plug-in's; trap: 0 of the host's, 0 of the plug-in's; "
+          "handler set later: 3 of the host's, 0 of the plug-in's" },
+        { Meanwhile::trapOpenedLater, "a trap opened later around a call of the host's",
+          "host's handler: 3 of the host's errors, 0 of the plug-in's; trap: 1 of the host's, 0 of the plug-in's; "
+          "handler set later: 0 of the host's, 0 of the plug-in's" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EXIT (editorsWhile (c.meanwhile), ::testing::ExitedWithCode (0), c.seen);
     }
 }
 } // namespace

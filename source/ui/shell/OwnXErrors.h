@@ -8,16 +8,15 @@ namespace grovik
 // own request causes (a query about a window the host or the window manager has just destroyed,
 // as JUCE makes when the host's window loses the focus while it closes) would end the host.
 //
-// This puts a handler in front of the host's that takes the errors of JUCE's connection (and
-// drops them, as JUCE's own handler does in a stand-alone app) and hands every other error to the
-// handler it replaced, unchanged. It stays while JUCE's connection is open: an error of a request
-// made just before the editor closed still arrives after it. When JUCE closes the connection the
-// handler goes out again, before the plug-in's code can be unloaded, if it is still the one
-// in force; under a handler that came after it (which may hand errors on to it) it stays, and
-// the plug-in's code stays loaded for it, handing every error on.
+// This has Xlib drop every error of JUCE's connection before any handler is called (JUCE checks
+// what a failed request returns, and its own handler in a stand-alone app drops them too). The
+// process's handler stays as the host sets it: whichever is in force (the host's, a trap the host
+// opens around a call of its own, or around the editor's making, or one set later) gets every
+// error of the host's own connections and none of JUCE's. The drop belongs to the connection and
+// goes with it, so nothing of the plug-in's code is left for Xlib to call once it is unloaded.
 //
-// Call on the message thread once the editor exists (again for each editor: it does nothing while
-// the handler is in place for the open connection). Does nothing in the Standalone app, where
-// JUCE's own handler is in force, nor where there is no connection (no display).
+// Call on the message thread once the editor exists, again for each editor (a library that hooks
+// an error code of JUCE's connection meanwhile loses it again). Does nothing in the Standalone
+// app, where JUCE's own handler is in force, nor where there is no connection (no display).
 void keepOwnXErrorsFromHost();
 } // namespace grovik
