@@ -599,23 +599,12 @@ TEST_F (LoaderFixture, ASampleWrittenOverWhileItIsReadLoadsOneVersionOrKeepsTheT
     loader->loadTrackSample (6, kept.getFullPathName());
     ASSERT_EQ (slotOf (6), 1);
 
-    struct Kind
-    {
-        const char* fileName;
-        juce::AudioFormat& writer;
-        std::function<void()>& beforeFirstRead;
-    };
-    const Kind kinds[] = {
-        { "rewritten.flac", counting.flacWriter, counting.flac->beforeFirstRead },
-        { "rewritten.wav", counting.wavWriter, wav->beforeFirstRead },
-        { "rewritten.aiff", counting.aiffWriter, counting.aiff->beforeFirstRead },
-    };
-    for (const auto& kind : kinds)
+    for (const auto& kind : counting.kinds ("rewritten"))
     {
         const auto file = root.getChildFile ("files").getChildFile (kind.fileName);
         for (const double rate : { 44100.0, 48000.0 })
         {
-            SCOPED_TRACE (juce::String (kind.fileName) + " at " + juce::String (rate));
+            SCOPED_TRACE (kind.fileName + " at " + juce::String (rate));
             // A second, then a longer version: 1.2 s, or 52,920 frames at 44.1 kHz.
             const auto first = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 220.0, 1.0, rate), rate, 16);
             const auto second = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 330.0, 1.2, rate), rate, 16);
@@ -671,22 +660,10 @@ TEST_F (LoaderFixture, ASampleCaughtWhileItIsWrittenLoadsTheVersionWrittenOrKeep
     brindlex::test::CountingSampleFormats counting (formats);
     std::vector<std::pair<int, juce::String>> refused;
     loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
-    const auto kept = sample ("kept.wav");
-    loader->loadTrackSample (6, kept.getFullPathName());
+    loader->loadTrackSample (6, sample ("kept.wav").getFullPathName());
     ASSERT_EQ (slotOf (6), 1);
 
-    struct Kind
-    {
-        const char* fileName;
-        juce::AudioFormat& writer;
-        std::function<void()>& beforeOpening;
-    };
-    const Kind kinds[] = {
-        { "written.flac", counting.flacWriter, counting.flac->beforeOpening },
-        { "written.wav", counting.wavWriter, counting.wav->beforeOpening },
-        { "written.aiff", counting.aiffWriter, counting.aiff->beforeOpening },
-    };
-    for (const auto& kind : kinds)
+    for (const auto& kind : counting.kinds ("written"))
     {
         const auto file = root.getChildFile ("files").getChildFile (kind.fileName);
         // A second, then a longer version: 1.2 s, or 52,920 frames.
@@ -694,7 +671,7 @@ TEST_F (LoaderFixture, ASampleCaughtWhileItIsWrittenLoadsTheVersionWrittenOrKeep
         const auto second = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 330.0, 1.2), 44100.0, 16);
         for (const bool goesOn : { false, true })
         {
-            SCOPED_TRACE (juce::String (kind.fileName) + (goesOn ? ", written once the check waits" : ", left emptied"));
+            SCOPED_TRACE (kind.fileName + (goesOn ? ", written once the check waits" : ", left emptied"));
             ASSERT_TRUE (file.replaceWithData (first.getData(), first.getSize()));
             kind.beforeOpening = [&, done = false]() mutable
             {

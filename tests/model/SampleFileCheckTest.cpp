@@ -551,18 +551,7 @@ TEST_F (CompressedSampleCheck, ASampleCaughtWhileItIsWrittenPlaysTheVersionWritt
 {
     juce::AudioFormatManager counted;
     brindlex::test::CountingSampleFormats counting (counted);
-    struct Kind
-    {
-        const char* fileName;
-        juce::AudioFormat& writer;
-        std::function<void()>& beforeOpening;
-    };
-    const Kind kinds[] = {
-        { "written.flac", counting.flacWriter, counting.flac->beforeOpening },
-        { "written.wav", counting.wavWriter, counting.wav->beforeOpening },
-        { "written.aiff", counting.aiffWriter, counting.aiff->beforeOpening },
-    };
-    for (const auto& kind : kinds)
+    for (const auto& kind : counting.kinds ("written"))
     {
         const auto before = fileVersionOf (kind.writer, brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
         const auto after = fileVersionOf (kind.writer, brindlex::test::toneOverNoise (2, 330.0, 1.2), 44100.0, 16);
@@ -573,7 +562,7 @@ TEST_F (CompressedSampleCheck, ASampleCaughtWhileItIsWrittenPlaysTheVersionWritt
             const auto soFar = juce::MemoryBlock (after.bytes.getData(), writtenSoFar);
             for (const bool goesOn : { true, false })
             {
-                SCOPED_TRACE (juce::String (kind.fileName) + ", " + juce::String ((int) writtenSoFar) + " bytes written so far, "
+                SCOPED_TRACE (kind.fileName + ", " + juce::String ((int) writtenSoFar) + " bytes written so far, "
                               + (goesOn ? "the writer going on" : "the writer stopping there"));
                 ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
                 kind.beforeOpening = [&, done = false]() mutable
@@ -609,7 +598,7 @@ TEST_F (CompressedSampleCheck, ASampleCaughtWhileItIsWrittenPlaysTheVersionWritt
             }
         }
 
-        SCOPED_TRACE (juce::String (kind.fileName) + ", its writer going on after the check");
+        SCOPED_TRACE (kind.fileName + ", its writer going on after the check");
         ASSERT_TRUE (file.replaceWithData (after.bytes.getData(), 65536));
         const auto checked = samples::openSample (counted, file);
         ASSERT_TRUE (checked) << checked.problem;
