@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace brindlex::test
 {
@@ -131,6 +132,21 @@ struct CountingSampleFormats
     juce::FlacAudioFormat flacWriter;
     juce::WavAudioFormat wavWriter;
     juce::AiffAudioFormat aiffWriter;
+
+    // Each format as a test walks them: a file name of its kind, its writer and its reader's hooks.
+    struct Kind
+    {
+        juce::String fileName;
+        juce::AudioFormat& writer;
+        std::function<void()>& beforeOpening;
+        std::function<void()>& beforeFirstRead;
+    };
+    std::vector<Kind> kinds (const juce::String& name)
+    {
+        return { { name + ".flac", flacWriter, flac->beforeOpening, flac->beforeFirstRead },
+                 { name + ".wav", wavWriter, wav->beforeOpening, wav->beforeFirstRead },
+                 { name + ".aiff", aiffWriter, aiff->beforeOpening, aiff->beforeFirstRead } };
+    }
 };
 using CountingOggFormat = CountingFormat<juce::OggVorbisAudioFormat>;
 } // namespace brindlex::test

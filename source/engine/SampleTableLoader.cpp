@@ -517,15 +517,20 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTableOnce (int track,
     auto checked = samples::openSample (formats, source);
     if (! checked)
     {
-        // Out of bounds, or changing whenever it was opened: refused, the track keeps its sample.
+        // Out of bounds, or changing whenever it was opened: refused, the track keeps its sample
+        // (a file that changed at every open was opened again, its writer waited for, already:
+        // opened once more now it would be met as that writer left it, empty or cut short).
         // Unreadable, missing, not a regular file or empty: the track plays nothing from this
-        // table.
-        if (checked.changed)
-            return refusedAsChanged();
-        if (checked.outOfBounds)
+        // table, and the log says why.
+        if (checked.outOfBounds || checked.changed)
         {
             prepared.outcome = TableLoad::refused;
             prepared.problem = checked.problem;
+        }
+        else if (path.isNotEmpty())
+        {
+            juce::Logger::writeToLog ("The sample " + path + " could not be loaded for track " + juce::String (track + 1) + ": "
+                                      + checked.problem);
         }
         return prepared;
     }

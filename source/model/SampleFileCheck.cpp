@@ -4,10 +4,15 @@
 #include "model/OggPageRun.h"
 #include "model/RegularFiles.h"
 #include "model/SealedFileStream.h"
+#include "model/UncompressedChunks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace grovik::samples
 {
@@ -27,12 +32,15 @@ juce::int64 channelsTheHeaderGives (const juce::AudioFormatReader& reader)
 }
 
 // The frames an uncompressed file can really deliver: the header's count, but never more than
-// its bytes hold, since a header may claim gigabytes in a file of a few kilobytes.
-juce::int64 framesTheBytesHold (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+// its audio's bytes hold (those from where its audio begins to the file's end), since a header
+// may claim gigabytes in a file of a few kilobytes, and a file cut short holds only part of what
+// its header gives.
+juce::int64 framesTheBytesHold (const juce::AudioFormatReader& reader, juce::int64 audioBytes)
 {
     auto frames = std::max<juce::int64> (0, reader.lengthInSamples);
     if (reader.bitsPerSample > 0 && reader.numChannels > 0)
-        frames = std::min (frames, fileBytes / ((juce::int64) reader.numChannels * (((juce::int64) reader.bitsPerSample + 7) / 8)));
+        frames = std::min (frames, std::max<juce::int64> (0, audioBytes)
+                                       / ((juce::int64) reader.numChannels * (((juce::int64) reader.bitsPerSample + 7) / 8)));
     return frames;
 }
 
@@ -104,6 +112,11 @@ struct CheckedSource
     SealedFileStream* sealed = nullptr;
     // The file changed while it was checked: what was refused or counted may be neither version.
     bool changed = false;
+    // The file as it was when the check opened it (unset when it could not be opened).
+    std::optional<FileStatus> opened;
+    // A FLAC file whose frames decoded to fewer than its header gives, or whose header gives no
+    // length: it may be cut short.
+    bool shortOfItsHeader = false;
 };
 
 CheckedSource refusedSource (CheckedReader refusal)
@@ -130,25 +143,37 @@ CheckedSource checkOggVorbis (const juce::File& file, double longestSeconds)
 {
     if (file.getSize() > maxOggBytes)
         return refusedSource (refused ("it is larger than " + juce::String (maxOggBytes >> 20) + " MB, more than any Ogg Vorbis sample", true));
+    // Taken before the file is read: a change while it is read then shows as one since.
+    FileStatus before;
+    const bool hasStatus = fileStatusOf (file, before);
     juce::FileInputStream in (file);
     if (! in.openedOk())
-        return refusedSource (refused (notAudioInAFormatRead));
+        return refusedSource (refused ("it cannot be read (" + in.getStatus().getErrorMessage() + ")"));
+    const auto refusedAsRead = [&] (CheckedReader refusal)
+    {
+        auto s = refusedSource (std::move (refusal));
+        if (hasStatus)
+            s.opened = before;
+        return s;
+    };
     // Never further than the largest file allowed, also when the file grows meanwhile.
     juce::SubregionStream bounded (&in, 0, maxOggBytes, false);
     auto run = readOggPageRun (bounded, maxChainedStreams);
     if (run.beginsMoreStreams)
         return refusedSource (refused ("it chains more than " + juce::String (maxChainedStreams) + " Ogg streams", true));
     if (run.bytes.isEmpty())
-        return refusedSource (refused (notAudioInAFormatRead));
+        return refusedAsRead (refused (notAudioInAFormatRead));
 
     CheckedSource s;
     juce::MemoryInputStream pages (run.bytes, false);
     s.decoded = decodeLength (CompressedFormat::oggVorbis, pages, mostFrames (longestSeconds), longestSeconds);
     if (! s.decoded.coherent)
-        return refusedSource (refusedAsIncoherent());
+        return refusedAsRead (refusedAsIncoherent());
     if (tooLongWhenDecoded (s.decoded, longestSeconds))
         return refusedSource (refusedAsTooLong (longestSeconds));
     s.stream = streamOwning (std::move (run.bytes));
+    if (hasStatus)
+        s.opened = before;
     return s;
 }
 
@@ -163,6 +188,7 @@ CheckedSource refusedUnlessChanged (const SealedFileStream& stream, CheckedReade
 {
     auto s = refusedSource (std::move (refusal));
     s.changed = changedSinceOpened (stream);
+    s.opened = stream.statusWhenOpened();
     return s;
 }
 
@@ -180,7 +206,7 @@ CheckedSource checkFlac (const juce::File& file, double longestSeconds)
 {
     auto in = std::make_unique<SealedFileStream> (file);
     if (! in->openedOk())
-        return refusedSource (refused (notAudioInAFormatRead));
+        return refusedSource (refused (in->openProblem()));
     const auto header = readFlacHeader (*in);
     if (! header.found || header.rate <= 0.0)
         return refusedUnlessChanged (*in, refused (notAudioInAFormatRead));
@@ -206,47 +232,77 @@ CheckedSource checkFlac (const juce::File& file, double longestSeconds)
         if (! s.decoded.coherent)
             return refusedUnlessChanged (*in, refusedAsIncoherent());
     }
+    s.shortOfItsHeader = claimed == 0 || s.decoded.frames < claimed;
     in->seal();
     s.sealed = in.get();
+    s.opened = in->statusWhenOpened();
     s.stream = std::move (in);
     return s;
 }
 
 // Any other file (WAV, AIFF) is opened by the reader of the first format that takes it, as the
 // format manager would open it by its name, but through a stream of its own (SealedFileStream.h):
-// the reader reads the header there, whose blocks the stream notes, and the audio when it is
-// asked for, as the file holds it then. Whether that was one version of the file is asked after
-// each read (CheckedFileReader). `stream` is the reader's; `changed` when no reader opened the
-// file and it changed meanwhile (a file being written over may be empty or cut short for a while).
-std::unique_ptr<juce::AudioFormatReader> openThroughStream (juce::AudioFormatManager& formats, const juce::File& file,
-                                                            SealedFileStream*& stream, bool& changed)
+// the reader reads the header there, and the audio when it is asked for, as the file holds it
+// then. Whether that was one version of the file is asked after each read (CheckedFileReader).
+// Before any reader sees it, the file's chunks are walked (UncompressedChunks.h): one whose chunk
+// other than the audio's claims more than the file holds is refused, as JUCE's readers allocate
+// some chunks at the size they claim and use that memory unchecked.
+struct UncompressedOpen
 {
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    SealedFileStream* stream = nullptr; // the reader's
+    juce::String problem;               // why no reader opened the file
+    // No reader opened the file and it changed meanwhile (a file being written over may be empty
+    // or cut short for a while).
+    bool changed = false;
+    std::optional<FileStatus> opened;   // the file as the last stream opened it
+    juce::int64 audioStart = 0;         // where its audio begins, as its chunks give it
+};
+
+UncompressedOpen openThroughStream (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    UncompressedOpen result;
+    result.problem = notAudioInAFormatRead;
     for (auto* format : formats)
     {
         if (! format->canHandleFile (file))
             continue;
         auto in = std::make_unique<SealedFileStream> (file);
         if (! in->openedOk())
-            return nullptr;
+        {
+            result.problem = in->openProblem();
+            return result;
+        }
+        result.opened = in->statusWhenOpened();
+        const auto chunks = readUncompressedChunks (*in);
+        if (chunks.chunkRunsPastTheEnd)
+        {
+            result.changed = result.changed || changedSinceOpened (*in);
+            continue;
+        }
+        in->setPosition (0);
         std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (in.get(), false));
         if (reader == nullptr)
         {
-            changed = changed || changedSinceOpened (*in);
+            result.changed = result.changed || changedSinceOpened (*in);
             continue;
         }
-        in->stopNoting();
-        stream = in.release(); // the reader owns it now
-        return reader;
+        result.audioStart = std::max<juce::int64> (0, chunks.audioStart);
+        result.stream = in.release(); // the reader owns it now
+        result.reader = std::move (reader);
+        return result;
     }
-    return nullptr;
+    return result;
 }
 
 // The reader a file is played through when it was opened through a SealedFileStream: its
 // format's reader over that stream. JUCE's readers read every frame as the header they read first
 // describes it and give silence for what their stream does not give, so a read that met the file
-// changed since it was checked fails here instead. A FLAC file's sealed stream ends as soon as a
-// block differs from what the check read; any other file's stream is asked after each read
-// whether all it read since the open was one version of the file.
+// changed since it was checked fails here instead. The stream is asked after each read whether
+// all it read since the open was one version of the file: a FLAC file's sealed stream compared
+// every block with what the check read as it gave it, and any file's size and times must be as
+// they were (a FLAC file caught while it was written, its writer going on after the check, holds
+// more now than the check counted); any other file's blocks are all read again.
 class CheckedFileReader final : public juce::AudioFormatReader
 {
 public:
@@ -271,7 +327,7 @@ public:
         inner->lengthInSamples = lengthInSamples;
         inner->sampleRate = sampleRate;
         const bool read = inner->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
-        return read && (file.isSealed() ? ! file.changed() : file.unchangedSinceOpened());
+        return file.unchangedSinceOpened() && read;
     }
 
     bool changed() const noexcept { return file.changed(); }
@@ -282,9 +338,10 @@ private:
 };
 
 // The verdict on a reader opened over a file, before the reader is handed out: a refusal (with
-// its problem), or the frames the file holds.
-CheckedReader judgeReader (juce::AudioFormatReader& reader, const std::optional<CheckedSource>& compressed, juce::int64 fileBytes,
-                           double longestSeconds)
+// its problem), or the frames the file holds. `shortOfItsHeader` when those are fewer than its
+// header gives (or a FLAC header gives no length to hold them to).
+CheckedReader judgeReader (juce::AudioFormatReader& reader, const std::optional<CheckedSource>& compressed, juce::int64 audioBytes,
+                           double longestSeconds, bool& shortOfItsHeader)
 {
     // Checked before anything is allocated by them: a header can claim 65,535 channels (JUCE's
     // WAV reader then never gets through one frame) or any length and rate.
@@ -297,7 +354,8 @@ CheckedReader judgeReader (juce::AudioFormatReader& reader, const std::optional<
     juce::int64 frames = std::max<juce::int64> (0, reader.lengthInSamples);
     if (isUncompressed (reader))
     {
-        frames = framesTheBytesHold (reader, fileBytes);
+        frames = framesTheBytesHold (reader, audioBytes);
+        shortOfItsHeader = frames < reader.lengthInSamples;
     }
     else if (compressed)
     {
@@ -305,6 +363,7 @@ CheckedReader judgeReader (juce::AudioFormatReader& reader, const std::optional<
         // hold: what the frames decoded to counts, at the rate they carry.
         const auto& decoded = compressed->decoded;
         frames = std::min (decoded.frames, frames);
+        shortOfItsHeader = compressed->shortOfItsHeader;
         if (frames > 0)
         {
             // The reader that plays the file decodes it as its header describes it (Ogg Vorbis
@@ -334,10 +393,29 @@ CheckedReader judgeReader (juce::AudioFormatReader& reader, const std::optional<
     return r;
 }
 
-// One open of the file, as openSample describes it; `changed` when the file changed meanwhile
-// (what came out is then not to be trusted).
-CheckedReader openSampleOnce (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds, bool& changed)
+// What one open of a file came to.
+struct OpenAttempt
 {
+    CheckedReader checked;
+    // The file changed while it was opened: what came out is not to be trusted.
+    bool changed = false;
+    // The file as it was opened; unset when it could not be.
+    std::optional<FileStatus> opened;
+    // What came out may be a file caught while it is being written: no audio in a format the
+    // program reads, none at all, audio that does not decode, or fewer frames than its header
+    // gives (a FLAC header may give no length at all, as an encoder writes it until it is done).
+    bool mayBeUnfinished = false;
+};
+
+bool isRefusedAsNoAudio (const CheckedReader& checked)
+{
+    return checked.holdsNoAudio || checked.problem == notAudioInAFormatRead || checked.problem == refusedAsIncoherent().problem;
+}
+
+// One open of the file, as openSample describes it.
+OpenAttempt openSampleOnce (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds)
+{
+    OpenAttempt attempt;
     // A compressed file's frames are decoded and counted before its reader opens, from what that
     // reader is then given.
     std::optional<CheckedSource> compressed;
@@ -348,43 +426,118 @@ CheckedReader openSampleOnce (juce::AudioFormatManager& formats, const juce::Fil
         compressed = checkFlac (file, longestSeconds);
     if (compressed && compressed->stream == nullptr)
     {
-        changed = compressed->changed;
-        return std::move (compressed->refusal);
+        attempt.changed = compressed->changed;
+        attempt.opened = compressed->opened;
+        attempt.checked = std::move (compressed->refusal);
+        attempt.mayBeUnfinished = isRefusedAsNoAudio (attempt.checked);
+        return attempt;
     }
 
     // The stream the reader reads the file through: a FLAC file's sealed one, or any other file's
     // own (an Ogg Vorbis file's reader reads memory).
     SealedFileStream* stream = compressed ? compressed->sealed : nullptr;
     std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 audioStart = 0;
+    juce::String noReader = notAudioInAFormatRead;
     if (compressed)
     {
+        attempt.opened = compressed->opened;
         // The stream stays here until a reader takes it, so that a reader that failed to open
         // over a changed file is told apart from a file that is no audio.
         reader.reset (compressedFormat->createReaderFor (compressed->stream.get(), false));
         if (reader != nullptr)
             compressed->stream.release();
         else
-            changed = stream != nullptr && changedSinceOpened (*stream);
+            attempt.changed = stream != nullptr && changedSinceOpened (*stream);
     }
     else
     {
-        reader = openThroughStream (formats, file, stream, changed);
+        auto opened = openThroughStream (formats, file);
+        reader = std::move (opened.reader);
+        stream = opened.stream;
+        attempt.changed = opened.changed;
+        attempt.opened = opened.opened;
+        audioStart = opened.audioStart;
+        noReader = opened.problem;
     }
     if (reader == nullptr)
-        return refused (notAudioInAFormatRead);
+    {
+        attempt.checked = refused (noReader);
+        attempt.mayBeUnfinished = isRefusedAsNoAudio (attempt.checked);
+        return attempt;
+    }
 
-    auto verdict = judgeReader (*reader, compressed, compressed ? 0 : stream->getTotalLength(), longestSeconds);
+    bool shortOfItsHeader = false;
+    auto verdict = judgeReader (*reader, compressed, compressed ? 0 : stream->getTotalLength() - audioStart, longestSeconds, shortOfItsHeader);
     // The reader read the header (and, for a FLAC file whose header gives no length, every frame)
     // from the stream; a change found by now, there or in the file's size or times, makes what
     // was judged two versions, or one other than the reader may meet.
     if (stream != nullptr && changedSinceOpened (*stream))
     {
-        changed = true;
-        return {};
+        attempt.changed = true;
+        return attempt;
     }
+    attempt.mayBeUnfinished = verdict.problem.isEmpty() ? shortOfItsHeader : isRefusedAsNoAudio (verdict);
     if (verdict.problem.isEmpty())
         verdict.reader = stream != nullptr ? std::make_unique<CheckedFileReader> (std::move (reader), *stream) : std::move (reader);
-    return verdict;
+    attempt.checked = std::move (verdict);
+    return attempt;
+}
+
+// A file is taken as written once it has gone this long without a change: a writer that writes a
+// file over pauses for far less between emptying it and writing it, and between its writes (an
+// encoder some 20 ms, a copy not at all).
+constexpr auto writerPause = std::chrono::milliseconds (100);
+// The longest one openSample waits for a file that is being written, in all.
+constexpr auto longestWaitForAWriter = std::chrono::milliseconds (500);
+// How often the file is looked at while it is waited for.
+constexpr auto writerPoll = std::chrono::milliseconds (2);
+
+std::mutex whileWaitingLock;
+std::function<void (const juce::File&)> whileWaiting;
+
+juce::int64 wallClockNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    return (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec;
+}
+
+// Waits while the file looks as if a writer were at it: until it has gone writerPause without a
+// change since `known` (its change time as the system gives it, or a change seen here), or the
+// deadline. True when it changed meanwhile (or is gone: opening it again tells how).
+bool changesBeforeItSettles (const juce::File& file, FileStatus known, std::chrono::steady_clock::time_point deadline)
+{
+    const auto pause = std::chrono::duration_cast<std::chrono::nanoseconds> (writerPause).count();
+    // A change time ahead of this clock (another machine's, over a network) counts as now.
+    auto lastChange = std::min (known.changedNs, wallClockNanoseconds());
+    bool changed = false;
+    while (wallClockNanoseconds() - lastChange < pause && std::chrono::steady_clock::now() < deadline)
+    {
+        {
+            const std::lock_guard<std::mutex> hold (whileWaitingLock);
+            if (whileWaiting)
+                whileWaiting (file);
+        }
+        std::this_thread::sleep_for (writerPoll);
+        FileStatus now;
+        if (! fileStatusOf (file, now))
+            return true;
+        if (now != known)
+        {
+            known = now;
+            lastChange = wallClockNanoseconds();
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+CheckedReader refusedAsChanged()
+{
+    auto refusal = refused (changedWhileReadProblem);
+    refusal.changed = true;
+    return refusal;
 }
 } // namespace
 
@@ -400,21 +553,36 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
 
     longestSeconds = std::min (longestSeconds, maxSeconds);
 
-    // A FLAC, WAV or AIFF file written over while it was opened is opened again, from what it
-    // holds now.
+    // A file written over while it was opened is opened again, from what it holds once its writer
+    // seems done; so is one that looks unfinished and changes soon after it was last changed.
+    const auto deadline = std::chrono::steady_clock::now() + longestWaitForAWriter;
+    bool seenChanging = false;
     for (int attempt = 1;; ++attempt)
     {
-        bool changed = false;
-        auto checked = openSampleOnce (formats, file, longestSeconds, changed);
-        if (! changed)
-            return checked;
-        if (attempt == changedFileOpenAttempts)
+        auto opened = openSampleOnce (formats, file, longestSeconds);
+        if (! opened.changed && opened.mayBeUnfinished && opened.opened)
+            opened.changed = changesBeforeItSettles (file, *opened.opened, deadline);
+        if (! opened.changed)
         {
-            auto refusal = refused (changedWhileReadProblem);
-            refusal.changed = true;
-            return refusal;
+            // Seen changing moments ago and now empty, cut short or no audio: a writer's work in
+            // progress rather than what the file is.
+            if (seenChanging && opened.mayBeUnfinished)
+                return refusedAsChanged();
+            return std::move (opened.checked);
         }
+        seenChanging = true;
+        if (attempt == changedFileOpenAttempts)
+            return refusedAsChanged();
+        FileStatus now;
+        if (fileStatusOf (file, now))
+            changesBeforeItSettles (file, now, deadline);
     }
+}
+
+void setWhileWaitingForAWriter (std::function<void (const juce::File&)> observer)
+{
+    const std::lock_guard<std::mutex> hold (whileWaitingLock);
+    whileWaiting = std::move (observer);
 }
 
 bool changedSinceChecked (const juce::AudioFormatReader& reader)

@@ -8,6 +8,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <memory>
 
 namespace grovik::samples
@@ -40,47 +41,63 @@ struct CheckedReader
     bool tooLong = false;
     // Refused because the file is audio of no length at all (or decodes to nothing).
     bool holdsNoAudio = false;
-    // Refused because the file (any but an Ogg Vorbis file, which is read once into memory) was
-    // written over each time it was opened: what it holds is not in question, and a later open
-    // may take it.
+    // Refused because the file was written over each time it was opened, or was seen changing
+    // and then found empty, cut short or no audio, as a file is while it is being written: what
+    // it holds is not in question, and a later open may take it.
     bool changed = false;
 
     explicit operator bool() const noexcept { return reader != nullptr; }
 };
 
 // Opens the file when it is a sample as above, of at most `longestSeconds` (never more than
-// maxSeconds). A relative path, a pipe or a device, a file no reader takes, and channels or a
-// rate out of bounds are refused with the reason before any audio is read. A header's length is
-// believed only for what the file holds: an uncompressed file (WAV, AIFF) counts no more frames
-// than its bytes hold; a compressed one (FLAC, Ogg Vorbis) is decoded once here, block by block
+// maxSeconds). A relative path, a pipe or a device, a file that cannot be read ("it cannot be
+// read (Permission denied)"), a file no reader takes, and channels or a rate out of bounds are
+// refused with the reason before any audio is read. A header's length is believed only for what
+// the file holds: an uncompressed file (WAV, AIFF) counts no more frames than the bytes from where
+// its audio begins hold; a compressed one (FLAC, Ogg Vorbis) is decoded once here, block by block
 // and without keeping its audio, and counts the frames that came out (never more than its header
 // claims), at the rate its frames carry. A compressed file's reader is given exactly what was
 // decoded here, never the file by its name again: a FLAC file is opened once, and its reader
 // reads only the bytes the check read, as the check read them (SealedFileStream.h): a file
-// written over in place meanwhile makes that reader's read fail (changedSinceChecked), and one
-// found changed before this returns is opened again from its start, three times in all, then
-// refused as changed; an Ogg Vorbis file is read once into memory as the run of intact pages
-// it begins with (OggPageRun.h), and nothing after them is decoded. A FLAC file is decoded up to
-// its end, its header's length or the longest allowed, whichever comes first; one whose header
-// gives no length is decoded before any reader opens it (JUCE's reader would decode all of it to
-// count it), and refused when it runs past the longest allowed. An Ogg Vorbis file larger than
-// maxOggBytes, or whose intact pages begin more than maxChainedStreams streams, is refused before
-// any reader opens it (a reader that can seek walks every chained stream before it decodes
-// anything); the others are decoded to the end of their intact pages or past the longest
-// allowed, whatever their pages claim, and every chained stream that decodes to any audio must
-// have the first one's channels and rate. A file that decodes to nothing holds no audio.
+// written over in place meanwhile, or grown since it was opened (a file caught while it was
+// written), makes that reader's read fail (changedSinceChecked); an Ogg Vorbis file is read once
+// into memory as the run of intact pages it begins with (OggPageRun.h), and nothing after them is
+// decoded. A FLAC file is decoded up to its end, its header's length or the longest allowed,
+// whichever comes first; one whose header gives no length is decoded before any reader opens it
+// (JUCE's reader would decode all of it to count it), and refused when it runs past the longest
+// allowed. An Ogg Vorbis file larger than maxOggBytes, or whose intact pages begin more than
+// maxChainedStreams streams, is refused before any reader opens it (a reader that can seek walks
+// every chained stream before it decodes anything); the others are decoded to the end of their
+// intact pages or past the longest allowed, whatever their pages claim, and every chained stream
+// that decodes to any audio must have the first one's channels and rate. A file that decodes to
+// nothing holds no audio.
 // Any other file (WAV, AIFF) is opened once too, by its format's reader through a stream of its
-// own (SealedFileStream.h) that notes the blocks the header was read from: its length is counted
-// from the size the file had when opened, and its audio is read when the reader is asked for it,
-// as the file holds it then, after which the reader asks whether all it read since the open was
-// one version of the file (the header's blocks read again as they were, no read short of that
-// size, the size and times unchanged); when not, its read fails (changedSinceChecked). One found
-// changed (its size or times) by the time this returns, or that no reader opened while it
-// changed, is opened again too, three times in all, then refused as changed.
+// own (SealedFileStream.h), after its chunks were walked (UncompressedChunks.h): one whose chunk
+// other than its audio's claims more bytes than the file holds is refused as no audio in a format
+// the program reads, before any reader sees it, while its audio's chunk may run past the file's
+// end (a file cut short plays the frames it holds). Its length is counted from the size the file
+// had when opened, and its audio is read when the reader is asked for it, as the file holds it
+// then, after which the reader asks whether all it read since the open was one version of the
+// file (every block read again as it was, no read short of that size, the size and times
+// unchanged); when not, its read fails (changedSinceChecked).
+// A file found changed (a block read again, its size or times) by the time this returns, or that
+// no reader opened while it changed, is opened again once it has gone a tenth of a second
+// unchanged, three times in all, then refused as changed. So is a file that an open found empty,
+// no audio, not decoding or holding fewer frames than its header gives (a FLAC header that gives
+// no length included), when it changes within a tenth of a second of its last change: a file
+// being written over is emptied and then written, in pieces. Such a file that stays as it is is
+// taken as it is (refused, or its frames played); one that changed while it was opened and then
+// stays so is refused as changed. Waiting for a writer costs at most half a second in all; an
+// open of a file that has not changed within the last tenth of a second never waits. A missing or
+// unreadable file is refused at once.
 CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds = maxSeconds);
 
 // Why a file that kept changing while it was read is refused, by openSample or by a reader.
 constexpr auto changedWhileReadProblem = "it changed while it was read";
+
+// Runs on the calling thread each time openSample looks at a file it waits for (a file that may
+// be being written, above), before it looks: for tests, which write the file there. Empty: none.
+void setWhileWaitingForAWriter (std::function<void (const juce::File&)> observer);
 
 // True when a read of this checked reader failed because the file no longer holds what the check
 // read (a FLAC file written over in place since it was opened), or was written over while the

@@ -1,5 +1,7 @@
 #include "model/SealedFileStream.h"
 
+#include "model/RegularFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -19,11 +21,25 @@ juce::int64 sealedStatusNanoseconds (const timespec& t)
     return (juce::int64) t.tv_sec * 1000000000 + (juce::int64) t.tv_nsec;
 }
 
+FileStatus sealedStatusOf (const struct stat& info)
+{
+    return { (juce::int64) info.st_size, sealedStatusNanoseconds (info.st_mtim), sealedStatusNanoseconds (info.st_ctim) };
+}
+
 std::uint64_t sealedBlockHash (const char* bytes, int size)
 {
     return (std::uint64_t) std::hash<std::string_view> {}(std::string_view (bytes, (size_t) size));
 }
 } // namespace
+
+bool fileStatusOf (const juce::File& file, FileStatus& out)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    out = sealedStatusOf (info);
+    return true;
+}
 
 SealedFileStream::SealedFileStream (const juce::File& file)
 {
@@ -31,15 +47,19 @@ SealedFileStream::SealedFileStream (const juce::File& file)
     // is then refused as no regular file.
     descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
+    {
+        notOpened = "it cannot be read (" + describeError (errno) + ")";
         return;
+    }
     struct stat info {};
     if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
     {
         ::close (descriptor);
         descriptor = -1;
+        notOpened = "it is not a regular file";
         return;
     }
-    opened = { (juce::int64) info.st_size, sealedStatusNanoseconds (info.st_mtim), sealedStatusNanoseconds (info.st_ctim) };
+    opened = sealedStatusOf (info);
     length = opened.size;
     buffer.resize ((size_t) std::min<juce::int64> (blockBytes, std::max<juce::int64> (1, length)));
 }
@@ -50,19 +70,19 @@ SealedFileStream::~SealedFileStream()
         ::close (descriptor);
 }
 
-bool SealedFileStream::statusNow (Status& out) const
+bool SealedFileStream::statusNow (FileStatus& out) const
 {
     struct stat info {};
     if (descriptor < 0 || ::fstat (descriptor, &info) != 0)
         return false;
-    out = { (juce::int64) info.st_size, sealedStatusNanoseconds (info.st_mtim), sealedStatusNanoseconds (info.st_ctim) };
+    out = sealedStatusOf (info);
     return true;
 }
 
 bool SealedFileStream::statusChanged() const
 {
-    Status now;
-    return ! statusNow (now) || ! (now == opened);
+    FileStatus now;
+    return ! statusNow (now) || now != opened;
 }
 
 void SealedFileStream::seal()
@@ -115,7 +135,7 @@ bool SealedFileStream::loadBlockAt (juce::int64 at)
     {
         blockChanged = true;
     }
-    else if (noting)
+    else
     {
         if (index >= fingerprints.size())
             fingerprints.resize (index + 1);
@@ -141,8 +161,9 @@ bool SealedFileStream::unchangedSinceOpened()
 {
     if (! blockChanged && descriptor >= 0)
     {
-        // Read from the file again, whatever the buffer holds.
-        for (size_t index = 0; index < fingerprints.size() && ! blockChanged; ++index)
+        // Read from the file again, whatever the buffer holds. A sealed stream gave no block
+        // without comparing it.
+        for (size_t index = 0; ! sealed && index < fingerprints.size() && ! blockChanged; ++index)
         {
             if (fingerprints[index].bytes < 0)
                 continue;

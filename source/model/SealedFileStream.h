@@ -5,16 +5,17 @@
 // check that counts its frames and the reader that then decodes them, and a reader that reads
 // the file again would decode other bytes with the check's length and rate. This stream reads
 // the file through one open descriptor, in blocks of blockBytes at fixed offsets, and notes a
-// fingerprint of each block the first time it reads it (a 64-bit hash and the block's length).
-// Once sealed it gives only the bytes read before, and a block it reads again (its buffer holds
-// one block) is given only when it matches its fingerprint: otherwise the file changed, and the
-// stream ends there for good and says so. A reader over a sealed stream so decodes what was read
-// before it was sealed, or fails.
+// fingerprint of each block the first time it reads it (a 64-bit hash and the block's length); a
+// block it reads again (its buffer holds one block) is given only when it matches its
+// fingerprint: otherwise the file changed, and the stream ends there for good and says so.
+// Once sealed it gives only the bytes read before. A reader over a sealed stream so decodes what
+// was read before it was sealed, or fails.
 //
 // A reader that reads most of the file once (an uncompressed file's audio, after its header)
-// has no fingerprint to hold those blocks to, and noting one would only cost a pass over them:
-// once noting has stopped, a block never read before is given as the file holds it then, and
-// unchangedSinceOpened() tells afterwards whether everything read since the open was one version.
+// meets each block once, as the file holds it then: unchangedSinceOpened() tells afterwards
+// whether everything read since the open was one version, reading every block read so far again.
+// A write through a shared memory map changes neither the file's size nor its times once its
+// pages were written through before, so only the blocks' bytes can tell.
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -22,6 +23,18 @@
 
 namespace grovik::samples
 {
+// What the system tells of a file without reading it, enough to see a write or a truncation (and
+// a rename over it, which changes its change time as it loses its name).
+struct FileStatus
+{
+    juce::int64 size = 0, modifiedNs = 0, changedNs = 0;
+    bool operator== (const FileStatus& o) const noexcept { return size == o.size && modifiedNs == o.modifiedNs && changedNs == o.changedNs; }
+    bool operator!= (const FileStatus& o) const noexcept { return ! (*this == o); }
+};
+
+// The status of the file a path names now; false when there is none to be had (it is missing).
+bool fileStatusOf (const juce::File& file, FileStatus& out);
+
 class SealedFileStream final : public juce::InputStream
 {
 public:
@@ -32,20 +45,24 @@ public:
     ~SealedFileStream() override;
 
     bool openedOk() const noexcept { return descriptor >= 0; }
+    // Why the file was not opened ("it cannot be read (Permission denied)", "it is not a regular
+    // file"); empty when it was.
+    const juce::String& openProblem() const noexcept { return notOpened; }
+    // The file as it was when opened.
+    const FileStatus& statusWhenOpened() const noexcept { return opened; }
 
     // From now on only the bytes read so far can be read (the blocks from the first one up to
     // the first block not read), each block again only as it was; back at the start.
     void seal();
     bool isSealed() const noexcept { return sealed; }
-    // From now on a block never read before is read as the file holds it then, without a
-    // fingerprint; one read before still only as it was.
-    void stopNoting() noexcept { noting = false; }
     // Whether everything read since the file was opened is of one version of it, as far as can be
-    // told after the fact: every block noted, read again now, is as it was first read; no read
-    // came short of the size the file had when opened; and its size, modification and change time
-    // are as they were. A block read only once is held to nothing else, so an in-place write that
-    // leaves the noted blocks (the header) as they were, the size as it was and falls within the
-    // clock tick of the write before is not seen. When not, the stream ends as changed() says.
+    // told after the fact: every block read so far, read again now, is as it was first read (a
+    // sealed stream compared each block as it gave it, so it reads none again); no read came
+    // short of the size the file had when opened; and its size, modification and change time are
+    // as they were. A write not seen: one through a memory map (which leaves the size and times
+    // alone) still under way when the blocks are read again, each block it changed by then having
+    // been read only after it changed it; and one that put back what it changed. When not, the
+    // stream ends as changed() says.
     bool unchangedSinceOpened();
     // A block read again was not as it was first read (or unchangedSinceOpened found a change):
     // the stream has ended.
@@ -67,19 +84,15 @@ private:
         std::uint64_t hash = 0;
         int bytes = -1; // -1: never read
     };
-    struct Status
-    {
-        juce::int64 size = 0, modifiedNs = 0, changedNs = 0;
-        bool operator== (const Status& o) const noexcept { return size == o.size && modifiedNs == o.modifiedNs && changedNs == o.changedNs; }
-    };
 
     // Reads the block holding `at` into the buffer; false when the stream has ended.
     bool loadBlockAt (juce::int64 at);
-    bool statusNow (Status& out) const;
+    bool statusNow (FileStatus& out) const;
 
     int descriptor = -1;
-    Status opened;
-    bool sealed = false, noting = true, blockChanged = false;
+    juce::String notOpened;
+    FileStatus opened;
+    bool sealed = false, blockChanged = false;
     bool readShort = false;   // a block came short of the size the file had when opened
     juce::int64 length = 0;   // the size when opened; once sealed, the end of what was read
     juce::int64 position = 0;

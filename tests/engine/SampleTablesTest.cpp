@@ -11,6 +11,7 @@
 #include "engine/SampleTableLoader.h"
 #include "model/SampleFileCheck.h"
 #include "WavFixture.h"
+#include "WhileWaitingForAWriter.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -23,9 +24,11 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -596,23 +599,12 @@ TEST_F (LoaderFixture, ASampleWrittenOverWhileItIsReadLoadsOneVersionOrKeepsTheT
     loader->loadTrackSample (6, kept.getFullPathName());
     ASSERT_EQ (slotOf (6), 1);
 
-    struct Kind
-    {
-        const char* fileName;
-        juce::AudioFormat& writer;
-        std::function<void()>& beforeFirstRead;
-    };
-    const Kind kinds[] = {
-        { "rewritten.flac", counting.flacWriter, counting.flac->beforeFirstRead },
-        { "rewritten.wav", counting.wavWriter, wav->beforeFirstRead },
-        { "rewritten.aiff", counting.aiffWriter, counting.aiff->beforeFirstRead },
-    };
-    for (const auto& kind : kinds)
+    for (const auto& kind : counting.kinds ("rewritten"))
     {
         const auto file = root.getChildFile ("files").getChildFile (kind.fileName);
         for (const double rate : { 44100.0, 48000.0 })
         {
-            SCOPED_TRACE (juce::String (kind.fileName) + " at " + juce::String (rate));
+            SCOPED_TRACE (kind.fileName + " at " + juce::String (rate));
             // A second, then a longer version: 1.2 s, or 52,920 frames at 44.1 kHz.
             const auto first = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 220.0, 1.0, rate), rate, 16);
             const auto second = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 330.0, 1.2, rate), rate, 16);
@@ -656,6 +648,111 @@ TEST_F (LoaderFixture, ASampleWrittenOverWhileItIsReadLoadsOneVersionOrKeepsTheT
         EXPECT_EQ (log.take(), juce::StringArray (refusalLine (6, file, grovik::samples::changedWhileReadProblem)));
         refused.clear();
     }
+}
+
+// A sample caught while it is being written over (emptied, then written in pieces, as a copy or
+// an encoder writes it) as the loader reads it: the track gets the version written, or keeps its
+// sample when the file stays emptied, and the log says why; its slot is never emptied as if the
+// file were no audio.
+TEST_F (LoaderFixture, ASampleCaughtWhileItIsWrittenLoadsTheVersionWrittenOrKeepsTheTracksSample)
+{
+    formats.clearFormats();
+    brindlex::test::CountingSampleFormats counting (formats);
+    std::vector<std::pair<int, juce::String>> refused;
+    loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
+    loader->loadTrackSample (6, sample ("kept.wav").getFullPathName());
+    ASSERT_EQ (slotOf (6), 1);
+
+    for (const auto& kind : counting.kinds ("written"))
+    {
+        const auto file = root.getChildFile ("files").getChildFile (kind.fileName);
+        // A second, then a longer version: 1.2 s, or 52,920 frames.
+        const auto first = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
+        const auto second = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 330.0, 1.2), 44100.0, 16);
+        for (const bool goesOn : { false, true })
+        {
+            SCOPED_TRACE (kind.fileName + (goesOn ? ", written once the check waits" : ", left emptied"));
+            ASSERT_TRUE (file.replaceWithData (first.getData(), first.getSize()));
+            kind.beforeOpening = [&, done = false]() mutable
+            {
+                if (! std::exchange (done, true))
+                {
+                    ASSERT_TRUE (brindlex::test::writeOverInPlace (file, {}));
+                }
+            };
+            const brindlex::test::WhileWaitingForAWriter writer ([&, done = false] (const juce::File&) mutable
+            {
+                if (goesOn && ! std::exchange (done, true))
+                {
+                    ASSERT_TRUE (brindlex::test::writeOverInPlace (file, second));
+                }
+            });
+            const int slotBefore = slotOf (6);
+            live.framesPerformed.store (live.framesPerformed.load() + 100000);
+            loader->loadTrackSample (6, file.getFullPathName());
+            kind.beforeOpening = {};
+            if (goesOn)
+            {
+                EXPECT_NE (slotOf (6), slotBefore);
+                EXPECT_EQ (liveTableFrames (6, slotOf (6)), 52920) << "the version written";
+                EXPECT_TRUE (refused.empty());
+                EXPECT_TRUE (log.take().isEmpty());
+            }
+            else
+            {
+                EXPECT_EQ (slotOf (6), slotBefore) << "the track keeps its sample";
+                ASSERT_EQ (refused.size(), 1u);
+                EXPECT_EQ (refused[0], std::make_pair (6, file.getFullPathName()));
+                EXPECT_EQ (log.take(), juce::StringArray (refusalLine (6, file, grovik::samples::changedWhileReadProblem)));
+            }
+            refused.clear();
+        }
+    }
+}
+
+// Drops the powers that let this process read any file whatever its permissions (a test run as
+// root has them), so that a file's permission bits hold for it as for anyone. False when they
+// cannot be dropped.
+bool dropReadingAnyFile()
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[2] {};
+    if (::syscall (SYS_capget, &header, data) != 0)
+        return false;
+    for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH })
+    {
+        data[capability / 32].effective &= ~(1u << (capability % 32));
+        data[capability / 32].permitted &= ~(1u << (capability % 32));
+    }
+    return ::syscall (SYS_capset, &header, data) == 0;
+}
+
+// A sample the user may not read leaves its table empty and the log says so, rather than calling
+// it no audio. Run in a process of its own, which gives up reading files regardless of their
+// permissions first, so that the file's permissions hold for a test run as root too.
+TEST_F (LoaderFixture, ASampleThatCannotBeReadIsLoggedAsSuch)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto locked = sample ("locked.wav");
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+
+    EXPECT_EXIT (
+        {
+            if (! dropReadingAnyFile() || ::access (locked.getFullPathName().toRawUTF8(), R_OK) == 0)
+            {
+                std::fprintf (stderr, "the file is still readable\n");
+                std::_Exit (2);
+            }
+            log.take();
+            const bool loaded = loader->convertSampleForEngine (2, 1, locked.getFullPathName());
+            const auto lines = log.take();
+            std::fprintf (stderr, "loaded %d, %d frames; log: %s\n", (int) loaded, live.sampleFrames[2][1].load(),
+                          lines.joinIntoString (" | ").toRawUTF8());
+            std::fflush (stderr);
+            const auto expected = "The sample " + locked.getFullPathName() + " could not be loaded for track 3: it cannot be read (Permission denied)";
+            std::_Exit (loaded && live.sampleFrames[2][1].load() == 0 && lines == juce::StringArray (expected) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 // A format whose reader throws while it reads, as a decoder that runs out of memory does.

@@ -4,15 +4,21 @@
 // header may claim any number of channels.
 
 #include "model/SampleFileCheck.h"
+#include "model/SealedFileStream.h"
 #include "CountingFormat.h"
 #include "ScratchFolder.h"
 #include "WavFixture.h"
+#include "WhileWaitingForAWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -20,6 +26,7 @@ namespace
 {
 namespace samples = grovik::samples;
 using brindlex::test::ScratchFolder;
+using brindlex::test::WhileWaitingForAWriter;
 
 constexpr int heldFrames = 4410; // 0.1 s at 44.1 kHz
 constexpr juce::uint32 mostRate = 384000;
@@ -520,6 +527,189 @@ TEST_F (CompressedSampleCheck, ASampleFileWrittenOverInPlaceIsReadAsOneVersionOr
         EXPECT_EQ (changing.problem, samples::changedWhileReadProblem);
         EXPECT_TRUE (changing.changed);
         EXPECT_GE (writes, 2) << "opened again";
+    }
+}
+
+// Writes `bytes` from `from` on, over the file in place, without emptying it first: a writer going
+// on with a file it began.
+bool writeOnFrom (const juce::File& file, const juce::MemoryBlock& bytes, size_t from)
+{
+    juce::FileOutputStream out (file);
+    return out.openedOk() && out.setPosition ((juce::int64) from)
+           && out.write (static_cast<const char*> (bytes.getData()) + from, bytes.getSize() - from);
+}
+
+// A sample file written over as most writers write one (a copy, an encoder, an editor saving in
+// place): emptied, then written in pieces, pausing. An open that meets it emptied or cut short
+// while it changes waits for the writer and plays the version written, or, when the file stays
+// emptied or cut short, refuses it as changed (the track keeps its sound); never as a file that
+// is no audio, nor as the part written so far. Here the writer has emptied the file (and written
+// its first 64 kB, or nothing) as the reader is asked for, and goes on, or not, once the check
+// waits. A writer that goes on only after the check let a reader out makes that reader's read
+// fail (a FLAC reader's too, which once played the part the check counted).
+TEST_F (CompressedSampleCheck, ASampleCaughtWhileItIsWrittenPlaysTheVersionWrittenOrIsRefusedAsChanged)
+{
+    juce::AudioFormatManager counted;
+    brindlex::test::CountingSampleFormats counting (counted);
+    for (const auto& kind : counting.kinds ("written"))
+    {
+        const auto before = fileVersionOf (kind.writer, brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
+        const auto after = fileVersionOf (kind.writer, brindlex::test::toneOverNoise (2, 330.0, 1.2), 44100.0, 16);
+        ASSERT_GT (after.bytes.getSize(), 100000u);
+        const auto file = scratch / kind.fileName;
+        for (const size_t writtenSoFar : { (size_t) 0, (size_t) 65536 })
+        {
+            const auto soFar = juce::MemoryBlock (after.bytes.getData(), writtenSoFar);
+            for (const bool goesOn : { true, false })
+            {
+                SCOPED_TRACE (kind.fileName + ", " + juce::String ((int) writtenSoFar) + " bytes written so far, "
+                              + (goesOn ? "the writer going on" : "the writer stopping there"));
+                ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
+                kind.beforeOpening = [&, done = false]() mutable
+                {
+                    if (! std::exchange (done, true))
+                    {
+                        ASSERT_TRUE (brindlex::test::writeOverInPlace (file, soFar));
+                    }
+                };
+                int looks = 0;
+                const WhileWaitingForAWriter writer ([&] (const juce::File& waitedFor)
+                {
+                    EXPECT_EQ (waitedFor, file);
+                    if (looks++ == 0 && goesOn)
+                    {
+                        ASSERT_TRUE (writeOnFrom (file, after.bytes, writtenSoFar));
+                    }
+                });
+                const auto checked = samples::openSample (counted, file);
+                kind.beforeOpening = {};
+                EXPECT_GT (looks, 0) << "the check waited for the writer";
+                if (goesOn)
+                {
+                    ASSERT_TRUE (checked) << checked.problem;
+                    EXPECT_EQ (differenceFromVersion (after, read (checked), checked.reader->sampleRate), "");
+                }
+                else
+                {
+                    EXPECT_FALSE (checked);
+                    EXPECT_EQ (checked.problem, samples::changedWhileReadProblem);
+                    EXPECT_TRUE (checked.changed);
+                }
+            }
+        }
+
+        SCOPED_TRACE (kind.fileName + ", its writer going on after the check");
+        ASSERT_TRUE (file.replaceWithData (after.bytes.getData(), 65536));
+        const auto checked = samples::openSample (counted, file);
+        ASSERT_TRUE (checked) << checked.problem;
+        EXPECT_LT (checked.frames, after.audio.getNumSamples());
+        ASSERT_TRUE (writeOnFrom (file, after.bytes, 65536));
+        juce::AudioBuffer<float> audio;
+        EXPECT_FALSE (samples::readStereo (*checked.reader, (int) checked.frames, audio)) << "played the part written at the check";
+        EXPECT_TRUE (samples::changedSinceChecked (*checked.reader));
+    }
+}
+
+// A WAV or AIFF file written over through a shared memory map whose pages were written through
+// before: neither its size nor its times change, nor its header when the new version has the old
+// one's format and length. A reader that read part of the audio before such a write and the rest
+// after it would hand out a splice of both versions; that read fails instead.
+TEST_F (CompressedSampleCheck, AWavOrAiffFileWrittenThroughAMemoryMapFailsTheReadThatMetTheWrite)
+{
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    for (auto* writer : std::initializer_list<juce::AudioFormat*> { &wav, &aiff })
+    {
+        SCOPED_TRACE (writer->getFormatName());
+        const auto before = fileVersionOf (*writer, brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
+        const auto after = fileVersionOf (*writer, brindlex::test::toneOverNoise (2, 330.0, 1.0), 44100.0, 16);
+        ASSERT_EQ (before.bytes.getSize(), after.bytes.getSize());
+        const auto size = before.bytes.getSize();
+        const auto file = scratch / ("mapped" + writer->getFileExtensions()[0]);
+        const int half = before.audio.getNumSamples() / 2;
+        bool timesKept = false;
+        // A write back of a page in between would write-protect it again, and the write would then
+        // change the times: tried again then.
+        for (int attempt = 0; attempt < 3 && ! timesKept; ++attempt)
+        {
+            ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), size));
+            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE (fd, 0);
+            auto* mapped = static_cast<char*> (::mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+            ::close (fd);
+            ASSERT_NE (mapped, MAP_FAILED);
+            for (size_t at = 0; at < size; at += 4096)
+                mapped[at] = mapped[at]; // every page written (and the times set) before the check opens the file
+
+            const auto checked = samples::openSample (formats, file);
+            ASSERT_TRUE (checked) << checked.problem;
+            juce::AudioBuffer<float> audio (2, (int) checked.frames);
+            EXPECT_TRUE (checked.reader->read (&audio, 0, half, 0, true, true));
+            struct stat statBefore {}, statAfter {};
+            ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &statBefore), 0);
+            // The writer past the first block the file is read in (which holds the header, and is
+            // read again after every read in any case).
+            constexpr size_t firstBlock = grovik::samples::SealedFileStream::blockBytes;
+            std::memcpy (mapped + firstBlock, static_cast<const char*> (after.bytes.getData()) + firstBlock, size - firstBlock);
+            ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &statAfter), 0);
+            ::munmap (mapped, size);
+            timesKept = statBefore.st_mtim.tv_sec == statAfter.st_mtim.tv_sec && statBefore.st_mtim.tv_nsec == statAfter.st_mtim.tv_nsec
+                        && statBefore.st_ctim.tv_sec == statAfter.st_ctim.tv_sec && statBefore.st_ctim.tv_nsec == statAfter.st_ctim.tv_nsec;
+            if (! timesKept)
+                continue;
+            EXPECT_FALSE (checked.reader->read (&audio, half, (int) checked.frames - half, half, true, true)) << "a splice of both versions";
+            EXPECT_TRUE (samples::changedSinceChecked (*checked.reader));
+        }
+        EXPECT_TRUE (timesKept) << "every write through the map changed the file's times";
+    }
+}
+
+// A file that is no audio, or holds none, and stays so is refused as such, not as changed: after
+// a wait for a writer when it changed within the last tenth of a second, at once (without looking
+// at it again) when it did not.
+TEST_F (CompressedSampleCheck, AFileThatIsNoAudioAndStaysSoIsRefusedAsSuch)
+{
+    struct Case
+    {
+        const char* fileName;
+        std::function<bool (const juce::File&)> write;
+        bool holdsNoAudio;
+    };
+    const Case cases[] = {
+        { "text.wav", [] (const juce::File& f) { return f.replaceWithText ("this is not a sound file"); }, false },
+        { "empty.flac", [] (const juce::File& f) { return f.create().wasOk() && f.getSize() == 0; }, false },
+        { "empty.aiff", [] (const juce::File& f) { return f.create().wasOk() && f.getSize() == 0; }, false },
+        { "no frames.wav", [] (const juce::File& f) { return brindlex::test::writeWavFile (f, juce::AudioBuffer<float> (2, 0)); }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto file = scratch / c.fileName;
+        ASSERT_TRUE (c.write (file));
+        int looks = 0;
+        const WhileWaitingForAWriter counter ([&looks] (const juce::File&) { ++looks; });
+        const auto expectRefusedAsItIs = [&] (const samples::CheckedReader& checked)
+        {
+            EXPECT_FALSE (checked);
+            EXPECT_FALSE (checked.changed);
+            EXPECT_EQ (checked.holdsNoAudio, c.holdsNoAudio);
+            if (! c.holdsNoAudio)
+            {
+                EXPECT_EQ (checked.problem, "it is not audio in a format the program reads");
+            }
+        };
+        expectRefusedAsItIs (samples::openSample (formats, file));
+
+        // Once its last change is a tenth of a second old (and some), no writer is waited for.
+        struct stat info {};
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+        const auto changedAt = juce::Time ((juce::int64) info.st_ctim.tv_sec * 1000 + info.st_ctim.tv_nsec / 1000000);
+        const auto deadline = juce::Time::getCurrentTime() + juce::RelativeTime::seconds (30);
+        while (juce::Time::getCurrentTime() < changedAt + juce::RelativeTime::milliseconds (200) && juce::Time::getCurrentTime() < deadline)
+            juce::Thread::sleep (10);
+        looks = 0;
+        expectRefusedAsItIs (samples::openSample (formats, file));
+        EXPECT_EQ (looks, 0) << "waited for a writer";
     }
 }
 

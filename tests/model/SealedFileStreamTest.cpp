@@ -1,7 +1,7 @@
 // A sealed stream gives again only what it read before sealing, as it was: a change to the file
 // since (written over in place, cut short, grown) ends it where the change begins, also when the
-// change keeps the file's size and falls within the system clock's tick. One that stopped noting
-// tells after its reads whether they were all of one version of the file.
+// change keeps the file's size and falls within the system clock's tick. One not sealed tells
+// after its reads whether they were all of one version of the file.
 
 #include "model/SealedFileStream.h"
 #include "ScratchFolder.h"
@@ -92,10 +92,10 @@ TEST (SealedFileStream, GivesAgainOnlyWhatItReadAsItWasRead)
     }
 }
 
-// A stream that stopped noting after its first block (a header) reads the rest as the file holds
-// it, and tells afterwards whether everything it read since the open was one version: any write
-// between the header's read and the rest's is found (in the header's block read again, a read
-// that came short, or the file's size and times), and the stream has then ended.
+// A stream that read a header and then the rest, as the file holds it then, tells afterwards
+// whether everything it read since the open was one version: any write between the header's read
+// and the rest's is found (in the header's block read again, a read that came short, or the
+// file's size and times), and the stream has then ended.
 TEST (SealedFileStream, TellsAfterItsReadsWhetherTheyWereOneVersion)
 {
     brindlex::test::ScratchFolder scratch;
@@ -126,7 +126,6 @@ TEST (SealedFileStream, TellsAfterItsReadsWhetherTheyWereOneVersion)
         ASSERT_TRUE (in.openedOk());
         char header[100];
         ASSERT_EQ (in.read (header, (int) sizeof header), (int) sizeof header);
-        in.stopNoting();
         if (c.change)
         {
             ASSERT_TRUE (brindlex::test::writeOverInPlace (file, c.change (original)));
@@ -149,48 +148,49 @@ TEST (SealedFileStream, TellsAfterItsReadsWhetherTheyWereOneVersion)
     }
 }
 
-// A file written through a memory map whose page was written before changes neither its size
-// nor its times: a change to the header's block so made after the header was read is found in
-// that block, read again (the stream's buffer may still hold it as it was).
-TEST (SealedFileStream, AHeaderWrittenOverWithoutATraceInTheFilesTimesIsFoundInItsBlock)
+// A file written through a memory map whose pages were written before changes neither its size
+// nor its times: a change so made to a block after it was read (the header's, or one of the
+// audio's, which a reader reads once) is found in that block, read again once the reads are done.
+TEST (SealedFileStream, ABlockWrittenOverWithoutATraceInTheFilesTimesIsFoundInItsBlock)
 {
     brindlex::test::ScratchFolder scratch;
-    const auto original = sealedTestBytes ((size_t) (1.5 * sealedBlock));
+    const auto original = sealedTestBytes ((size_t) (3.5 * sealedBlock));
     const auto file = scratch / "mapped.bin";
-    struct stat before {}, after {};
-    bool timesKept = false;
-    // A write back of the page in between would write-protect it again, and the write would then
-    // change the times: tried again then.
-    for (int attempt = 0; attempt < 3 && ! timesKept; ++attempt)
+    for (const size_t changedByte : { (size_t) 7, (size_t) (2 * sealedBlock + 7) })
     {
-        ASSERT_TRUE (file.replaceWithData (original.getData(), original.getSize()));
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE (fd, 0);
-        auto* mapped = static_cast<char*> (::mmap (nullptr, original.getSize(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-        ::close (fd);
-        ASSERT_NE (mapped, MAP_FAILED);
-        mapped[7] = mapped[7]; // the page written (and its times set) before the stream opens
+        SCOPED_TRACE ("byte " + juce::String ((juce::int64) changedByte));
+        struct stat before {}, after {};
+        bool timesKept = false;
+        // A write back of the page in between would write-protect it again, and the write would
+        // then change the times: tried again then.
+        for (int attempt = 0; attempt < 3 && ! timesKept; ++attempt)
+        {
+            ASSERT_TRUE (file.replaceWithData (original.getData(), original.getSize()));
+            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE (fd, 0);
+            auto* mapped = static_cast<char*> (::mmap (nullptr, original.getSize(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+            ::close (fd);
+            ASSERT_NE (mapped, MAP_FAILED);
+            mapped[changedByte] = mapped[changedByte]; // the page written (and its times set) before the stream opens
 
-        SealedFileStream in (file);
-        ASSERT_TRUE (in.openedOk());
-        char header[100];
-        ASSERT_EQ (in.read (header, (int) sizeof header), (int) sizeof header);
-        in.stopNoting();
-        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
-        mapped[7] ^= 1;
-        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &after), 0);
-        ::munmap (mapped, original.getSize());
-        timesKept = before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec
-                    && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec && before.st_ctim.tv_sec == after.st_ctim.tv_sec
-                    && before.st_ctim.tv_nsec == after.st_ctim.tv_nsec;
-        if (! timesKept)
-            continue;
-        EXPECT_FALSE (in.statusChanged());
-        readSealedToEnd (in);
-        EXPECT_FALSE (in.unchangedSinceOpened());
-        EXPECT_TRUE (in.changed());
+            SealedFileStream in (file);
+            ASSERT_TRUE (in.openedOk());
+            ASSERT_TRUE (readSealedToEnd (in) == original);
+            ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
+            mapped[changedByte] ^= 1;
+            ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &after), 0);
+            ::munmap (mapped, original.getSize());
+            timesKept = before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec
+                        && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec && before.st_ctim.tv_sec == after.st_ctim.tv_sec
+                        && before.st_ctim.tv_nsec == after.st_ctim.tv_nsec;
+            if (! timesKept)
+                continue;
+            EXPECT_FALSE (in.statusChanged());
+            EXPECT_FALSE (in.unchangedSinceOpened());
+            EXPECT_TRUE (in.changed());
+        }
+        EXPECT_TRUE (timesKept) << "every write through the map changed the file's times";
     }
-    EXPECT_TRUE (timesKept) << "every write through the map changed the file's times";
 }
 
 // Sealed after reading part of the file, it gives no more than that part.
