@@ -188,9 +188,13 @@ TEST_F (KitProcessor, AKitLoadedAgainReadsTheFilesWrittenOverSinceItsLoadAndOnly
 
     // Written over in place: the WAV longer, the FLAC and the factory WAV at the same length.
     for (int t = 0; t < (int) files.size(); ++t)
-        if (files[(size_t) t].writtenOver)
-            ASSERT_TRUE (writeOverInPlace (files[(size_t) t].file,
-                                           audioFileBytes (*files[(size_t) t].format, stereoTone (700.0 + 30.0 * t, t == 0 ? 0.3 : 0.2), 44100.0, 16)));
+    {
+        const auto& f = files[(size_t) t];
+        if (f.writtenOver)
+        {
+            ASSERT_TRUE (writeOverInPlace (f.file, audioFileBytes (*f.format, stereoTone (700.0 + 30.0 * t, t == 0 ? 0.3 : 0.2), 44100.0, 16)));
+        }
+    }
     loadAndPlay();
     for (int t = 0; t < (int) files.size(); ++t)
     {
