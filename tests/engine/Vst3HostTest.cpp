@@ -636,6 +636,35 @@ struct SessionWatch final : juce::AudioProcessorListener
     }
 };
 
+// The pointer as a person moves it, through the window system (xdotool): the plug-in's editor
+// takes it in its own window, embedded in the host's.
+void pointer (juce::StringArray actions)
+{
+    actions.insert (0, "xdotool");
+    juce::ChildProcess xdotool;
+    // No "--sync": with the pointer already there it would wait for a move that never comes.
+    // Waited for as long as any condition of the tests: on a busy machine it may start late, and
+    // one killed before it acted would leave a press out.
+    if (xdotool.start (actions) && ! xdotool.waitForProcessToFinish (brindlex::test::defaultWaitMs))
+    {
+        ADD_FAILURE() << "xdotool " << actions.joinIntoString (" ") << " did not finish";
+        xdotool.kill();
+    }
+}
+
+// Moves the pointer onto `at` (from the pixel below, so that it moves even when it is there
+// already) and runs the message loop until the editor has taken in its arrival. A window the
+// window system shows can still miss a press that comes before that: one pressed then goes
+// nowhere, and one pressed again later would be a second edit.
+bool movePointerOnto (juce::Component& editor, juce::Point<int> at)
+{
+    pointer ({ "mousemove", juce::String (at.x), juce::String (at.y + 1) });
+    pointer ({ "mousemove", juce::String (at.x), juce::String (at.y) });
+    const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+    return pumpUntil ([&] { return editor.isMouseOver (true) && mouse.getScreenPosition().roundToInt() == at; },
+                      "the editor to see the pointer come to " + at.toString().toStdString());
+}
+
 // A DAW shows the plug-in's editor and the user clicks a step in it: the session counts as
 // modified (a DAW then asks before quitting without saving). The host's own restore before it
 // does not count.
@@ -662,42 +691,22 @@ TEST (WindowedVst3Host, AStepClickedInTheEditorMarksTheSessionModified)
 
     // The kick's first step, at its design position in the editor (the step editor at 20, 78, its
     // rows at 28, 44, the first step 131 into a row, 17 pixels square), scaled to the size the
-    // editor opens at (the last size a user chose). Clicked again every second until the
-    // plug-in's window is up and the host hears of the edit.
+    // editor opens at (the last size a user chose). Clicked once, when the plug-in's window is
+    // shown and has the pointer: a second click would be a second edit.
     const juce::Point<double> design (20 + 28 + 131 + 8, 78 + 44 + 11 * 226 / 12 + 8);
-    double nextClick = 0.0;
-    const bool heard = pumpUntil ([&] {
-        if (juce::Time::getMillisecondCounterHiRes() >= nextClick)
-        {
-            const auto target = editor->getScreenPosition()
-                                + juce::Point<int> ((int) (design.x * editor->getWidth() / 1074.0),
-                                                    (int) (design.y * editor->getHeight() / 563.0));
-            juce::ChildProcess xdotool;
-            // No "--sync": with the pointer already there it would wait for a move that never comes.
-            if (xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (target.x), juce::String (target.y),
-                                                   "click", "1" })
-                && ! xdotool.waitForProcessToFinish (5000))
-                xdotool.kill();
-            nextClick = juce::Time::getMillisecondCounterHiRes() + 1000.0;
-        }
-        return session.modified.load() > 0;
-    }, "the host to hear that a clicked step changed the project");
+    ASSERT_TRUE (pumpUntil ([&] { return grovik::isShownOnScreen (*editor); }, "the plug-in's window shown"));
+    const auto target = editor->getScreenPosition()
+                        + juce::Point<int> ((int) (design.x * editor->getWidth() / 1074.0),
+                                            (int) (design.y * editor->getHeight() / 563.0));
+    ASSERT_TRUE (movePointerOnto (*editor, target));
+    pointer ({ "click", "1" });
+    const bool heard = pumpUntil ([&] { return session.modified.load() > 0; },
+                                  "the host to hear that a clicked step changed the project");
     EXPECT_TRUE (heard);
 
     editor.reset();
     plugin.removeListener (&session);
     plugin.releaseResources();
-}
-
-// The pointer as a person moves it, through the window system (xdotool): the plug-in's editor
-// takes it in its own window, embedded in the host's.
-void pointer (juce::StringArray actions)
-{
-    actions.insert (0, "xdotool");
-    juce::ChildProcess xdotool;
-    // No "--sync": with the pointer already there it would wait for a move that never comes.
-    if (xdotool.start (actions) && ! xdotool.waitForProcessToFinish (5000))
-        xdotool.kill();
 }
 
 // A DAW that only hides the plug-in's window when it is closed (the editor lives on): MASTER LOW
@@ -726,27 +735,24 @@ TEST (WindowedVst3Host, AKnobHeldWhenTheHostHidesItsWindowEndsItsGestureThere)
 
     // The knob's middle at its design position in the editor (740, 391), scaled to the size the
     // editor opens at, and points above it.
-    const auto knobAt = [&editor] (int up) {
-        const auto at = editor->getScreenPosition()
-                        + juce::Point<int> ((int) (740.0 * editor->getWidth() / 1074.0),
-                                            (int) (391.0 * editor->getHeight() / 563.0));
-        return juce::StringArray { "mousemove", juce::String (at.x), juce::String (at.y - up) };
+    const auto knobPoint = [&editor] (int up) {
+        return editor->getScreenPosition()
+               + juce::Point<int> ((int) (740.0 * editor->getWidth() / 1074.0),
+                                   (int) (391.0 * editor->getHeight() / 563.0) - up);
     };
-    // Pressed again every second until the plug-in's window is up and the host hears the gesture
-    // begin, then moved up with the button held until the host hears a value.
+    const auto knobAt = [&knobPoint] (int up) {
+        const auto at = knobPoint (up);
+        return juce::StringArray { "mousemove", juce::String (at.x), juce::String (at.y) };
+    };
+    // Pressed once the plug-in's window is shown and has the pointer, and held until the host
+    // hears the gesture begin, however long that takes: a second press would begin a second
+    // gesture. Then moved up with the button held until the host hears a value.
     const auto pressAndTurn = [&] (int pressesBefore) {
-        double nextPress = 0.0;
-        pumpUntil ([&] {
-            if (juce::Time::getMillisecondCounterHiRes() >= nextPress)
-            {
-                pointer (juce::StringArray { "mouseup", "1" });
-                auto press = knobAt (0);
-                press.addArray ({ "mousedown", "1" });
-                pointer (press);
-                nextPress = juce::Time::getMillisecondCounterHiRes() + 1000.0;
-            }
-            return gestures.beginsOf[low] > pressesBefore;
-        }, "the host to hear MASTER LOW's gesture begin");
+        pumpUntil ([&] { return grovik::isShownOnScreen (*editor); }, "the plug-in's window shown");
+        pointer (juce::StringArray { "mouseup", "1" });
+        movePointerOnto (*editor, knobPoint (0));
+        pointer (juce::StringArray { "mousedown", "1" });
+        pumpUntil ([&] { return gestures.beginsOf[low] > pressesBefore; }, "the host to hear MASTER LOW's gesture begin");
         const int written = gestures.writesTo[low];
         pointer (knobAt (10));
         pointer (knobAt (20));
