@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace
 {
 using namespace grovik;
@@ -380,11 +382,23 @@ TEST_F (Orchestra, AnswersFxLaneEventsAndStopsThem)
     EXPECT_LT (perform (engine, 20).peak, stoppedVoiceLevel);
 }
 
+// How many times the calling thread gave up its processor of its own accord (a sleep, a wait
+// on something another thread holds), as opposed to being put aside for other work.
+long voluntarySwitchesOfThisThread()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// Ten seconds of audio performed as fast as the processor allows: nothing in a period waits for
+// real time. Counted in the thread's own sleeps, not in the clock: on a busy machine ten seconds
+// of audio may take longer than ten seconds without sleeping once.
 TEST_F (Orchestra, TenSecondsOfAudioPerformFarFasterThanRealTime)
 {
     const int table = loadFixture (2, 22050);
     const int periods = 10 * 44100 / 32;
-    const auto start = std::chrono::steady_clock::now();
+    const long switchesBefore = voluntarySwitchesOfThisThread();
     Performed total;
     for (int p = 0; p < periods; p += 2756)
     {
@@ -394,11 +408,12 @@ TEST_F (Orchestra, TenSecondsOfAudioPerformFarFasterThanRealTime)
         total.sumSquares += r.sumSquares;
         total.frames += r.frames;
     }
-    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const long sleeps = voluntarySwitchesOfThisThread() - switchesBefore;
     EXPECT_TRUE (total.finite);
     EXPECT_GT (total.rms(), 0.0);
-    // A period that slept to real time would make this take the full ten seconds.
-    EXPECT_LT (seconds, 5.0);
+    // A period that slept to real time would give up the processor in every one of the 13,781
+    // periods; a page read from disk or a message written to a full pipe may take a few.
+    EXPECT_LT (sleeps, periods / 100) << sleeps << " voluntary switches in " << periods << " periods";
 }
 
 TEST_F (Orchestra, AuditionAndChokeGroups)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -168,6 +169,15 @@ TEST (ProcessorRealTime, ABlockAfterReleaseLeavesTheReleasedEngineOff)
     p.setPlayHead (nullptr);
 }
 
+// The processor time the calling thread has used, in seconds: what a block that runs away
+// spends, whatever share of a busy machine the test gets.
+double processorSecondsOfThisThread()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
 // A tempo that cannot time a step stops the beat (the block still ends, promptly); any tempo a
 // host can really have plays.
 TEST (ProcessorRealTime, AHostTempoThatCannotTimeAStepStopsTheBeatInsteadOfRunningAway)
@@ -201,7 +211,7 @@ TEST (ProcessorRealTime, AHostTempoThatCannotTimeAStepStopsTheBeatInsteadOfRunni
         juce::AudioBuffer<float> buffer (2, 512);
         float peak = 0.0f;
         bool finite = true;
-        const auto started = std::chrono::steady_clock::now();
+        const double started = processorSecondsOfThisThread();
         for (int block = 0; block < 94; ++block) // one second
         {
             juce::MidiBuffer midi;
@@ -212,7 +222,7 @@ TEST (ProcessorRealTime, AHostTempoThatCannotTimeAStepStopsTheBeatInsteadOfRunni
             // Not the tempo's own ppq: a host with a broken tempo still counts its samples.
             head.samplePosition += 512;
         }
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        const double seconds = processorSecondsOfThisThread() - started;
         EXPECT_TRUE (finite);
         EXPECT_LT (seconds, 20.0);
         if (c.plays)
