@@ -17,9 +17,10 @@
 
 namespace brindlex::test
 {
-// Long enough for eight test processes sharing one loaded core; a test that passes waits only
-// as long as its condition takes.
-constexpr int defaultWaitMs = 20000;
+// Long enough for a test command that gets a small share of a machine busy with other work
+// (each terminal's programs share the processors equally, however many the test command runs);
+// a test that passes waits only as long as its condition takes.
+constexpr int defaultWaitMs = 120000;
 
 namespace detail
 {
