@@ -62,11 +62,6 @@ FactorySampleStore::LoadedTable FactorySampleStore::getLoadedTable (int track, i
     return loadedTables[(size_t) track][(size_t) slot];
 }
 
-void FactorySampleStore::setLoadedTablePath (int track, int slot, const juce::String& path)
-{
-    setLoadedTable (track, slot, { path, path, fileVersionOf (fileForAbsolutePath (path)) });
-}
-
 juce::String FactorySampleStore::getLoadedTablePath (int track, int slot) const
 {
     return getLoadedTable (track, slot).path;

@@ -44,8 +44,6 @@ public:
     // Records the table (its `load` number is given here).
     void setLoadedTable (int track, int slot, LoadedTable table);
     LoadedTable getLoadedTable (int track, int slot) const;
-    // A table filled from `path` as the chosen file itself (or emptied, for an empty path).
-    void setLoadedTablePath (int track, int slot, const juce::String& path);
     juce::String getLoadedTablePath (int track, int slot) const;
     void clearLoadedTablePaths();
 

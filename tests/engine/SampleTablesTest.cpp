@@ -265,7 +265,7 @@ TEST_F (LoaderFixture, UnusableFilesLeaveTheTableEmptyAndFillNothing)
     ASSERT_TRUE (notAudio.replaceWithText ("this is not a sound file"));
     const auto empty = sample ("empty.wav", 44100.0, 2, 0);
     live.sampleFrames[1][2].store (500);
-    store.setLoadedTablePath (1, 2, "/old.wav");
+    store.setLoadedTable (1, 2, { "/old.wav", "/old.wav", {} });
 
     for (const juce::String& path : { juce::String(), root.getChildFile ("missing.wav").getFullPathName(),
                                      notAudio.getFullPathName(), empty.getFullPathName(), juce::String ("relative.wav"),
@@ -1038,7 +1038,7 @@ TEST_F (LoaderFixture, EngineStartLoadsEachTracksChoiceIntoSlotZero)
         store.customPath[6] = noMemory.getFullPathName();
         store.currentSlot[0].store (5);
         live.voiceEnds[0][5].store (12345);
-        store.setLoadedTablePath (6, 4, "/stale.wav");
+        store.setLoadedTable (6, 4, { "/stale.wav", "/stale.wav", {} });
 
         if (readAhead)
         {
