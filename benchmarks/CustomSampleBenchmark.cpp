@@ -29,7 +29,14 @@
 // with a 60 MB tag, alone and with a chain of 30,000 streams appended to it while it is restored
 // and prepared (0 to 1,000 ms after the restore began).
 //
-// usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens|chains|tails]
+// With "large" it writes three files of 29.9 s of 8 channels at 96 kHz (24-bit WAV, 32-bit float
+// WAV, 24-bit AIFF: 230 MB in all), opens each through the check and reads all its frames (as
+// the sample loader does, its first two channels), and prints the time each took; under callgrind
+// (valgrind --tool=callgrind --collect-atstart=no ...) only those opens and reads are counted.
+// Outside valgrind it then restores and prepares a project whose twelve tracks play the three
+// files in turn.
+//
+// usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens|chains|tails|large]
 
 #include "engine/GrovikAudioProcessor.h"
 #include "model/SampleFileCheck.h"
@@ -51,6 +58,15 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+ #include <valgrind/callgrind.h>
+ #define BRINDLEX_TOGGLE_COUNTED() CALLGRIND_TOGGLE_COLLECT
+ #define BRINDLEX_UNDER_VALGRIND() (RUNNING_ON_VALGRIND != 0)
+#else
+ #define BRINDLEX_TOGGLE_COUNTED() do {} while (false)
+ #define BRINDLEX_UNDER_VALGRIND() false
+#endif
 
 namespace
 {
@@ -141,15 +157,17 @@ int opens (const juce::File& folder)
     return 0;
 }
 
-// Restores and prepares a project whose first `tracks` tracks play `sample`, and prints what it took.
-int restoreAndPrepare (const juce::File& sample, int tracks, const std::string& label, const std::function<void()>& onRestore = {})
+// Restores and prepares a project whose first `tracks` tracks play `samples` in turn, and prints
+// what it took.
+int restoreAndPrepare (const std::vector<juce::File>& samples, int tracks, const std::string& label,
+                       const std::function<void()>& onRestore = {})
 {
     // The project, as the host saved it.
     juce::MemoryBlock state;
     {
         grovik::GrovikAudioProcessor author;
         for (int t = 0; t < tracks; ++t)
-            author.setTrackCustomSample (t, sample.getFullPathName());
+            author.setTrackCustomSample (t, samples[(size_t) t % samples.size()].getFullPathName());
         author.getStateInformation (state);
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
@@ -182,9 +200,12 @@ int restoreAndPrepare (const juce::File& sample, int tracks, const std::string& 
         longest = std::max (longest, frames);
     }
 
+    juce::int64 bytes = 0;
+    for (const auto& sample : samples)
+        bytes += sample.getSize();
     std::printf ("%s (%lld bytes), %s: restore %.0f ms, prepareToPlay %.0f ms (processing time of "
                  "both, all threads: %.0f ms)\n",
-                 label.c_str(), (long long) sample.getSize(), tracks == grovik::numTracks ? "twelve tracks" : "one track", restoreMs,
+                 label.c_str(), (long long) bytes, tracks == grovik::numTracks ? "twelve tracks" : "one track", restoreMs,
                  prepareMs, cpuMs);
     std::printf ("  resident %.1f MB before, peak %.1f MB during restore and prepare%s, %.1f MB after\n", before, peak,
                  peakReset ? "" : " (peak since the process started: it could not be reset)", after);
@@ -202,7 +223,7 @@ int run (const std::string& kind, const juce::File& folder)
         std::fprintf (stderr, "the sample could not be written\n");
         return 1;
     }
-    return restoreAndPrepare (sample, grovik::numTracks, "FLAC, " + kind);
+    return restoreAndPrepare ({ sample }, grovik::numTracks, "FLAC, " + kind);
 }
 
 //==============================================================================
@@ -226,7 +247,7 @@ int openOnce (const juce::File& file)
 int stateOnce (const juce::File& file)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    return restoreAndPrepare (file, 1, "  host state");
+    return restoreAndPrepare ({ file }, 1, "  host state");
 }
 
 // As stateOnce, while another thread appends `addition` to the file `delayMs` after the restore
@@ -246,7 +267,7 @@ int stateWhileGrowing (const juce::File& file, const juce::File& addition, int d
         out.writeFromInputStream (in, -1);
         std::printf ("  (appended %lld bytes %d ms into the restore)\n", (long long) addition.getSize(), delayMs);
     });
-    const int result = restoreAndPrepare (file, 1, "  host state", [&] { restoring = true; });
+    const int result = restoreAndPrepare ({ file }, 1, "  host state", [&] { restoring = true; });
     grow.join();
     return result + (truncate (file.getFullPathName().toRawUTF8(), size) == 0 ? 0 : 1);
 }
@@ -380,6 +401,68 @@ int tails (const juce::File& folder)
     }
     return 0;
 }
+
+//==============================================================================
+// Writes `audio` with the format's writer straight to `file`.
+bool writeAudioFile (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+int large (const juce::File& folder)
+{
+    constexpr double rate = 96000.0;
+    std::vector<juce::File> files;
+    {
+        const auto audio = brindlex::test::toneOverNoise (grovik::samples::maxChannels, 110.0, 29.9, rate);
+        juce::WavAudioFormat wav;
+        juce::AiffAudioFormat aiff;
+        const struct
+        {
+            juce::AudioFormat* format;
+            const char* name;
+            int bits;
+        } kinds[] = { { &wav, "large-24.wav", 24 }, { &wav, "large-float.wav", 32 }, { &aiff, "large-24.aiff", 24 } };
+        for (const auto& kind : kinds)
+        {
+            files.push_back (folder.getChildFile (kind.name));
+            if (! writeAudioFile (*kind.format, files.back(), audio, rate, kind.bits))
+            {
+                std::fprintf (stderr, "the sample could not be written\n");
+                return 1;
+            }
+        }
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& file : files)
+    {
+        juce::AudioBuffer<float> audio;
+        const auto start = Clock::now();
+        BRINDLEX_TOGGLE_COUNTED();
+        const auto checked = grovik::samples::openSample (formats, file);
+        const bool read = checked && grovik::samples::readStereo (*checked.reader, (int) checked.frames, audio);
+        BRINDLEX_TOGGLE_COUNTED();
+        const double ms = millisSince (start);
+        std::printf ("%s (%lld bytes): open and read %.0f ms, %s\n", file.getFileName().toRawUTF8(), (long long) file.getSize(), ms,
+                     read ? ("all " + std::to_string (checked.frames) + " frames").c_str()
+                          : ("FAILED: " + checked.problem.toStdString()).c_str());
+        std::fflush (stdout);
+    }
+    if (BRINDLEX_UNDER_VALGRIND())
+        return 0;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return restoreAndPrepare (files, grovik::numTracks, "WAV and AIFF, 29.9 s, 8 channels at 96 kHz");
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -390,9 +473,10 @@ int main (int argc, char** argv)
         return kind == "chain-open" ? openOnce (juce::File (argv[2])) : stateOnce (juce::File (argv[2]));
     if (kind == "grow-state" && argc > 4)
         return stateWhileGrowing (juce::File (argv[2]), juce::File (argv[3]), std::atoi (argv[4]));
-    if (kind != "true" && kind != "lying" && kind != "day" && kind != "day-pipe" && kind != "opens" && kind != "chains" && kind != "tails")
+    if (kind != "true" && kind != "lying" && kind != "day" && kind != "day-pipe" && kind != "opens" && kind != "chains" && kind != "tails"
+        && kind != "large")
     {
-        std::fprintf (stderr, "usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens|chains|tails]\n");
+        std::fprintf (stderr, "usage: brindlex_bench_CustomSampleBenchmark [true|lying|day|day-pipe|opens|chains|tails|large]\n");
         return 2;
     }
 
@@ -407,6 +491,7 @@ int main (int argc, char** argv)
     const int result = kind == "opens"    ? opens (samples)
                        : kind == "chains" ? chains (samples)
                        : kind == "tails"  ? tails (samples)
+                       : kind == "large"  ? large (samples)
                                           : run (kind, samples);
     root.deleteRecursively();
     return result;
