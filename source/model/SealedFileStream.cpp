@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,10 +24,63 @@ FileStatus sealedStatusOf (const struct stat& info)
     return { (juce::int64) info.st_size, sealedStatusNanoseconds (info.st_mtim), sealedStatusNanoseconds (info.st_ctim) };
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ // Built twice, the processor's own picked when the program loads: with AVX2 the fingerprint's
+ // sums take half the instructions.
+ #define SEALED_FAST_WHERE_THE_PROCESSOR_CAN __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define SEALED_FAST_WHERE_THE_PROCESSOR_CAN
+#endif
+
+// Four 64-bit lanes, added lane by lane (GCC's and Clang's vectors).
+using SealedLanes = std::uint64_t __attribute__ ((vector_size (32)));
+using SealedLanesAnywhere = std::uint64_t __attribute__ ((vector_size (32), aligned (1), may_alias));
+
+std::uint64_t sealedMix (std::uint64_t h, std::uint64_t word)
+{
+    h = (h ^ word) * 0x9e3779b97f4a7c15ull;
+    return h ^ (h >> 29);
+}
+
+// The fingerprint of a block: every block of a WAV or AIFF file's audio is fingerprinted twice
+// (when read and when read again), so it must cost far less than reading the bytes does. The
+// block is taken as 64-bit words in four lanes; each lane sums its words, and sums those sums
+// (the second sum weighs each word by how far it lies from the block's end, so words moved
+// within the block count too). The lanes' sums and the block's length are then mixed into 64
+// bits. A change goes unseen only when, in every lane, it adds up to nothing both plainly and
+// weighed, or when the mixed bits meet by chance (one in 2^64): a write of other audio does
+// neither.
+SEALED_FAST_WHERE_THE_PROCESSOR_CAN
 std::uint64_t sealedBlockHash (const char* bytes, int size)
 {
-    return (std::uint64_t) std::hash<std::string_view> {}(std::string_view (bytes, (size_t) size));
+    constexpr int lane = (int) sizeof (SealedLanes);
+    SealedLanes sum {}, sumOfSums {};
+    int at = 0;
+    for (; at + 4 * lane <= size; at += 4 * lane)
+    {
+        const auto* words = reinterpret_cast<const SealedLanesAnywhere*> (bytes + at);
+        sum += words[0];
+        sumOfSums += sum;
+        sum += words[1];
+        sumOfSums += sum;
+        sum += words[2];
+        sumOfSums += sum;
+        sum += words[3];
+        sumOfSums += sum;
+    }
+    for (; at < size; at += lane)
+    {
+        SealedLanes words {};
+        std::memcpy (&words, bytes + at, (size_t) std::min (lane, size - at));
+        sum += words;
+        sumOfSums += sum;
+    }
+    auto h = sealedMix (0, (std::uint64_t) size);
+    for (int i = 0; i < 4; ++i)
+        h = sealedMix (sealedMix (h, sum[i]), sumOfSums[i]);
+    return h;
 }
+#undef SEALED_FAST_WHERE_THE_PROCESSOR_CAN
 } // namespace
 
 bool fileStatusOf (const juce::File& file, FileStatus& out)
@@ -104,6 +155,22 @@ void SealedFileStream::seal()
     position = 0;
 }
 
+int SealedFileStream::readAt (juce::int64 start, char* into, int wanted) const
+{
+    int got = 0;
+    while (got < wanted)
+    {
+        const auto n = ::pread (descriptor, into + got, (size_t) (wanted - got), (off_t) (start + got));
+        if (n > 0)
+            got += (int) n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    return got;
+}
+
 bool SealedFileStream::loadBlockAt (juce::int64 at)
 {
     const auto index = (size_t) (at / blockBytes);
@@ -114,17 +181,7 @@ bool SealedFileStream::loadBlockAt (juce::int64 at)
         return false;
 
     const auto wanted = (int) std::min<juce::int64> (blockBytes, length - start);
-    int got = 0;
-    while (got < wanted)
-    {
-        const auto n = ::pread (descriptor, buffer.data() + got, (size_t) (wanted - got), (off_t) (start + got));
-        if (n > 0)
-            got += (int) n;
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            break;
-    }
+    const auto got = readAt (start, buffer.data(), wanted);
     const bool noted = index < fingerprints.size() && fingerprints[index].bytes >= 0;
     if (noted)
     {
@@ -161,20 +218,29 @@ bool SealedFileStream::unchangedSinceOpened()
 {
     if (! blockChanged && descriptor >= 0)
     {
-        // Read from the file again, whatever the buffer holds. A sealed stream gave no block
-        // without comparing it.
+        // Every block read so far, read from the file again (a sealed stream gave none without
+        // comparing it) into a buffer of its own: the block the stream holds stays, so a read that
+        // goes on from there reads nothing again, and it is compared with the bytes held, any
+        // other with its fingerprint.
         for (size_t index = 0; ! sealed && index < fingerprints.size() && ! blockChanged; ++index)
         {
-            if (fingerprints[index].bytes < 0)
+            const auto& first = fingerprints[index];
+            if (first.bytes < 0)
                 continue;
-            bufferStart = -1;
-            loadBlockAt ((juce::int64) index * blockBytes);
+            const auto start = (juce::int64) index * blockBytes;
+            readAgain.resize (buffer.size());
+            const auto got = readAt (start, readAgain.data(), first.bytes);
+            if (got != first.bytes)
+                blockChanged = true;
+            else if (start == bufferStart && got == bufferBytes)
+                blockChanged = std::memcmp (readAgain.data(), buffer.data(), (size_t) got) != 0;
+            else
+                blockChanged = first.hash != sealedBlockHash (readAgain.data(), got);
         }
         if (readShort || statusChanged())
-        {
             blockChanged = true;
+        if (blockChanged)
             bufferStart = -1;
-        }
     }
     return ! blockChanged && descriptor >= 0;
 }

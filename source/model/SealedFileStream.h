@@ -87,6 +87,8 @@ private:
 
     // Reads the block holding `at` into the buffer; false when the stream has ended.
     bool loadBlockAt (juce::int64 at);
+    // Reads up to `wanted` bytes from `start` of the file; the bytes read (fewer at its end).
+    int readAt (juce::int64 start, char* into, int wanted) const;
     bool statusNow (FileStatus& out) const;
 
     int descriptor = -1;
@@ -100,6 +102,7 @@ private:
     juce::int64 bufferStart = -1;
     int bufferBytes = 0;      // fewer than a block at the file's end
     std::vector<Fingerprint> fingerprints;
+    std::vector<char> readAgain; // a block read again by unchangedSinceOpened
 
     JUCE_DECLARE_NON_COPYABLE (SealedFileStream)
 };

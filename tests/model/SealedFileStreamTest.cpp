@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 
@@ -149,16 +150,32 @@ TEST (SealedFileStream, TellsAfterItsReadsWhetherTheyWereOneVersion)
 }
 
 // A file written through a memory map whose pages were written before changes neither its size
-// nor its times: a change so made to a block after it was read (the header's, or one of the
-// audio's, which a reader reads once) is found in that block, read again once the reads are done.
+// nor its times: a change so made to a block after it was read (the header's, one of the audio's,
+// which a reader reads once, or the one the stream still holds) is found in that block, read
+// again once the reads are done; so is one that only moves bytes within a block.
 TEST (SealedFileStream, ABlockWrittenOverWithoutATraceInTheFilesTimesIsFoundInItsBlock)
 {
     brindlex::test::ScratchFolder scratch;
     const auto original = sealedTestBytes ((size_t) (3.5 * sealedBlock));
     const auto file = scratch / "mapped.bin";
-    for (const size_t changedByte : { (size_t) 7, (size_t) (2 * sealedBlock + 7) })
+    const auto flipByte = [] (size_t at) { return [at] (char* mapped) { mapped[at] ^= 1; }; };
+    struct Case
     {
-        SCOPED_TRACE ("byte " + juce::String ((juce::int64) changedByte));
+        const char* name;
+        size_t page;                        // a byte of the page the change writes
+        std::function<void (char*)> change; // written through the map
+    };
+    const Case cases[] = {
+        { "one byte of the header's block", 7, flipByte (7) },
+        { "one byte of the third block", 2 * sealedBlock + 7, flipByte (2 * sealedBlock + 7) },
+        { "one byte of the last block, which the stream holds", 3 * sealedBlock + 7, flipByte (3 * sealedBlock + 7) },
+        // Words that trade places: the block's bytes, summed, come to what they did.
+        { "two 32-byte runs of the third block swapped", 2 * sealedBlock + 64,
+          [] (char* mapped) { std::swap_ranges (mapped + 2 * sealedBlock + 64, mapped + 2 * sealedBlock + 96, mapped + 2 * sealedBlock + 96); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         struct stat before {}, after {};
         bool timesKept = false;
         // A write back of the page in between would write-protect it again, and the write would
@@ -171,13 +188,13 @@ TEST (SealedFileStream, ABlockWrittenOverWithoutATraceInTheFilesTimesIsFoundInIt
             auto* mapped = static_cast<char*> (::mmap (nullptr, original.getSize(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
             ::close (fd);
             ASSERT_NE (mapped, MAP_FAILED);
-            mapped[changedByte] = mapped[changedByte]; // the page written (and its times set) before the stream opens
+            mapped[c.page] = mapped[c.page]; // the page written (and its times set) before the stream opens
 
             SealedFileStream in (file);
             ASSERT_TRUE (in.openedOk());
             ASSERT_TRUE (readSealedToEnd (in) == original);
             ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
-            mapped[changedByte] ^= 1;
+            c.change (mapped);
             ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &after), 0);
             ::munmap (mapped, original.getSize());
             timesKept = before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec
