@@ -32,10 +32,9 @@ juce::int64 channelsTheHeaderGives (const juce::AudioFormatReader& reader)
 }
 
 // The frames an uncompressed file can really deliver: the header's count, but never more than
-// its audio's bytes hold (those from where its audio begins to its chunk's end or the file's end,
-// whichever comes first), since a header
-// may claim gigabytes in a file of a few kilobytes, and a file cut short holds only part of what
-// its header gives.
+// its audio's bytes hold (those from where its audio begins to its chunk's end or the end of what
+// its reader is given, whichever comes first), since a header may claim gigabytes in a file of a
+// few kilobytes, and a file cut short holds only part of what its header gives.
 juce::int64 framesTheBytesHold (const juce::AudioFormatReader& reader, juce::int64 audioBytes)
 {
     auto frames = std::max<juce::int64> (0, reader.lengthInSamples);
