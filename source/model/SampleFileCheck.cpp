@@ -32,9 +32,9 @@ juce::int64 channelsTheHeaderGives (const juce::AudioFormatReader& reader)
 }
 
 // The frames an uncompressed file can really deliver: the header's count, but never more than
-// its audio's bytes hold (those from where its audio begins to the file's end), since a header
-// may claim gigabytes in a file of a few kilobytes, and a file cut short holds only part of what
-// its header gives.
+// its audio's bytes hold (those from where its audio begins to its chunk's end or the end of what
+// its reader is given, whichever comes first), since a header may claim gigabytes in a file of a
+// few kilobytes, and a file cut short holds only part of what its header gives.
 juce::int64 framesTheBytesHold (const juce::AudioFormatReader& reader, juce::int64 audioBytes)
 {
     auto frames = std::max<juce::int64> (0, reader.lengthInSamples);
@@ -245,8 +245,9 @@ CheckedSource checkFlac (const juce::File& file, double longestSeconds)
 // the reader reads the header there, and the audio when it is asked for, as the file holds it
 // then. Whether that was one version of the file is asked after each read (CheckedFileReader).
 // Before any reader sees it, the file's chunks are walked (UncompressedChunks.h): one whose chunk
-// other than the audio's claims more than the file holds is refused, as JUCE's readers allocate
-// some chunks at the size they claim and use that memory unchecked.
+// before the audio claims more than the file holds is refused, as JUCE's readers allocate some
+// chunks at the size they claim and use that memory unchecked; one whose chunk after the audio
+// does is given to its reader through a stream that ends where that chunk begins.
 struct UncompressedOpen
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
@@ -257,6 +258,9 @@ struct UncompressedOpen
     bool changed = false;
     std::optional<FileStatus> opened;   // the file as the last stream opened it
     juce::int64 audioStart = 0;         // where its audio begins, as its chunks give it
+    // Where the bytes that may hold its frames end: its audio's chunk's end, or the end of the
+    // reader's stream when that comes first.
+    juce::int64 audioEnd = 0;
 };
 
 UncompressedOpen openThroughStream (juce::AudioFormatManager& formats, const juce::File& file)
@@ -281,14 +285,20 @@ UncompressedOpen openThroughStream (juce::AudioFormatManager& formats, const juc
             continue;
         }
         in->setPosition (0);
-        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (in.get(), false));
+        auto* sealed = in.get();
+        std::unique_ptr<juce::InputStream> readerInput = std::move (in);
+        if (chunks.readerEnd < sealed->getTotalLength())
+            readerInput = std::make_unique<juce::SubregionStream> (readerInput.release(), 0, chunks.readerEnd, true);
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (readerInput.get(), false));
         if (reader == nullptr)
         {
-            result.changed = result.changed || changedSinceOpened (*in);
+            result.changed = result.changed || changedSinceOpened (*sealed);
             continue;
         }
         result.audioStart = std::max<juce::int64> (0, chunks.audioStart);
-        result.stream = in.release(); // the reader owns it now
+        result.audioEnd = chunks.audioEnd >= 0 ? std::min (chunks.audioEnd, chunks.readerEnd) : chunks.readerEnd;
+        result.stream = sealed;
+        readerInput.release(); // the reader owns it now (and the sealed stream through it)
         result.reader = std::move (reader);
         return result;
     }
@@ -334,7 +344,7 @@ public:
 
 private:
     std::unique_ptr<juce::AudioFormatReader> inner;
-    SealedFileStream& file; // owned by `inner`
+    SealedFileStream& file; // owned by `inner` (or by the stream that ends it early, which `inner` owns)
 };
 
 // The verdict on a reader opened over a file, before the reader is handed out: a refusal (with
@@ -437,7 +447,7 @@ OpenAttempt openSampleOnce (juce::AudioFormatManager& formats, const juce::File&
     // own (an Ogg Vorbis file's reader reads memory).
     SealedFileStream* stream = compressed ? compressed->sealed : nullptr;
     std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::int64 audioStart = 0;
+    juce::int64 audioStart = 0, audioEnd = 0;
     juce::String noReader = notAudioInAFormatRead;
     if (compressed)
     {
@@ -458,6 +468,7 @@ OpenAttempt openSampleOnce (juce::AudioFormatManager& formats, const juce::File&
         attempt.changed = opened.changed;
         attempt.opened = opened.opened;
         audioStart = opened.audioStart;
+        audioEnd = opened.audioEnd;
         noReader = opened.problem;
     }
     if (reader == nullptr)
@@ -468,7 +479,8 @@ OpenAttempt openSampleOnce (juce::AudioFormatManager& formats, const juce::File&
     }
 
     bool shortOfItsHeader = false;
-    auto verdict = judgeReader (*reader, compressed, compressed ? 0 : stream->getTotalLength() - audioStart, longestSeconds, shortOfItsHeader);
+    const auto audioBytes = compressed ? 0 : std::min (stream->getTotalLength(), audioEnd) - audioStart;
+    auto verdict = judgeReader (*reader, compressed, audioBytes, longestSeconds, shortOfItsHeader);
     // The reader read the header (and, for a FLAC file whose header gives no length, every frame)
     // from the stream; a change found by now, there or in the file's size or times, makes what
     // was judged two versions, or one other than the reader may meet.

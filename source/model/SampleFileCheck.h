@@ -73,13 +73,16 @@ struct CheckedReader
 // nothing holds no audio.
 // Any other file (WAV, AIFF) is opened once too, by its format's reader through a stream of its
 // own (SealedFileStream.h), after its chunks were walked (UncompressedChunks.h): one whose chunk
-// other than its audio's claims more bytes than the file holds is refused as no audio in a format
-// the program reads, before any reader sees it, while its audio's chunk may run past the file's
-// end (a file cut short plays the frames it holds). Its length is counted from the size the file
-// had when opened, and its audio is read when the reader is asked for it, as the file holds it
-// then, after which the reader asks whether all it read since the open was one version of the
-// file (every block read again as it was, no read short of that size, the size and times
-// unchanged); when not, its read fails (changedSinceChecked).
+// before its audio's claims more bytes than the file holds is refused as no audio in a format the
+// program reads, before any reader sees it, while its audio's chunk may run past the file's end
+// (a file cut short plays the frames it holds), and one whose chunk after its audio's does (a
+// tag that claims too much, a file cut after its audio, an ID3v1 tag appended to it) ends for its
+// reader where that chunk begins, its audio played whole. Its length is counted from where its
+// audio begins to its audio chunk's end or the end of what its reader is given, whichever comes
+// first (as of the size the file had when opened), and its audio is read when the reader is asked
+// for it, as the file holds it then, after which the reader asks whether all it read since the
+// open was one version of the file (every block read again as it was, no read short of that size,
+// the size and times unchanged); when not, its read fails (changedSinceChecked).
 // A file found changed (a block read again, its size or times) by the time this returns, or that
 // no reader opened while it changed, is opened again once it has gone a tenth of a second
 // unchanged, three times in all, then refused as changed. So is a file that an open found empty,
