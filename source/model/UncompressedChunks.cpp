@@ -46,8 +46,8 @@ constexpr juce::uint64 mostRf64Bytes = (juce::uint64) 1 << 62;
 // length and its audio's in a `ds64` chunk, and 0xffffffff in their 32-bit fields; the reader
 // takes them only from a `ds64` chunk of at least 28 bytes right after the header. A chunk other
 // than the audio's ends within the file only with its pad byte: the reader walks a `LIST` of
-// `adtl` labels up to the chunk's padded end, and over a stream that goes no further than the
-// file's end, one byte short of it, it would wait there for ever.
+// `adtl` labels up to the chunk's padded end, and on a stream that stops at the file's end, one
+// byte short of that, it would stay there for ever.
 void walkRiff (juce::InputStream& in, juce::int64 fileBytes, bool rf64, juce::uint32 riffBytes, UncompressedChunks& out)
 {
     juce::int64 end = rf64 ? fileBytes : 8 + (juce::int64) riffBytes;
