@@ -44,7 +44,10 @@ constexpr juce::uint64 mostRf64Bytes = (juce::uint64) 1 << 62;
 
 // RIFF: little-endian lengths, each chunk padded to an even length. An RF64 file gives its own
 // length and its audio's in a `ds64` chunk, and 0xffffffff in their 32-bit fields; the reader
-// takes them only from a `ds64` chunk of at least 28 bytes right after the header.
+// takes them only from a `ds64` chunk of at least 28 bytes right after the header. A chunk other
+// than the audio's ends within the file only with its pad byte: the reader walks a `LIST` of
+// `adtl` labels up to the chunk's padded end, and on a stream that stops at the file's end, one
+// byte short of that, it would stay there for ever.
 void walkRiff (juce::InputStream& in, juce::int64 fileBytes, bool rf64, juce::uint32 riffBytes, UncompressedChunks& out)
 {
     juce::int64 end = rf64 ? fileBytes : 8 + (juce::int64) riffBytes;
@@ -84,7 +87,7 @@ void walkRiff (juce::InputStream& in, juce::int64 fileBytes, bool rf64, juce::ui
             out.audioStart = at + 8;
             out.audioEnd = at + 8 + bytes;
         }
-        else if (bytes > fileBytes - (at + 8))
+        else if (bytes + (bytes & 1) > fileBytes - (at + 8))
         {
             chunkRunsPast (at, out);
             return;

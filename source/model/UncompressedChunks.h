@@ -42,8 +42,9 @@ struct UncompressedChunks
 // them: up to the end its container's header gives or the file's end, whichever comes first, each
 // chunk padded to an even length as the reader pads it. The audio chunk (`data`, `SSND`) may run
 // past the file's end, as it does in a file cut short, which the walk then ends with; a chunk
-// before the audio's must end within the file, a missing pad byte after an odd-length last chunk
-// aside; the first one after the audio's that does not ends the walk and the file for its reader
-// (readerEnd). Leaves the stream's position anywhere.
+// before the audio's must end within the file (a WAV file's with its pad byte, an AIFF file's a
+// missing pad byte after an odd-length last chunk aside); the first one after the audio's that
+// does not ends the walk and the file for its reader (readerEnd). Leaves the stream's position
+// anywhere.
 UncompressedChunks readUncompressedChunks (juce::InputStream& in);
 } // namespace grovik::samples

@@ -183,8 +183,10 @@ TEST_F (UncompressedSampleCheck, AFileLoadsWithExactlyTheFramesItsAudioHolds)
 // inside a tag, an ID3v1 tag appended after the chunks, a pad byte left out after an odd-length
 // chunk (the format's reader then reads the next chunk's header one byte off, a length made of
 // other bytes). Each file plays all its audio, as JUCE's reader played it before any chunk was
-// walked; its reader's stream ends where the chunk that runs past the end begins. A chunk before
-// the audio that runs past the end still leaves the file refused: the audio lies beyond it.
+// walked; its reader's stream ends where the chunk that runs past the end begins. A last LIST of
+// labels without its pad byte held the reader for ever (it walks the labels up to the chunk's
+// padded end, past the file's). A chunk before the audio that runs past the end still leaves the
+// file refused: the audio lies beyond it.
 TEST_F (UncompressedSampleCheck, WhateverFollowsTheAudioAFileWhoseAudioIsWholePlaysAllOfIt)
 {
     const auto wavHit = chunkedHit (wav);
@@ -195,6 +197,8 @@ TEST_F (UncompressedSampleCheck, WhateverFollowsTheAudioAFileWhoseAudioIsWholePl
     ASSERT_EQ (wavEnd % 2, 0u);
     ASSERT_EQ (aiffEnd % 2, 0u);
     const auto oddList = listInfo.substr (0, 21);
+    // JUCE's reader walks these labels up to the chunk's padded end, one byte past the file's.
+    const auto adtl = "adtllabl\x05\0\0\0\x01\0\0\0x"sv; // 17 bytes
     const auto anno = "Recorded in the hall"sv; // 20 bytes
 
     struct Case
@@ -217,6 +221,7 @@ TEST_F (UncompressedSampleCheck, WhateverFollowsTheAudioAFileWhoseAudioIsWholePl
           wavHit.withChunk (wavEnd, "LIST", 21, 21, false, oddList).withChunk (wavEnd + 8 + 21, "JUNK", 4, 4, true), true },
         { "WAV, an odd-length LIST chunk without its pad byte, then an ID3v1 tag",
           wavHit.withChunk (wavEnd, "LIST", 21, 21, false, oddList).withTail (id3v1), true },
+        { "WAV, a last LIST of adtl labels of odd length without its pad byte", wavHit.withChunk (wavEnd, "LIST", 17, 17, false, adtl), true },
         { "AIFF, an ID3 chunk after the audio claiming 8 bytes more than the file holds", aiffHit.withChunk (aiffEnd, "ID3 ", 32 + 8, 32, true, id3v2), true },
         { "AIFF, an ANNO chunk after the audio claiming 0xffffffff bytes", aiffHit.withChunk (aiffEnd, "ANNO", 0xffffffffu, 20, false, anno), true },
         { "AIFF, cut inside an ANNO chunk after the audio", aiffHit.withChunk (aiffEnd, "ANNO", 20, 20, true, anno).cutAt (aiffEnd + 8 + 7), true },
