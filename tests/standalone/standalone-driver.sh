@@ -341,8 +341,8 @@ sa_right_click() {
 
 # Moves the pointer onto a screen position and waits until the app has seen it arrive: what is
 # under it lights up (a menu's item, a window's button), against the screen kept as NAME before
-# the move, by at least MIN pixels in a design rectangle (x y w h) around it. A press before then
-# could reach the app before it knows where the pointer is; pressed once after, it acts once.
+# the move, by at least MIN pixels in a design rectangle (x y w h) around it. Pressed once after
+# that, the press meets what the app shows under the pointer, and nothing needs pressing again.
 sa_pointer_onto_lit() {
     local x="$1" y="$2" name="$3"
     shift 3
