@@ -3,7 +3,11 @@
 // Tests of code that must never wait on a FIFO: a reader that opens one blocks until a writer
 // comes, which in a plug-in is never. runWithoutWaitingOnFifos runs the code on a thread of its
 // own; when it has not returned by the deadline, the test fails and a writer opens each FIFO, so
-// the stuck reader comes free (and the test process can end) instead of hanging the suite.
+// the stuck reader comes free (and the test process can end) instead of hanging the suite. The
+// deadline is as long as any condition of the tests: code that does not wait may still take
+// long on a busy machine, and only one that waits for a writer never returns.
+
+#include "MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -26,7 +30,7 @@ inline juce::File makeFifo (const juce::File& file)
 }
 
 inline bool runWithoutWaitingOnFifos (std::function<void()> work, const juce::Array<juce::File>& fifos, const char* what,
-                                      int deadlineMs = 20000)
+                                      int deadlineMs = defaultWaitMs)
 {
     auto done = std::make_shared<std::atomic<bool>> (false);
     std::thread worker ([work = std::move (work), done] {

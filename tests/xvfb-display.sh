@@ -35,7 +35,9 @@ xvfb_start() {
         Xvfb ":$n" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$XVFB_DIR/display" 2>"$XVFB_DIR/xvfb.log" &
         XVFB_PID=$!
         # The number is written once the display takes connections; a number in use ends the server.
-        deadline=$((SECONDS + 60))
+        # A server that is only slow to start (on a busy machine) is given minutes before the next
+        # number is tried.
+        deadline=$((SECONDS + 300))
         while [ ! -s "$XVFB_DIR/display" ] && kill -0 "$XVFB_PID" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
             sleep 0.05
         done

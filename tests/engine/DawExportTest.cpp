@@ -5,6 +5,7 @@
 // restored the state).
 
 #include "DawHostSupport.h"
+#include "MessageLoop.h"
 
 #include "engine/GrovikAudioProcessor.h"
 #include "library/PresetService.h"
@@ -29,7 +30,7 @@ juce::MemoryBlock factoryPresetState (const juce::String& name)
     GrovikAudioProcessor author;
     auto& presets = author.getProjectStateService().getPresetService();
     const int index = presets.getFactoryPresetNames().indexOf (name);
-    if (index < 0 || ! presets.loadFactoryPreset (index) || ! author.waitForSampleLoads())
+    if (index < 0 || ! presets.loadFactoryPreset (index) || ! author.waitForSampleLoads (brindlex::test::defaultWaitMs))
         return {};
     juce::MemoryBlock state;
     author.getStateInformation (state);

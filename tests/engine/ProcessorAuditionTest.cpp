@@ -2,6 +2,7 @@
 // engine while the transport stands still.
 
 #include "TestEnvironment.h"
+#include "MessageLoop.h"
 #include "WavFixture.h"
 
 #include "engine/GrovikAudioProcessor.h"
@@ -48,7 +49,7 @@ TEST (ProcessorAudition, PlaysTheTracksSampleOnceWithItsRegion)
     p->auditionPad (2); // before the engine runs: nothing, and no crash
     p->prepareToPlay (44100.0, 256);
     p->setTrackCustomSample (2, file.getFullPathName());
-    ASSERT_TRUE (p->waitForSampleLoads (20000));
+    ASSERT_TRUE (p->waitForSampleLoads (brindlex::test::defaultWaitMs));
     p->retryPendingSampleLoads();
 
     const auto quiet = peaks (*p, 0.2);
@@ -68,7 +69,7 @@ TEST (ProcessorAudition, PlaysTheTracksSampleOnceWithItsRegion)
     EXPECT_LT (part[4], 0.001f);
 
     p->setTrackCustomSample (11, {}); // a track without a sample stays silent
-    ASSERT_TRUE (p->waitForSampleLoads (20000));
+    ASSERT_TRUE (p->waitForSampleLoads (brindlex::test::defaultWaitMs));
     p->auditionPad (11);
     const auto none = peaks (*p, 0.3);
     EXPECT_LT (*std::max_element (none.begin(), none.end()), 0.001f);

@@ -5,6 +5,7 @@
 // sequencer on the same samples as the engine notes).
 
 #include "ProcessorTestSupport.h"
+#include "MessageLoop.h"
 
 #include "engine/GrovikAudioProcessor.h"
 #include "generation/EventGeneratorService.h"
@@ -380,7 +381,7 @@ TEST (ProcessorGeneration, GeneratedKicksGiveWayOnBeatThreeToTheHeldSnareOnly)
         project.setHeld (grovik::keys::heldTracks, 2, 12, true);
 
         ASSERT_TRUE (p->startBeatGeneration());
-        ASSERT_TRUE (p->getGenerator().waitForThreadToExit (10000));
+        ASSERT_TRUE (p->getGenerator().waitForThreadToExit (brindlex::test::defaultWaitMs));
         auto& result = p->getGenerator().result;
         ASSERT_TRUE (result.beatThreeRule);
         ASSERT_EQ (result.slotBeats.size(), 1u);

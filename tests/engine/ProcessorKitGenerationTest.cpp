@@ -4,6 +4,7 @@
 // without any source changes nothing.
 
 #include "ProcessorTestSupport.h"
+#include "MessageLoop.h"
 
 #include "engine/GrovikAudioProcessor.h"
 #include "library/KitCandidates.h"
@@ -121,7 +122,7 @@ TEST_F (KitGeneration, AKitFromTheSoundFolderWaitsForTheScanAndIsOneUndoStep)
     }
     // The quoted name reaches the engine only through a converted copy (once the loader's
     // thread has written it, which on a busy machine can take a while).
-    ASSERT_TRUE (p->waitForSampleLoads());
+    ASSERT_TRUE (p->waitForSampleLoads (brindlex::test::defaultWaitMs));
     const auto loadedSnare = store().getLoadedTablePath (2, store().currentSlot[2].load());
     EXPECT_TRUE (loadedSnare.isNotEmpty());
     EXPECT_FALSE (loadedSnare.containsChar ('"'));

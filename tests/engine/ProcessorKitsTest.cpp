@@ -75,7 +75,7 @@ TEST_F (KitProcessor, AFifoOrAnOverlongSampleNeitherBlocksNorReplacesTheTracksSa
     // A host state or kit naming a FIFO: opening it would wait for a writer for ever, inside the
     // engine start the host's prepareToPlay runs.
     p->setTrackCustomSample (0, fifo.getFullPathName());
-    ASSERT_TRUE (p->waitForSampleLoads());
+    ASSERT_TRUE (p->waitForSampleLoads (brindlex::test::defaultWaitMs));
     p->prepareToPlay (44100.0, 512);
     EXPECT_EQ (p->getLiveEngine().sampleFrames[0][(size_t) store().currentSlot[0].load()].load(), 0);
 
@@ -89,7 +89,7 @@ TEST_F (KitProcessor, AFifoOrAnOverlongSampleNeitherBlocksNorReplacesTheTracksSa
     ASSERT_TRUE (before.isNotEmpty());
 
     p->setTrackCustomSample (1, overlong.getFullPathName());
-    ASSERT_TRUE (p->waitForSampleLoads());
+    ASSERT_TRUE (p->waitForSampleLoads (brindlex::test::defaultWaitMs));
     EXPECT_EQ (store().getLoadedTablePath (1, store().currentSlot[1].load()), before);
     pumpUntil ([&] { return project().getMessageLabel().isNotEmpty(); }, "the refusal's message");
     EXPECT_EQ (project().getMessageLabel(), "Error: incompatible audio file format.");
@@ -152,7 +152,7 @@ TEST_F (KitProcessor, AKitLoadedAgainReadsTheFilesWrittenOverSinceItsLoadAndOnly
     const auto loadAndPlay = [&]
     {
         p->loadKit (kitXml, "Kit", false);
-        ASSERT_TRUE (p->waitForSampleLoads());
+        ASSERT_TRUE (p->waitForSampleLoads (brindlex::test::defaultWaitMs));
         drainMessages();
         for (int block = 0; block < 125; ++block)
         {
@@ -288,7 +288,7 @@ TEST_F (KitProcessor, ATrackTakesItsSampleFromSampleOrAnAbsolutePath)
     track->setAttribute ("path", quoted.getFullPathName());
     p->readKitXml (kitXml, false, false);
     EXPECT_EQ (store().customPath[5], quoted.getFullPathName());
-    ASSERT_TRUE (p->waitForSampleLoads());
+    ASSERT_TRUE (p->waitForSampleLoads (brindlex::test::defaultWaitMs));
     const auto loaded = store().getLoadedTablePath (5, store().currentSlot[5].load());
     EXPECT_TRUE (loaded.isNotEmpty());
     EXPECT_FALSE (loaded.containsChar ('"'));
@@ -574,7 +574,7 @@ TEST_F (KitProcessor, APresetsSamplesLoadAlongsideAndAHostStatesBeforeTheCallRet
     };
 
     presets.loadPreset (1, names[1]);
-    ASSERT_TRUE (p->waitForSampleLoads());
+    ASSERT_TRUE (p->waitForSampleLoads (brindlex::test::defaultWaitMs));
     const auto first = chosenPaths();
     EXPECT_EQ (loadedPaths(), first) << "every track plays the preset's choice once the loads are done";
     juce::MemoryBlock state;
@@ -582,7 +582,7 @@ TEST_F (KitProcessor, APresetsSamplesLoadAlongsideAndAHostStatesBeforeTheCallRet
     play();
 
     presets.loadPreset (2, names[2]);
-    ASSERT_TRUE (p->waitForSampleLoads());
+    ASSERT_TRUE (p->waitForSampleLoads (brindlex::test::defaultWaitMs));
     ASSERT_NE (chosenPaths(), first) << "the two presets choose different samples";
     EXPECT_EQ (loadedPaths(), chosenPaths());
     play();
@@ -610,7 +610,7 @@ TEST_F (KitProcessor, APresetsSamplesLoadAlongsideAndAHostStatesBeforeTheCallRet
                    "the host state's kit in every track, round " + std::to_string (round));
         play();
         p->retryPendingSampleLoads();
-        ASSERT_TRUE (p->waitForSampleLoads());
+        ASSERT_TRUE (p->waitForSampleLoads (brindlex::test::defaultWaitMs));
         EXPECT_EQ (loadedPaths(), first) << round;
     }
     p->releaseResources();
@@ -640,7 +640,7 @@ TEST_F (KitProcessor, KitLoadsKeepNoMemoryOnceTheFirstHasLoaded)
     const auto load = [&] (int n)
     {
         p->loadKit (*kits[(size_t) n % kits.size()], "Kit", false);
-        ASSERT_TRUE (p->waitForSampleLoads());
+        ASSERT_TRUE (p->waitForSampleLoads (brindlex::test::defaultWaitMs));
         drainMessages();
         // Each load is an undo step that keeps both kits' settings: not what is measured here.
         undo().clearUndoHistory();

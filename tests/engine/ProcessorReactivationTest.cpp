@@ -6,6 +6,7 @@
 // README's "Sanitizer runs").
 
 #include "ProcessorTestSupport.h"
+#include "MessageLoop.h"
 
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/SendEffects.h"
@@ -243,7 +244,7 @@ TEST (ProcessorReactivation, AHostReactivatesFromItsOwnThreadWhileTheMessageThre
 
     // Whatever the message thread did meanwhile, the tracks play the kit loaded last.
     p.loadKit (*lowMass, "LowMass", false);
-    ASSERT_TRUE (p.waitForSampleLoads());
+    ASSERT_TRUE (p.waitForSampleLoads (brindlex::test::defaultWaitMs));
     drainMessages ("what the activations posted");
     pumpTimerTicks (GrovikAudioProcessor::timerIntervalMs, 2, "the kit load");
     EXPECT_FALSE (p.isKitModified());

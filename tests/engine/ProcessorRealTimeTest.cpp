@@ -604,8 +604,10 @@ TEST (ProcessorRealTime, ASwitchTheHostMakesOnTheAudioThreadReachesTheEngineWith
     constexpr int switchBlock = 100;
     // Blocks played after the switch's.
     constexpr int blocksAfter = 15;
-    // How long the next block waits for the lines to be mapped at most.
-    constexpr double deadlineMs = 10000.0;
+    // How long the next block waits for the lines to be mapped at most: as long as any condition
+    // of the tests, since the mapping thread may get a small share of a busy machine. Only a
+    // mapping that never comes meets it.
+    constexpr double deadlineMs = defaultWaitMs;
     using BusValues = std::array<double, grovik::channelsPerSendBus>;
 
     for (const auto& c : cases)
@@ -639,13 +641,15 @@ TEST (ProcessorRealTime, ASwitchTheHostMakesOnTheAudioThreadReachesTheEngineWith
             mappedBefore.reserve (4096);
             mappedAfter.reserve (4096);
             int reached = -1;
-            const auto start = juce::Time::getMillisecondCounterHiRes();
             rig.playOnAudioThread (c.messageThreadBlocked,
                 [&] (int b)
                 {
                     if (b == switchBlock + 1)
-                        while (! engine.sendSlotLinesMapped (slot) && juce::Time::getMillisecondCounterHiRes() - start < deadlineMs)
+                    {
+                        const auto waitFrom = juce::Time::getMillisecondCounterHiRes();
+                        while (! engine.sendSlotLinesMapped (slot) && juce::Time::getMillisecondCounterHiRes() - waitFrom < deadlineMs)
                             std::this_thread::sleep_for (std::chrono::microseconds (200));
+                    }
                     mappedBefore.push_back (engine.sendSlotLinesMapped (slot) ? 1 : 0);
                     if (b != switchBlock)
                         return;

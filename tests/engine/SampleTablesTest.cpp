@@ -3,6 +3,7 @@
 // line cannot carry.
 
 #include "CountingFormat.h"
+#include "MessageLoop.h"
 #include "TestEnvironment.h"
 
 #include "engine/CsoundEngine.h"
@@ -802,7 +803,7 @@ TEST_F (LoaderFixture, TheLoadersThreadOutlivesALoadThatThrows)
     const auto loadedPath = [this] { return store.getLoadedTablePath (6, slotOf (6)); };
 
     loader->requestTrackCustomSample (6, good.getFullPathName());
-    ASSERT_TRUE (loader->waitForRequestedLoads (20000));
+    ASSERT_TRUE (loader->waitForRequestedLoads (brindlex::test::defaultWaitMs));
     ASSERT_EQ (loadedPath(), good.getFullPathName());
 
     // A file too large for memory is refused, and the log says so; any other failure is logged
@@ -816,7 +817,7 @@ TEST_F (LoaderFixture, TheLoadersThreadOutlivesALoadThatThrows)
         SCOPED_TRACE (file.getFileName());
         live.framesPerformed.fetch_add (100000);
         loader->requestTrackCustomSample (6, file.getFullPathName());
-        ASSERT_TRUE (loader->waitForRequestedLoads (20000));
+        ASSERT_TRUE (loader->waitForRequestedLoads (brindlex::test::defaultWaitMs));
         EXPECT_EQ (loadedPath(), good.getFullPathName()) << "the track keeps its sample";
         EXPECT_EQ (log.take(), juce::StringArray (line));
     }
@@ -825,7 +826,7 @@ TEST_F (LoaderFixture, TheLoadersThreadOutlivesALoadThatThrows)
     const auto later = sample ("later.wav");
     live.framesPerformed.fetch_add (100000);
     loader->requestTrackCustomSample (6, later.getFullPathName());
-    ASSERT_TRUE (loader->waitForRequestedLoads (20000));
+    ASSERT_TRUE (loader->waitForRequestedLoads (brindlex::test::defaultWaitMs));
     EXPECT_EQ (loadedPath(), later.getFullPathName());
 }
 
@@ -1357,7 +1358,7 @@ TEST (SampleTableLoading, AKitChangeFillsItsTablesOnTheLoadersThread)
         EXPECT_EQ (store.customPath[3], first.getFullPathName());
         EXPECT_TRUE (loadedPath().isEmpty());
     }
-    ASSERT_TRUE (loader.waitForRequestedLoads (20000));
+    ASSERT_TRUE (loader.waitForRequestedLoads (brindlex::test::defaultWaitMs));
     EXPECT_EQ (loadedPath(), first.getFullPathName());
     EXPECT_EQ (live.sampleFrames[3][(size_t) store.currentSlot[3].load()].load(), 4410);
 
@@ -1367,7 +1368,7 @@ TEST (SampleTableLoading, AKitChangeFillsItsTablesOnTheLoadersThread)
         store.customPath[3] = restored.getFullPathName();
         loader.reloadAllTrackSamples();
     }
-    ASSERT_TRUE (loader.waitForRequestedLoads (20000));
+    ASSERT_TRUE (loader.waitForRequestedLoads (brindlex::test::defaultWaitMs));
     EXPECT_EQ (loadedPath(), restored.getFullPathName());
     live.resetWhenIdle();
 }

@@ -3,6 +3,7 @@
 // during a render, two instances at once, and MIDI files.
 
 #include "ExportTestSupport.h"
+#include "MessageLoop.h"
 
 #include "engine/ExportScore.h"
 #include "export/ExportAudioFiles.h"
@@ -409,7 +410,7 @@ TEST (ExportService, AnExportPlaysEachSampleAsItWasLoadedWhateverBecameOfItsFile
         rig.processor->setTrackCustomSample (t, file.getFullPathName());
         rig.addNotes (0, t, { 0, 4, 8, 12 });
     }
-    ASSERT_TRUE (rig.processor->waitForSampleLoads());
+    ASSERT_TRUE (rig.processor->waitForSampleLoads (brindlex::test::defaultWaitMs));
     for (int t = 0; t < (int) changes.size(); ++t)
         ASSERT_GT (rig.processor->getLiveEngine().sampleFrames[(size_t) t][(size_t) rig.processor->getSampleStore().currentSlot[(size_t) t].load()].load(), 0)
             << changes[(size_t) t].what;
@@ -459,7 +460,7 @@ TEST (ExportService, AnExportPlaysEachSampleAsItWasLoadedWhateverBecameOfItsFile
     const auto kept = rig.exportAndWait (0, 0, false);
     ASSERT_EQ (kept.kind, "finish");
     rig.processor->setTrackCustomSample (0, files[0].getFullPathName());
-    ASSERT_TRUE (rig.processor->waitForSampleLoads());
+    ASSERT_TRUE (rig.processor->waitForSampleLoads (brindlex::test::defaultWaitMs));
     const auto reloaded = rig.exportAndWait (0, 0, false);
     ASSERT_EQ (reloaded.kind, "finish") << reloaded.text;
     EXPECT_NE (reloaded.text, kept.text);

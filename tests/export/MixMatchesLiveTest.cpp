@@ -4,6 +4,7 @@
 // at each live period starts its hits as the export does.
 
 #include "ExportTestSupport.h"
+#include "MessageLoop.h"
 #include "../engine/Vst3HostSupport.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST (ExportMatchesLive, EveryHitStartsAsInTheExportAtEveryLivePeriod)
     const auto lowMass = factoryKit ("LowMass");
     ASSERT_NE (lowMass, nullptr);
     rig.processor->loadKit (*lowMass, "LowMass", false);
-    ASSERT_TRUE (rig.processor->waitForSampleLoads());
+    ASSERT_TRUE (rig.processor->waitForSampleLoads (brindlex::test::defaultWaitMs));
     // Two bars at 120 bpm. An eighth is 11025 frames: the hits fall on every frame of a period of
     // 32 and on many of one of 128.
     const std::vector<int> snareSteps { 4, 12, 20, 28 }, hatSteps { 0, 2, 6, 8, 10, 14, 16, 18, 22, 24, 26, 30 };
@@ -134,7 +135,7 @@ TEST (ExportMatchesLive, EveryHitStartsAsInTheExportAtEveryLivePeriod)
         p.setPlayHead (&head);
         p.prepareToPlay (rate, period);
         setState (p, state);
-        ASSERT_TRUE (p.waitForSampleLoads());
+        ASSERT_TRUE (p.waitForSampleLoads (brindlex::test::defaultWaitMs));
         const auto live = play (p, head, rate, { period }, (double) fileMono.size() / rate + 0.1);
         const int latency = p.getLatencySamples();
         p.releaseResources();

@@ -3,6 +3,7 @@
 // engine on a test loop, each checked for doing what its name says.
 
 #include "ExportTestSupport.h"
+#include "MessageLoop.h"
 #include "WavFixture.h"
 
 #include "export/AudioExportProcessService.h"
@@ -468,7 +469,7 @@ TEST_P (PresetMixThroughEveryProcessor, StaysBelowFullScaleAtFullAmount)
     const int index = presets.getFactoryPresetNames().indexOf (GetParam().preset);
     ASSERT_GE (index, 0) << GetParam().preset;
     ASSERT_TRUE (presets.loadFactoryPreset (index));
-    ASSERT_TRUE (p.rig.processor->waitForSampleLoads());
+    ASSERT_TRUE (p.rig.processor->waitForSampleLoads (brindlex::test::defaultWaitMs));
     const int pad = GetParam().pad - 1;
     const auto bars = p.rig.project().getLoopBars (pad);
     p.rig.setLoop (pad, bars.first, std::min (bars.second, bars.first + 1));

@@ -1,6 +1,6 @@
 // The readers of files from outside (host states and presets, user settings, motions) under the sanitizers, without libFuzzer: every input file as it is, then a
 // bounded number of seeded mutations of them. An input that breaks a property, trips a sanitizer
-// or runs longer than the time allowed is written to the working folder and fails the run.
+// or takes more processor time than allowed is written to the working folder and fails the run.
 //
 // Usage: project_reader_fuzz [--iterations N] [--seed S] [--seconds-per-input T] folder...
 
@@ -17,6 +17,9 @@
 #include <sstream>
 #include <thread>
 
+#include <pthread.h>
+#include <time.h>
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -24,10 +27,16 @@ namespace fs = std::filesystem;
 std::string current; // the input being read, for the watchdog's report
 std::atomic<long long> startedAtMs { -1 };
 
+// The reading thread's processor time, in milliseconds: what a reader that runs away spends,
+// however small a share of a busy machine the run gets (the clock on the wall would blame an
+// input for the time the machine gave to others).
+clockid_t readerClock = CLOCK_THREAD_CPUTIME_ID;
+
 long long nowMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+    timespec now {};
+    clock_gettime (readerClock, &now);
+    return (long long) now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
 void keep (const std::string& input, const std::string& why)
@@ -96,7 +105,13 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    // A hang is a failure too: report the input instead of waiting for an outer time-out.
+    // A reader that runs away is a failure too: report the input instead of waiting for an outer
+    // time-out.
+    if (pthread_getcpuclockid (pthread_self(), &readerClock) != 0)
+    {
+        std::cerr << "project_reader_fuzz: no processor-time clock for the reading thread" << std::endl;
+        return 2;
+    }
     std::thread watchdog ([secondsPerInput]
     {
         for (;;)
@@ -105,7 +120,7 @@ int main (int argc, char** argv)
             const auto started = startedAtMs.load();
             if (started >= 0 && nowMs() - started > secondsPerInput * 1000)
             {
-                keep (current, "an input took longer than " + std::to_string (secondsPerInput) + " s");
+                keep (current, "an input took more than " + std::to_string (secondsPerInput) + " s of processor time");
                 std::_Exit (3);
             }
         }

@@ -380,7 +380,7 @@ TEST (BeatGenerationThread, RunsOnItsOwnThreadAndReportsAsynchronously)
     second.beatSlot = 9;
     ASSERT_TRUE (service.startGeneration (second));
 
-    ASSERT_TRUE (service.waitForThreadToExit (10000));
+    ASSERT_TRUE (service.waitForThreadToExit (brindlex::test::defaultWaitMs));
     brindlex::test::drainMessages ("the generator's updates");
     EXPECT_GE (owner.updates.load(), 1);
     ASSERT_EQ (service.result.slotBeats.size(), 1u);
@@ -421,12 +421,12 @@ TEST (BeatGenerationThread, AStartThatCannotWaitIsRefusedAndLeavesTheRequestAlon
     EXPECT_EQ (service.request.beatSlot, 1);
 
     service.release.signal();
-    ASSERT_TRUE (service.waitForThreadToExit (10000));
+    ASSERT_TRUE (service.waitForThreadToExit (brindlex::test::defaultWaitMs));
     ASSERT_EQ (service.result.slotBeats.size(), 1u);
     EXPECT_EQ (service.result.slotBeats[0].beatSlot, 1);
     EXPECT_NE (service.runThread.load(), juce::Thread::getCurrentThreadId()); // the run has its own thread
     EXPECT_TRUE (service.startGeneration (second)); // the next Generate goes through
-    ASSERT_TRUE (service.waitForThreadToExit (10000));
+    ASSERT_TRUE (service.waitForThreadToExit (brindlex::test::defaultWaitMs));
     EXPECT_EQ (service.result.slotBeats[0].beatSlot, 2);
 }
 

@@ -6,6 +6,7 @@
 #include "model/SampleFileCheck.h"
 #include "model/SealedFileStream.h"
 #include "CountingFormat.h"
+#include "MessageLoop.h"
 #include "ScratchFolder.h"
 #include "WavFixture.h"
 #include "WhileWaitingForAWriter.h"
@@ -704,9 +705,9 @@ TEST_F (CompressedSampleCheck, AFileThatIsNoAudioAndStaysSoIsRefusedAsSuch)
         struct stat info {};
         ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
         const auto changedAt = juce::Time ((juce::int64) info.st_ctim.tv_sec * 1000 + info.st_ctim.tv_nsec / 1000000);
-        const auto deadline = juce::Time::getCurrentTime() + juce::RelativeTime::seconds (30);
-        while (juce::Time::getCurrentTime() < changedAt + juce::RelativeTime::milliseconds (200) && juce::Time::getCurrentTime() < deadline)
-            juce::Thread::sleep (10);
+        ASSERT_TRUE (brindlex::test::waitUntil (
+            [changedAt] { return juce::Time::getCurrentTime() >= changedAt + juce::RelativeTime::milliseconds (200); },
+            "the file's last change a fifth of a second old"));
         looks = 0;
         expectRefusedAsItIs (samples::openSample (formats, file));
         EXPECT_EQ (looks, 0) << "waited for a writer";

@@ -4,10 +4,12 @@
 // plain pad gives a hundred or more; a plain pad gives 0, whatever its fill. With a PNG path it
 // also writes the whole screen there, for a person to look at. With --changed it compares two
 // dumps instead: "changed N", the number of pixels of the rectangle that differ clearly between
-// them (an overlay that opened over it, or one that left something behind when it closed).
+// them (an overlay that opened over it, or one that left something behind when it closed). With
+// --lit it counts the pixels that differ faintly too: a hover light, such as a menu item's, may
+// be a shade off its background.
 //
 //   brindlex_screen_probe <dump.xwd> <x> <y> <w> <h> [screen.png]
-//   brindlex_screen_probe --changed <before.xwd> <after.xwd> <x> <y> <w> <h>
+//   brindlex_screen_probe --changed|--lit <before.xwd> <after.xwd> <x> <y> <w> <h>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -65,6 +67,9 @@ juce::Image readDump (const juce::File& file)
 
 // Well beyond the rounding of a plain fill, well below the contrast of text on it.
 constexpr int clearDifference = 60;
+// Beyond the rounding of a plain fill, below the faintest hover light (a menu item's is 41 off
+// the menu's background).
+constexpr int faintDifference = 20;
 
 juce::Rectangle<int> areaFrom (char** at, const juce::Image& image)
 {
@@ -72,7 +77,7 @@ juce::Rectangle<int> areaFrom (char** at, const juce::Image& image)
         .getIntersection (image.getBounds());
 }
 
-int compareDumps (char** argv)
+int compareDumps (char** argv, int least)
 {
     const auto before = readDump (juce::File (juce::String (argv[0])));
     const auto after = readDump (juce::File (juce::String (argv[1])));
@@ -85,7 +90,7 @@ int compareDumps (char** argv)
     int changed = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            changed += distance (before.getPixelAt (x, y), after.getPixelAt (x, y)) > clearDifference ? 1 : 0;
+            changed += distance (before.getPixelAt (x, y), after.getPixelAt (x, y)) > least ? 1 : 0;
     std::cout << "changed " << changed << "\n";
     return 0;
 }
@@ -94,11 +99,13 @@ int compareDumps (char** argv)
 int main (int argc, char** argv)
 {
     if (argc == 8 && juce::String (argv[1]) == "--changed")
-        return compareDumps (argv + 2);
+        return compareDumps (argv + 2, clearDifference);
+    if (argc == 8 && juce::String (argv[1]) == "--lit")
+        return compareDumps (argv + 2, faintDifference);
     if (argc != 6 && argc != 7)
     {
         std::cerr << "usage: brindlex_screen_probe <dump.xwd> <x> <y> <w> <h> [screen.png]\n"
-                     "       brindlex_screen_probe --changed <before.xwd> <after.xwd> <x> <y> <w> <h>\n";
+                     "       brindlex_screen_probe --changed|--lit <before.xwd> <after.xwd> <x> <y> <w> <h>\n";
         return 1;
     }
     const auto image = readDump (juce::File (juce::String (argv[1])));

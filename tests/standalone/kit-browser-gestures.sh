@@ -73,17 +73,15 @@ sa_factory_samples
 # 1. Load "TightCircuit" with a double click and save it as the user kit "Circuit Copy".
 sa_start
 open_browser
+# Double-clicked once the card has drawn its list, then its samples are waited for however long
+# the load takes.
+# shellcheck disable=SC2086
+sa_wait_still $card_area
 sa_dump_screen before-load
 sa_move_to "$tight_x" "$tight_y"
-# A double click lost by a loaded app is made again (loading the same kit twice changes nothing).
-tries=$((SA_TIMEOUT / SA_RETRY))
-while :; do
-    sa_double_press
-    # shellcheck disable=SC2086
-    sa_within "$SA_RETRY" sa_changed_from before-load 200 $names_area && break
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || sa_fail "TightCircuit's samples in the card: not there within ${SA_TIMEOUT}s"
-done
+sa_double_press
+# shellcheck disable=SC2086
+sa_wait_for "TightCircuit's samples in the card" sa_changed_from before-load 200 $names_area
 sa_click "$save_as_x" "$save_as_y"
 xdotool type --delay 40 "Circuit Copy"
 sa_keys Return

@@ -8,9 +8,6 @@
 
 SA_APP="$1"
 SA_DUMP="$2"
-# On a loaded machine the app's exit after a restart once took longer than the driver's usual
-# bound (40 s); it usually takes about 2 s.
-SA_TIMEOUT="${SA_TIMEOUT:-90}"
 # shellcheck source=standalone-driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-driver.sh"
 

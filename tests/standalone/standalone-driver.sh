@@ -10,11 +10,16 @@
 # the optional helpers use: SA_PCM_MODULE (sa_audio_on), SA_SAMPLEGEN (sa_factory_samples),
 # SA_PROBE and SA_SNAPSHOTS (sa_marked_pixels, sa_snapshot).
 # Every wait for the app is a bounded poll on what is looked for (sa_wait_for: SA_TIMEOUT seconds,
-# 40 by default, well below the test's own time-out); the only pauses are the gestures' own pace.
+# 300 by default, well below the test's own time-out); the only pauses are the gestures' own pace.
+# Each gesture is made once, when the app can take it, and its effect is waited for however long
+# it takes: on a busy machine a gesture made again because its effect came late would be a second
+# one (a menu opened and shut, an item chosen twice).
 
 set -euo pipefail
 
-SA_TIMEOUT="${SA_TIMEOUT:-40}"
+# Minutes: a scenario that gets a small share of a machine busy with other terminals' programs
+# can wait long for the app to answer a gesture; only what never comes meets it.
+SA_TIMEOUT="${SA_TIMEOUT:-300}"
 SA_HOME="$(mktemp -d "${TMPDIR:-/tmp}/brindlex-standalone-XXXXXX")"
 SA_PID=""
 SA_WINDOW=""
@@ -48,7 +53,7 @@ sa_wait_for() {
 }
 
 # Runs COMMAND with its arguments until it succeeds, at most SECONDS seconds, and says whether it
-# did (without failing the scenario): for a gesture that is tried again when nothing came of it.
+# did (without failing the scenario): for a scenario that says itself what never came.
 sa_within() {
     local seconds="$1"
     shift
@@ -104,8 +109,15 @@ sa_find_window() {
     [ -n "$SA_WINDOW" ]
 }
 
-# Starts the app with the private home and waits until its window shows.
+# Starts the app with the private home and waits until its window shows. The pointer waits in
+# the screen's far corner, off the window, so that nothing of the app lights under it before a
+# gesture moves it there (sa_pointer_onto_lit waits for that light).
 sa_start() {
+    local screen
+    screen="$(xdotool getdisplaygeometry)" || sa_fail "no screen size from the display"
+    # shellcheck disable=SC2086
+    set -- $screen
+    sa_pointer_to $(($1 - 1)) $(($2 - 1))
     env "${SA_ENV[@]}" "$SA_APP" >"$SA_HOME/app.log" 2>&1 &
     SA_PID=$!
     sa_wait_for "the app's window" sa_find_window
@@ -303,14 +315,21 @@ sa_keep_screen() {
 
 # How many pixels of a design rectangle (x y w h) of the editor differ clearly between two
 # screens kept with sa_keep_screen (names A and B). Assign its output, as with sa_marked_pixels.
+# With SA_PROBE_COMPARE=--lit, faint differences count too (a hover light).
 sa_changed_pixels() {
     [ -n "${SA_PROBE:-}" ] && [ -x "$SA_PROBE" ] || sa_fail "SA_PROBE does not name the built screen probe"
     local changed
     # shellcheck disable=SC2046
-    changed="$("$SA_PROBE" --changed "$SA_HOME/kept-$1.xwd" "$SA_HOME/kept-$2.xwd" $(sa_at "$3" "$4") "$5" "$6" \
+    changed="$("$SA_PROBE" "${SA_PROBE_COMPARE:---changed}" "$SA_HOME/kept-$1.xwd" "$SA_HOME/kept-$2.xwd" $(sa_at "$3" "$4") "$5" "$6" \
         2>>"$SA_HOME/probe.log" | sed -n 's/^changed //p')" || sa_fail "the screen probe failed: $(tail -n 3 "$SA_HOME/probe.log")"
     [ -n "$changed" ] || sa_fail "the screen probe gave no count"
     echo "$changed"
+}
+
+# True when the screen now differs from the one dumped as NAME by at least MIN pixels in a design
+# rectangle (x y w h), counting faint differences: something there lit up.
+sa_lit_from() {
+    SA_PROBE_COMPARE=--lit sa_changed_from "$@"
 }
 
 # A right click at a design point: it opens a context menu at the pointer (wait for it with
@@ -320,39 +339,37 @@ sa_right_click() {
     sa_press 3
 }
 
-# Even a held click is now and then lost by a loaded app (about one in forty under a CPU load of
-# twice the cores). A person clicks again; so do the menu gestures below and the close button,
-# each only after waiting SA_RETRY seconds for what the click does, so a slow app is never
-# clicked twice.
-SA_RETRY="${SA_RETRY:-10}"
+# Moves the pointer onto a screen position and waits until the app has seen it arrive: what is
+# under it lights up (a menu's item, a window's button), against the screen kept as NAME before
+# the move, by at least MIN pixels in a design rectangle (x y w h) around it. Pressed once after
+# that, the press meets what the app shows under the pointer, and nothing needs pressing again.
+sa_pointer_onto_lit() {
+    local x="$1" y="$2" name="$3"
+    shift 3
+    sa_pointer_to "$x" "$y"
+    sa_wait_for "the app lighting what is under the pointer at ($x, $y)" sa_lit_from "$name" "$@"
+}
 
-# Clicks at a design point until the app shows its pop-up menu: with the right button, or with the
-# button given third (1 for a button that opens a menu).
+# Clicks once at a design point and waits until the app shows its pop-up menu: with the right
+# button, or with the button given third (1 for a button that opens a menu). A menu already open
+# would take the click (and close): it must be gone first.
 sa_open_menu() {
-    local tries=$((SA_TIMEOUT / SA_RETRY))
-    while :; do
-        sa_move_to "$1" "$2"
-        sa_press "${3:-3}"
-        sa_within "$SA_RETRY" sa_menu_open && break
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || sa_fail "a menu at ($1, $2): not there within ${SA_TIMEOUT}s"
-        # Off a little, so the next try starts with a fresh pointer move.
-        sa_move_to $(($1 + 6)) "$2"
-    done
+    sa_wait_for "no menu open before the click at ($1, $2)" sa_menu_closed
+    sa_move_to "$1" "$2"
+    sa_press "${3:-3}"
+    sa_wait_for "a menu at ($1, $2)" sa_menu_open
     sa_menu_pointer_pace
 }
 
-# Clicks an item of the open menu at a design point until the menu closes (the item has acted).
+# Clicks an item of the open menu at a design point once the menu has lit it under the pointer
+# (the pointer comes from outside the item), then waits until the menu closes: the item has acted.
+# A menu acts on the item it lit, so a click before that would choose nothing.
 sa_choose_item() {
-    local tries=$((SA_TIMEOUT / SA_RETRY))
-    while :; do
-        sa_click "$1" "$2"
-        sa_within "$SA_RETRY" sa_menu_closed && break
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || sa_fail "the menu closed after its item at ($1, $2): not there within ${SA_TIMEOUT}s"
-        sa_move_to "$1" $(($2 + 3))
-        sa_menu_pointer_pace
-    done
+    sa_dump_screen before-item
+    # shellcheck disable=SC2046
+    sa_pointer_onto_lit $(sa_at "$1" "$2") before-item 40 $(($1 - 20)) $(($2 - 3)) 40 6
+    sa_press 1
+    sa_wait_for "the menu closed after its item at ($1, $2)" sa_menu_closed
 }
 
 # Key presses (xdotool key names) into the focused window, one at a time, as a person types
@@ -370,19 +387,19 @@ sa_app_gone() {
     ! kill -0 "$SA_PID" 2>/dev/null
 }
 
-# Closes the app with its window's close button and waits for it to save and exit.
+# Closes the app with its window's close button and waits for it to save and exit: pressed once
+# the button lights under the pointer (the app has seen the pointer arrive).
 sa_close() {
-    local geometry width
+    local geometry width x y
+    sa_wait_for "no menu open before the close button" sa_menu_closed
     geometry="$(xdotool getwindowgeometry --shell "$SA_WINDOW")"
     width="$(echo "$geometry" | sed -n 's/^WIDTH=//p')"
-    sa_pointer_to $(( $(echo "$geometry" | sed -n 's/^X=//p') + width - 16 )) $(( $(echo "$geometry" | sed -n 's/^Y=//p') + 14 ))
-    local tries=$((SA_TIMEOUT / SA_RETRY))
-    while :; do
-        sa_press 1
-        sa_within "$SA_RETRY" sa_app_gone && break
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || sa_fail "the app's exit after its close button: not there within ${SA_TIMEOUT}s"
-    done
+    x=$(( $(echo "$geometry" | sed -n 's/^X=//p') + width - 16 ))
+    y=$(( $(echo "$geometry" | sed -n 's/^Y=//p') + 14 ))
+    sa_dump_screen before-close
+    sa_pointer_onto_lit "$x" "$y" before-close 20 $((x - SA_X0 - 6)) $((y - SA_Y0 - 6)) 12 12
+    sa_press 1
+    sa_wait_for "the app's exit after its close button" sa_app_gone
     wait "$SA_PID" || true
     SA_PID=""
     [ -s "$(sa_settings_file)" ] || sa_fail "no settings file was saved"

@@ -64,7 +64,9 @@ int main()
             grovik::RenderedPadLoader loader (formats, receiver);
             for (int pad = 0; pad < 16; ++pad)
                 loader.load (pad, file, 7);
-            const auto end = juce::Time::getMillisecondCounter() + 20000;
+            // As long as the tests wait for any condition: under the sanitizer, on a busy
+            // machine, sixteen reads may take long; only loads that never come meet it.
+            const auto end = juce::Time::getMillisecondCounter() + 120000;
             while (receiver.delivered < 16 && juce::Time::getMillisecondCounter() < end)
                 pump (5);
             if (receiver.delivered != 16)

@@ -61,6 +61,7 @@ TEST (WindowedVst3Editor, OpensAndClosesRepeatedlyWhilePlayingAtSeveralSizes)
     for (const auto& [w, h] : sizes)
     {
         SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+        const int blocksBefore = blocks.load();
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -68,6 +69,9 @@ TEST (WindowedVst3Editor, OpensAndClosesRepeatedlyWhilePlayingAtSeveralSizes)
         drainMessages ("the opened window's messages");
         editor->setSize (w, h);
         pump (100); // the display server's answers to the resize, which closeHostWindow lets through
+        // Blocks played while this editor is open, however small a share of the machine the
+        // audio thread gets.
+        pumpUntil ([&] { return blocks.load() > blocksBefore + 10; }, "the host's audio thread playing with the editor open");
         EXPECT_GT (editor->getWidth(), 0);
         EXPECT_GT (editor->getHeight(), 0);
         closeHostWindow (editor);

@@ -2,6 +2,7 @@
 // and the LFO assignment that passes through the Sound page.
 
 #include "InstrumentTestSupport.h"
+#include "MessageLoop.h"
 #include "ui/LayoutChecks.h"
 
 #include "ui/instrument/InstrumentContainerView.h"
@@ -226,7 +227,7 @@ TEST_F (ContainerFixture, LockResultMarksTheTileAtOnceAndRerollIsOneUndoStep)
     container->buildTrackMenu (2).onResult (2);
     EXPECT_FALSE (container->tiles.getTile (2).locked);
     container->buildTrackMenu (2).onResult (1);
-    processor->waitForSampleLoads (10000);
+    ASSERT_TRUE (processor->waitForSampleLoads (brindlex::test::defaultWaitMs));
     ASSERT_TRUE (service.getUndoManager().canUndo());
     EXPECT_EQ (service.getUndoManager().getUndoDescription(), "Re-roll SNARE");
     EXPECT_NE (store.sampleOption[2], 1) << "another sample than the one playing";

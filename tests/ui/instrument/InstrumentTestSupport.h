@@ -83,7 +83,7 @@ struct ProcessorFixture : ::testing::Test
 
     ~ProcessorFixture() override
     {
-        processor->waitForSampleLoads (10000);
+        processor->waitForSampleLoads (brindlex::test::defaultWaitMs);
     }
 };
 } // namespace brindlex::test
