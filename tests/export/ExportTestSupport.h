@@ -58,31 +58,55 @@ inline bool runUntil (const std::function<bool()>& done, const std::string& what
     return pumpUntil (done, what, 120000, file, line);
 }
 
-// A processor playing the factory kit, prepared at the host's rate, with its export service.
+// A processor playing the factory kit, prepared at the host's rate (or, with no audio device,
+// never prepared: its live engine never runs), with its export service.
 struct ExportRig
 {
     std::unique_ptr<grovik::GrovikAudioProcessor> processor;
     std::unique_ptr<grovik::AudioExportService> service;
     RecordingExportListener listener;
+    double rate = 44100.0;
+    bool prepared = true;
 
-    explicit ExportRig (double hostRate = 44100.0)
+    explicit ExportRig (double hostRate = 44100.0, bool prepare = true) : rate (hostRate), prepared (prepare)
     {
         installFactorySamples();
+        open ({});
+    }
+
+    ~ExportRig() { close(); }
+
+    // The session saved, closed and opened again: a new processor restored from the state.
+    void reopen()
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        close();
+        open (state);
+    }
+
+    grovik::ProjectStateService& project() { return processor->getProjectStateService(); }
+
+    void open (const juce::MemoryBlock& state)
+    {
         processor = std::make_unique<grovik::GrovikAudioProcessor>();
-        processor->prepareToPlay (hostRate, 512);
+        if (state.getSize() > 0)
+            setState (*processor, state);
+        if (prepared)
+            processor->prepareToPlay (rate, 512);
         service = std::make_unique<grovik::AudioExportService> (*processor, project());
         service->addListener (&listener);
     }
 
-    ~ExportRig()
+    void close()
     {
         if (service != nullptr)
             service->removeListener (&listener);
         service.reset();
-        processor->releaseResources();
+        if (processor != nullptr && prepared)
+            processor->releaseResources();
+        processor.reset();
     }
-
-    grovik::ProjectStateService& project() { return processor->getProjectStateService(); }
 
     void addNotes (int pad, int track, std::initializer_list<int> steps)
     {
