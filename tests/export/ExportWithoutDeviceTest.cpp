@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -19,22 +18,6 @@ namespace
 {
 using namespace brindlex::test;
 using grovik::AudioExportService;
-
-// A stereo hit of a tone at `hz` dying away over `seconds`, at `rate`: its pitch tells the files
-// apart and its abrupt end shows how much of the file was played.
-juce::AudioBuffer<float> unheldHit (double hz, double seconds, double rate)
-{
-    const auto mono = decayingSine (hz, seconds, rate);
-    juce::AudioBuffer<float> stereo (2, mono.getNumSamples());
-    for (int c = 0; c < 2; ++c)
-        stereo.copyFrom (c, 0, mono, 0, 0, mono.getNumSamples());
-    return stereo;
-}
-
-juce::MemoryBlock unheldHitBytes (juce::AudioFormat& format, double hz, double seconds, double rate)
-{
-    return audioFileBytes (format, unheldHit (hz, seconds, rate), rate, 16);
-}
 
 // Where a lone hit on the loop's first step stops sounding: the frame after the last one of its
 // first second above a hundredth of full scale (the track's filter rings on below that).
@@ -46,16 +29,6 @@ int endOfLoneHit (const juce::AudioBuffer<float>& audio)
             if (std::abs (audio.getSample (c, i)) > 0.01f)
                 return i + 1;
     return 0;
-}
-
-bool sameWavAudio (const WavContent& a, const WavContent& b)
-{
-    if (a.audio.getNumSamples() != b.audio.getNumSamples() || a.audio.getNumChannels() != b.audio.getNumChannels())
-        return false;
-    for (int c = 0; c < a.audio.getNumChannels(); ++c)
-        if (std::memcmp (a.audio.getReadPointer (c), b.audio.getReadPointer (c), sizeof (float) * (size_t) a.audio.getNumSamples()) != 0)
-            return false;
-    return true;
 }
 
 // A rig that no audio device ever prepares, with custom samples on some tracks and the factory
@@ -107,9 +80,9 @@ TEST (ExportWithoutDevice, EachTrackPlaysItsChosenFileWholeAsItIsNowOrTheTileSay
     ASSERT_FALSE (rig.processor->getLiveEngine().started.load());
     juce::WavAudioFormat wav;
     juce::FlacAudioFormat flac;
-    const auto wavFile = rig.chooseCustom (customWav, "hit.wav", unheldHitBytes (wav, 220.0, hitSeconds, 44100.0));
-    const auto flacFile = rig.chooseCustom (customFlac, "hit.flac", unheldHitBytes (flac, 260.0, hitSeconds, 44100.0));
-    const auto file48k = rig.chooseCustom (customAt48k, "hit48k.wav", unheldHitBytes (wav, 300.0, hitSeconds, 48000.0));
+    const auto wavFile = rig.chooseCustom (customWav, "hit.wav", stereoHitBytes (wav, 220.0, hitSeconds, 44100.0));
+    const auto flacFile = rig.chooseCustom (customFlac, "hit.flac", stereoHitBytes (flac, 260.0, hitSeconds, 44100.0));
+    const auto file48k = rig.chooseCustom (customAt48k, "hit48k.wav", stereoHitBytes (wav, 300.0, hitSeconds, 48000.0));
     ASSERT_TRUE (rig.processor->waitForSampleLoads());
     for (const int t : { customWav, customFlac, customAt48k })
         rig.addNotes (0, t, { 0 });
@@ -145,13 +118,13 @@ TEST (ExportWithoutDevice, EachTrackPlaysItsChosenFileWholeAsItIsNowOrTheTileSay
     };
     const Change changes[] = {
         { "WAV written over in place, longer", customWav,
-          [&] { return writeOverInPlace (wavFile, unheldHitBytes (wav, 440.0, 0.35, 44100.0)); }, 0.35, nullptr },
+          [&] { return writeOverInPlace (wavFile, stereoHitBytes (wav, 440.0, 0.35, 44100.0)); }, 0.35, nullptr },
         { "FLAC written over in place, shorter", customFlac,
-          [&] { return writeOverInPlace (flacFile, unheldHitBytes (flac, 520.0, 0.1, 44100.0)); }, 0.1, nullptr },
+          [&] { return writeOverInPlace (flacFile, stereoHitBytes (flac, 520.0, 0.1, 44100.0)); }, 0.1, nullptr },
         { "48 kHz WAV replaced by a longer file renamed over it", customAt48k, [&]
           {
               const auto next = file48k.getSiblingFile ("next.tmp");
-              const auto bytes = unheldHitBytes (wav, 600.0, 0.3, 48000.0);
+              const auto bytes = stereoHitBytes (wav, 600.0, 0.3, 48000.0);
               return next.replaceWithData (bytes.getData(), bytes.getSize()) && next.moveFileTo (file48k);
           },
           0.3, nullptr },
@@ -188,7 +161,7 @@ TEST (ExportWithoutDevice, AFileChangedBeforeTheExportReadsItFailsAsChangedAndTh
 {
     NoDeviceRig rig;
     juce::WavAudioFormat wav;
-    const auto file = rig.chooseCustom (customWav, "changing.wav", unheldHitBytes (wav, 220.0, hitSeconds, 44100.0));
+    const auto file = rig.chooseCustom (customWav, "changing.wav", stereoHitBytes (wav, 220.0, hitSeconds, 44100.0));
     ASSERT_TRUE (rig.processor->waitForSampleLoads());
     rig.addNotes (0, customWav, { 0 });
 
@@ -197,7 +170,7 @@ TEST (ExportWithoutDevice, AFileChangedBeforeTheExportReadsItFailsAsChangedAndTh
         const juce::ScopedLock loads (rig.processor->getSampleLoader().getLoadLock());
         rig.service->requestAudioExport (0, customWav, false);
         ASSERT_TRUE (rig.service->isBusy());
-        ASSERT_TRUE (writeOverInPlace (file, unheldHitBytes (wav, 330.0, 0.3, 44100.0)));
+        ASSERT_TRUE (writeOverInPlace (file, stereoHitBytes (wav, 330.0, 0.3, 44100.0)));
     }
     ASSERT_TRUE (runUntil ([&] { return rig.listener.count ("finish") + rig.listener.count ("fail") > 0; }));
     ASSERT_NE (rig.listener.last ("fail"), nullptr);
@@ -214,8 +187,8 @@ TEST (ExportWithoutDevice, AReopenedSessionExportsItsKit)
 {
     NoDeviceRig rig;
     juce::WavAudioFormat wav;
-    const auto wavFile = rig.chooseCustom (customWav, "reopened.wav", unheldHitBytes (wav, 220.0, hitSeconds, 44100.0));
-    rig.chooseCustom (customAt48k, "reopened48k.wav", unheldHitBytes (wav, 300.0, hitSeconds, 48000.0));
+    const auto wavFile = rig.chooseCustom (customWav, "reopened.wav", stereoHitBytes (wav, 220.0, hitSeconds, 44100.0));
+    rig.chooseCustom (customAt48k, "reopened48k.wav", stereoHitBytes (wav, 300.0, hitSeconds, 48000.0));
     ASSERT_TRUE (rig.processor->waitForSampleLoads());
     rig.addNotes (0, customWav, { 0 });
     rig.addNotes (0, customAt48k, { 8 });
@@ -242,7 +215,7 @@ TEST (ExportWithoutDevice, AReopenedSessionExportsItsKit)
         WavContent after;
         ASSERT_EQ (renderAndRemove (tracks[i], after), "") << "track " << tracks[i];
         EXPECT_GT (after.audio.getMagnitude (0, after.audio.getNumSamples()), 0.05f) << "track " << tracks[i];
-        EXPECT_TRUE (sameWavAudio (before[i], after)) << "track " << tracks[i];
+        EXPECT_TRUE (sameAudio (before[i], after)) << "track " << tracks[i];
     }
 
     // Written over while the session was closed: opened again, it plays as it is now, whole.
@@ -253,7 +226,7 @@ TEST (ExportWithoutDevice, AReopenedSessionExportsItsKit)
         return block;
     }();
     rig.close();
-    ASSERT_TRUE (writeOverInPlace (wavFile, unheldHitBytes (wav, 440.0, 0.35, 44100.0)));
+    ASSERT_TRUE (writeOverInPlace (wavFile, stereoHitBytes (wav, 440.0, 0.35, 44100.0)));
     rig.open (state);
     WavContent longer;
     ASSERT_EQ (renderAndRemove (customWav, longer), "");
