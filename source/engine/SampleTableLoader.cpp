@@ -398,8 +398,9 @@ SampleTableLoader::FileSample SampleTableLoader::readFileSample (int track, cons
         return sample;
     }
     // The copy a conversion wrote served this read only.
-    if (prepared.path.isNotEmpty() && prepared.path != fileForAbsolutePath (path).getFullPathName())
-        juce::File (prepared.path).deleteFile();
+    if (const juce::File copy (prepared.path); prepared.path.isNotEmpty() && copy.getParentDirectory() == conversionFolder
+                                                 && prepared.path != fileForAbsolutePath (path).getFullPathName())
+        copy.deleteFile();
     sample.version = prepared.version;
     sample.refused = prepared.outcome == TableLoad::refused;
     sample.changed = prepared.changed;

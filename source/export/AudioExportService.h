@@ -194,8 +194,8 @@ private:
     bool decodeLoadedFile (int track, int frames);
     // Whether a taking-part track has a sample for its table, with the table's number and frames.
     bool getSampleTable (int track, int& table, int& frames) const;
-    // The file a table is filled from when the live engine does not hold its sample: the loaded
-    // file, when it still exists.
+    // The file a held table was loaded from, for when the live engine no longer holds it (it
+    // started again since the export began): the loaded file, when it still exists.
     juce::File getTableFile (int track) const;
     void pushRenderChannels();
     // Compiles, starts and performs the offline engine into `rendered` (stereo, the engine's
