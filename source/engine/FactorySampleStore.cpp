@@ -99,4 +99,10 @@ FactorySampleStore::Choice FactorySampleStore::getChoice (int track) const
     const juce::ScopedLock sl (choiceLock);
     return { sampleOption[(size_t) track], customPath[(size_t) track] };
 }
+
+juce::String FactorySampleStore::chosenFilePath (int track) const
+{
+    const auto choice = getChoice (track);
+    return choice.option == 0 ? choice.customPath : factoryOptionPath (track, choice.option);
+}
 } // namespace grovik

@@ -58,6 +58,9 @@ public:
     void setSampleOption (int track, int option);
     void setCustomSample (int track, const juce::String& path);
     Choice getChoice (int track) const;
+    // The file a track's choice names: its custom file, or its factory option's (empty for an
+    // option beyond the list).
+    juce::String chosenFilePath (int track) const;
 
     juce::File root;
     std::array<juce::StringArray, numTracks> factoryOptions;

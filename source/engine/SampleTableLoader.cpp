@@ -378,6 +378,42 @@ bool SampleTableLoader::copyHeldSample (const HeldSample& held, double* values)
     return true;
 }
 
+SampleTableLoader::FileSample SampleTableLoader::readFileSample (int track, const juce::String& path)
+{
+    FileSample sample;
+    if (! isValidTrack (track))
+        return sample;
+    // No load converts or reads meanwhile; the tables and their records stay as they are.
+    const juce::ScopedLock sl (pendingLock);
+    PreparedTable prepared;
+    try
+    {
+        prepared = prepareTable (track, 0, path, true, true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        sample.version = fileVersionOf (fileForAbsolutePath (path));
+        sample.refused = true;
+        sample.problem = noMemoryProblem;
+        return sample;
+    }
+    // The copy a conversion wrote served this read only.
+    if (const juce::File copy (prepared.path); prepared.path.isNotEmpty() && copy.getParentDirectory() == conversionFolder
+                                                 && prepared.path != fileForAbsolutePath (path).getFullPathName())
+        copy.deleteFile();
+    sample.version = prepared.version;
+    sample.refused = prepared.outcome == TableLoad::refused;
+    sample.changed = prepared.changed;
+    sample.problem = prepared.problem;
+    if (prepared.outcome == TableLoad::done && prepared.decoded && prepared.frames > 0 && prepared.samples.getNumChannels() >= 2)
+    {
+        sample.frames = prepared.frames;
+        sample.gain = prepared.gain;
+        sample.samples = std::move (prepared.samples);
+    }
+    return sample;
+}
+
 juce::String SampleTableLoader::convertedFileName (int track, int slot, const juce::File& source)
 {
     juce::String name;
@@ -394,13 +430,13 @@ juce::String SampleTableLoader::convertedFileName (int track, int slot, const ju
     return "t" + juce::String (track) + "_s" + juce::String (slot) + "_" + name + "_conv.wav";
 }
 
-juce::File SampleTableLoader::writeConvertedFile (int track, int slot, const juce::File& source,
-                                                   juce::AudioFormatReader& reader, int length, int& frames)
+juce::File SampleTableLoader::writeConvertedFile (const juce::String& name, juce::AudioFormatReader& reader, int length,
+                                                   int& frames)
 {
     if (conversionFolder == juce::File() || ! conversionFolder.createDirectory())
         return {};
 
-    const auto target = conversionFolder.getChildFile (convertedFileName (track, slot, source));
+    const auto target = conversionFolder.getChildFile (name);
     // Only the first two channels are kept, so only they are read (a mono file on both sides).
     juce::AudioBuffer<float> stereo;
     if (! samples::readStereo (reader, length, stereo))
@@ -487,19 +523,21 @@ SampleTableLoader::TableLoad SampleTableLoader::loadTable (int track, int slot, 
     }
 }
 
-SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int slot, const juce::String& path, bool decode)
+SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int slot, const juce::String& path, bool decode,
+                                                                  bool forExport)
 {
     // A file written over while its audio was read is read again, from what it holds then, a
     // few times; then it is refused like one out of bounds (the track keeps its sample).
     for (int attempt = 1;; ++attempt)
     {
-        auto prepared = prepareTableOnce (track, slot, path, decode);
+        auto prepared = prepareTableOnce (track, slot, path, decode, forExport);
         if (! prepared.changed || attempt == changedFileReadAttempts)
             return prepared;
     }
 }
 
-SampleTableLoader::PreparedTable SampleTableLoader::prepareTableOnce (int track, int slot, const juce::String& path, bool decode)
+SampleTableLoader::PreparedTable SampleTableLoader::prepareTableOnce (int track, int slot, const juce::String& path, bool decode,
+                                                                      bool forExport)
 {
     PreparedTable prepared;
     const auto source = fileForAbsolutePath (path);
@@ -529,6 +567,7 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTableOnce (int track,
         }
         else if (path.isNotEmpty())
         {
+            prepared.problem = checked.problem;
             juce::Logger::writeToLog ("The sample " + path + " could not be loaded for track " + juce::String (track + 1) + ": "
                                       + checked.problem);
         }
@@ -561,7 +600,9 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTableOnce (int track,
     }
     else
     {
-        const auto converted = writeConvertedFile (track, slot, source, *reader, (int) length, frames);
+        // An export's copy has a name of its own: a table's converted file stays as it was loaded.
+        const auto name = (forExport ? "export_" : "") + convertedFileName (track, slot, source);
+        const auto converted = writeConvertedFile (name, *reader, (int) length, frames);
         if (converted == juce::File() && samples::changedSinceChecked (*reader))
             return refusedAsChanged();
         reader.reset();

@@ -144,6 +144,25 @@ public:
     // frames, then the right's, at the level it plays): false when the live engine holds it no
     // longer (it was not running, or started again since).
     bool copyHeldSample (const HeldSample& held, double* values);
+
+    // For an export while the live engine holds no tables (it never started, or its start
+    // failed): a track's chosen file read whole, as an engine start reads it (checked, converted
+    // when the engine cannot take it as it is, at the level its table plays it), so the export
+    // plays the file as it is now. No table or record changes.
+    struct FileSample
+    {
+        // The file as it was before it was read.
+        FileVersion version;
+        // 0 when there is nothing to play: the file is missing, unreadable or holds no audio, or
+        // it was refused (`refused`, with `changed` when it kept changing while it was read).
+        int frames = 0;
+        double gain = 1.0;
+        juce::AudioBuffer<float> samples;
+        bool refused = false;
+        bool changed = false;
+        juce::String problem;
+    };
+    FileSample readFileSample (int track, const juce::String& path);
     // Held by every load; whoever resets or starts the live engine holds it too, so a load never
     // meets an engine in the middle of a reset.
     juce::CriticalSection& getLoadLock() noexcept { return pendingLock; }
@@ -210,9 +229,10 @@ private:
     };
     // Opens, checks, converts when needed and (with `decode`) decodes the file; changes no
     // table and records nothing. Throws std::bad_alloc for a file whose samples do not fit.
-    PreparedTable prepareTable (int track, int slot, const juce::String& path, bool decode);
+    // `forExport`: a file that needs converting is converted under a name no table's file has.
+    PreparedTable prepareTable (int track, int slot, const juce::String& path, bool decode, bool forExport = false);
     // One try of prepareTable; refused as changed when the file changed while it was read.
-    PreparedTable prepareTableOnce (int track, int slot, const juce::String& path, bool decode);
+    PreparedTable prepareTableOnce (int track, int slot, const juce::String& path, bool decode, bool forExport);
     // How many times prepareTable reads a file that changed while it was read.
     static constexpr int changedFileReadAttempts = 3;
     // Fills the table (when the live engine runs) and records it, as the prepared file allows.
@@ -240,8 +260,9 @@ private:
     void recordEmptyTable (int track, int slot);
     // Whether an export holds the table of this slot (no load may take it).
     bool isHeld (int track, int slot) const noexcept { return exportHolds[(size_t) track][(size_t) slot].load() > 0; }
-    juce::File writeConvertedFile (int track, int slot, const juce::File& source, juce::AudioFormatReader& reader,
-                                   int length, int& frames);
+    // Writes the reader's first `length` frames, as the engine takes them, into the conversion
+    // folder under `name`.
+    juce::File writeConvertedFile (const juce::String& name, juce::AudioFormatReader& reader, int length, int& frames);
 
     FactorySampleStore& store;
     CsoundEngine& live;

@@ -183,7 +183,7 @@ void AudioExportService::handleAsyncUpdate()
         if (renderSucceeded.load() && job.targetFile.isNotEmpty() && juce::File (job.targetFile).existsAsFile())
             notifyExportFinished (job.beat, job.track, job.targetFile);
         else
-            notifyExportFailed (job.beat, job.track, "Failed");
+            notifyExportFailed (job.beat, job.track, renderFailure.isNotEmpty() ? renderFailure : juce::String ("Failed"));
     }
 
     startNextJob();
@@ -281,7 +281,37 @@ juce::String AudioExportService::checkExportable (int beat, int track) const
     return anyAudible ? juce::String() : juce::String ("Muted");
 }
 
+AudioExportService::KitFiles AudioExportService::currentKitFiles()
+{
+    KitFiles kit;
+    auto& store = processor.getSampleStore();
+    // A running engine plays the version of each file it loaded, whatever became of the file
+    // since; an engine that holds no tables has the export read each chosen file as it is then.
+    const bool engineHoldsSamples = processor.getLiveEngine().started.load();
+    for (int t = 0; t < numTracks; ++t)
+    {
+        auto& file = kit[(size_t) t];
+        if (engineHoldsSamples)
+        {
+            const int slot = juce::jlimit (0, 7, store.currentSlot[(size_t) t].load());
+            const auto loaded = store.getLoadedTable (t, slot);
+            file = { loaded.source, loaded.version };
+        }
+        else
+        {
+            const auto path = store.chosenFilePath (t);
+            file = { path, fileVersionOf (fileForAbsolutePath (path)) };
+        }
+    }
+    return kit;
+}
+
 juce::String AudioExportService::buildCacheSignature()
+{
+    return buildCacheSignature (currentKitFiles());
+}
+
+juce::String AudioExportService::buildCacheSignature (const KitFiles& kit)
 {
     juce::String signature;
     if (auto xml = projectState.getProjectStateTree().createXml())
@@ -289,15 +319,11 @@ juce::String AudioExportService::buildCacheSignature()
     if (auto xml = processor.getParameterState().copyState().createXml())
         signature << xml->toString();
 
-    // Each track's sound is the version of its file that was loaded (an export renders what the
-    // live engine holds), not the file as it is now.
-    auto& store = processor.getSampleStore();
+    // Each track's sound is the version of the file the export plays.
     for (int t = 0; t < numTracks; ++t)
     {
-        const int slot = juce::jlimit (0, 7, store.currentSlot[(size_t) t].load());
-        const auto loaded = store.getLoadedTable (t, slot);
-        const auto& v = loaded.version;
-        signature << "|kit" << t << "=" << loaded.source << ":" << juce::String (v.size) << ":"
+        const auto& v = kit[(size_t) t].version;
+        signature << "|kit" << t << "=" << kit[(size_t) t].path << ":" << juce::String (v.size) << ":"
                   << juce::String (v.modifiedNs) << ":" << juce::String (v.changedNs) << ":" << juce::String ((juce::int64) v.inode)
                   << ":" << juce::String ((juce::int64) v.device);
     }

@@ -8,6 +8,7 @@
 #include "model/FxModel.h"
 #include "model/MidiExportDefaults.h"
 #include "model/ProjectStateService.h"
+#include "model/RegularFiles.h"
 #include "model/SampleRegion.h"
 #include "model/StepLocks.h"
 
@@ -69,9 +70,16 @@ public:
         virtual void onDidEndMixExport() {}
         virtual void onDidClearRenderedBeat (int /*beat*/) {}
         virtual void onDidFinishExport (int /*beat*/, int /*track*/, const juce::String& /*file*/) {}
-        // reason: "Failed", "Empty" or "Muted".
+        // reason: "Failed", "Empty" or "Muted", or one of the sample reasons below.
         virtual void onDidFailExport (int /*beat*/, int /*track*/, const juce::String& /*reason*/) {}
     };
+
+    // Why an export failed when the live engine held no samples and a track's chosen file, read
+    // for it, could not be played: the file is gone, it holds nothing the engine can play (or was
+    // refused), or it changed after the export was asked for (a new request reads it as it is).
+    static constexpr const char* missingSampleReason = "Missing";
+    static constexpr const char* badSampleReason = "Bad file";
+    static constexpr const char* changedSampleReason = "Changed";
 
     AudioExportService (GrovikAudioProcessor& processor, ProjectStateService& projectState);
     ~AudioExportService() override;
@@ -120,6 +128,18 @@ public:
     static bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
 
 private:
+    // What a track's sound is made from, as the signature names it: the file the live engine's
+    // table was filled from and the version of it that was read (a running engine), or the file
+    // the track chose as it is now (an engine that holds no tables: the export reads that file).
+    struct KitFile
+    {
+        juce::String path;
+        FileVersion version;
+    };
+    using KitFiles = std::array<KitFile, numTracks>;
+    KitFiles currentKitFiles();
+    juce::String buildCacheSignature (const KitFiles& kit);
+
     // Everything a render reads, copied on the message thread before the thread starts: the
     // render thread never reads the project or the host parameters.
     struct RenderSnapshot
@@ -145,6 +165,8 @@ private:
         // Each taking-part track's sample as the live engine plays it when the export begins,
         // held until the render has copied it.
         std::array<SampleTableLoader::HeldSample, numTracks> samples;
+        // The files the signature names; a sample the live engine did not hold is read from here.
+        KitFiles kitFiles;
         std::array<int, numTracks> chokes {};
         std::array<std::array<double, channelsPerTrack>, numTracks> trackChannels {};
         std::array<double, sendBusCount * channelsPerSendBus> sendBusChannels {};
@@ -157,14 +179,23 @@ private:
     void renderCurrentJob();
     void renderStem (const juce::File& partFile);
     juce::String buildCsdText();
+    // Before the score: reads whole the chosen file of each taking-part track whose sample the
+    // live engine did not hold when the export began (it was not running), and gives its table
+    // the file's length. False when a file cannot be played as the signature names it (the
+    // reason in renderFailure) or a stop was asked for.
+    bool readChosenSamples();
     // After the start: fills each taking-part track's table with the sample the live engine
-    // played when the export began (from its loaded file when the live engine held none), then
-    // lets the live tables go. False when a sample could not be had or a stop was asked for.
+    // played when the export began (from its loaded file when the engine started again since),
+    // or with the file readChosenSamples read, then lets the live tables go. False when a sample
+    // could not be had or a stop was asked for.
     bool fillSampleTables();
+    // Decodes the first `frames` frames of the file a track's table was loaded from, unless the
+    // same file is decoded already. False when it cannot be read.
+    bool decodeLoadedFile (int track, int frames);
     // Whether a taking-part track has a sample for its table, with the table's number and frames.
     bool getSampleTable (int track, int& table, int& frames) const;
-    // The file a table is filled from when the live engine does not hold its sample: the loaded
-    // file, when it still exists.
+    // The file a held table was loaded from, for when the live engine no longer holds it (it
+    // started again since the export began): the loaded file, when it still exists.
     juce::File getTableFile (int track) const;
     void pushRenderChannels();
     // Compiles, starts and performs the offline engine into `rendered` (stereo, the engine's
@@ -195,12 +226,16 @@ private:
     std::optional<ExportJob> currentJob;
     int generation = 0;
     std::atomic<bool> renderSucceeded { false };
+    // The reason a failed render gives in place of "Failed" (written before renderSucceeded).
+    juce::String renderFailure;
     std::unique_ptr<juce::AudioBuffer<float>> renderedBuffer;
-    // Each track's last decoded sample file (render thread only), for an engine that holds no
-    // tables, reused while the file stays the same.
+    // Each track's last decoded sample file (render thread only), for a sample the live engine
+    // does not hold, reused while the file stays the same: a chosen file read whole carries its
+    // version, a loaded table's file its size and modification time.
     struct DecodedTable
     {
         juce::String path;
+        FileVersion version;
         juce::int64 size = 0;
         juce::Time modified;
         int frames = 0;

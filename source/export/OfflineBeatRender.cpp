@@ -78,7 +78,8 @@ void AudioExportService::prepareRender (const ExportJob& job)
     // Everything else the render needs is copied here as well, so the render thread reads nothing
     // of the live project or the host parameters while the user goes on editing.
     s.swing = projectState.getSwingSettings();
-    s.signatureHash = hashSignature (buildCacheSignature());
+    s.kitFiles = currentKitFiles();
+    s.signatureHash = hashSignature (buildCacheSignature (s.kitFiles));
 
     auto& loader = processor.getSampleLoader();
     auto& offline = processor.getOfflineEngine();
@@ -93,8 +94,9 @@ void AudioExportService::prepareRender (const ExportJob& job)
         s.slots[(size_t) t] = current;
         for (int k = 0; k < 8; ++k)
             s.tableFrames[(size_t) t][(size_t) k] = offline.sampleFrames[(size_t) t][(size_t) k].load();
+        // A sample the live engine does not hold gets its length when its file is read.
         if (held.track == t)
-            s.tableFrames[(size_t) t][(size_t) current] = held.frames;
+            s.tableFrames[(size_t) t][(size_t) current] = held.live ? held.frames : 0;
         const auto* choke = parameters.choke[(size_t) t];
         s.chokes[(size_t) t] = choke != nullptr ? choke->getIndex() : 0;
         for (int w = 0; w < channelsPerTrack; ++w)
@@ -119,6 +121,7 @@ void AudioExportService::prepareRender (const ExportJob& job)
     }
     s.master = parameters.masterBusSettings();
 
+    renderFailure.clear();
     renderSucceeded.store (false);
 }
 
@@ -171,16 +174,64 @@ bool AudioExportService::getSampleTable (int track, int& table, int& frames) con
     const int slot = s.slots[(size_t) track];
     table = sampleTableNumber (track, slot);
     frames = s.tableFrames[(size_t) track][(size_t) slot];
-    if (frames <= 0)
-        return false;
-    // The live engine's table is copied whatever became of its file.
-    return s.samples[(size_t) track].live || getTableFile (track) != juce::File();
+    // The live engine's table is copied whatever became of its file; a sample it did not hold
+    // was read before the score, and has frames only when it can be played.
+    return frames > 0;
 }
 
 juce::File AudioExportService::getTableFile (int track) const
 {
     const auto file = fileForAbsolutePath (snapshot.samples[(size_t) track].table.path);
     return file.existsAsFile() ? file : juce::File();
+}
+
+bool AudioExportService::readChosenSamples()
+{
+    auto& s = snapshot;
+    auto& loader = processor.getSampleLoader();
+    for (const int t : s.renderTracks)
+    {
+        if (s.samples[(size_t) t].live)
+            continue;
+        const auto& kit = s.kitFiles[(size_t) t];
+        auto& frames = s.tableFrames[(size_t) t][(size_t) s.slots[(size_t) t]];
+        // A track that chose no file plays nothing, as it does live.
+        frames = 0;
+        if (kit.path.isEmpty())
+            continue;
+
+        // Read whole, as an engine start reads it, once per version of the file.
+        auto& decoded = decodedTables[(size_t) t];
+        if (! decoded.version.exists || decoded.path != kit.path || decoded.version != kit.version)
+        {
+            decoded = {};
+            auto read = loader.readFileSample (t, kit.path);
+            const char* reason = nullptr;
+            if (read.frames > 0 && read.version != kit.version)
+                reason = changedSampleReason;
+            else if (read.frames <= 0)
+                reason = ! read.version.exists ? missingSampleReason : read.changed ? changedSampleReason : badSampleReason;
+            if (reason != nullptr)
+            {
+                juce::Logger::outputDebugString ("The sample " + kit.path + " of track " + juce::String (t + 1)
+                                                 + " could not be played for beat " + juce::String (s.renderBeat) + ": "
+                                                 + (read.frames > 0 ? juce::String ("it changed after the export was asked for")
+                                                    : read.problem.isNotEmpty() ? read.problem
+                                                                                : juce::String ("it could not be read")));
+                renderFailure = reason;
+                return false;
+            }
+            decoded.path = kit.path;
+            decoded.version = read.version;
+            decoded.frames = read.frames;
+            decoded.gain = read.gain;
+            decoded.samples = std::move (read.samples);
+        }
+        frames = decoded.frames;
+        if (threadShouldExit())
+            return false;
+    }
+    return true;
 }
 
 bool AudioExportService::fillSampleTables()
@@ -201,37 +252,47 @@ bool AudioExportService::fillSampleTables()
         // What the live engine plays, as it plays it: the file may have been written over,
         // replaced or deleted since it was loaded, and plays its new sound only once loaded again.
         auto& held = snapshot.samples[(size_t) t];
+        const bool live = held.live;
         const bool copied = loader.copyHeldSample (held, values);
         held.release();
         if (copied)
             continue;
 
-        // No live table to copy (an engine that was not running, or started again since the
-        // export began): the file as the loader left it (44.1 kHz, two or more channels), decoded
-        // once and kept while it stays the same file, and filled the way the live engine's tables
-        // are, at the same level.
-        const auto file = getTableFile (t);
-        if (file == juce::File())
-            return false;
+        // Not held by the live engine: the chosen file, read whole before the score. Held, but no
+        // longer (the engine started again since the export began): the loaded file as the loader
+        // left it (44.1 kHz, two or more channels), decoded once and kept while it stays the same
+        // file. Either is filled the way the live engine's tables are, at the same level.
         auto& decoded = decodedTables[(size_t) t];
-        const auto size = file.getSize();
-        const auto modified = file.getLastModificationTime();
-        if (decoded.path != file.getFullPathName() || decoded.size != size || decoded.modified != modified
-            || decoded.frames != frames)
-        {
-            decoded = {};
-            if (! readTableSamples (file, formatManager, frames, decoded.samples, decoded.gain))
-                return false;
-            decoded.path = file.getFullPathName();
-            decoded.size = size;
-            decoded.modified = modified;
-            decoded.frames = frames;
-        }
+        if (live && ! decodeLoadedFile (t, frames))
+            return false;
+        if (decoded.frames != frames || decoded.samples.getNumChannels() < 2)
+            return false;
         CsoundEngine::copyStereoFrames (values, decoded.samples.getReadPointer (0), decoded.samples.getReadPointer (1),
                                         frames, decoded.gain);
         if (threadShouldExit())
             return false;
     }
+    return true;
+}
+
+bool AudioExportService::decodeLoadedFile (int track, int frames)
+{
+    const auto file = getTableFile (track);
+    if (file == juce::File())
+        return false;
+    auto& decoded = decodedTables[(size_t) track];
+    const auto size = file.getSize();
+    const auto modified = file.getLastModificationTime();
+    if (! decoded.version.exists && decoded.path == file.getFullPathName() && decoded.size == size
+        && decoded.modified == modified && decoded.frames == frames)
+        return true;
+    decoded = {};
+    if (! readTableSamples (file, formatManager, frames, decoded.samples, decoded.gain))
+        return false;
+    decoded.path = file.getFullPathName();
+    decoded.size = size;
+    decoded.modified = modified;
+    decoded.frames = frames;
     return true;
 }
 
@@ -349,7 +410,7 @@ void AudioExportService::renderCurrentJob()
     getExportsFolder().createDirectory();
 
     const OfflineEngineLock engineLock (processor.getOfflineEngine());
-    if (! engineLock.owns() || threadShouldExit())
+    if (! engineLock.owns() || threadShouldExit() || ! readChosenSamples())
     {
         finishRender (false);
         return;

@@ -361,18 +361,6 @@ TEST (ExportService, AnExportPlaysEachSampleAsItWasLoadedWhateverBecameOfItsFile
     ExportRig rig;
     juce::WavAudioFormat wav;
     juce::FlacAudioFormat flac;
-    const auto tone = [] (double hz, double seconds, double rate)
-    {
-        const auto mono = decayingSine (hz, seconds, rate);
-        juce::AudioBuffer<float> stereo (2, mono.getNumSamples());
-        for (int c = 0; c < 2; ++c)
-            stereo.copyFrom (c, 0, mono, 0, 0, mono.getNumSamples());
-        return stereo;
-    };
-    const auto bytesOf = [&] (juce::AudioFormat& format, double hz, double seconds, double rate)
-    {
-        return audioFileBytes (format, tone (hz, seconds, rate), rate, 16);
-    };
     struct Change
     {
         const char* what;
@@ -381,18 +369,18 @@ TEST (ExportService, AnExportPlaysEachSampleAsItWasLoadedWhateverBecameOfItsFile
         std::function<bool (const juce::File&)> change;
     };
     const std::vector<Change> changes {
-        { "WAV written over in place, longer", ".wav", 44100.0, [&] (const juce::File& f) { return writeOverInPlace (f, bytesOf (wav, 660.0, 0.3, 44100.0)); } },
-        { "WAV written over in place, shorter", ".wav", 44100.0, [&] (const juce::File& f) { return writeOverInPlace (f, bytesOf (wav, 660.0, 0.12, 44100.0)); } },
-        { "FLAC written over in place, longer", ".flac", 44100.0, [&] (const juce::File& f) { return writeOverInPlace (f, bytesOf (flac, 660.0, 0.3, 44100.0)); } },
+        { "WAV written over in place, longer", ".wav", 44100.0, [&] (const juce::File& f) { return writeOverInPlace (f, stereoHitBytes (wav, 660.0, 0.3, 44100.0)); } },
+        { "WAV written over in place, shorter", ".wav", 44100.0, [&] (const juce::File& f) { return writeOverInPlace (f, stereoHitBytes (wav, 660.0, 0.12, 44100.0)); } },
+        { "FLAC written over in place, longer", ".flac", 44100.0, [&] (const juce::File& f) { return writeOverInPlace (f, stereoHitBytes (flac, 660.0, 0.3, 44100.0)); } },
         { "WAV replaced by a file renamed over it", ".wav", 44100.0, [&] (const juce::File& f)
           {
               const auto next = f.getSiblingFile ("next.tmp");
-              return next.replaceWithData (bytesOf (wav, 660.0, 0.3, 44100.0).getData(), bytesOf (wav, 660.0, 0.3, 44100.0).getSize())
-                     && next.moveFileTo (f);
+              const auto bytes = stereoHitBytes (wav, 660.0, 0.3, 44100.0);
+              return next.replaceWithData (bytes.getData(), bytes.getSize()) && next.moveFileTo (f);
           } },
-        { "WAV written over with a FLAC file's bytes", ".wav", 44100.0, [&] (const juce::File& f) { return writeOverInPlace (f, bytesOf (flac, 660.0, 0.3, 44100.0)); } },
+        { "WAV written over with a FLAC file's bytes", ".wav", 44100.0, [&] (const juce::File& f) { return writeOverInPlace (f, stereoHitBytes (flac, 660.0, 0.3, 44100.0)); } },
         { "WAV deleted", ".wav", 44100.0, [] (const juce::File& f) { return f.deleteFile(); } },
-        { "48 kHz WAV written over in place", ".wav", 48000.0, [&] (const juce::File& f) { return writeOverInPlace (f, bytesOf (wav, 660.0, 0.3, 48000.0)); } },
+        { "48 kHz WAV written over in place", ".wav", 48000.0, [&] (const juce::File& f) { return writeOverInPlace (f, stereoHitBytes (wav, 660.0, 0.3, 48000.0)); } },
     };
 
     const auto folder = juce::File (privateRoot()).getChildFile ("changing-samples");
@@ -402,8 +390,8 @@ TEST (ExportService, AnExportPlaysEachSampleAsItWasLoadedWhateverBecameOfItsFile
     {
         const auto& c = changes[(size_t) t];
         const auto file = folder.getChildFile ("sample" + juce::String (t) + c.extension);
-        const auto bytes = juce::String (c.extension) == ".flac" ? bytesOf (flac, 220.0 + 40.0 * t, 0.2, c.rate)
-                                                                 : bytesOf (wav, 220.0 + 40.0 * t, 0.2, c.rate);
+        const auto bytes = juce::String (c.extension) == ".flac" ? stereoHitBytes (flac, 220.0 + 40.0 * t, 0.2, c.rate)
+                                                                 : stereoHitBytes (wav, 220.0 + 40.0 * t, 0.2, c.rate);
         ASSERT_TRUE (folder.createDirectory());
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         files.push_back (file);
@@ -436,15 +424,6 @@ TEST (ExportService, AnExportPlaysEachSampleAsItWasLoadedWhateverBecameOfItsFile
     for (int t = 0; t < (int) changes.size(); ++t)
         ASSERT_TRUE (changes[(size_t) t].change (files[(size_t) t])) << changes[(size_t) t].what;
 
-    const auto sameAudio = [] (const WavContent& a, const WavContent& b)
-    {
-        if (a.audio.getNumSamples() != b.audio.getNumSamples() || a.audio.getNumChannels() != b.audio.getNumChannels())
-            return false;
-        for (int c = 0; c < a.audio.getNumChannels(); ++c)
-            if (std::memcmp (a.audio.getReadPointer (c), b.audio.getReadPointer (c), sizeof (float) * (size_t) a.audio.getNumSamples()) != 0)
-                return false;
-        return true;
-    };
     for (int t = 0; t < (int) changes.size(); ++t)
     {
         WavContent after;

@@ -4,6 +4,7 @@
 // a listener that records the callbacks, and a way to wait for them on the message thread.
 
 #include "../engine/ProcessorTestSupport.h"
+#include "WavFixture.h"
 
 #include "engine/GrovikAudioProcessor.h"
 #include "engine/TrackSoundSettings.h"
@@ -11,6 +12,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -58,31 +60,55 @@ inline bool runUntil (const std::function<bool()>& done, const std::string& what
     return pumpUntil (done, what, 120000, file, line);
 }
 
-// A processor playing the factory kit, prepared at the host's rate, with its export service.
+// A processor playing the factory kit, prepared at the host's rate (or, with no audio device,
+// never prepared: its live engine never runs), with its export service.
 struct ExportRig
 {
     std::unique_ptr<grovik::GrovikAudioProcessor> processor;
     std::unique_ptr<grovik::AudioExportService> service;
     RecordingExportListener listener;
+    double rate = 44100.0;
+    bool prepared = true;
 
-    explicit ExportRig (double hostRate = 44100.0)
+    explicit ExportRig (double hostRate = 44100.0, bool prepare = true) : rate (hostRate), prepared (prepare)
     {
         installFactorySamples();
+        open ({});
+    }
+
+    ~ExportRig() { close(); }
+
+    // The session saved, closed and opened again: a new processor restored from the state.
+    void reopen()
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        close();
+        open (state);
+    }
+
+    grovik::ProjectStateService& project() { return processor->getProjectStateService(); }
+
+    void open (const juce::MemoryBlock& state)
+    {
         processor = std::make_unique<grovik::GrovikAudioProcessor>();
-        processor->prepareToPlay (hostRate, 512);
+        if (state.getSize() > 0)
+            setState (*processor, state);
+        if (prepared)
+            processor->prepareToPlay (rate, 512);
         service = std::make_unique<grovik::AudioExportService> (*processor, project());
         service->addListener (&listener);
     }
 
-    ~ExportRig()
+    void close()
     {
         if (service != nullptr)
             service->removeListener (&listener);
         service.reset();
-        processor->releaseResources();
+        if (processor != nullptr && prepared)
+            processor->releaseResources();
+        processor.reset();
     }
-
-    grovik::ProjectStateService& project() { return processor->getProjectStateService(); }
 
     void addNotes (int pad, int track, std::initializer_list<int> steps)
     {
@@ -135,6 +161,29 @@ inline bool readWav (const juce::File& file, WavContent& out)
     out.channels = (int) reader->numChannels;
     out.audio.setSize (out.channels, (int) reader->lengthInSamples);
     return reader->read (&out.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+}
+
+// Whether two files hold the same audio, bit for bit.
+inline bool sameAudio (const WavContent& a, const WavContent& b)
+{
+    if (a.audio.getNumSamples() != b.audio.getNumSamples() || a.audio.getNumChannels() != b.audio.getNumChannels())
+        return false;
+    for (int c = 0; c < a.audio.getNumChannels(); ++c)
+        if (std::memcmp (a.audio.getReadPointer (c), b.audio.getReadPointer (c), sizeof (float) * (size_t) a.audio.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+// The bytes of a 16-bit stereo file of a hit, a tone at `hz` dying away over `seconds` at `rate`,
+// as the format's writer makes it: its pitch tells the files a test writes apart, and its abrupt
+// end shows how much of it was played.
+inline juce::MemoryBlock stereoHitBytes (juce::AudioFormat& format, double hz, double seconds, double rate)
+{
+    const auto mono = decayingSine (hz, seconds, rate);
+    juce::AudioBuffer<float> stereo (2, mono.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        stereo.copyFrom (c, 0, mono, 0, 0, mono.getNumSamples());
+    return audioFileBytes (format, stereo, rate, 16);
 }
 
 inline double rmsOf (const juce::AudioBuffer<float>& audio, int start, int length)
