@@ -1,5 +1,6 @@
 // A click that Xlib read off the connection inside some other call (a repaint, a pointer query)
-// waits in Xlib's own queue, where JUCE never looks until the next event comes through the socket.
+// waits in Xlib's own queue, where JUCE never looks until the next event comes through the socket;
+// one on the socket waits as long as posted messages keep JUCE's loop from looking there.
 // Built on its own, outside the unity batches: it needs the window system's declarations.
 
 // GoogleTest first: the X headers define None, which it uses as a name.
