@@ -56,6 +56,23 @@ void placeOnItsDisplay (juce::StandaloneFilterWindow& window)
     // The window has followed its editor's size.
     window.setTopLeftPosition (window.getBounds().withCentre (centre).constrainedWithin (area).getPosition());
 }
+
+// JUCE's standalone window, hidden the moment it is closed. Its close button saves the plug-in's
+// state and asks the app to quit, and the app quits once its loop has run every message posted
+// to it. On a machine that gives the message thread less than a playing editor's repaints take,
+// the timers always post another first, and the app went on painting and playing for a minute
+// after its close button. Hidden, the editor paints nothing and the loop soon gets there.
+class StandaloneWindow final : public juce::StandaloneFilterWindow
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+
+    void closeButtonPressed() override
+    {
+        setVisible (false);
+        juce::StandaloneFilterWindow::closeButtonPressed();
+    }
+};
 } // namespace
 
 class StandaloneApp final : public juce::JUCEApplication
@@ -71,7 +88,7 @@ public:
         // The wrapper parses the audio setup it stored as XML of its own: that value is checked too.
         settings = std::make_unique<UserSettingsFile> (standaloneSettingsFile (getApplicationName()),
                                                        UserSettingsFile::Options { filecaps::standaloneSettings, { "audioSetup" } });
-        window = std::make_unique<juce::StandaloneFilterWindow> (
+        window = std::make_unique<StandaloneWindow> (
             getApplicationName(), juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings.get(), false);
         placeOnItsDisplay (*window);

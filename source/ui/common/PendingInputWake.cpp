@@ -6,6 +6,13 @@
 #include "ui/common/PendingInputWake.h"
 
 #if JUCE_LINUX || JUCE_BSD
+// JUCE's way into its loop's handlers of a readable file descriptor (its plug-in wrappers use it).
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <poll.h>
+#endif
+
+#if JUCE_LINUX || JUCE_BSD
 namespace juce
 {
 // JUCE's hidden window for its own messages: what is sent there is read and dropped.
@@ -18,21 +25,38 @@ namespace grovik
 namespace
 {
 constexpr int wakeCheckIntervalMs = 25;
+
+#if JUCE_LINUX || JUCE_BSD
+::Display* openDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
+#endif
+} // namespace
 
 PendingInputWake::PendingInputWake() { startTimer (wakeCheckIntervalMs); }
 
 PendingInputWake::~PendingInputWake() { stopTimer(); }
 
-void PendingInputWake::timerCallback() { wakeIfEventsWait(); }
+void PendingInputWake::timerCallback()
+{
+    const bool waits = inputWaits();
+    if (waits && inputWaitedAtLastLook)
+    {
+        inputWaitedAtLastLook = false;
+        // What the input does may close the editor that owns this: nothing of it is used after.
+        readWaitingInput();
+        return;
+    }
+    inputWaitedAtLastLook = waits;
+    wakeIfEventsWait();
+}
 
 bool PendingInputWake::wakeIfEventsWait()
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    if (windowSystem == nullptr)
-        return false;
-    auto* display = windowSystem->getDisplay();
+    auto* display = openDisplay();
     if (display == nullptr || juce::juce_messageWindowHandle == 0)
         return false;
 
@@ -49,6 +73,39 @@ bool PendingInputWake::wakeIfEventsWait()
     wake.xclient.format = 32;
     x->xSendEvent (display, juce::juce_messageWindowHandle, False, NoEventMask, &wake);
     x->xFlush (display);
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool PendingInputWake::inputWaits()
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = openDisplay();
+    if (display == nullptr)
+        return false;
+    auto* x = juce::X11Symbols::getInstance();
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (x->xEventsQueued (display, QueuedAlready) > 0)
+            return true;
+    }
+    pollfd socket { x->xConnectionNumber (display), POLLIN, 0 };
+    return poll (&socket, 1, 0) > 0 && (socket.revents & POLLIN) != 0;
+#else
+    return false;
+#endif
+}
+
+bool PendingInputWake::readWaitingInput()
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = openDisplay();
+    if (display == nullptr)
+        return false;
+    // JUCE's own handler of the connection: it reads until nothing waits and passes each event on.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
     return true;
 #else
     return false;
