@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -729,12 +728,6 @@ TEST_F (LoaderFixture, ASampleMetJustEmptiedByItsWriterLoadsTheVersionWrittenOrK
     loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
     const auto kept = sample ("kept.wav");
 
-    // Empties the file as its writer opens it.
-    const auto empty = [] (const juce::File& file)
-    {
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        return fd >= 0 && ::close (fd) == 0;
-    };
     for (const auto& kind : counting.kinds ("copied"))
     {
         const auto file = root.getChildFile ("files").getChildFile (kind.fileName);
@@ -757,13 +750,13 @@ TEST_F (LoaderFixture, ASampleMetJustEmptiedByItsWriterLoadsTheVersionWrittenOrK
                     {
                         if (firstReads++ == 0)
                         {
-                            ASSERT_TRUE (empty (file));
+                            ASSERT_TRUE (brindlex::test::writeOverInPlace (file, {})); // opened as a copy opens it
                         }
                     };
                 }
                 else
                 {
-                    ASSERT_TRUE (empty (file));
+                    ASSERT_TRUE (brindlex::test::writeOverInPlace (file, {})); // opened as a copy opens it
                 }
                 int looks = 0;
                 const brindlex::test::WhileWaitingForAWriter writer ([&] (const juce::File&)

@@ -668,9 +668,9 @@ TEST_F (CompressedSampleCheck, AWavOrAiffFileWrittenThroughAMemoryMapFailsTheRea
 }
 
 // A file that is no audio, or holds none, and stays so is refused as such, not as changed, after
-// a wait for a writer: a tenth of a second unchanged since the open found it so, or since its
-// last change when that was later. The sound-folder scan's open waits only for a file that
-// changed within the last tenth of a second, and refuses one that did not at once.
+// a wait for a writer (a tenth of a second unchanged since the open found it so), however long
+// ago it changed. The sound-folder scan's open waits only for a file that changed within the
+// last tenth of a second, and refuses one that did not at once.
 TEST_F (CompressedSampleCheck, AFileThatIsNoAudioAndStaysSoIsRefusedAsSuch)
 {
     struct Case
@@ -718,13 +718,6 @@ TEST_F (CompressedSampleCheck, AFileThatIsNoAudioAndStaysSoIsRefusedAsSuch)
     }
 }
 
-// Empties the file as a copy or an encoder writing over it does (opened with O_TRUNC).
-bool emptyAsAWriterDoes (const juce::File& file)
-{
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    return fd >= 0 && ::close (fd) == 0;
-}
-
 // A sample file written over by a copy (opened with O_TRUNC, then written) may be met in the
 // moment its truncation has emptied it while its change time has not moved yet: empty, and
 // unchanged for as long as it was before. Such a file is looked at again before the verdict: the
@@ -745,7 +738,7 @@ TEST_F (CompressedSampleCheck, ASampleMetJustEmptiedByItsWriterIsLookedAtAgainBe
         {
             SCOPED_TRACE (kind.fileName + ", written once the check looks again");
             ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
-            ASSERT_TRUE (emptyAsAWriterDoes (file));
+            ASSERT_TRUE (brindlex::test::writeOverInPlace (file, {})); // opened as a copy opens it
             int looks = 0;
             const WhileWaitingForAWriter writer ([&] (const juce::File&)
             {
@@ -775,7 +768,7 @@ TEST_F (CompressedSampleCheck, ASampleMetJustEmptiedByItsWriterIsLookedAtAgainBe
         {
             SCOPED_TRACE (kind.fileName + ", " + stays.name);
             ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
-            ASSERT_TRUE (emptyAsAWriterDoes (file));
+            ASSERT_TRUE (brindlex::test::writeOverInPlace (file, {})); // opened as a copy opens it
             int looks = 0;
             const WhileWaitingForAWriter counter ([&looks] (const juce::File&) { ++looks; });
             samples::OpenOptions options;
