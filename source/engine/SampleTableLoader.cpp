@@ -527,17 +527,20 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTable (int track, int
                                                                   bool forExport)
 {
     // A file written over while its audio was read is read again, from what it holds then, a
-    // few times; then it is refused like one out of bounds (the track keeps its sample).
+    // few times; then it is refused like one out of bounds (the track keeps its sample). Read
+    // again, it may be met just emptied by its writer, with a change time that does not show it
+    // yet: the check is told it was seen changing, so that it never takes it for a file that is
+    // no audio (which would empty the track's slot).
     for (int attempt = 1;; ++attempt)
     {
-        auto prepared = prepareTableOnce (track, slot, path, decode, forExport);
+        auto prepared = prepareTableOnce (track, slot, path, decode, forExport, attempt > 1);
         if (! prepared.changed || attempt == changedFileReadAttempts)
             return prepared;
     }
 }
 
 SampleTableLoader::PreparedTable SampleTableLoader::prepareTableOnce (int track, int slot, const juce::String& path, bool decode,
-                                                                      bool forExport)
+                                                                      bool forExport, bool seenChanging)
 {
     PreparedTable prepared;
     const auto source = fileForAbsolutePath (path);
@@ -552,7 +555,9 @@ SampleTableLoader::PreparedTable SampleTableLoader::prepareTableOnce (int track,
     };
     // Checked before anything is allocated for it (channels, rate and length within what the
     // engine plays).
-    auto checked = samples::openSample (formats, source);
+    samples::OpenOptions options;
+    options.seenChanging = seenChanging;
+    auto checked = samples::openSample (formats, source, samples::maxSeconds, options);
     if (! checked)
     {
         // Out of bounds, or changing whenever it was opened: refused, the track keeps its sample

@@ -232,7 +232,9 @@ private:
     // `forExport`: a file that needs converting is converted under a name no table's file has.
     PreparedTable prepareTable (int track, int slot, const juce::String& path, bool decode, bool forExport = false);
     // One try of prepareTable; refused as changed when the file changed while it was read.
-    PreparedTable prepareTableOnce (int track, int slot, const juce::String& path, bool decode, bool forExport);
+    // `seenChanging`: an earlier try found it changed, so the check takes the file found empty,
+    // no audio or cut short for a writer's work in progress (samples::OpenOptions).
+    PreparedTable prepareTableOnce (int track, int slot, const juce::String& path, bool decode, bool forExport, bool seenChanging);
     // How many times prepareTable reads a file that changed while it was read.
     static constexpr int changedFileReadAttempts = 3;
     // Fills the table (when the live engine runs) and records it, as the prepared file allows.

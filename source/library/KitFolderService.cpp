@@ -272,9 +272,13 @@ void KitFolderService::run()
             {
                 // The same check as every reader of a sample: a header is believed only within
                 // what the engine plays and what the file holds, before anything is read for it
-                // (a compressed file is decoded no further than the read limit).
+                // (a compressed file is decoded no further than the read limit). A file that is
+                // no audio and has long been so is counted at once, not looked at again a tenth
+                // of a second later (a folder may hold many): the next scan meets it anew.
+                samples::OpenOptions options;
+                options.lookAgainAtAnyUnfinishedFile = false;
                 const auto checked = samples::openSample (formatManager, juce::File (juce::String::fromUTF8 (file.c_str())),
-                                                          maxReadSeconds);
+                                                          maxReadSeconds, options);
                 if (! checked)
                 {
                     ++(checked.holdsNoAudio ? scanStats.silent : checked.tooLong ? scanStats.tooLong : scanStats.unreadable);

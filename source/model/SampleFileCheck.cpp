@@ -508,37 +508,73 @@ constexpr auto writerPoll = std::chrono::milliseconds (2);
 std::mutex whileWaitingLock;
 std::function<void (const juce::File&)> whileWaiting;
 
-juce::int64 wallClockNanoseconds()
+std::mutex writerClockLock;
+WriterClock writerClock;
+
+// The clocks one open waits for a writer by: the system's, or a test's (setWriterClock).
+struct Clocks
 {
-    timespec now {};
-    ::clock_gettime (CLOCK_REALTIME, &now);
-    return (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec;
+    WriterClock set;
+
+    static juce::int64 nanoseconds (std::chrono::nanoseconds d) { return (juce::int64) d.count(); }
+
+    // Now, on the clock a file's change time is given by.
+    juce::int64 wall() const
+    {
+        if (set.now)
+            return set.now();
+        timespec now {};
+        ::clock_gettime (CLOCK_REALTIME, &now);
+        return (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec;
+    }
+
+    // Now, on a clock that only moves on (for the deadline).
+    juce::int64 steady() const
+    {
+        return set.now ? set.now() : nanoseconds (std::chrono::steady_clock::now().time_since_epoch());
+    }
+
+    void pause (std::chrono::nanoseconds d) const
+    {
+        if (set.pause)
+            set.pause (nanoseconds (d));
+        else
+            std::this_thread::sleep_for (d);
+    }
+};
+
+Clocks clocksNow()
+{
+    const std::lock_guard<std::mutex> hold (writerClockLock);
+    return Clocks { writerClock };
 }
 
 // Waits while the file looks as if a writer were at it: until it has gone writerPause without a
 // change since `known` (its change time as the system gives it, or a change seen here), or the
-// deadline. True when it changed meanwhile (or is gone: opening it again tells how).
-bool changesBeforeItSettles (const juce::File& file, FileStatus known, std::chrono::steady_clock::time_point deadline)
+// deadline. `fromNow`: the pause counts from now at the latest, whatever the change time says (a
+// file being emptied by a writer may show an old one for some milliseconds). True when it changed
+// meanwhile (or is gone: opening it again tells how).
+bool changesBeforeItSettles (const juce::File& file, FileStatus known, const Clocks& clocks, juce::int64 deadline, bool fromNow = false)
 {
-    const auto pause = std::chrono::duration_cast<std::chrono::nanoseconds> (writerPause).count();
+    const auto pause = Clocks::nanoseconds (writerPause);
     // A change time ahead of this clock (another machine's, over a network) counts as now.
-    auto lastChange = std::min (known.changedNs, wallClockNanoseconds());
+    auto lastChange = fromNow ? clocks.wall() : std::min (known.changedNs, clocks.wall());
     bool changed = false;
-    while (wallClockNanoseconds() - lastChange < pause && std::chrono::steady_clock::now() < deadline)
+    while (clocks.wall() - lastChange < pause && clocks.steady() < deadline)
     {
         {
             const std::lock_guard<std::mutex> hold (whileWaitingLock);
             if (whileWaiting)
                 whileWaiting (file);
         }
-        std::this_thread::sleep_for (writerPoll);
+        clocks.pause (writerPoll);
         FileStatus now;
         if (! fileStatusOf (file, now))
             return true;
         if (now != known)
         {
             known = now;
-            lastChange = wallClockNanoseconds();
+            lastChange = clocks.wall();
             changed = true;
         }
     }
@@ -553,7 +589,7 @@ CheckedReader refusedAsChanged()
 }
 } // namespace
 
-CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds)
+CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds, const OpenOptions& options)
 {
     // Only a regular file is opened: a FIFO or a device would block the reader, and every thread
     // that waits for it, for ever.
@@ -566,14 +602,17 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
     longestSeconds = std::min (longestSeconds, maxSeconds);
 
     // A file written over while it was opened is opened again, from what it holds once its writer
-    // seems done; so is one that looks unfinished and changes soon after it was last changed.
-    const auto deadline = std::chrono::steady_clock::now() + longestWaitForAWriter;
-    bool seenChanging = false;
+    // seems done; so is one that looks unfinished and changes soon after it was last changed, or
+    // soon after it was found so.
+    const auto clocks = clocksNow();
+    const auto deadline = clocks.steady() + Clocks::nanoseconds (longestWaitForAWriter);
+    bool seenChanging = options.seenChanging;
+    bool lookedAgain = ! options.lookAgainAtAnyUnfinishedFile;
     for (int attempt = 1;; ++attempt)
     {
         auto opened = openSampleOnce (formats, file, longestSeconds);
         if (! opened.changed && opened.mayBeUnfinished && opened.opened)
-            opened.changed = changesBeforeItSettles (file, *opened.opened, deadline);
+            opened.changed = changesBeforeItSettles (file, *opened.opened, clocks, deadline, ! std::exchange (lookedAgain, true));
         if (! opened.changed)
         {
             // Seen changing moments ago and now empty, cut short or no audio: a writer's work in
@@ -587,7 +626,7 @@ CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& f
             return refusedAsChanged();
         FileStatus now;
         if (fileStatusOf (file, now))
-            changesBeforeItSettles (file, now, deadline);
+            changesBeforeItSettles (file, now, clocks, deadline);
     }
 }
 
@@ -595,6 +634,12 @@ void setWhileWaitingForAWriter (std::function<void (const juce::File&)> observer
 {
     const std::lock_guard<std::mutex> hold (whileWaitingLock);
     whileWaiting = std::move (observer);
+}
+
+void setWriterClock (WriterClock clock)
+{
+    const std::lock_guard<std::mutex> hold (writerClockLock);
+    writerClock = std::move (clock);
 }
 
 bool changedSinceChecked (const juce::AudioFormatReader& reader)

@@ -49,6 +49,20 @@ struct CheckedReader
     explicit operator bool() const noexcept { return reader != nullptr; }
 };
 
+// What an open is told beyond the file's name (see openSample below).
+struct OpenOptions
+{
+    // The file was seen changing moments ago (a read of the reader an open of it gave failed as
+    // changed): found empty, no audio or cut short and then staying so, it is refused as changed,
+    // as one this open saw changing is, rather than taken for what a writer left of it so far.
+    bool seenChanging = false;
+    // False: a file found empty, no audio or cut short is looked at again only when it changed
+    // within the last tenth of a second, and taken as it is at once otherwise (for the
+    // sound-folder scan, which opens many files, counts one that is no audio only until its next
+    // scan and must not spend a tenth of a second on each).
+    bool lookAgainAtAnyUnfinishedFile = true;
+};
+
 // Opens the file when it is a sample as above, of at most `longestSeconds` (never more than
 // maxSeconds). A relative path, a pipe or a device, a file that cannot be read ("it cannot be
 // read (Permission denied)"), a file no reader takes, and channels or a rate out of bounds are
@@ -85,15 +99,20 @@ struct CheckedReader
 // the size and times unchanged); when not, its read fails (changedSinceChecked).
 // A file found changed (a block read again, its size or times) by the time this returns, or that
 // no reader opened while it changed, is opened again once it has gone a tenth of a second
-// unchanged, three times in all, then refused as changed. So is a file that an open found empty,
-// no audio, not decoding or holding fewer frames than its header gives (a FLAC header that gives
-// no length included), when it changes within a tenth of a second of its last change: a file
-// being written over is emptied and then written, in pieces. Such a file that stays as it is is
-// taken as it is (refused, or its frames played); one that changed while it was opened and then
-// stays so is refused as changed. Waiting for a writer costs at most half a second in all; an
-// open of a file that has not changed within the last tenth of a second never waits. A missing or
-// unreadable file is refused at once.
-CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds = maxSeconds);
+// unchanged, three times in all, then refused as changed. A file that an open found empty, no
+// audio, not decoding or holding fewer frames than its header gives (a FLAC header that gives no
+// length included) may be one being written over: such a file is emptied and then written, in
+// pieces, and its change time may not show it yet (a truncation empties a file at once but moves
+// its change time only when it ends, some milliseconds later). The first time an open finds it so,
+// it is looked at again until it has gone a tenth of a second unchanged since then, whatever its
+// change time says; after that, when it changed within the last tenth of a second, until it has
+// gone that long unchanged. So the verdict on a file that is truly empty, no audio or cut short
+// comes a tenth of a second late. Such a file that stays as it is is taken as it is (refused, or
+// its frames played); one that changed while it was opened, or that the caller saw changing
+// (OpenOptions), and then stays so is refused as changed. Waiting for a writer costs at most half
+// a second in all. A missing or unreadable file is refused at once.
+CheckedReader openSample (juce::AudioFormatManager& formats, const juce::File& file, double longestSeconds = maxSeconds,
+                          const OpenOptions& options = {});
 
 // Why a file that kept changing while it was read is refused, by openSample or by a reader.
 constexpr auto changedWhileReadProblem = "it changed while it was read";
@@ -101,6 +120,18 @@ constexpr auto changedWhileReadProblem = "it changed while it was read";
 // Runs on the calling thread each time openSample looks at a file it waits for (a file that may
 // be being written, above), before it looks: for tests, which write the file there. Empty: none.
 void setWhileWaitingForAWriter (std::function<void (const juce::File&)> observer);
+
+// The clock openSample waits for a writer by, for tests: `now` gives the time in nanoseconds on
+// the clock a file's change time is given by (the system's wall clock), and `pause` waits that
+// many nanoseconds. Set, it makes the check's time the test's alone: how long passed between a
+// change to a file and the check's look is what `now` says, however long the machine took
+// between them. Empty functions: the system's clocks (the half second counted on a steady one).
+struct WriterClock
+{
+    std::function<juce::int64()> now;
+    std::function<void (juce::int64)> pause;
+};
+void setWriterClock (WriterClock clock);
 
 // True when a read of this checked reader failed because the file no longer holds what the check
 // read (a FLAC file written over in place since it was opened), or was written over while the

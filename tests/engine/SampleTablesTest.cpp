@@ -654,9 +654,11 @@ TEST_F (LoaderFixture, ASampleWrittenOverWhileItIsReadLoadsOneVersionOrKeepsTheT
 // A sample caught while it is being written over (emptied, then written in pieces, as a copy or
 // an encoder writes it) as the loader reads it: the track gets the version written, or keeps its
 // sample when the file stays emptied, and the log says why; its slot is never emptied as if the
-// file were no audio.
+// file were no audio. The check meets each write as it happens, on its clock, however long the
+// machine takes to get to its look.
 TEST_F (LoaderFixture, ASampleCaughtWhileItIsWrittenLoadsTheVersionWrittenOrKeepsTheTracksSample)
 {
+    const brindlex::test::TestWriterClock clock (brindlex::test::TestWriterClock::changesMetAsTheyHappen);
     formats.clearFormats();
     brindlex::test::CountingSampleFormats counting (formats);
     std::vector<std::pair<int, juce::String>> refused;
@@ -707,6 +709,93 @@ TEST_F (LoaderFixture, ASampleCaughtWhileItIsWrittenLoadsTheVersionWrittenOrKeep
                 EXPECT_EQ (log.take(), juce::StringArray (refusalLine (6, file, grovik::samples::changedWhileReadProblem)));
             }
             refused.clear();
+        }
+    }
+}
+
+// A sample written over by a copy (opened with O_TRUNC, then written) as the tables read it, met
+// in the moment the truncation has emptied it while its change time has not moved yet (so it
+// looks as if it had been empty for long): at the load's open, or at the tables' read again
+// after their first read met the write. The track gets the version written, or, when the writer
+// pauses longer than the check looks again and the tables saw the file changing, keeps its
+// sample, and the log says why. Met at the load's open with no writer going on, the file cannot
+// be told from one truly empty: refused as no audio, the track silent.
+TEST_F (LoaderFixture, ASampleMetJustEmptiedByItsWriterLoadsTheVersionWrittenOrKeepsTheTracksSample)
+{
+    const brindlex::test::TestWriterClock clock (brindlex::test::TestWriterClock::changesLongPast);
+    formats.clearFormats();
+    brindlex::test::CountingSampleFormats counting (formats);
+    std::vector<std::pair<int, juce::String>> refused;
+    loader->onSampleRefused = [&refused] (int track, const juce::String& path) { refused.emplace_back (track, path); };
+    const auto kept = sample ("kept.wav");
+
+    for (const auto& kind : counting.kinds ("copied"))
+    {
+        const auto file = root.getChildFile ("files").getChildFile (kind.fileName);
+        // A second, then a longer version: 1.2 s, or 52,920 frames.
+        const auto first = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
+        const auto second = brindlex::test::audioFileBytes (kind.writer, brindlex::test::toneOverNoise (2, 330.0, 1.2), 44100.0, 16);
+        for (const bool atTheReadAgain : { false, true })
+        {
+            for (const bool goesOn : { true, false })
+            {
+                SCOPED_TRACE (kind.fileName + (atTheReadAgain ? ", emptied as the tables read it" : ", emptied before the load")
+                              + (goesOn ? ", written once the check looks again" : ", left emptied"));
+                loader->loadTrackSample (6, kept.getFullPathName());
+                ASSERT_EQ (liveTableFrames (6, slotOf (6)), 4410);
+                ASSERT_TRUE (file.replaceWithData (first.getData(), first.getSize()));
+                int firstReads = 0; // by every reader the loader opens (each has its own copy of the hook)
+                if (atTheReadAgain)
+                {
+                    kind.beforeFirstRead = [&]
+                    {
+                        if (firstReads++ == 0)
+                        {
+                            ASSERT_TRUE (brindlex::test::writeOverInPlace (file, {})); // opened as a copy opens it
+                        }
+                    };
+                }
+                else
+                {
+                    ASSERT_TRUE (brindlex::test::writeOverInPlace (file, {})); // opened as a copy opens it
+                }
+                int looks = 0;
+                const brindlex::test::WhileWaitingForAWriter writer ([&] (const juce::File&)
+                {
+                    if (looks++ == 0 && goesOn)
+                    {
+                        ASSERT_TRUE (brindlex::test::writeOverInPlace (file, second));
+                    }
+                });
+                const int slotBefore = slotOf (6);
+                live.framesPerformed.store (live.framesPerformed.load() + 100000);
+                loader->loadTrackSample (6, file.getFullPathName());
+                kind.beforeFirstRead = {};
+                EXPECT_GT (looks, 0) << "looked at again";
+                if (goesOn)
+                {
+                    EXPECT_NE (slotOf (6), slotBefore);
+                    EXPECT_EQ (liveTableFrames (6, slotOf (6)), 52920) << "the version written";
+                    EXPECT_TRUE (refused.empty());
+                    EXPECT_TRUE (log.take().isEmpty());
+                }
+                else if (atTheReadAgain)
+                {
+                    EXPECT_EQ (slotOf (6), slotBefore) << "the track keeps its sample";
+                    EXPECT_EQ (liveTableFrames (6, slotOf (6)), 4410);
+                    ASSERT_EQ (refused.size(), 1u);
+                    EXPECT_EQ (refused[0], std::make_pair (6, file.getFullPathName()));
+                    EXPECT_EQ (log.take(), juce::StringArray (refusalLine (6, file, grovik::samples::changedWhileReadProblem)));
+                }
+                else
+                {
+                    EXPECT_EQ (liveTableFrames (6, slotOf (6)), -1) << "an empty file";
+                    EXPECT_TRUE (refused.empty());
+                    EXPECT_EQ (log.take(), juce::StringArray ("The sample " + file.getFullPathName() + " could not be loaded for track 7: "
+                                                              + "it is not audio in a format the program reads"));
+                }
+                refused.clear();
+            }
         }
     }
 }

@@ -6,10 +6,12 @@
 #include "MessageLoop.h"
 #include "TestEnvironment.h"
 #include "WavFixture.h"
+#include "WhileWaitingForAWriter.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +117,12 @@ TEST_F (KitFolderScan, ATreeGivesRolesPacksAndCountsOfWhatWasSkipped)
     link ("PackB/misc/again", file ("PackB"));              // a cycle
     link ("PackB/up", root);                                // and another, to the top
 
+    // Files written long before the scan: the files that are no audio are counted at once, not
+    // looked at again as a file just emptied by a writer would be.
+    const brindlex::test::TestWriterClock clock (brindlex::test::TestWriterClock::changesLongPast);
+    std::atomic<int> looks { 0 };
+    const brindlex::test::WhileWaitingForAWriter counter ([&looks] (const juce::File&) { ++looks; });
+
     KitFolderService service;
     service.setFolder (root.getFullPathName());
     EXPECT_FALSE (service.hasScanResults());
@@ -122,6 +130,7 @@ TEST_F (KitFolderScan, ATreeGivesRolesPacksAndCountsOfWhatWasSkipped)
     const int placed = scanAndWait (service);
     EXPECT_EQ (placed, 5);
     EXPECT_TRUE (service.hasScanResults());
+    EXPECT_EQ (looks.load(), 0) << "waited for a writer";
 
     const auto stats = service.getScanStats();
     EXPECT_EQ (stats.placed, 5);

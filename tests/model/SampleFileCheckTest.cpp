@@ -27,6 +27,7 @@ namespace
 {
 namespace samples = grovik::samples;
 using brindlex::test::ScratchFolder;
+using brindlex::test::TestWriterClock;
 using brindlex::test::WhileWaitingForAWriter;
 
 constexpr int heldFrames = 4410; // 0.1 s at 44.1 kHz
@@ -547,9 +548,11 @@ bool writeOnFrom (const juce::File& file, const juce::MemoryBlock& bytes, size_t
 // is no audio, nor as the part written so far. Here the writer has emptied the file (and written
 // its first 64 kB, or nothing) as the reader is asked for, and goes on, or not, once the check
 // waits. A writer that goes on only after the check let a reader out makes that reader's read
-// fail (a FLAC reader's too, which once played the part the check counted).
+// fail (a FLAC reader's too, which once played the part the check counted). The check meets each
+// write as it happens, on its clock, however long the machine takes to get to its look.
 TEST_F (CompressedSampleCheck, ASampleCaughtWhileItIsWrittenPlaysTheVersionWrittenOrIsRefusedAsChanged)
 {
+    const TestWriterClock clock (TestWriterClock::changesMetAsTheyHappen);
     juce::AudioFormatManager counted;
     brindlex::test::CountingSampleFormats counting (counted);
     for (const auto& kind : counting.kinds ("written"))
@@ -665,9 +668,10 @@ TEST_F (CompressedSampleCheck, AWavOrAiffFileWrittenThroughAMemoryMapFailsTheRea
     }
 }
 
-// A file that is no audio, or holds none, and stays so is refused as such, not as changed: after
-// a wait for a writer when it changed within the last tenth of a second, at once (without looking
-// at it again) when it did not.
+// A file that is no audio, or holds none, and stays so is refused as such, not as changed, after
+// a wait for a writer (a tenth of a second unchanged since the open found it so), however long
+// ago it changed. The sound-folder scan's open waits only for a file that changed within the
+// last tenth of a second, and refuses one that did not at once.
 TEST_F (CompressedSampleCheck, AFileThatIsNoAudioAndStaysSoIsRefusedAsSuch)
 {
     struct Case
@@ -684,33 +688,99 @@ TEST_F (CompressedSampleCheck, AFileThatIsNoAudioAndStaysSoIsRefusedAsSuch)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.fileName);
         const auto file = scratch / c.fileName;
         ASSERT_TRUE (c.write (file));
-        int looks = 0;
-        const WhileWaitingForAWriter counter ([&looks] (const juce::File&) { ++looks; });
-        const auto expectRefusedAsItIs = [&] (const samples::CheckedReader& checked)
+        for (const auto changes : { TestWriterClock::changesMetAsTheyHappen, TestWriterClock::changesLongPast })
         {
-            EXPECT_FALSE (checked);
-            EXPECT_FALSE (checked.changed);
-            EXPECT_EQ (checked.holdsNoAudio, c.holdsNoAudio);
-            if (! c.holdsNoAudio)
+            for (const bool scan : { false, true })
             {
-                EXPECT_EQ (checked.problem, "it is not audio in a format the program reads");
+                const bool changedJustNow = changes == TestWriterClock::changesMetAsTheyHappen;
+                SCOPED_TRACE (juce::String (c.fileName) + (changedJustNow ? ", changed just now" : ", changed long ago")
+                              + (scan ? ", opened by the scan" : ""));
+                const TestWriterClock clock (changes);
+                int looks = 0;
+                const WhileWaitingForAWriter counter ([&looks] (const juce::File&) { ++looks; });
+                samples::OpenOptions options;
+                options.lookAgainAtAnyUnfinishedFile = ! scan;
+                const auto checked = samples::openSample (formats, file, samples::maxSeconds, options);
+                EXPECT_FALSE (checked);
+                EXPECT_FALSE (checked.changed);
+                EXPECT_EQ (checked.holdsNoAudio, c.holdsNoAudio);
+                if (! c.holdsNoAudio)
+                {
+                    EXPECT_EQ (checked.problem, "it is not audio in a format the program reads");
+                }
+                if (changedJustNow || ! scan)
+                    EXPECT_GT (looks, 0) << "refused without waiting for a writer";
+                else
+                    EXPECT_EQ (looks, 0) << "waited for a writer";
             }
-        };
-        expectRefusedAsItIs (samples::openSample (formats, file));
+        }
+    }
+}
 
-        // Once its last change is a tenth of a second old (and some), no writer is waited for.
-        struct stat info {};
-        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
-        const auto changedAt = juce::Time ((juce::int64) info.st_ctim.tv_sec * 1000 + info.st_ctim.tv_nsec / 1000000);
-        ASSERT_TRUE (brindlex::test::waitUntil (
-            [changedAt] { return juce::Time::getCurrentTime() >= changedAt + juce::RelativeTime::milliseconds (200); },
-            "the file's last change a fifth of a second old"));
-        looks = 0;
-        expectRefusedAsItIs (samples::openSample (formats, file));
-        EXPECT_EQ (looks, 0) << "waited for a writer";
+// A sample file written over by a copy (opened with O_TRUNC, then written) may be met in the
+// moment its truncation has emptied it while its change time has not moved yet: empty, and
+// unchanged for as long as it was before. Such a file is looked at again before the verdict: the
+// writer's next write makes it play the version written, never refused as no audio. A writer
+// that pauses longer than that leaves what cannot be told from a file truly empty, refused as
+// no audio, unless the caller saw the file changing (the sample tables reading it again after
+// a read that met the write): then it is refused as changed. The scan takes it as it is at once.
+TEST_F (CompressedSampleCheck, ASampleMetJustEmptiedByItsWriterIsLookedAtAgainBeforeItsVerdict)
+{
+    juce::AudioFormatManager counted;
+    brindlex::test::CountingSampleFormats counting (counted);
+    const TestWriterClock clock (TestWriterClock::changesLongPast);
+    for (const auto& kind : counting.kinds ("copied"))
+    {
+        const auto before = fileVersionOf (kind.writer, brindlex::test::toneOverNoise (2, 220.0, 1.0), 44100.0, 16);
+        const auto after = fileVersionOf (kind.writer, brindlex::test::toneOverNoise (2, 330.0, 1.2), 44100.0, 16);
+        const auto file = scratch / kind.fileName;
+        {
+            SCOPED_TRACE (kind.fileName + ", written once the check looks again");
+            ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
+            ASSERT_TRUE (brindlex::test::writeOverInPlace (file, {})); // opened as a copy opens it
+            int looks = 0;
+            const WhileWaitingForAWriter writer ([&] (const juce::File&)
+            {
+                if (looks++ == 0)
+                {
+                    ASSERT_TRUE (writeOnFrom (file, after.bytes, 0));
+                }
+            });
+            const auto checked = samples::openSample (counted, file);
+            EXPECT_GT (looks, 0);
+            ASSERT_TRUE (checked) << checked.problem;
+            EXPECT_EQ (differenceFromVersion (after, read (checked), checked.reader->sampleRate), "");
+        }
+
+        struct Stays
+        {
+            const char* name;
+            bool seenChanging, scan;
+            const char* problem;
+        };
+        const Stays staying[] = {
+            { "its writer pausing longer", false, false, "it is not audio in a format the program reads" },
+            { "its writer pausing longer, seen changing before", true, false, samples::changedWhileReadProblem },
+            { "its writer pausing longer, opened by the scan", false, true, "it is not audio in a format the program reads" },
+        };
+        for (const auto& stays : staying)
+        {
+            SCOPED_TRACE (kind.fileName + ", " + stays.name);
+            ASSERT_TRUE (file.replaceWithData (before.bytes.getData(), before.bytes.getSize()));
+            ASSERT_TRUE (brindlex::test::writeOverInPlace (file, {})); // opened as a copy opens it
+            int looks = 0;
+            const WhileWaitingForAWriter counter ([&looks] (const juce::File&) { ++looks; });
+            samples::OpenOptions options;
+            options.seenChanging = stays.seenChanging;
+            options.lookAgainAtAnyUnfinishedFile = ! stays.scan;
+            const auto checked = samples::openSample (counted, file, samples::maxSeconds, options);
+            EXPECT_FALSE (checked);
+            EXPECT_EQ (checked.problem, stays.problem);
+            EXPECT_EQ (checked.changed, stays.seenChanging);
+            EXPECT_EQ (looks > 0, ! stays.scan);
+        }
     }
 }
 
