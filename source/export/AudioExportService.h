@@ -230,14 +230,13 @@ private:
     juce::String renderFailure;
     std::unique_ptr<juce::AudioBuffer<float>> renderedBuffer;
     // Each track's last decoded sample file (render thread only), for a sample the live engine
-    // does not hold, reused while the file stays the same: a chosen file read whole carries its
-    // version, a loaded table's file its size and modification time.
+    // does not hold, reused while the same file stays at the same version: a chosen file read
+    // whole, or a loaded table's file.
     struct DecodedTable
     {
+        bool chosen = false; // read whole from the track's chosen file
         juce::String path;
         FileVersion version;
-        juce::int64 size = 0;
-        juce::Time modified;
         int frames = 0;
         double gain = 1.0;
         juce::AudioBuffer<float> samples;

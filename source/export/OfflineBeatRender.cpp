@@ -202,7 +202,7 @@ bool AudioExportService::readChosenSamples()
 
         // Read whole, as an engine start reads it, once per version of the file.
         auto& decoded = decodedTables[(size_t) t];
-        if (! decoded.version.exists || decoded.path != kit.path || decoded.version != kit.version)
+        if (! decoded.chosen || decoded.path != kit.path || decoded.version != kit.version)
         {
             decoded = {};
             auto read = loader.readFileSample (t, kit.path);
@@ -221,6 +221,7 @@ bool AudioExportService::readChosenSamples()
                 renderFailure = reason;
                 return false;
             }
+            decoded.chosen = true;
             decoded.path = kit.path;
             decoded.version = read.version;
             decoded.frames = read.frames;
@@ -281,17 +282,14 @@ bool AudioExportService::decodeLoadedFile (int track, int frames)
     if (file == juce::File())
         return false;
     auto& decoded = decodedTables[(size_t) track];
-    const auto size = file.getSize();
-    const auto modified = file.getLastModificationTime();
-    if (! decoded.version.exists && decoded.path == file.getFullPathName() && decoded.size == size
-        && decoded.modified == modified && decoded.frames == frames)
+    const auto version = fileVersionOf (file);
+    if (! decoded.chosen && decoded.path == file.getFullPathName() && decoded.version == version && decoded.frames == frames)
         return true;
     decoded = {};
     if (! readTableSamples (file, formatManager, frames, decoded.samples, decoded.gain))
         return false;
     decoded.path = file.getFullPathName();
-    decoded.size = size;
-    decoded.modified = modified;
+    decoded.version = version;
     decoded.frames = frames;
     return true;
 }
